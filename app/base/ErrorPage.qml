@@ -1,0 +1,12 @@
+// The page of a location that no route matches.
+import QtQuick
+import QtQuick.Controls
+
+Page {
+    property string errorText
+    property string routeTransition
+    Label {
+        anchors.centerIn: parent
+        text: "Route " + errorText + " not found"
+    }
+}

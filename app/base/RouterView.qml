@@ -1,0 +1,72 @@
+// Shows the router's page stack, with each route's transition.
+import QtQuick
+import QtQuick.Controls
+
+StackView {
+    id: view
+    property var router
+
+    function build(entryId) {
+        const d = router.pageDescription(entryId)
+        const comp = Qt.createComponent(d.component)
+        if (comp.status === Component.Error) {
+            console.warn(comp.errorString())
+            return null
+        }
+        const props = d.properties || {}
+        props.routeTransition = d.transition
+        return { item: comp, properties: props }
+    }
+
+    function push(entryId, operation) {
+        const p = build(entryId)
+        if (p)
+            view.push(p.item, p.properties, operation)
+    }
+
+    Component.onCompleted: {
+        const ids = router.entryIds()
+        for (let i = 0; i < ids.length; ++i)
+            push(ids[i], StackView.Immediate)
+    }
+
+    Connections {
+        target: view.router
+        function onPushed(entryId) { view.push(entryId, StackView.PushTransition) }
+        function onReplaced(entryId) {
+            const p = view.build(entryId)
+            if (p)
+                view.replace(view.currentItem, p.item, p.properties, StackView.ReplaceTransition)
+        }
+        function onReset(entryId) {
+            const p = view.build(entryId)
+            if (p)
+                view.replace(null, p.item, p.properties, StackView.ReplaceTransition)
+        }
+        function onPopped(entryId) { view.pop() }
+    }
+
+    // A slide from the left (or up from the bottom) for the pages that ask for it; 300 ms, linear.
+    readonly property string topTransition: currentItem && currentItem.routeTransition !== undefined
+                                            ? currentItem.routeTransition : "default"
+    pushEnter: Transition {
+        NumberAnimation {
+            property: topTransition === "slideUp" ? "y" : "x"
+            from: topTransition === "slideUp" ? view.height
+                  : topTransition === "slideFromLeft" ? -view.width : view.width * 0.2
+            to: 0; duration: 300; easing.type: Easing.Linear
+        }
+        NumberAnimation { property: "opacity"; from: topTransition === "default" ? 0 : 1; to: 1; duration: 300 }
+    }
+    pushExit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 1; duration: 300 } }
+    popEnter: Transition { NumberAnimation { property: "opacity"; from: 1; to: 1; duration: 300 } }
+    popExit: Transition {
+        NumberAnimation {
+            property: topTransition === "slideUp" ? "y" : "x"
+            from: 0
+            to: topTransition === "slideUp" ? view.height
+                : topTransition === "slideFromLeft" ? -view.width : view.width * 0.2
+            duration: 300; easing.type: Easing.Linear
+        }
+    }
+}

@@ -1,0 +1,62 @@
+// The floating snack bar of the host: accent colour, background and icon by kind.
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Controls
+
+Item {
+    id: bar
+    property var host
+    property var theme
+    height: box.visible ? box.height + 12 : 0
+
+    Component.onCompleted: if (host) host.mounted = true
+    Component.onDestruction: if (host) host.mounted = false
+
+    readonly property color textColor: theme ? theme.text : "white"
+    readonly property color accent: !host ? "white"
+        : host.kind === "error" ? (theme ? theme.error : "#D0524A")
+        : host.kind === "success" ? (theme ? theme.primary : "#1E7169")
+        : textColor
+    readonly property real backgroundOpacity: host && host.kind === "info" ? 0.08 : 0.12
+
+    Rectangle {
+        id: box
+        visible: bar.host && bar.host.visible
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        anchors.bottomMargin: 12
+        height: row.implicitHeight + 24
+        radius: 16
+        // The accent tint over the page background keeps the text readable.
+        color: Qt.tint(bar.theme ? bar.theme.background : "#262625",
+                       Qt.rgba(bar.accent.r, bar.accent.g, bar.accent.b, bar.backgroundOpacity))
+        border.color: Qt.rgba(bar.accent.r, bar.accent.g, bar.accent.b, 0.15)
+
+        RowLayout {
+            id: row
+            anchors.fill: parent
+            anchors.leftMargin: 14
+            anchors.rightMargin: 14
+            anchors.topMargin: 12
+            anchors.bottomMargin: 12
+            spacing: 10
+            Label {
+                text: !bar.host ? "" : bar.host.kind === "error" ? "\u24D8"
+                      : bar.host.kind === "success" ? "\u2714" : "\u2139"
+                color: bar.accent
+                font.pixelSize: 20
+            }
+            Label {
+                Layout.fillWidth: true
+                text: bar.host ? bar.host.message : ""
+                wrapMode: Text.Wrap
+                color: bar.textColor
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+            }
+        }
+    }
+}

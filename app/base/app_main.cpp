@@ -1,0 +1,172 @@
+#include "base/app_main.h"
+
+#include "base/asset_bundle.h"
+#include "base/locator.h"
+#include "base/providers.h"
+#include "core/env.h"
+#include "core/firebase_options.h"
+#include "core/supabase_config.h"
+#include "core/theme/theme.h"
+#include "routes/app_router.h"
+#include "utils/globals.h"
+
+#include <engine/engine.h>
+#include <firebase/firebase_app.h>
+#include <plugins/preferences.h>
+#include <toolkit/localization.h>
+#include <toolkit/persisted_state.h>
+#include <toolkit/screen_scaling.h>
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QStandardPaths>
+#include <QSysInfo>
+
+namespace norvind::app {
+
+namespace {
+
+QStringList &registeredImplementations()
+{
+    static QStringList names;
+    return names;
+}
+
+void registerQmlTypes(QQmlEngine *qml)
+{
+    static bool typesDone = false;
+    if (!typesDone) {
+        typesDone = true;
+        qmlRegisterUncreatableType<toolkit::SnackBarHost>("Norvind", 1, 0, "SnackBarHost", QString());
+        qmlRegisterUncreatableType<NavigatorKey>("Norvind", 1, 0, "NavigatorKey", QString());
+        qmlRegisterUncreatableType<toolkit::Router>("Norvind", 1, 0, "Router", QString());
+        qmlRegisterUncreatableType<ThemeBridge>("Norvind", 1, 0, "ThemeBridge", QString());
+        qmlRegisterSingletonInstance("Norvind", 1, 0, "Globals", &Globals::instance());
+        qmlRegisterSingletonInstance("Norvind", 1, 0, "Providers", &Providers::instance());
+        qmlRegisterSingletonInstance("Norvind", 1, 0, "AppRouter", &goRouter());
+        qmlRegisterSingletonInstance("Norvind", 1, 0, "Loc", toolkit::Localization::instance());
+        qmlRegisterSingletonInstance("Norvind", 1, 0, "Assets", &AssetBundle::instance());
+    }
+    qml->addImportPath(QStringLiteral("qrc:/app"));
+}
+
+}  // namespace
+
+std::vector<PlatformImplementation> platformImplementations()
+{
+    auto simple = [](const char *name) {
+        return PlatformImplementation{QString::fromLatin1(name), [n = QString::fromLatin1(name)] {
+                                          registeredImplementations() << n;
+                                      }};
+    };
+    return {
+        simple("DeviceInformation"), simple("FilePicking"),     simple("WebView"),
+        simple("KeyboardVisibility"), simple("LocalNotifications"), simple("PackageInformation"),
+        simple("PlatformFolders"),    simple("ShareSheet"),     simple("PreferenceStore"),
+        simple("UrlLauncher"),
+    };
+}
+
+QStringList registerGuarded(const std::vector<PlatformImplementation> &impls)
+{
+    QStringList lines;
+    for (const auto &impl : impls) {
+        try {
+            impl.registerWith();
+        } catch (const std::exception &e) {
+            const QString line =
+                QStringLiteral("`%1` threw an error: %2. The app may not function as expected until "
+                               "you remove this plugin from CMakeLists.txt")
+                    .arg(impl.name, QString::fromUtf8(e.what()));
+            qWarning().noquote() << line;
+            lines << line;
+        }
+    }
+    return lines;
+}
+
+void registerPlatformImplementations(engine::Engine *)
+{
+    registerGuarded(platformImplementations());
+}
+
+bool handleEscape() { return Globals::instance().navKey()->maybePop(); }
+
+namespace {
+
+void launchApp(engine::Engine *engine)
+{
+    installProviders(Providers::instance());
+    registerQmlTypes(engine->qmlEngine());
+    const QSizeF size = engine->window()->size();
+    toolkit::ScreenScaling::instance().update(size, size);
+    if (!engine->mountRoot(QUrl(QStringLiteral("qrc:/app/base/Main.qml"))))
+        throw StartupError(QStringLiteral("mounting the root"), engine->mountError());
+}
+
+}  // namespace
+
+QCoro::Task<> appMain(engine::Engine *engine)
+{
+    QString step = QStringLiteral("binding to the engine");
+    try {
+        if (!engine || !engine->qmlEngine())
+            throw std::runtime_error("the engine has not started");
+
+        step = QStringLiteral("initialising Firebase");
+        co_await firebase::FirebaseApp::initializeApp(defaultFirebaseOptions());
+
+        AssetBundle::instance().setRoot(engine->project().assetsPath);
+
+        step = QStringLiteral("loading .env");
+        Env::load(QDir(engine->project().assetsPath).filePath(QStringLiteral(".env")));
+
+        step = QStringLiteral("initialising Supabase");
+        const QString projectFolder = QFileInfo(engine->project().appLibraryPath).absolutePath();
+        co_await SupabaseConfig::initialize(projectFolder);
+
+        step = QStringLiteral("opening the persisted state");
+        const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        static std::unique_ptr<toolkit::PersistedStateStore> store;
+        store = toolkit::PersistedStateStore::open(QDir(docs).filePath(QStringLiteral("Norvind")));
+        toolkit::PersistedStateStore::setInstance(store.get());
+
+        step = QStringLiteral("setting up the locator");
+        co_await setupLocator();
+
+        step = QStringLiteral("initialising localisation");
+        auto *prefs = locator.get<plugins::PreferenceStore>();
+        const std::optional<QString> saved = prefs->getString(QStringLiteral("locale"));
+        static auto *localization = new toolkit::Localization(toolkit::Localization::Settings{
+            kSupportedLocales, kFallbackLocale,
+            QDir(engine->project().assetsPath).filePath(QStringLiteral("assets/translations"))});
+        localization->setSaver([prefs](const QString &code) { prefs->setString(QStringLiteral("locale"), code); });
+        toolkit::Localization::setInstance(localization);
+        localization->start(saved, QLocale::system().name());
+
+        step = QStringLiteral("launching the application");
+        launchApp(engine);
+    } catch (const StartupError &) {
+        throw;
+    } catch (const std::exception &e) {
+        throw StartupError(step, QString::fromUtf8(e.what()));
+    }
+}
+
+void startMain(engine::Engine *engine)
+{
+    [](engine::Engine *engine) -> QCoro::Task<> {
+        try {
+            co_await appMain(engine);
+        } catch (const StartupError &e) {
+            engine->reportStartupFailure(e.step(), QString::fromUtf8(e.what()));
+        }
+    }(engine);
+}
+
+}  // namespace norvind::app

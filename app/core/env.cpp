@@ -1,0 +1,76 @@
+#include "core/env.h"
+
+#include <QFile>
+#include <stdexcept>
+
+namespace norvind::app {
+
+namespace {
+bool g_loaded = false;
+QHash<QString, QString> g_env;
+}  // namespace
+
+QHash<QString, QString> Env::parse(const QByteArray &content)
+{
+    QHash<QString, QString> out;
+    for (QString line : QString::fromUtf8(content).split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1String("export ")))
+            line = line.mid(7).trimmed();
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        QString value = line.mid(eq + 1).trimmed();
+        if (value.size() >= 2 && (value.startsWith(QLatin1Char('"')) || value.startsWith(QLatin1Char('\'')))
+            && value.endsWith(value.front()))
+            value = value.mid(1, value.size() - 2);
+        out.insert(key, value);
+    }
+    return out;
+}
+
+void Env::load(const QString &path)
+{
+    QFile f(path);
+    if (!f.exists())
+        throw std::runtime_error(QStringLiteral("%1 does not exist").arg(path).toStdString());
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error(
+            QStringLiteral("cannot read %1: %2").arg(path, f.errorString()).toStdString());
+    const QByteArray content = f.readAll();
+    if (content.trimmed().isEmpty())
+        throw std::runtime_error(QStringLiteral("%1 is empty").arg(path).toStdString());
+    g_env = parse(content);
+    g_loaded = true;
+}
+
+bool Env::isLoaded() { return g_loaded; }
+
+std::optional<QString> Env::get(const QString &key)
+{
+    if (!g_loaded)
+        throw std::logic_error("the env map is read before .env was loaded");
+    const auto it = g_env.constFind(key);
+    if (it == g_env.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+QString Env::require(const QString &key)
+{
+    auto v = get(key);
+    if (!v)
+        throw std::runtime_error(QStringLiteral("%1 is missing in .env").arg(key).toStdString());
+    return *v;
+}
+
+void Env::resetForTests()
+{
+    g_loaded = false;
+    g_env.clear();
+}
+
+}  // namespace norvind::app

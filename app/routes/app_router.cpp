@@ -1,0 +1,26 @@
+#include "routes/app_router.h"
+
+namespace norvind::app {
+
+namespace {
+QUrl page(const char *path) { return QUrl(QStringLiteral("qrc:/app/") + QLatin1String(path)); }
+}  // namespace
+
+QVector<toolkit::Route> appRoutes()
+{
+    using toolkit::Route;
+    using toolkit::Transition;
+    // Matching order is table order.
+    return {
+        Route{QStringLiteral("/"), page("authentication/RootPage.qml"), Transition::Default, false, {}},
+    };
+}
+
+toolkit::Router &goRouter()
+{
+    static auto *router =
+        new toolkit::Router(appRoutes(), QStringLiteral("/"), page("base/ErrorPage.qml"));
+    return *router;
+}
+
+}  // namespace norvind::app

@@ -1,0 +1,92 @@
+// App-wide values every screen may reach: the snack-bar host, the root navigator, the forum badge
+// flag, and the values of the signed-in session.
+#pragma once
+
+#include <toolkit/router.h>
+#include <toolkit/snack_bar_host.h>
+
+#include <QObject>
+#include <QPointer>
+#include <optional>
+
+namespace norvind::app {
+
+// The root navigator's key: its current state is the router once the root view has mounted it.
+class NavigatorKey : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QObject *currentState READ currentStateObject NOTIFY currentStateChanged)
+public:
+    toolkit::Router *currentState() const { return state_; }
+    QObject *currentStateObject() const { return state_; }
+    void setCurrentState(toolkit::Router *router)
+    {
+        state_ = router;
+        Q_EMIT currentStateChanged();
+    }
+    // Pops the top page when there is a navigator that can pop; true when it did.
+    Q_INVOKABLE bool maybePop()
+    {
+        if (!state_ || !state_->canPop())
+            return false;
+        return state_->pop();
+    }
+
+Q_SIGNALS:
+    void currentStateChanged();
+
+private:
+    QPointer<toolkit::Router> state_;
+};
+
+class Globals : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(norvind::toolkit::SnackBarHost *scaffoldMessengerKey READ scaffoldMessengerKey CONSTANT)
+    Q_PROPERTY(norvind::app::NavigatorKey *navKey READ navKey CONSTANT)
+    Q_PROPERTY(bool showBadge READ showBadge WRITE setShowBadge NOTIFY showBadgeChanged)
+public:
+    static Globals &instance();
+
+    toolkit::SnackBarHost *scaffoldMessengerKey() { return &snackHost_; }
+    NavigatorKey *navKey() { return &navKey_; }
+    bool showBadge() const { return showBadge_; }
+    void setShowBadge(bool v)
+    {
+        if (v == showBadge_)
+            return;
+        showBadge_ = v;
+        Q_EMIT showBadgeChanged();
+    }
+
+    // The language code of the interface: the preference "locale" when set, else "en" while the
+    // snack-bar host is not mounted, else the interface locale's language.
+    static QString getLocale();
+
+Q_SIGNALS:
+    void showBadgeChanged();
+
+private:
+    Globals() = default;
+    toolkit::SnackBarHost snackHost_;
+    NavigatorKey navKey_;
+    bool showBadge_ = false;
+};
+
+// The signed-in user as the session keeps it.
+struct SessionUser {
+    QString uid;
+    QString email;
+    QString displayName;
+    QString photoUrl;
+    bool operator==(const SessionUser &) const = default;
+};
+
+// Values of the signed-in session, beside Globals.
+struct Session {
+    std::optional<SessionUser> signedInUser;
+    bool isAdmin = false;
+    std::optional<QString> changedDisplayName;
+    std::optional<QString> currentDeviceToken;  // nothing assigns it
+};
+Session &session();
+
+}  // namespace norvind::app

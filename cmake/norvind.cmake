@@ -1,0 +1,27 @@
+# Helpers shared by every area of the build.
+
+# norvind_add_test(NAME name SOURCES ... LIBS ...)
+# A Qt Test executable registered with CTest; views render offscreen.
+function(norvind_add_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES
+    TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;NORVIND_SOURCE_DIR=${CMAKE_SOURCE_DIR};NORVIND_DATA_DIR=${NORVIND_DATA_DIR};ASAN_OPTIONS=detect_leaks=0")
+endfunction()
+
+# Adds every direct sub-folder of the current source folder that has a CMakeLists.txt.
+macro(norvind_add_subdirs)
+  file(GLOB _norvind_children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(_child ${_norvind_children})
+    if(IS_DIRECTORY ${_child} AND EXISTS ${_child}/CMakeLists.txt)
+      add_subdirectory(${_child})
+    endif()
+  endforeach()
+endmacro()

@@ -1,0 +1,73 @@
+#include "engine/channels.h"
+
+#include <QDataStream>
+#include <QDebug>
+#include <QIODevice>
+#include <QTimer>
+
+namespace norvind::engine {
+
+QByteArray encodeMessage(const QVariant &value)
+{
+    QByteArray out;
+    QDataStream s(&out, QIODevice::WriteOnly);
+    s.setVersion(QDataStream::Qt_6_4);
+    s << value;
+    return out;
+}
+
+std::optional<QVariant> decodeMessage(const QByteArray &bytes)
+{
+    QDataStream s(bytes);
+    s.setVersion(QDataStream::Qt_6_4);
+    QVariant v;
+    s >> v;
+    if (s.status() != QDataStream::Ok)
+        return std::nullopt;
+    return v;
+}
+
+Reply::Reply(Callback cb, QString channel)
+    : shared_(std::make_shared<Shared>(Shared{std::move(cb), std::move(channel), false}))
+{
+}
+
+void Reply::send(std::optional<QByteArray> response) const
+{
+    if (shared_->replied) {
+        qWarning().noquote() << "Reply already sent on channel" << shared_->channel
+                             << "; the second reply is ignored.";
+        return;
+    }
+    shared_->replied = true;
+    if (shared_->cb)
+        shared_->cb(std::move(response));
+}
+
+void ChannelRegistry::setHandler(const QString &channel, MessageHandler handler)
+{
+    if (handler)
+        handlers_.insert(channel, std::move(handler));
+    else
+        handlers_.remove(channel);
+}
+
+void ChannelRegistry::send(const QString &channel, const QByteArray &message,
+                           Reply::Callback callback) const
+{
+    const auto it = handlers_.constFind(channel);
+    if (it == handlers_.constEnd()) {
+        // No native half: the caller learns it asynchronously, as it would learn a reply.
+        QTimer::singleShot(0, [callback] {
+            if (callback)
+                callback(std::nullopt);
+        });
+        return;
+    }
+    MessageHandler handler = *it;
+    const QByteArray copy = message;
+    Reply reply(std::move(callback), channel);
+    QTimer::singleShot(0, [handler, copy, reply] { handler(copy, reply); });
+}
+
+}  // namespace norvind::engine

@@ -1,0 +1,56 @@
+// The dictionary database client: table reads with the request conventions the application uses,
+// and remote procedures with named arguments. Rows come back as maps of variant values.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace norvind::supabase {
+
+using Row = QVariantMap;
+using Rows = QList<Row>;
+
+// A table read: chosen columns, optional filters, order and row range (inclusive, as offsets).
+struct TableQuery {
+    QString table;
+    QStringList columns;  // empty: every column
+    struct PrefixFilter {
+        QString column;
+        QString prefix;   // matched literally, ignoring case
+    };
+    std::optional<PrefixFilter> ilikePrefix;
+    struct InFilter {
+        QString column;
+        QVariantList values;
+    };
+    std::optional<InFilter> in;
+    struct Order {
+        QString column;
+        bool ascending = true;
+        bool nullsLast = true;
+    };
+    std::optional<Order> order;
+    std::optional<std::pair<int, int>> range;  // from, to (inclusive)
+};
+
+class SupabaseClient {
+public:
+    virtual ~SupabaseClient() = default;
+    virtual QCoro::Task<Rows> select(TableQuery query) = 0;
+    virtual QCoro::Task<Rows> rpc(QString function, QVariantMap arguments) = 0;
+};
+
+// Makes the client for a project address. A "file:" address selects the embedded database; a
+// relative file path is resolved against baseFolder. Throws std::runtime_error for an address no
+// implementation serves, or a database that cannot be opened.
+std::unique_ptr<SupabaseClient> createClient(const QString &url, const QString &anonKey,
+                                             const QString &baseFolder);
+
+}  // namespace norvind::supabase

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, testing and running Norvind needs.
+# Idempotent: packages already present are left alone.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  cmake ninja-build g++ ccache pkg-config git
+  # toolkit
+  qt6-base-dev qt6-base-private-dev qt6-declarative-dev qt6-declarative-private-dev qt6-svg-dev qt6-lottie-dev
+  qt6-multimedia-dev qt6-httpserver-dev qt6-tools-dev qt6-5compat-dev qt6-l10n-tools
+  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-window
+  qml6-module-qtquick-templates qml6-module-qtquick-shapes qml6-module-qtquick-dialogs qml6-module-qtqml
+  qml6-module-qtqml-models qml6-module-qtqml-workerscript qml6-module-qt-labs-lottieqt qml6-module-qtmultimedia
+  qml6-module-qt5compat-graphicaleffects qml6-module-qttest qml6-module-qtcore qml6-module-qt-labs-settings
+  libqt6svg6 qt6-qpa-plugins qt6-image-formats-plugins
+  # asynchrony, storage, crypto
+  qcoro-qt6-dev libsqlite3-dev sqlite3 libssl-dev
+  # tests and benchmarks
+  libbenchmark-dev xvfb xauth x11-utils imagemagick
+  # fonts
+  fonts-open-sans fonts-dejavu-core
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

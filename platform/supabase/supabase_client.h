@@ -20,10 +20,10 @@ using Rows = QList<Row>;
 // A table read: chosen columns, optional filters, order and row range (inclusive, as offsets).
 struct TableQuery {
     QString table;
-    QStringList columns;  // empty: every column
+    QStringList columns; // empty: every column
     struct PrefixFilter {
         QString column;
-        QString prefix;   // matched literally, ignoring case
+        QString prefix; // matched literally, ignoring case
     };
     std::optional<PrefixFilter> ilikePrefix;
     struct InFilter {
@@ -37,7 +37,7 @@ struct TableQuery {
         bool nullsLast = true;
     };
     std::optional<Order> order;
-    std::optional<std::pair<int, int>> range;  // from, to (inclusive)
+    std::optional<std::pair<int, int>> range; // from, to (inclusive)
 };
 
 class SupabaseClient {
@@ -50,7 +50,7 @@ public:
 // Makes the client for a project address. A "file:" address selects the embedded database; a
 // relative file path is resolved against baseFolder. Throws std::runtime_error for an address no
 // implementation serves, or a database that cannot be opened.
-std::unique_ptr<SupabaseClient> createClient(const QString &url, const QString &anonKey,
-                                             const QString &baseFolder);
+std::unique_ptr<SupabaseClient> createClient(
+    const QString &url, const QString &anonKey, const QString &baseFolder);
 
-}  // namespace norvind::supabase
+} // namespace norvind::supabase

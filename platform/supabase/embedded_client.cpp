@@ -1,0 +1,166 @@
+// The embedded dictionary database client over SQLite.
+#include <supabase/embedded_client.h>
+
+#include <supabase/sqlite_rows.h>
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+#include <sqlite3.h>
+
+#include <exception>
+#include <stdexcept>
+
+namespace norvind::supabase {
+
+namespace {
+
+// What the worker hands back: rows, or the error to raise on the caller's thread.
+struct Outcome {
+    Rows rows;
+    std::exception_ptr error;
+};
+
+QString quotedName(const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!plain.match(name).hasMatch())
+        throw std::invalid_argument("not a plain table or column name: " + name.toStdString());
+    return u'"' + name + u'"';
+}
+
+} // namespace
+
+EmbeddedClient::EmbeddedClient(QString databasePath, const ProcedureRegistry &registry)
+    : path_(std::move(databasePath))
+    , registry_(registry)
+{
+    if (!QFileInfo(path_).isFile())
+        throw DatabaseError("the dictionary database file does not exist: " + path_.toStdString());
+    // One connection, used by one thread at a time; the thread stays for the client's lifetime.
+    worker_.setMaxThreadCount(1);
+    worker_.setExpiryTimeout(-1);
+}
+
+EmbeddedClient::~EmbeddedClient()
+{
+    worker_.waitForDone();
+    sqlite3_close_v2(db_);
+}
+
+sqlite3 *EmbeddedClient::connection()
+{
+    if (db_)
+        return db_;
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(
+        path_.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db);
+        throw DatabaseError("cannot open the dictionary database " + path_.toStdString() + ": " + message);
+    }
+    try {
+        registerSqlFunctions(db);
+        // Reading the schema here turns a file that is not a database into a clear error now.
+        queryRows(db, QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+    } catch (const DatabaseError &e) {
+        sqlite3_close_v2(db);
+        throw DatabaseError("cannot open the dictionary database " + path_.toStdString() + ": " + e.what());
+    }
+    db_ = db;
+    return db_;
+}
+
+QCoro::Task<Rows> EmbeddedClient::run(std::function<Rows(sqlite3 *)> work)
+{
+    QFuture<Outcome> future = QtConcurrent::run(&worker_, [this, work = std::move(work)]() -> Outcome {
+        try {
+            return Outcome { work(connection()), nullptr };
+        } catch (...) {
+            return Outcome { {}, std::current_exception() };
+        }
+    });
+    Outcome outcome = co_await future;
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    co_return std::move(outcome.rows);
+}
+
+std::pair<QString, QVariantList> EmbeddedClient::selectStatement(const TableQuery &query)
+{
+    QStringList columns;
+    for (const QString &column : query.columns)
+        columns << quotedName(column.trimmed());
+    QString sql = QStringLiteral("SELECT %1 FROM %2")
+                      .arg(columns.isEmpty() ? QStringLiteral("*") : columns.join(QStringLiteral(", ")),
+                          quotedName(query.table));
+    QVariantList values;
+    QStringList conditions;
+
+    if (query.ilikePrefix) {
+        // A range over the lower-cased column: exact for prefixes, served by an index on
+        // unicode_lower(column), and the value is never read as a pattern.
+        const QString column = QStringLiteral("unicode_lower(%1)").arg(quotedName(query.ilikePrefix->column));
+        const QString low = unicodeLower(query.ilikePrefix->prefix);
+        const QString high = prefixUpperBound(low);
+        if (!low.isEmpty()) {
+            values << low;
+            conditions << QStringLiteral("%1 >= ?%2").arg(column).arg(values.size());
+        }
+        if (!high.isEmpty()) {
+            values << high;
+            conditions << QStringLiteral("%1 < ?%2").arg(column).arg(values.size());
+        }
+    }
+    if (query.in) {
+        // One bound JSON array, however long the list.
+        values << QString::fromUtf8(
+            QJsonDocument(QJsonArray::fromVariantList(query.in->values)).toJson(QJsonDocument::Compact));
+        conditions << QStringLiteral("%1 IN (SELECT value FROM json_each(?%2))")
+                          .arg(quotedName(query.in->column))
+                          .arg(values.size());
+    }
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    if (query.order) {
+        sql += QStringLiteral(" ORDER BY %1 %2 %3")
+                   .arg(quotedName(query.order->column),
+                       query.order->ascending ? QStringLiteral("ASC") : QStringLiteral("DESC"),
+                       query.order->nullsLast ? QStringLiteral("NULLS LAST") : QStringLiteral("NULLS FIRST"));
+    }
+    if (query.range) {
+        const auto [from, to] = *query.range;
+        const qint64 offset = std::max(0, from);
+        const qint64 count = qint64(to) - offset + 1;
+        if (count <= 0)
+            return {};
+        values << count << offset;
+        sql += QStringLiteral(" LIMIT ?%1 OFFSET ?%2").arg(values.size() - 1).arg(values.size());
+    }
+    return { sql, values };
+}
+
+QCoro::Task<Rows> EmbeddedClient::select(TableQuery query)
+{
+    auto [sql, values] = selectStatement(query);
+    if (sql.isEmpty())
+        co_return Rows {};
+    co_return co_await run([sql = std::move(sql), values = std::move(values)](
+                               sqlite3 *db) { return queryRows(db, sql, values); });
+}
+
+QCoro::Task<Rows> EmbeddedClient::rpc(QString function, QVariantMap arguments)
+{
+    std::optional<Procedure> procedure = registry_.find(function);
+    if (!procedure)
+        throw DatabaseError("the database function does not exist: " + function.toStdString());
+    co_return co_await run([procedure = std::move(*procedure), arguments = std::move(arguments)](
+                               sqlite3 *db) { return procedure(db, arguments); });
+}
+
+} // namespace norvind::supabase

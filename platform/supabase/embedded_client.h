@@ -1,0 +1,43 @@
+// The embedded dictionary database client: table reads and remote procedures over one read-only
+// SQLite file. Disk work runs on the client's own worker thread; callers resume on their thread.
+#pragma once
+
+#include <supabase/procedure_registry.h>
+#include <supabase/supabase_client.h>
+
+#include <QThreadPool>
+
+#include <functional>
+#include <utility>
+
+struct sqlite3;
+
+namespace norvind::supabase {
+
+class EmbeddedClient : public SupabaseClient {
+public:
+    // The file must exist (DatabaseError otherwise); it is opened on the worker at the first request.
+    EmbeddedClient(QString databasePath, const ProcedureRegistry &registry);
+    ~EmbeddedClient() override;
+    EmbeddedClient(const EmbeddedClient &) = delete;
+    EmbeddedClient &operator=(const EmbeddedClient &) = delete;
+
+    QCoro::Task<Rows> select(TableQuery query) override;
+    // Fails with DatabaseError for a name the registry does not hold.
+    QCoro::Task<Rows> rpc(QString function, QVariantMap arguments) override;
+
+    // The statement and bound values of a table read; an empty statement means no row can match
+    // (an empty row range). Throws std::invalid_argument for a table or column that is not a plain name.
+    static std::pair<QString, QVariantList> selectStatement(const TableQuery &query);
+
+private:
+    QCoro::Task<Rows> run(std::function<Rows(sqlite3 *)> work);
+    sqlite3 *connection(); // worker thread only
+
+    QString path_;
+    const ProcedureRegistry &registry_;
+    QThreadPool worker_;
+    sqlite3 *db_ = nullptr;
+};
+
+} // namespace norvind::supabase

@@ -1,0 +1,45 @@
+// Small helpers over the SQLite C API shared by the embedded client and the procedures registered
+// into it: parameterised statements that answer rows, and the SQL functions every connection gets.
+#pragma once
+
+#include <supabase/supabase_client.h>
+
+#include <QString>
+#include <QVariantList>
+
+#include <stdexcept>
+
+struct sqlite3;
+
+namespace norvind::supabase {
+
+class DatabaseError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Runs one statement with its values bound in order (?1, ?2, ...) and answers its rows. A NULL
+// column is left out of its row: readers treat a missing key and a null value alike.
+// Throws DatabaseError with SQLite's message.
+Rows queryRows(sqlite3 *db, const QString &sql, const QVariantList &values = {});
+
+// Runs statements without results (schema, pragmas); throws DatabaseError.
+void execute(sqlite3 *db, const QString &sql);
+
+// Installs the SQL functions the embedded databases rely on, on one connection:
+//   unicode_lower(text)     lower case over all of Unicode (SQLite's lower() only knows ASCII);
+//                           deterministic, so tables may index it.
+//   edit_distance(a, b, k)  Levenshtein distance in code points, or k + 1 once it exceeds k.
+void registerSqlFunctions(sqlite3 *db);
+
+// The text unicode_lower() computes, for building bounds in C++.
+QString unicodeLower(const QString &text);
+
+// The smallest text greater than every text that begins with prefix, in SQLite's binary (code
+// point) order; empty when no such bound exists (prefix empty or all U+10FFFF).
+QString prefixUpperBound(const QString &prefix);
+
+// Levenshtein distance between two texts in code points, stopping at limit + 1.
+int editDistance(const std::u32string &a, const std::u32string &b, int limit);
+
+} // namespace norvind::supabase

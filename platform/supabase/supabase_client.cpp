@@ -1,0 +1,29 @@
+// Chooses the dictionary database client for a project address.
+#include <supabase/supabase_client.h>
+
+#include <supabase/embedded_client.h>
+
+#include <QDir>
+#include <QUrl>
+
+#include <stdexcept>
+
+namespace norvind::supabase {
+
+std::unique_ptr<SupabaseClient> createClient(
+    const QString &url, const QString &anonKey, const QString &baseFolder)
+{
+    Q_UNUSED(anonKey) // the embedded database has no access keys
+    if (!url.startsWith(QLatin1String("file:")))
+        throw std::runtime_error("no dictionary database client serves the address " + url.toStdString());
+    // "file:name" and "file:dir/name" are relative to the base folder; "file:/abs" and "file:///abs"
+    // are absolute.
+    QString path = url.startsWith(QLatin1String("file://")) ? QUrl(url).toLocalFile() : url.mid(5);
+    if (path.isEmpty())
+        throw std::runtime_error("the dictionary database address names no file: " + url.toStdString());
+    if (QDir::isRelativePath(path))
+        path = QDir(baseFolder).filePath(path);
+    return std::make_unique<EmbeddedClient>(QDir::cleanPath(path), ProcedureRegistry::instance());
+}
+
+} // namespace norvind::supabase

@@ -110,14 +110,14 @@ bool Localization::setLocale(const QString &code)
     return true;
 }
 
-QString Localization::tr(const QString &key) const { return strings_.value(key, key); }
+QString Localization::text(const QString &key) const { return strings_.value(key, key); }
 
 Localization *Localization::instance() { return g_instance; }
 void Localization::setInstance(Localization *l) { g_instance = l; }
 
 QString tr(const QString &key)
 {
-    return g_instance ? g_instance->tr(key) : key;
+    return g_instance ? g_instance->text(key) : key;
 }
 
 }  // namespace norvind::toolkit

@@ -49,7 +49,9 @@ public:
     const Settings &settings() const { return settings_; }
     QQmlPropertyMap *texts() { return &texts_; }
     // The text of a key; the key itself when the file lacks it.
-    Q_INVOKABLE QString tr(const QString &key) const;
+    QString text(const QString &key) const;
+    // The same for views (C++ callers use text(): QObject::tr would take a plain string literal).
+    Q_INVOKABLE QString tr(const QString &key) const { return text(key); }
     bool hasKey(const QString &key) const { return strings_.contains(key); }
 
     // The instance the application uses; set once at start.

@@ -1,0 +1,86 @@
+// Localisation: the start-locale rule, loading files, fall-back to the key, and saving changes.
+#include <toolkit/localization.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace norvind::toolkit;
+
+class LocalizationTest : public QObject {
+    Q_OBJECT
+    const QStringList supported{"en", "ru", "fr", "no"};
+private Q_SLOTS:
+    void startLocale_data()
+    {
+        QTest::addColumn<QString>("saved");  // "-" for none
+        QTest::addColumn<QString>("system");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("saved fr on English system") << "fr" << "en_US" << "fr";
+        QTest::newRow("German system") << "-" << "de_DE" << "ru";
+        QTest::newRow("British English") << "-" << "en_GB" << "en";
+        QTest::newRow("French system") << "-" << "fr_CA" << "fr";
+        QTest::newRow("Chechen code") << "-" << "no" << "no";
+        QTest::newRow("saved wins over system") << "no" << "fr_FR" << "no";
+        QTest::newRow("empty saved ignored") << "" << "en_US" << "en";
+        QTest::newRow("script and country ignored") << "-" << "ru-Cyrl-RU" << "ru";
+        QTest::newRow("unsupported saved") << "de" << "en_US" << "ru";
+    }
+    void startLocale()
+    {
+        QFETCH(QString, saved);
+        QFETCH(QString, system);
+        QFETCH(QString, expected);
+        std::optional<QString> s;
+        if (saved != "-")
+            s = saved;
+        QCOMPARE(Localization::chooseStartLocale(supported, "ru", s, system), expected);
+    }
+
+    void legacyCodesAreNormalisedOnBothSides()
+    {
+        QCOMPARE(normaliseLanguageCode("iw"), QStringLiteral("he"));
+        QCOMPARE(normaliseLanguageCode("IN"), QStringLiteral("id"));
+        // A supported legacy code matches its current form, and the supported form is returned.
+        QCOMPARE(Localization::chooseStartLocale({"iw", "ru"}, "ru", std::nullopt, "he_IL"), QStringLiteral("iw"));
+        QCOMPARE(Localization::chooseStartLocale({"he", "ru"}, "ru", QString("iw"), "en_US"), QStringLiteral("he"));
+    }
+
+    void loadsTextsAndSavesChanges()
+    {
+        QTemporaryDir dir;
+        auto write = [&](const char *code, const QByteArray &json) {
+            QFile f(dir.filePath(QString::fromLatin1(code) + ".json"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(json);
+        };
+        write("en", R"({"hello":"Hello","group":{"inner":"In"}})");
+        write("ru", R"({"hello":"Привет"})");
+        Localization loc({supported, "ru", dir.path()});
+        QString savedCode;
+        loc.setSaver([&](const QString &c) { savedCode = c; });
+        loc.start(std::nullopt, "en_GB");
+        QCOMPARE(loc.locale(), QStringLiteral("en"));
+        QCOMPARE(loc.text("hello"), QStringLiteral("Hello"));
+        QCOMPARE(loc.text("group.inner"), QStringLiteral("In"));
+        QCOMPARE(loc.text("missing"), QStringLiteral("missing"));
+        QCOMPARE(loc.texts()->value("hello").toString(), QStringLiteral("Hello"));
+        QVERIFY(loc.setLocale("ru"));
+        QCOMPARE(savedCode, QStringLiteral("ru"));
+        QCOMPARE(loc.texts()->value("hello").toString(), QStringLiteral("Привет"));
+        QVERIFY(!loc.setLocale("de"));
+        // "fr" is supported but its file is missing: refused, nothing changes.
+        QVERIFY(!loc.setLocale("fr"));
+        QCOMPARE(loc.locale(), QStringLiteral("ru"));
+    }
+
+    void missingStartFileIsAnError()
+    {
+        QTemporaryDir dir;
+        Localization loc({supported, "ru", dir.path()});
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, loc.start(std::nullopt, "en_US"));
+    }
+};
+
+QTEST_GUILESS_MAIN(LocalizationTest)
+#include "localization_test.moc"

@@ -1,0 +1,94 @@
+// Persisted state store and the snack-bar host.
+#include <toolkit/persisted_state.h>
+#include <toolkit/snack_bar_host.h>
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace norvind::toolkit;
+
+namespace {
+class CounterCubit : public PersistedCubit<int> {
+public:
+    CounterCubit() : PersistedCubit(0, QStringLiteral("CounterCubit")) { hydrate(); }
+
+protected:
+    std::optional<int> fromJson(const QJsonObject &j) const override
+    {
+        if (!j.value("n").isDouble())
+            return std::nullopt;
+        return j.value("n").toInt();
+    }
+    std::optional<QJsonObject> toJson(const int &s) const override { return QJsonObject{{"n", s}}; }
+};
+}  // namespace
+
+class StateTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void persistedStateSurvivesReopen()
+    {
+        QTemporaryDir dir;
+        {
+            auto store = PersistedStateStore::open(dir.path());
+            PersistedStateStore::setInstance(store.get());
+            CounterCubit c;
+            QCOMPARE(c.state(), 0);
+            c.emit(5);
+        }
+        auto store = PersistedStateStore::open(dir.path());
+        PersistedStateStore::setInstance(store.get());
+        CounterCubit c;
+        QCOMPARE(c.state(), 5);
+        PersistedStateStore::setInstance(nullptr);
+    }
+
+    void damagedFileStartsAfresh()
+    {
+        QTemporaryDir dir;
+        QFile f(dir.filePath("norvind_state.json"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{not json");
+        f.close();
+        auto store = PersistedStateStore::open(dir.path());
+        QVERIFY(store->read("x").isUndefined());
+        QVERIFY(store->write("x", 1));
+        QCOMPARE(PersistedStateStore::open(dir.path())->read("x").toInt(), 1);
+    }
+
+    void snackBarNeedsAMountedHost()
+    {
+        SnackBarHost host;
+        QVERIFY(!host.show("hidden", "info"));
+        QVERIFY(!host.visible());
+    }
+
+    void newSnackBarReplacesTheShownOne()
+    {
+        SnackBarHost host;
+        host.setMounted(true);
+        QVERIFY(host.show("first", "error", 200));
+        QTest::qWait(120);
+        QVERIFY(host.show("second", "success", 200));
+        QCOMPARE(host.message(), QStringLiteral("second"));
+        QCOMPARE(host.kind(), QStringLiteral("success"));
+        // The second one keeps its whole duration: still shown after the first one's would have ended.
+        QTest::qWait(120);
+        QVERIFY(host.visible());
+        QTRY_VERIFY(!host.visible());
+    }
+
+    void unmountingHidesTheSnackBar()
+    {
+        SnackBarHost host;
+        host.setMounted(true);
+        host.show("x", "info");
+        host.setMounted(false);
+        QVERIFY(!host.visible());
+    }
+};
+
+QTEST_GUILESS_MAIN(StateTest)
+#include "state_test.moc"

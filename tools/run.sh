@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and starts Norvind on the embedded backends. Without a display
+# the program runs on a virtual one (Xvfb) and a screenshot of its window is saved.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$here"
+bash tools/setup.sh
+bash tools/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+program="$here/build/out/Norvind"
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display found: running Norvind on a virtual display (Xvfb)."
+  display=":$((90 + RANDOM % 100))"
+  Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+  export DISPLAY="$display"
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  export QT_QUICK_BACKEND="${QT_QUICK_BACKEND:-software}"
+  "$program" "$@" &
+  app_pid=$!
+  shot="$here/build/norvind-window.png"
+  # The window appears after the first frame; wait for it, then photograph it.
+  for _ in $(seq 100); do
+    id=$(xwininfo -root -tree 2>/dev/null | grep -m1 '"Норвинд"' | awk '{print $1}') || true
+    [ -n "${id:-}" ] && break
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  if [ -n "${id:-}" ]; then
+    sleep 1
+    import -window "$id" "$shot" && echo "Screenshot of the window saved to $shot"
+  else
+    echo "The window did not appear." >&2
+  fi
+  if [ -n "${NORVIND_RUN_SECONDS:-}" ]; then
+    sleep "$NORVIND_RUN_SECONDS"; kill "$app_pid" 2>/dev/null || true
+  fi
+  wait "$app_pid"
+else
+  exec "$program" "$@"
+fi

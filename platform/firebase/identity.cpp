@@ -1,0 +1,53 @@
+// The process-wide identity provider and the sign-in hooks.
+#include "firebase/identity.h"
+
+#include <QList>
+
+namespace norvind::firebase {
+
+namespace {
+IdentityProvider *g_provider = nullptr;
+
+QList<SignInHook> &hooks()
+{
+    static QList<SignInHook> list;
+    return list;
+}
+} // namespace
+
+void setIdentityProvider(IdentityProvider *provider)
+{
+    g_provider = provider;
+}
+
+IdentityProvider *identityProvider()
+{
+    return g_provider;
+}
+
+std::optional<CallerIdentity> currentCaller()
+{
+    if (!g_provider)
+        return std::nullopt;
+    return g_provider->currentCaller();
+}
+
+void addSignInHook(SignInHook hook)
+{
+    hooks().append(std::move(hook));
+}
+
+void clearSignInHooks()
+{
+    hooks().clear();
+}
+
+QCoro::Task<void> notifyUserSignedIn(CallerIdentity caller)
+{
+    // A copy: a hook may install or clear hooks while it runs.
+    const QList<SignInHook> current = hooks();
+    for (const SignInHook &hook : current)
+        co_await hook(caller);
+}
+
+} // namespace norvind::firebase

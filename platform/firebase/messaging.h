@@ -1,0 +1,81 @@
+// Push messaging client (permission, topic subscriptions, initial, opened and foreground messages)
+// and the publishing side backend code uses. The embedded implementation keeps this machine's
+// subscriptions in the document store's database; a message published to a topic reaches every
+// running application on the machine subscribed to it as a foreground message.
+#pragma once
+
+#include "firebase/firestore.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace norvind::firebase {
+
+enum class AuthorizationStatus { NotDetermined, Denied, Authorized, Provisional };
+
+struct NotificationSettings {
+    AuthorizationStatus authorizationStatus = AuthorizationStatus::NotDetermined;
+};
+
+struct RemoteNotification {
+    QString title;
+    QString body;
+    bool operator==(const RemoteNotification &) const = default;
+};
+
+struct RemoteMessage {
+    QString messageId;
+    // "/topics/<topic>" for a topic message.
+    QString from;
+    QVariantMap data;
+    std::optional<RemoteNotification> notification;
+    QDateTime sentTime;
+    bool operator==(const RemoteMessage &) const = default;
+};
+
+class MessagingBackend;
+
+class FirebaseMessaging : public QObject {
+    Q_OBJECT
+public:
+    // The default app's messaging; throws FirebaseException "unavailable" before the app is set up.
+    static FirebaseMessaging &instance();
+    // Messaging over a given store's database (tests, tools).
+    explicit FirebaseMessaging(const FirebaseFirestore &store, QObject *parent = nullptr);
+    ~FirebaseMessaging() override;
+
+    QCoro::Task<NotificationSettings> requestPermission();
+    QCoro::Task<NotificationSettings> getNotificationSettings();
+    QCoro::Task<void> subscribeToTopic(QString topic);
+    QCoro::Task<void> unsubscribeFromTopic(QString topic);
+    QCoro::Task<QStringList> subscribedTopics();
+    // The message whose notification launched the application; none on this platform's embedded
+    // implementation, which shows no system notifications of its own.
+    QCoro::Task<std::optional<RemoteMessage>> getInitialMessage();
+
+Q_SIGNALS:
+    // A message to a subscribed topic, received while the application runs.
+    void messageReceived(const norvind::firebase::RemoteMessage &message);
+    // A notification the user opened while the application runs.
+    void messageOpenedApp(const norvind::firebase::RemoteMessage &message);
+
+private:
+    void start();
+    FirebaseFirestore store_;
+    ListenerRegistration registration_;
+    bool started_ = false;
+};
+
+// Backend side: publishes a message to a topic (written to the store; returns the message id).
+// "invalid-argument" for an empty or malformed topic name.
+QCoro::Task<QString> sendToTopic(const FirebaseFirestore &store, QString topic, RemoteMessage message);
+
+} // namespace norvind::firebase
+
+Q_DECLARE_METATYPE(norvind::firebase::RemoteMessage)

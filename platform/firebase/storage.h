@@ -1,0 +1,60 @@
+// Object storage client: references by path, file upload with its task state, download address.
+// The embedded implementation keeps objects in a folder of the data folder; object names are
+// sanitised so that nothing built from user text leaves it, and download addresses are file: URLs.
+#pragma once
+
+#include "firebase/firebase_exception.h"
+
+#include <QString>
+#include <QUrl>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+namespace norvind::firebase {
+
+class StorageBackend;
+
+enum class TaskState { Running, Paused, Success, Canceled, Error };
+
+class StorageReference;
+
+struct TaskSnapshot {
+    TaskState state = TaskState::Running;
+    qint64 bytesTransferred = 0;
+    qint64 totalBytes = 0;
+    QString fullPath;
+};
+
+class StorageReference {
+public:
+    StorageReference() = default;
+    // A reference below this one; "a/b" descends twice. Empty segments are dropped.
+    StorageReference child(const QString &path) const;
+    QString fullPath() const { return path_; }
+    QString name() const;
+    // Uploads the local file under this reference (replacing an object already there). The task's
+    // result is the final snapshot: Success, or Error when the file cannot be read or stored.
+    QCoro::Task<TaskSnapshot> putFile(const QString &localFile) const;
+    // The address to download the object from; "object-not-found" when it does not exist.
+    QCoro::Task<QUrl> getDownloadURL() const;
+
+private:
+    friend class FirebaseStorage;
+    std::shared_ptr<StorageBackend> backend_;
+    QString path_;
+};
+
+class FirebaseStorage {
+public:
+    // The default app's bucket; throws FirebaseException "unavailable" before the app is set up.
+    static FirebaseStorage instance();
+    // The embedded bucket kept in folder (tests, tools).
+    static FirebaseStorage openEmbedded(const QString &folder);
+    StorageReference ref(const QString &path = {}) const;
+
+private:
+    std::shared_ptr<StorageBackend> backend_;
+};
+
+} // namespace norvind::firebase

@@ -1,0 +1,72 @@
+// Server-side hooks of the embedded document store: the access rule that allows or refuses each
+// client read and write, and triggers run after writes. The backend installs them; clients cannot
+// bypass the rule, backend code (FirebaseFirestore::admin()) is not subject to it.
+#pragma once
+
+#include "firebase/firestore.h"
+#include "firebase/identity.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QVariantMap>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+namespace norvind::firebase {
+
+struct AccessRequest {
+    enum class Kind { Get, List, Create, Update, Delete };
+    Kind kind = Kind::Get;
+    // A document path for Get, Create, Update and Delete; the collection path for List.
+    QString path;
+    // The caller; none for an anonymous request.
+    std::optional<CallerIdentity> caller;
+    // The stored document before the request (Get, Update, Delete); empty when there is none.
+    DocumentData resource;
+    // The document as it would be stored after the write (Create, Update), sentinels resolved:
+    // server time stamps are `time`, increments are added.
+    DocumentData data;
+    // The request's server time.
+    QDateTime time;
+    // List only: the query's equality filters and limit.
+    QList<Query::Filter> filters;
+    std::optional<qint64> limit;
+
+    // The path's segments, e.g. {"questions", "chechen", "hattarsh", "<id>"}.
+    QStringList segments() const { return path.split(QLatin1Char('/')); }
+    // Fields whose value differs between resource and data (added, removed or changed).
+    QStringList changedFields() const;
+};
+
+// Runs on the store's worker thread and must only read its argument; true allows.
+using AccessRule = std::function<bool(const AccessRequest &)>;
+
+struct WriteEvent {
+    // The written document's path and the values of the pattern's {wildcards}.
+    QString path;
+    QHash<QString, QString> params;
+    std::optional<DocumentData> before; // none: the document was created
+    std::optional<DocumentData> after; // none: the document was deleted
+    bool isCreate() const { return !before && after; }
+    bool isDelete() const { return before && !after; }
+    bool isUpdate() const { return before && after; }
+};
+
+// Runs on the thread that made the write (the UI thread), after the write is stored; its failure is
+// logged and changes nothing else, like a hosted trigger's.
+using Trigger = std::function<QCoro::Task<void>(WriteEvent)>;
+
+// Installs the access rule of a store (replacing any earlier one). Without a rule every client
+// request is allowed.
+void setAccessRule(const FirebaseFirestore &store, AccessRule rule);
+// Runs the trigger after every write (create, update, delete) of a document matching the pattern:
+// a document path whose segments are literal or a {name} wildcard for one segment, e.g.
+// "questions/{lang}/hattarsh/{postId}/answers/{commentId}".
+void addTrigger(const FirebaseFirestore &store, const QString &pattern, Trigger trigger);
+// Resolves when every trigger started so far (and those they started) has finished.
+QCoro::Task<void> waitForTriggers(const FirebaseFirestore &store);
+
+} // namespace norvind::firebase

@@ -27,6 +27,14 @@ QString Globals::getLocale()
     return loc ? toolkit::normaliseLanguageCode(toolkit::languageCodeOf(loc->locale())) : QStringLiteral("en");
 }
 
+UserFavourites &Globals::userFavourites()
+{
+    static UserFavourites favourites;
+    return favourites;
+}
+
+void Globals::setUserFavourites(UserFavourites favourites) { userFavourites() = std::move(favourites); }
+
 Session &session()
 {
     static Session s;

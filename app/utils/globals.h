@@ -2,6 +2,8 @@
 // flag, and the values of the signed-in session.
 #pragma once
 
+#include "models/user_favourites.h"
+
 #include <toolkit/router.h>
 #include <toolkit/snack_bar_host.h>
 
@@ -60,6 +62,11 @@ public:
     // The language code of the interface: the preference "locale" when set, else "en" while the
     // snack-bar host is not mounted, else the interface locale's language.
     static QString getLocale();
+
+    // The signed-in user's favourites: empty until the user's data is loaded, then replaced by it,
+    // and changed in place by every save and like button.
+    static UserFavourites &userFavourites();
+    static void setUserFavourites(UserFavourites favourites);
 
 Q_SIGNALS:
     void showBadgeChanged();

@@ -31,7 +31,6 @@ Item {
         id: routerView
         anchors.fill: parent
         router: AppRouter
-        Component.onCompleted: Globals.navKey.currentState = AppRouter
     }
 
     SnackBarView {

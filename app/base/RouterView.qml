@@ -18,7 +18,7 @@ StackView {
         return { item: comp, properties: props }
     }
 
-    function push(entryId, operation) {
+    function pushEntry(entryId, operation) {
         const p = build(entryId)
         if (p)
             view.push(p.item, p.properties, operation)
@@ -27,12 +27,12 @@ StackView {
     Component.onCompleted: {
         const ids = router.entryIds()
         for (let i = 0; i < ids.length; ++i)
-            push(ids[i], StackView.Immediate)
+            pushEntry(ids[i], StackView.Immediate)
     }
 
     Connections {
         target: view.router
-        function onPushed(entryId) { view.push(entryId, StackView.PushTransition) }
+        function onPushed(entryId) { view.pushEntry(entryId, StackView.PushTransition) }
         function onReplaced(entryId) {
             const p = view.build(entryId)
             if (p)

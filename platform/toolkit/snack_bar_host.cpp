@@ -5,6 +5,7 @@ namespace norvind::toolkit {
 SnackBarHost::SnackBarHost(QObject *parent) : QObject(parent)
 {
     timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);  // each snack bar stays its whole duration
     connect(&timer_, &QTimer::timeout, this, &SnackBarHost::hideCurrent);
 }
 

@@ -1,0 +1,89 @@
+// Renders one route of the application offscreen to a PNG, so a screen can be looked at without a
+// desktop. It starts the application as the program does (on test-mode user folders, so nothing of
+// the user's own settings changes), goes to the route and grabs the window.
+#include "base/app_main.h"
+#include "base/providers.h"
+#include "core/theme/theme.h"
+#include "routes/app_router.h"
+
+#include <engine/engine.h>
+#include <toolkit/localization.h>
+
+#include <QCommandLineParser>
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QStandardPaths>
+#include <QTimer>
+#include <cstdio>
+
+using namespace norvind;
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Norvind"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Renders a route to a PNG file."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("route"), QStringLiteral("Location, e.g. /dictionary"));
+    parser.addPositionalArgument(QStringLiteral("output"), QStringLiteral("PNG file to write"));
+    QCommandLineOption themeOpt(QStringLiteral("theme"), QStringLiteral("Theme 0-3 (Dark, Light, HighDark, YellowDark)"), QStringLiteral("n"), QStringLiteral("0"));
+    QCommandLineOption sizeOpt(QStringLiteral("size"), QStringLiteral("Window size WxH"), QStringLiteral("size"), QStringLiteral("1280x720"));
+    QCommandLineOption waitOpt(QStringLiteral("wait"), QStringLiteral("Milliseconds to wait before grabbing"), QStringLiteral("ms"), QStringLiteral("1500"));
+    QCommandLineOption localeOpt(QStringLiteral("locale"), QStringLiteral("Interface language (en, ru, fr, no)"), QStringLiteral("code"));
+    QCommandLineOption dataOpt(QStringLiteral("data"), QStringLiteral("Project folder"), QStringLiteral("dir"), QStringLiteral(NORVIND_DATA_DIR));
+    parser.addOptions({themeOpt, sizeOpt, waitOpt, localeOpt, dataOpt});
+    parser.process(app);
+    const QStringList pos = parser.positionalArguments();
+    if (pos.size() != 2) {
+        std::fprintf(stderr, "usage: screenshot <route> <output.png> [--theme n] [--size WxH] [--wait ms] [--locale code]\n");
+        return 2;
+    }
+    const QStringList wh = parser.value(sizeOpt).split(QLatin1Char('x'));
+    const int width = wh.value(0).toInt() > 0 ? wh.value(0).toInt() : 1280;
+    const int height = wh.value(1).toInt() > 0 ? wh.value(1).toInt() : 720;
+
+    // Test-mode folders keep the user's own preferences, theme and documents untouched.
+    QStandardPaths::setTestModeEnabled(true);
+
+    auto project = engine::ProjectDescription::fromFolder(parser.value(dataOpt));
+    engine::Engine engine(project);
+    if (!engine.start(width, height)) {
+        std::fprintf(stderr, "The engine could not start.\n");
+        return 1;
+    }
+    int code = 0;
+    [](engine::Engine *engine, QCommandLineParser *parser, QCommandLineOption theme, QCommandLineOption locale,
+       QCommandLineOption wait, QString route, QString output, int *code) -> QCoro::Task<> {
+        try {
+            co_await app::appMain(engine);
+        } catch (const app::StartupError &e) {
+            std::fprintf(stderr, "Start-up failed at %s: %s\n", qPrintable(e.step()), e.what());
+            *code = 1;
+            // The loop may not run yet: quit once it does.
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+            co_return;
+        }
+        if (auto *themeBridge = app::Providers::instance().lookup<app::ThemeBridge>(QStringLiteral("ThemeCubit")))
+            themeBridge->toggleTheme(parser->value(theme).toInt());
+        if (parser->isSet(locale))
+            toolkit::Localization::instance()->setLocale(parser->value(locale));
+        if (route != QStringLiteral("/"))
+            app::goRouter().go(route);
+        QTimer::singleShot(parser->value(wait).toInt(), [engine, output, code] {
+            const QImage image = engine->window()->grabWindow();
+            if (image.isNull() || !image.save(output)) {
+                std::fprintf(stderr, "Could not write %s\n", qPrintable(output));
+                *code = 1;
+            } else {
+                std::printf("%s\n", qPrintable(output));
+            }
+            QCoreApplication::quit();
+        });
+    }(&engine, &parser, themeOpt, localeOpt, waitOpt, pos.at(0), pos.at(1), &code);
+    const int rc = app.exec();
+    return code ? code : rc;
+}

@@ -38,4 +38,22 @@ private:
     std::shared_ptr<Core> core_;
 };
 
+// A record with a saved flag (a word, an expression, a proverb): the save buttons change the flag
+// through changeIsSaved, which tells the listeners, also when the value did not change.
+class SavableRecord : public ChangeNotifier {
+public:
+    bool isSaved = false;
+
+    void changeIsSaved(bool value)
+    {
+        isSaved = value;
+        notifyListeners();
+    }
+
+protected:
+    explicit SavableRecord(bool isSaved = false)
+        : isSaved(isSaved)
+    { }
+};
+
 } // namespace norvind::app

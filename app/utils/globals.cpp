@@ -5,6 +5,8 @@
 #include <toolkit/localization.h>
 
 #include "base/locator.h"
+#include "dictionnaries/ferhold_telvar/model/expression.h"
+#include "dictionnaries/proverbs_telvar/model/proverb.h"
 
 namespace norvind::app {
 
@@ -34,6 +36,47 @@ UserFavourites &Globals::userFavourites()
 }
 
 void Globals::setUserFavourites(UserFavourites favourites) { userFavourites() = std::move(favourites); }
+
+namespace {
+
+// The translation of one rank in the interface language; Russian is the stored "translation".
+QString pickTranslation(const std::optional<QString> &ru, const std::optional<QString> &en,
+                        const std::optional<QString> &fr)
+{
+    const QString code = Globals::getLocale();
+    if (code == QLatin1String("en"))
+        return en.value_or(ru.value_or(QString()));
+    if (code == QLatin1String("fr"))
+        return fr.value_or(ru.value_or(QString()));
+    return ru.value_or(en.value_or(QString()));
+}
+
+} // namespace
+
+QString Globals::getLocaleLanguageTranslation(const Expression &e)
+{
+    return pickTranslation(e.translation, e.translationEn, e.translationFr);
+}
+
+QString Globals::getLocaleLanguageTranslation2(const Expression &e)
+{
+    return pickTranslation(e.translation2, e.translationEn2, e.translationFr2);
+}
+
+QString Globals::getLocaleLanguageTranslation3(const Expression &e)
+{
+    return pickTranslation(e.translation3, e.translationEn3, e.translationFr3);
+}
+
+std::optional<QString> Globals::getLocaleProverbLanguageTranslation(const Proverb &p)
+{
+    const QString code = getLocale();
+    if (code == QLatin1String("en"))
+        return p.translationEn;
+    if (code == QLatin1String("fr"))
+        return p.translationFr;
+    return p.translationRu;
+}
 
 Session &session()
 {

@@ -1,5 +1,5 @@
 // App-wide values every screen may reach: the snack-bar host, the root navigator, the forum badge
-// flag, and the values of the signed-in session.
+// flag, the user's favourites, the translation pickers, and the values of the signed-in session.
 #pragma once
 
 #include "models/user_favourites.h"
@@ -12,6 +12,9 @@
 #include <optional>
 
 namespace norvind::app {
+
+class Expression;
+class Proverb;
 
 // The root navigator's key: its current state is the router once the root view has mounted it.
 class NavigatorKey : public QObject {
@@ -67,6 +70,16 @@ public:
     // and changed in place by every save and like button.
     static UserFavourites &userFavourites();
     static void setUserFavourites(UserFavourites favourites);
+
+    // The first, second and third translation of an expression in the interface language: for "en"
+    // the English, else the Russian; for "fr" the French, else the Russian; for any other language
+    // the Russian, else the English; "" when neither exists.
+    static QString getLocaleLanguageTranslation(const Expression &expression);
+    static QString getLocaleLanguageTranslation2(const Expression &expression);
+    static QString getLocaleLanguageTranslation3(const Expression &expression);
+    // The proverb's translation in the interface language ("en", "fr", else Russian); none when
+    // that translation is missing.
+    static std::optional<QString> getLocaleProverbLanguageTranslation(const Proverb &proverb);
 
 Q_SIGNALS:
     void showBadgeChanged();

@@ -2,12 +2,6 @@
 
 namespace norvind::app {
 
-void Word::changeIsSaved(bool value)
-{
-    isSaved = value;
-    notifyListeners();
-}
-
 const QRegularExpression &Word::markupPattern()
 {
     static const QRegularExpression re(QStringLiteral(R"(<[^>]*>|\^)"));

@@ -10,22 +10,19 @@
 
 namespace norvind::app {
 
-class Word : public ChangeNotifier {
+class Word : public SavableRecord {
 public:
     qint64 id;
     QString word;
-    bool isSaved;
 
     // The headword without markup, as the search compares it.
     virtual QString getPureWord() const = 0;
-    // Sets the saved flag and tells the listeners, also when it did not change.
-    void changeIsSaved(bool value);
 
 protected:
     Word(qint64 id, QString word, bool isSaved)
-        : id(id)
+        : SavableRecord(isSaved)
+        , id(id)
         , word(std::move(word))
-        , isSaved(isSaved)
     { }
 
     // Tags and carets.

@@ -3,8 +3,9 @@
 
 Every line must have as many tab-separated fields as the header, the first
 column must be "id" with integer ids 1, 2, 3..., escapes may only be \\n, \\t
-and \\\\, and Chechen text must use the palochka U+04C0, never a Latin l/I,
-the digit 1, "|" or the small palochka U+04CF next to Cyrillic letters.
+and \\\\, Chechen text must use the palochka U+04C0, never a Latin l/I, the digit 1,
+"|" or the small palochka U+04CF next to Cyrillic letters, and no word may
+mix Latin and Cyrillic letters.
 Usage: tools/check_dictionary_data.py [data folder]
 """
 import pathlib
@@ -13,6 +14,7 @@ import sys
 
 CYR = "\u0400-\u04FF"
 LOOKALIKE = re.compile(f"(?<=[{CYR}])[lI1|\u04CF]|[lI1|\u04CF](?=[{CYR}])")
+MIXED = re.compile(f"[A-Za-z\u00C0-\u024F{CYR}]+")
 BAD_ESCAPE = re.compile(r"\\(?![nt\\])|(?<!\\)(?:\\\\)*\\$")
 
 
@@ -37,6 +39,9 @@ def check(path):
                 errors.append(f"{where}: bad character or escape in {name}")
             if name != "id" and LOOKALIKE.search(value):
                 errors.append(f"{where}: palochka look-alike in {name}: {value[:60]}")
+            for token in MIXED.findall(value):
+                if re.search(f"[{CYR}]", token) and re.search("[A-Za-z\u00C0-\u024F]", token):
+                    errors.append(f"{where}: Latin and Cyrillic letters mixed in {name}: {token}")
     return len(lines) - 1, errors
 
 

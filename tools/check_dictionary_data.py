@@ -37,6 +37,7 @@ def check(path):
         for name, value in zip(header, fields):
             if "\r" in value or BAD_ESCAPE.search(value.replace("\\\\", "")):
                 errors.append(f"{where}: bad character or escape in {name}")
+            value = re.sub(r"\\(.)", lambda m: {"n": "\n", "t": "\t"}.get(m.group(1), m.group(1)), value)
             if name != "id" and LOOKALIKE.search(value):
                 errors.append(f"{where}: palochka look-alike in {name}: {value[:60]}")
             for token in MIXED.findall(value):

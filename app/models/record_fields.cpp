@@ -34,6 +34,16 @@ bool isNumber(const QVariant &v)
     return isInteger(v) || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
 }
 
+bool isTimestamp(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QDateTime;
+}
+
+bool isBool(const QVariant &v)
+{
+    return v.typeId() == QMetaType::Bool;
+}
+
 [[noreturn]] void wrongType(const QString &key, const QVariant &v, const char *expected)
 {
     throw ModelError(
@@ -43,6 +53,26 @@ bool isNumber(const QVariant &v)
 [[noreturn]] void missing(const QString &key)
 {
     throw ModelError(key, QStringLiteral("missing required value"));
+}
+
+// The value when present; none when absent; a present value the predicate refuses fails.
+std::optional<QVariant> checked(
+    const QVariantMap &map, const QString &key, bool (*accepts)(const QVariant &), const char *expected)
+{
+    if (isAbsent(map, key))
+        return std::nullopt;
+    QVariant v = map.value(key);
+    if (!accepts(v))
+        wrongType(key, v, expected);
+    return v;
+}
+
+QVariant required(
+    const QVariantMap &map, const QString &key, bool (*accepts)(const QVariant &), const char *expected)
+{
+    if (auto v = checked(map, key, accepts, expected))
+        return *v;
+    missing(key);
 }
 
 // Optional sign and decimal digits only: no white space, no hexadecimal, no fraction.
@@ -89,19 +119,13 @@ QString text(const QVariantMap &map, const QString &key, const QString &fallback
 
 std::optional<QString> optionalText(const QVariantMap &map, const QString &key)
 {
-    if (isAbsent(map, key))
-        return std::nullopt;
-    const QVariant v = map.value(key);
-    if (!isText(v))
-        wrongType(key, v, "text");
-    return v.toString();
+    const auto v = checked(map, key, isText, "text");
+    return v ? std::optional<QString>(v->toString()) : std::nullopt;
 }
 
 QString requiredText(const QVariantMap &map, const QString &key)
 {
-    if (auto t = optionalText(map, key))
-        return *t;
-    missing(key);
+    return required(map, key, isText, "text").toString();
 }
 
 qint64 integer(const QVariantMap &map, const QString &key, qint64 fallback)
@@ -111,49 +135,30 @@ qint64 integer(const QVariantMap &map, const QString &key, qint64 fallback)
 
 std::optional<qint64> optionalInteger(const QVariantMap &map, const QString &key)
 {
-    if (isAbsent(map, key))
-        return std::nullopt;
-    const QVariant v = map.value(key);
-    if (!isInteger(v))
-        wrongType(key, v, "an integer");
-    return v.toLongLong();
+    const auto v = checked(map, key, isInteger, "an integer");
+    return v ? std::optional<qint64>(v->toLongLong()) : std::nullopt;
 }
 
 double requiredNumber(const QVariantMap &map, const QString &key)
 {
-    if (isAbsent(map, key))
-        missing(key);
-    const QVariant v = map.value(key);
-    if (!isNumber(v))
-        wrongType(key, v, "a number");
-    return v.toDouble();
+    return required(map, key, isNumber, "a number").toDouble();
 }
 
 std::optional<QDateTime> optionalTimestamp(const QVariantMap &map, const QString &key)
 {
-    if (isAbsent(map, key))
-        return std::nullopt;
-    const QVariant v = map.value(key);
-    if (v.typeId() != QMetaType::QDateTime)
-        wrongType(key, v, "a time stamp");
-    return v.toDateTime();
+    const auto v = checked(map, key, isTimestamp, "a time stamp");
+    return v ? std::optional<QDateTime>(v->toDateTime()) : std::nullopt;
 }
 
 QDateTime requiredTimestamp(const QVariantMap &map, const QString &key)
 {
-    if (auto t = optionalTimestamp(map, key))
-        return *t;
-    missing(key);
+    return required(map, key, isTimestamp, "a time stamp").toDateTime();
 }
 
 std::optional<bool> optionalBool(const QVariantMap &map, const QString &key)
 {
-    if (isAbsent(map, key))
-        return std::nullopt;
-    const QVariant v = map.value(key);
-    if (v.typeId() != QMetaType::Bool)
-        wrongType(key, v, "a boolean");
-    return v.toBool();
+    const auto v = checked(map, key, isBool, "a boolean");
+    return v ? std::optional<bool>(v->toBool()) : std::nullopt;
 }
 
 QString firstUnitOrSpace(const QVariantMap &map, const QString &key)

@@ -36,6 +36,12 @@ QDateTime requiredTimestamp(const QVariantMap &map, const QString &key);
 
 std::optional<bool> optionalBool(const QVariantMap &map, const QString &key);
 
+// A value for a map being written: the value, or null when there is none.
+template <typename T> QVariant orNull(const std::optional<T> &value)
+{
+    return value ? QVariant::fromValue(*value) : QVariant();
+}
+
 // The first UTF-16 unit of a text column, or one space when it is absent or empty (the index letter).
 QString firstUnitOrSpace(const QVariantMap &map, const QString &key);
 

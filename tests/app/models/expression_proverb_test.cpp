@@ -2,6 +2,7 @@
 // failures naming the key, and the phrase with its special characters replaced.
 #include "dictionnaries/ferhold_telvar/model/expression.h"
 #include "dictionnaries/proverbs_telvar/model/proverb.h"
+#include "failure_key.h"
 #include "models/model_error.h"
 #include "utils/globals.h"
 
@@ -10,18 +11,6 @@
 using namespace norvind::app;
 
 namespace {
-
-QString keyOfFailure(const std::function<void()> &build)
-{
-    try {
-        build();
-    } catch (const ModelError &e) {
-        if (!QString::fromStdString(e.what()).contains(QLatin1Char('"') + e.key() + QLatin1Char('"')))
-            return QStringLiteral("<message without key>");
-        return e.key();
-    }
-    return QString();
-}
 
 UserFavourites favourites(int type, const QStringList &ids)
 {

@@ -3,6 +3,7 @@
 #include "dictionnaries/korsel_telvar/model/korven_word.h"
 #include "dictionnaries/korsel_telvar/model/selmir_word.h"
 #include "dictionnaries/korsel_telvar/model/verse.h"
+#include "failure_key.h"
 #include "models/model_error.h"
 #include "utils/globals.h"
 
@@ -11,19 +12,6 @@
 using namespace norvind::app;
 
 namespace {
-
-QString keyOfFailure(const std::function<void()> &build)
-{
-    try {
-        build();
-    } catch (const ModelError &e) {
-        // The message names the key too.
-        if (!QString::fromStdString(e.what()).contains(QLatin1Char('"') + e.key() + QLatin1Char('"')))
-            return QStringLiteral("<message without key>");
-        return e.key();
-    }
-    return QString();
-}
 
 // Builds a word of each kind from the row; the kinds differ only in their columns.
 std::vector<WordPtr> wordsOfEachKind(const QVariantMap &row)

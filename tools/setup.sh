@@ -20,6 +20,9 @@ PACKAGES=(
   libbenchmark-dev xvfb xauth x11-utils imagemagick
   # fonts
   fonts-open-sans fonts-dejavu-core
+  # development tools from the npm registry (fonts, the local sign-in provider) and the font merger;
+  # npm itself comes with the nodejs package of some sources and is installed below only if missing
+  nodejs python3-fonttools
 )
 
 missing=()
@@ -32,4 +35,25 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -q
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# Font families of the interface (npm packages, development only): their script subsets merged into
+# one file per weight under tools/fonts/merged, which the build copies into the bundle.
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+if ! command -v npm >/dev/null; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  $SUDO apt-get install -y -q --no-install-recommends npm
+fi
+if [ ! -d "$ROOT/tools/fonts/node_modules/@fontsource" ]; then
+  (cd "$ROOT/tools/fonts" && npm install --no-audit --no-fund --loglevel=error) ||
+    echo "setup: font packages not installed; the families fall back to system fonts" >&2
+fi
+if [ -d "$ROOT/tools/fonts/node_modules/@fontsource" ]; then
+  /usr/bin/python3 "$ROOT/tools/fonts/merge_fonts.py" "$ROOT/tools/fonts/node_modules" "$ROOT/tools/fonts/merged"
+fi
+
+# The local stand-in for Google's sign-in endpoints (tests and local runs).
+if [ ! -d "$ROOT/tools/dev_idp/node_modules/oidc-provider" ]; then
+  (cd "$ROOT/tools/dev_idp" && npm install --no-audit --no-fund --loglevel=error)
 fi

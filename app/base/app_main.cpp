@@ -3,11 +3,15 @@
 #include "base/asset_bundle.h"
 #include "base/locator.h"
 #include "base/providers.h"
+#include "bottom_navigation/bloc/tab/tab_bloc.h"
 #include "core/env.h"
 #include "core/firebase_options.h"
 #include "core/supabase_config.h"
+#include "core/theme/fonts.h"
 #include "core/theme/theme.h"
+#include "core/theme/tinted_svg_provider.h"
 #include "routes/app_router.h"
+#include "splash/splash_controller.h"
 #include "utils/globals.h"
 
 #include <engine/engine.h>
@@ -46,6 +50,8 @@ void registerQmlTypes(QQmlEngine *qml)
         qmlRegisterUncreatableType<NavigatorKey>("Norvind", 1, 0, "NavigatorKey", QString());
         qmlRegisterUncreatableType<toolkit::Router>("Norvind", 1, 0, "Router", QString());
         qmlRegisterUncreatableType<ThemeBridge>("Norvind", 1, 0, "ThemeBridge", QString());
+        qmlRegisterUncreatableType<TabBlocBridge>("Norvind", 1, 0, "TabBlocBridge", QString());
+        qmlRegisterType<SplashController>("Norvind", 1, 0, "SplashController");
         qmlRegisterSingletonInstance("Norvind", 1, 0, "Globals", &Globals::instance());
         qmlRegisterSingletonInstance("Norvind", 1, 0, "Providers", &Providers::instance());
         qmlRegisterSingletonInstance("Norvind", 1, 0, "AppRouter", &goRouter());
@@ -53,6 +59,8 @@ void registerQmlTypes(QQmlEngine *qml)
         qmlRegisterSingletonInstance("Norvind", 1, 0, "Assets", &AssetBundle::instance());
     }
     qml->addImportPath(QStringLiteral("qrc:/app"));
+    if (!qml->imageProvider(QStringLiteral("tinted")))
+        qml->addImageProvider(QStringLiteral("tinted"), new TintedSvgProvider);
 }
 
 }  // namespace
@@ -105,6 +113,7 @@ void launchApp(engine::Engine *engine)
     registerQmlTypes(engine->qmlEngine());
     const QSizeF size = engine->window()->size();
     toolkit::ScreenScaling::instance().update(size, size);
+    loadBundledFonts(AssetBundle::instance().path(QStringLiteral("assets/fonts")));
     if (!engine->mountRoot(QUrl(QStringLiteral("qrc:/app/base/Main.qml"))))
         throw StartupError(QStringLiteral("mounting the root"), engine->mountError());
 }

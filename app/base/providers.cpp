@@ -1,5 +1,6 @@
 #include "base/providers.h"
 
+#include "bottom_navigation/bloc/tab/tab_bloc.h"
 #include "core/theme/theme.h"
 
 #include <QQmlEngine>
@@ -56,6 +57,7 @@ void installProviders(Providers &providers)
     // In order, from the outermost provider inward; holders join as their screens land.
     providers.add(QStringLiteral("ThemeCubit"),
                   [] { return std::make_unique<ThemeBridge>(std::make_unique<ThemeCubit>()); });
+    providers.add(QStringLiteral("TabBloc"), [] { return std::make_unique<TabBlocBridge>(); });
 }
 
 }  // namespace norvind::app

@@ -3,24 +3,29 @@
 namespace norvind::app {
 
 namespace {
-QUrl page(const char *path) { return QUrl(QStringLiteral("qrc:/app/") + QLatin1String(path)); }
-}  // namespace
+QUrl page(const char *path)
+{
+    return QUrl(QStringLiteral("qrc:/app/") + QLatin1String(path));
+}
+} // namespace
 
 QVector<toolkit::Route> appRoutes()
 {
     using toolkit::Route;
     using toolkit::Transition;
-    // Matching order is table order.
+    // Matching order is table order. A route joins the table with its page: "/home" and "/settings"
+    // go before "/tab", the pages with slides and "/scan" carry their match's page key.
     return {
-        Route{QStringLiteral("/"), page("authentication/RootPage.qml"), Transition::Default, false, {}},
+        Route {
+            QStringLiteral("/tab"), page("bottom_navigation/TabScreen.qml"), Transition::Default, false, {} },
+        Route { QStringLiteral("/"), page("authentication/RootPage.qml"), Transition::Default, false, {} },
     };
 }
 
 toolkit::Router &goRouter()
 {
-    static auto *router =
-        new toolkit::Router(appRoutes(), QStringLiteral("/"), page("base/ErrorPage.qml"));
+    static auto *router = new toolkit::Router(appRoutes(), QStringLiteral("/"), page("base/ErrorPage.qml"));
     return *router;
 }
 
-}  // namespace norvind::app
+} // namespace norvind::app

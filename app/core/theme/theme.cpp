@@ -1,14 +1,19 @@
 #include "core/theme/theme.h"
 
+#include "core/theme/fonts.h"
+
 namespace norvind::app {
 
 namespace {
 
-QColor argb(quint32 v) { return QColor::fromRgba(v); }
+QColor argb(quint32 v)
+{
+    return QColor::fromRgba(v);
+}
 
 ThemeData buildTheme(bool dark, quint32 primary, quint32 secondary, quint32 background, quint32 text,
-                     quint32 raisedText, quint32 card, quint32 dialog, quint32 error, quint32 surface,
-                     quint32 highest, quint32 unselectedItem, quint32 unselectedIcon, bool lightStatus)
+    quint32 raisedText, quint32 card, quint32 dialog, quint32 error, quint32 surface, quint32 highest,
+    quint32 unselectedItem, quint32 unselectedIcon, bool lightStatus)
 {
     ThemeData t;
     t.dark = dark;
@@ -30,40 +35,48 @@ ThemeData buildTheme(bool dark, quint32 primary, quint32 secondary, quint32 back
     t.onError = dark ? QColor(Qt::black) : QColor(Qt::white);
     t.onSurface = dark ? QColor(Qt::white) : QColor(Qt::black);
     t.schemeBackground = dark ? argb(0xFF121212) : QColor(Qt::white);
+    auto style = [&t](int size, bool bold = false) { return TextStyle { size, bold, t.text }; };
+    t.textTheme = TextTheme { style(64), style(32), style(24, true), style(24), style(20), style(16),
+        style(14), style(12), QString::fromLatin1(kTextFamily) };
+    t.buttonText = TextStyle { 16, false, t.raisedButtonText };
+    t.appBarTitle = style(16, true);
     return t;
 }
 
 constexpr quint32 kWhite = 0xFFFFFFFF;
 constexpr quint32 kBlack = 0xFF000000;
 
-}  // namespace
+} // namespace
 
 const std::map<AppTheme, ThemeData> &kAppThemeData()
 {
     static const std::map<AppTheme, ThemeData> m = {
-        {AppTheme::Dark, buildTheme(true, 0xFF1E7169, 0xFF42BFAD, 0xFF262625, 0xFFF2FBF9, 0xFFF2FBF9,
-                                    kBlack, 0xFF2C2C29, 0xFFD0524A, 0xFF8C8B84, 0xFF2C2C29, 0xFF525C7C,
-                                    0xFF8C8B84, true)},
-        {AppTheme::Light, buildTheme(false, 0xFF3BAF85, 0xFF3BAF85, 0xFFFAFAFC, 0xFF1A1A2E, kWhite,
-                                     kWhite, 0xFFFAFAFC, 0xFFE5534B, 0xFF9CA3AF, 0xFFF0F0F5, 0xFF9CA3AF,
-                                     0xFF9CA3AF, false)},
-        {AppTheme::HighDark, buildTheme(true, 0xFF4CC49B, 0xFF4CC49B, 0xFF2D3251, 0xFFF3F5FB, 0xFFF3F5FB,
-                                        kBlack, 0xFF2D3655, 0xFFD0524A, 0xFF525C7C, 0xFF2D3655,
-                                        0xFF525C7C, 0xFF525C7C, true)},
-        {AppTheme::YellowDark, buildTheme(true, 0xFFB93449, 0xFFFA2B51, 0xFF262625, kWhite, kWhite,
-                                          kBlack, 0xFF2C2C29, 0xFFD0524A, 0xFF8C8B84, 0xFF2C2C29,
-                                          0xFF8C8B84, 0xFF8C8B84, true)},
+        { AppTheme::Dark,
+            buildTheme(true, 0xFF1E7169, 0xFF42BFAD, 0xFF262625, 0xFFF2FBF9, 0xFFF2FBF9, kBlack, 0xFF2C2C29,
+                0xFFD0524A, 0xFF8C8B84, 0xFF2C2C29, 0xFF525C7C, 0xFF8C8B84, true) },
+        { AppTheme::Light,
+            buildTheme(false, 0xFF3BAF85, 0xFF3BAF85, 0xFFFAFAFC, 0xFF1A1A2E, kWhite, kWhite, 0xFFFAFAFC,
+                0xFFE5534B, 0xFF9CA3AF, 0xFFF0F0F5, 0xFF9CA3AF, 0xFF9CA3AF, false) },
+        { AppTheme::HighDark,
+            buildTheme(true, 0xFF4CC49B, 0xFF4CC49B, 0xFF2D3251, 0xFFF3F5FB, 0xFFF3F5FB, kBlack, 0xFF2D3655,
+                0xFFD0524A, 0xFF525C7C, 0xFF2D3655, 0xFF525C7C, 0xFF525C7C, true) },
+        { AppTheme::YellowDark,
+            buildTheme(true, 0xFFB93449, 0xFFFA2B51, 0xFF262625, kWhite, kWhite, kBlack, 0xFF2C2C29,
+                0xFFD0524A, 0xFF8C8B84, 0xFF2C2C29, 0xFF8C8B84, 0xFF8C8B84, true) },
     };
     return m;
 }
 
 ThemeCubit::ThemeCubit()
-    : PersistedCubit(ThemeState{kAppThemeData().at(AppTheme::Dark)}, QStringLiteral("ThemeCubit"))
+    : PersistedCubit(ThemeState { kAppThemeData().at(AppTheme::Dark) }, QStringLiteral("ThemeCubit"))
 {
     hydrate();
 }
 
-void ThemeCubit::toggleTheme(AppTheme theme) { emit(ThemeState{kAppThemeData().at(theme)}); }
+void ThemeCubit::toggleTheme(AppTheme theme)
+{
+    emit(ThemeState { kAppThemeData().at(theme) });
+}
 
 AppTheme ThemeCubit::currentTheme() const
 {
@@ -81,20 +94,50 @@ std::optional<ThemeState> ThemeCubit::fromJson(const QJsonObject &json) const
     const double d = v.toDouble();
     if (d != double(int(d)) || d < 0 || d > 3)
         return std::nullopt;
-    return ThemeState{kAppThemeData().at(AppTheme(int(d)))};
+    return ThemeState { kAppThemeData().at(AppTheme(int(d))) };
 }
 
 std::optional<QJsonObject> ThemeCubit::toJson(const ThemeState &state) const
 {
     for (const auto &[k, v] : kAppThemeData())
         if (v == state.themeData)
-            return QJsonObject{{QStringLiteral("themeInt"), int(k)}};
+            return QJsonObject { { QStringLiteral("themeInt"), int(k) } };
     return std::nullopt;
 }
 
-ThemeBridge::ThemeBridge(ThemeCubit *cubit, QObject *parent) : QObject(parent), cubit_(cubit)
+ThemeBridge::ThemeBridge(ThemeCubit *cubit, QObject *parent)
+    : QObject(parent)
+    , cubit_(cubit)
 {
     sub_ = cubit_->listen([this](const ThemeState &) { Q_EMIT changed(); });
+}
+
+QVariantMap ThemeBridge::textTheme() const
+{
+    const TextTheme &tt = d().textTheme;
+    const QString family = familyOrSystem(tt.family);
+    auto entry = [&family](const TextStyle &s) {
+        return QVariantMap { { QStringLiteral("size"), s.size }, { QStringLiteral("bold"), s.bold },
+            { QStringLiteral("color"), s.color }, { QStringLiteral("family"), family } };
+    };
+    return { { QStringLiteral("displayLarge"), entry(tt.displayLarge) },
+        { QStringLiteral("displayMedium"), entry(tt.displayMedium) },
+        { QStringLiteral("displaySmall"), entry(tt.displaySmall) },
+        { QStringLiteral("headlineMedium"), entry(tt.headlineMedium) },
+        { QStringLiteral("titleLarge"), entry(tt.titleLarge) },
+        { QStringLiteral("bodyLarge"), entry(tt.bodyLarge) },
+        { QStringLiteral("bodyMedium"), entry(tt.bodyMedium) },
+        { QStringLiteral("bodySmall"), entry(tt.bodySmall) },
+        { QStringLiteral("appBarTitle"), entry(d().appBarTitle) } };
+}
+
+QString ThemeBridge::fontFamily() const
+{
+    return familyOrSystem(QString::fromLatin1(kTextFamily));
+}
+QString ThemeBridge::titleFontFamily() const
+{
+    return familyOrSystem(QString::fromLatin1(kTitleFamily));
 }
 
 void ThemeBridge::toggleTheme(int theme)
@@ -103,4 +146,4 @@ void ThemeBridge::toggleTheme(int theme)
         cubit_->toggleTheme(AppTheme(theme));
 }
 
-}  // namespace norvind::app
+} // namespace norvind::app

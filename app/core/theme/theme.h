@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QVariantMap>
 #include <map>
 #include <memory>
 
@@ -13,13 +14,32 @@ namespace norvind::app {
 
 enum class AppTheme { Dark = 0, Light = 1, HighDark = 2, YellowDark = 3 };
 
+struct TextStyle {
+    int size = 14;
+    bool bold = false;
+    QColor color;
+    bool operator==(const TextStyle &) const = default;
+};
+
+// The eight styles of the text theme, all in the text colour and the text family.
+struct TextTheme {
+    TextStyle displayLarge, displayMedium, displaySmall, headlineMedium, titleLarge, bodyLarge, bodyMedium,
+        bodySmall;
+    QString family;
+    bool operator==(const TextTheme &) const = default;
+};
+
 struct ThemeData {
     bool dark = true;
-    QColor primary, secondary, background, text, raisedButtonText, card, dialogBackground, error,
-        surface, surfaceContainerHighest, unselectedItem, unselectedIcon;
-    bool lightStatusIcons = true;  // the system overlay style
+    QColor primary, secondary, background, text, raisedButtonText, card, dialogBackground, error, surface,
+        surfaceContainerHighest, unselectedItem, unselectedIcon;
+    bool lightStatusIcons = true; // the system overlay style
     // Base scheme values kept by the theme.
     QColor onPrimary, onSecondary, onError, onSurface, schemeBackground;
+    TextTheme textTheme;
+    TextStyle buttonText; // raised buttons (raised-button text colour) and text buttons (primary)
+    int buttonMinHeight = 56;
+    TextStyle appBarTitle; // 16 bold in the text colour
     bool operator==(const ThemeData &) const = default;
 };
 
@@ -60,7 +80,12 @@ class ThemeBridge : public QObject {
     Q_PROPERTY(QColor unselectedItem READ unselectedItem NOTIFY changed)
     Q_PROPERTY(QColor unselectedIcon READ unselectedIcon NOTIFY changed)
     Q_PROPERTY(QColor onPrimary READ onPrimary NOTIFY changed)
+    Q_PROPERTY(QColor selectedItem READ primary NOTIFY changed)
+    Q_PROPERTY(QVariantMap textTheme READ textTheme NOTIFY changed)
+    Q_PROPERTY(int buttonTextSize READ buttonTextSize NOTIFY changed)
+    Q_PROPERTY(int buttonMinHeight READ buttonMinHeight NOTIFY changed)
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
+    Q_PROPERTY(QString titleFontFamily READ titleFontFamily CONSTANT)
 public:
     explicit ThemeBridge(ThemeCubit *cubit, QObject *parent = nullptr);
     // Owns its state holder (the app-wide provider's form).
@@ -86,7 +111,13 @@ public:
     QColor unselectedItem() const { return d().unselectedItem; }
     QColor unselectedIcon() const { return d().unselectedIcon; }
     QColor onPrimary() const { return d().onPrimary; }
-    QString fontFamily() const { return QStringLiteral("Open Sans"); }
+    // Role name -> {size, bold, color, family}.
+    QVariantMap textTheme() const;
+    int buttonTextSize() const { return d().buttonText.size; }
+    int buttonMinHeight() const { return d().buttonMinHeight; }
+    // The families, or a system font where one could not be had.
+    QString fontFamily() const;
+    QString titleFontFamily() const;
 
     Q_INVOKABLE void toggleTheme(int theme);
 
@@ -100,4 +131,4 @@ private:
     toolkit::Subscription sub_;
 };
 
-}  // namespace norvind::app
+} // namespace norvind::app

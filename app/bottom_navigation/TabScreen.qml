@@ -1,0 +1,130 @@
+// The tab shell ("/tab"): the navigation rail with four destinations and the selected page beside it.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Norvind 1.0
+import "../core/theme"
+
+Page {
+    id: screen
+    objectName: "tabScreen"
+    property string routeTransition
+    readonly property var theme: Providers.get("ThemeCubit")
+    readonly property var tab: Providers.get("TabBloc")
+    readonly property color primary: theme ? theme.primary : "#1E7169"
+    readonly property color pageBackground: theme ? theme.background : "#262625"
+    background: Rectangle { color: screen.pageBackground }
+
+    readonly property var destinations: [
+        { icon: "assets/images/navigation_icon/svg/home.svg", width: 26, label: "Home" },
+        { icon: "assets/images/navigation_icon/svg/comments.svg", width: 26, label: Loc.texts.forum },
+        { icon: "assets/images/navigation_icon/svg/bookmark.svg", width: 22, label: Loc.texts.favorites },
+        { icon: "assets/images/navigation_icon/svg/cog.svg", width: 26, label: Loc.texts.settings }
+    ]
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            id: rail
+            objectName: "navigationRail"
+            Layout.fillHeight: true
+            Layout.preferredWidth: 88
+            // The page background mixed 3 % toward the primary colour.
+            color: Qt.rgba(screen.pageBackground.r * 0.97 + screen.primary.r * 0.03,
+                           screen.pageBackground.g * 0.97 + screen.primary.g * 0.03,
+                           screen.pageBackground.b * 0.97 + screen.primary.b * 0.03, 1)
+
+            Column {
+                anchors.horizontalCenter: parent.horizontalCenter
+                topPadding: 8
+                spacing: 0
+                TintedIcon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 32; height: 32
+                    asset: "assets/images/logo.svg"
+                    color: screen.primary
+                }
+                Item { width: 1; height: 16 }
+                Repeater {
+                    model: screen.destinations
+                    delegate: ItemDelegate {
+                        id: dest
+                        objectName: "destination" + index
+                        readonly property bool selected: screen.tab && screen.tab.index === index
+                        readonly property color itemColor: selected ? screen.primary
+                                                          : (screen.theme ? screen.theme.unselectedItem : "#525C7C")
+                        width: rail.width
+                        height: 72
+                        onClicked: screen.tab.setTab(index)
+                        background: Item {}
+                        contentItem: Column {
+                            spacing: 4
+                            Rectangle {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                width: 56; height: 32; radius: 16
+                                color: dest.selected ? Qt.rgba(screen.primary.r, screen.primary.g, screen.primary.b, 0.15)
+                                                     : "transparent"
+                                TintedIcon {
+                                    id: icon
+                                    anchors.centerIn: parent
+                                    width: modelData.width; height: modelData.width
+                                    asset: modelData.icon
+                                    color: dest.itemColor
+                                }
+                                // The forum's badge: a small dot on the unselected icon.
+                                Rectangle {
+                                    objectName: "forumBadge"
+                                    visible: index === 1 && !dest.selected && Globals.showBadge
+                                    width: 8; height: 8; radius: 4
+                                    color: screen.theme ? screen.theme.error : "#D0524A"
+                                    x: icon.x + icon.width - 4
+                                    y: icon.y - 2
+                                }
+                            }
+                            Label {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                text: modelData.label
+                                font.pixelSize: 12
+                                font.family: screen.theme ? screen.theme.fontFamily : ""
+                                color: dest.itemColor
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.fillHeight: true
+            Layout.preferredWidth: 0.5
+            color: screen.theme ? Qt.rgba(screen.theme.text.r, screen.theme.text.g, screen.theme.text.b, 0.1)
+                                : Qt.rgba(1, 1, 1, 0.1)
+        }
+
+        // Each page is made at its first selection and kept; the change cross-fades over 300 ms.
+        Item {
+            id: pagesArea
+            objectName: "pagesArea"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Repeater {
+                model: screen.tab ? screen.tab.pages : []
+                delegate: Loader {
+                    id: pageLoader
+                    property bool made: false
+                    readonly property bool current: screen.tab.index === index
+                    onCurrentChanged: if (current) made = true
+                    Component.onCompleted: if (current) made = true
+                    anchors.fill: parent
+                    active: made && modelData.toString() !== ""
+                    source: modelData
+                    opacity: current ? 1 : 0
+                    visible: opacity > 0
+                    Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
+                }
+            }
+        }
+    }
+}

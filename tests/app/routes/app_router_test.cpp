@@ -1,0 +1,90 @@
+// The application's route table: order, pages, transitions, and the error page of an unknown path.
+#include "routes/app_router.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QTest>
+
+using namespace norvind;
+using toolkit::Transition;
+
+class AppRouterTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void tableOrder()
+    {
+        QStringList paths;
+        for (const auto &r : app::appRoutes())
+            paths << r.path;
+        // "/tab" precedes "/"; the later pages join in their places.
+        QCOMPARE(paths, (QStringList { "/tab", "/" }));
+    }
+
+    void matching_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("page"); // "" for no match
+        QTest::addColumn<QString>("transition");
+        QTest::newRow("gate") << "/"
+                              << "qrc:/app/authentication/RootPage.qml"
+                              << "default";
+        QTest::newRow("tab shell") << "/tab"
+                                   << "qrc:/app/bottom_navigation/TabScreen.qml"
+                                   << "default";
+        QTest::newRow("tab shell with query") << "/tab?x=1"
+                                              << "qrc:/app/bottom_navigation/TabScreen.qml"
+                                              << "default";
+        QTest::newRow("unknown") << "/nowhere"
+                                 << ""
+                                 << "default";
+        QTest::newRow("extra segment") << "/tab/1"
+                                       << ""
+                                       << "default";
+    }
+    void matching()
+    {
+        QFETCH(QString, location);
+        QFETCH(QString, page);
+        QFETCH(QString, transition);
+        toolkit::Router router(app::appRoutes(), location, QUrl("qrc:/app/base/ErrorPage.qml"));
+        const QVariantMap d = router.pageDescription(router.stack().back().id);
+        QCOMPARE(d.value("transition").toString(), transition);
+        if (page.isEmpty()) {
+            QCOMPARE(d.value("component").toUrl(), QUrl("qrc:/app/base/ErrorPage.qml"));
+            QCOMPARE(d.value("properties").toMap().value("errorText").toString(), location);
+        } else {
+            QCOMPARE(d.value("component").toUrl(), QUrl(page));
+            QVERIFY(d.value("properties").toMap().isEmpty());
+            QVERIFY(!d.contains("pageKey"));
+        }
+        // Every page of the table exists in the application.
+        QVERIFY(QFile::exists(d.value("component").toUrl().toString().mid(3)));
+    }
+
+    void errorPageText()
+    {
+        QQmlEngine engine;
+        QQmlComponent c(&engine, QUrl("qrc:/app/base/ErrorPage.qml"));
+        std::unique_ptr<QObject> page(c.createWithInitialProperties({ { "errorText", "/nowhere" } }));
+        QVERIFY2(page, qPrintable(c.errorString()));
+        bool found = false;
+        for (QObject *o : page->findChildren<QObject *>())
+            found = found || o->property("text").toString() == "Route /nowhere not found";
+        QVERIFY(found);
+    }
+
+    void goRootLeavesOnlyTheGate()
+    {
+        toolkit::Router router(app::appRoutes(), "/", QUrl("qrc:/app/base/ErrorPage.qml"));
+        router.replace("/tab");
+        router.push("/nowhere");
+        router.go("/");
+        QCOMPARE(router.depth(), 1);
+        QCOMPARE(router.location(), QString("/"));
+        QCOMPARE(router.stack().back().match.routeIndex, 1);
+    }
+};
+
+QTEST_MAIN(AppRouterTest)
+#include "app_router_test.moc"

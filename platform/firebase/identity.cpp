@@ -46,8 +46,11 @@ QCoro::Task<void> notifyUserSignedIn(CallerIdentity caller)
 {
     // A copy: a hook may install or clear hooks while it runs.
     const QList<SignInHook> current = hooks();
-    for (const SignInHook &hook : current)
-        co_await hook(caller);
+    for (const SignInHook &hook : current) {
+        // Named: GCC 12 destroys temporaries of a co_await expression twice.
+        QCoro::Task<void> task = hook(caller);
+        co_await task;
+    }
 }
 
 } // namespace norvind::firebase

@@ -1,0 +1,95 @@
+// The operations a document store implementation provides to the client classes of firestore.h.
+// Requests carry the caller captured on the thread that made them; privileged requests (backend
+// code) bypass the access rule.
+#pragma once
+
+#include "firebase/firestore.h"
+#include "firebase/identity.h"
+#include "firebase/store_hooks.h"
+
+#include <QMetaType>
+#include <QObject>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+namespace norvind::firebase {
+
+struct RawDocument {
+    QString path;
+    bool exists = false;
+    DocumentData data;
+    bool operator==(const RawDocument &) const = default;
+};
+
+struct QuerySpec {
+    QString collection;
+    QList<Query::Filter> filters;
+    std::optional<Query::Order> order;
+    std::optional<qint64> limit;
+    std::optional<RawDocument> startAfter;
+};
+
+struct RequestContext {
+    std::optional<CallerIdentity> caller;
+    bool privileged = false;
+};
+
+enum class WriteKind { Set, Merge, Update, Create, Delete };
+
+struct WriteRequest {
+    WriteKind kind = WriteKind::Set;
+    QString path;
+    DocumentData data;
+};
+
+// What a stored write changed; before and after are none for a missing document.
+struct WriteOutcome {
+    std::optional<DocumentData> before;
+    std::optional<DocumentData> after;
+};
+
+using QueryCallback = std::function<void(const QList<RawDocument> &)>;
+using DocumentCallback = std::function<void(const RawDocument &)>;
+using ErrorCallback = std::function<void(const FirebaseException &)>;
+
+class FirestoreBackend {
+public:
+    virtual ~FirestoreBackend() = default;
+    virtual QCoro::Task<RawDocument> getDocument(RequestContext context, QString path) = 0;
+    virtual QCoro::Task<QList<RawDocument>> runQuery(RequestContext context, QuerySpec query) = 0;
+    virtual QCoro::Task<qint64> countQuery(RequestContext context, QuerySpec query) = 0;
+    virtual QCoro::Task<WriteOutcome> write(RequestContext context, WriteRequest request) = 0;
+    // Starts listening; callbacks run on the context object's thread. Returns the listener id.
+    virtual quint64 listenQuery(RequestContext context, QuerySpec query, QObject *receiver,
+        QueryCallback onNext, ErrorCallback onError)
+        = 0;
+    virtual quint64 listenDocument(RequestContext context, QString path, QObject *receiver,
+        DocumentCallback onNext, ErrorCallback onError)
+        = 0;
+    virtual void removeListener(quint64 id) = 0;
+    virtual bool isListenerActive(quint64 id) const = 0;
+
+    virtual void setAccessRule(AccessRule rule) = 0;
+    virtual void addTrigger(QString pattern, Trigger trigger) = 0;
+    virtual QCoro::Task<void> waitForTriggers() = 0;
+};
+
+// Builds the client objects around a backend (the classes keep their fields private).
+class FirestoreAccess {
+public:
+    static FirebaseFirestore store(std::shared_ptr<FirestoreBackend> backend, bool privileged);
+    static DocumentReference document(
+        const std::shared_ptr<FirestoreBackend> &backend, bool privileged, QString path);
+    static CollectionReference collection(
+        const std::shared_ptr<FirestoreBackend> &backend, bool privileged, QString path);
+    static DocumentSnapshot snapshot(
+        const std::shared_ptr<FirestoreBackend> &backend, bool privileged, const RawDocument &raw);
+    static QuerySnapshot querySnapshot(
+        const std::shared_ptr<FirestoreBackend> &backend, bool privileged, const QList<RawDocument> &docs);
+    static ListenerRegistration registration(std::shared_ptr<FirestoreBackend> backend, quint64 id);
+    static QuerySpec spec(const Query &query);
+};
+
+} // namespace norvind::firebase

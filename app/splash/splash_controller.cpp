@@ -67,7 +67,10 @@ QCoro::Task<> SplashController::initUserInfo()
     QPointer<SplashController> self(this);
     bool failed = false;
     try {
-        failed = !(co_await (loader() ? loader()() : getUserInfo()));
+        // Awaited through a named task: GCC 12 mishandles temporaries of a conditional in co_await.
+        QCoro::Task<bool> task = loader() ? loader()() : getUserInfo();
+        const bool loaded = co_await task;
+        failed = !loaded;
     } catch (...) {
         failed = true;
     }

@@ -1,8 +1,8 @@
-// The first page of the router ("/").
+// The auth gate ("/"): a spinner until the current user is known, then the login page or the splash.
 import QtQuick
 import QtQuick.Controls
 import Norvind 1.0
-import "../utils"
+import "../splash"
 
 Page {
     id: page
@@ -10,25 +10,17 @@ Page {
     readonly property var theme: Providers.get("ThemeCubit")
     background: Rectangle { color: page.theme ? page.theme.background : "#262625" }
 
-    ResponsiveCenter {
+    AuthGate { id: gate }
+
+    Component { id: spinner; Item { BusyIndicator { anchors.centerIn: parent; running: true } } }
+    Component { id: login; LoginPage { onSignedIn: gate.signedIn() } }
+    Component { id: splash; SplashScreen {} }
+
+    Loader {
+        id: content
+        objectName: "gateContent"
         anchors.fill: parent
-        maxWidth: 500
-        Column {
-            anchors.centerIn: parent
-            spacing: 20
-            Image {
-                anchors.horizontalCenter: parent.horizontalCenter
-                source: Assets.url("assets/images/logo.svg")
-                sourceSize.height: 100
-                height: 100
-                fillMode: Image.PreserveAspectFit
-            }
-            Label {
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: "Норвинд"
-                font.pixelSize: 30
-                color: page.theme ? page.theme.primary : "#1E7169"
-            }
-        }
+        sourceComponent: gate.status === AuthGate.NotSignedIn ? login
+                       : gate.status === AuthGate.SignedIn ? splash : spinner
     }
 }

@@ -20,6 +20,18 @@ Item {
         Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.Linear } }
     }
 
+    // Each rebuild of the root (size, theme or locale change) hands the screens a new sign-in facade.
+    onWidthChanged: AuthProvider.rebuild()
+    onHeightChanged: AuthProvider.rebuild()
+    Connections {
+        target: root.theme
+        function onChanged() { AuthProvider.rebuild() }
+    }
+    Connections {
+        target: Loc
+        function onLocaleChanged() { AuthProvider.rebuild() }
+    }
+
     // Escape pops the root navigator when it can.
     Shortcut {
         sequence: "Escape"

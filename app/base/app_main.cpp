@@ -2,6 +2,7 @@
 
 #include "base/asset_bundle.h"
 #include "base/locator.h"
+#include "authentication/auth.h"
 #include "base/providers.h"
 #include "bottom_navigation/bloc/tab/tab_bloc.h"
 #include "core/env.h"
@@ -52,6 +53,10 @@ void registerQmlTypes(QQmlEngine *qml)
         qmlRegisterUncreatableType<ThemeBridge>("Norvind", 1, 0, "ThemeBridge", QString());
         qmlRegisterUncreatableType<TabBlocBridge>("Norvind", 1, 0, "TabBlocBridge", QString());
         qmlRegisterType<SplashController>("Norvind", 1, 0, "SplashController");
+        qmlRegisterUncreatableType<Auth>("Norvind", 1, 0, "Auth", QString());
+        qmlRegisterType<AuthGate>("Norvind", 1, 0, "AuthGate");
+        qmlRegisterType<LoginController>("Norvind", 1, 0, "LoginController");
+        qmlRegisterSingletonInstance("Norvind", 1, 0, "AuthProvider", &AuthProvider::instance());
         qmlRegisterSingletonInstance("Norvind", 1, 0, "Globals", &Globals::instance());
         qmlRegisterSingletonInstance("Norvind", 1, 0, "Providers", &Providers::instance());
         qmlRegisterSingletonInstance("Norvind", 1, 0, "AppRouter", &goRouter());
@@ -114,6 +119,7 @@ void launchApp(engine::Engine *engine)
     const QSizeF size = engine->window()->size();
     toolkit::ScreenScaling::instance().update(size, size);
     loadBundledFonts(AssetBundle::instance().path(QStringLiteral("assets/fonts")));
+    installUserInfoSources();
     if (!engine->mountRoot(QUrl(QStringLiteral("qrc:/app/base/Main.qml"))))
         throw StartupError(QStringLiteral("mounting the root"), engine->mountError());
 }

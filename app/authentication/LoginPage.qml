@@ -1,0 +1,176 @@
+// The login page: logo and title, the Google sign-in button and the terms row.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Norvind 1.0
+import "../utils"
+import "../core/theme"
+
+Item {
+    id: page
+    objectName: "loginPage"
+    signal signedIn()
+    readonly property var theme: Providers.get("ThemeCubit")
+    readonly property color primary: theme ? theme.primary : "#1E7169"
+    // The terms text is white; on the light theme's pale page it takes the theme's text colour.
+    readonly property color termsColor: theme && !theme.dark ? theme.text : "white"
+    readonly property alias controller: login
+
+    LoginController {
+        id: login
+        onSignedIn: page.signedIn()
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: Math.max(height, column.implicitHeight)
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        ResponsiveCenter {
+            width: parent.width
+            height: Math.max(parent.height, column.implicitHeight)
+            maxWidth: 500
+
+            ColumnLayout {
+                id: column
+                anchors.fill: parent
+                spacing: 0
+
+                Item { Layout.fillHeight: true }
+                // An empty block: 80 above a transparent 100 high icon.
+                Item { Layout.preferredHeight: 180; Layout.fillWidth: true }
+                Item { Layout.fillHeight: true }
+
+                ColumnLayout {
+                    Layout.alignment: Qt.AlignHCenter
+                    spacing: 20
+                    TintedIcon {
+                        Layout.alignment: Qt.AlignHCenter
+                        Layout.preferredHeight: 100
+                        Layout.preferredWidth: 100
+                        asset: "assets/images/logo.svg"
+                        color: page.primary
+                    }
+                    Label {
+                        Layout.alignment: Qt.AlignHCenter
+                        text: "Норвинд"
+                        font.pixelSize: 30
+                        font.family: page.theme ? page.theme.titleFontFamily : ""
+                        color: page.primary
+                    }
+                }
+                Item { Layout.fillHeight: true }
+
+                ColumnLayout {
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.bottomMargin: 24
+                    spacing: 25
+                    Button {
+                        id: signInButton
+                        objectName: "signInButton"
+                        visible: !login.loading
+                        Layout.alignment: Qt.AlignHCenter
+                        Layout.preferredWidth: Math.min(page.width * 0.8, 500)
+                        Layout.preferredHeight: page.theme ? page.theme.buttonMinHeight : 56
+                        onClicked: login.signIn()
+                        background: Rectangle {
+                            radius: height / 2
+                            color: signInButton.down ? Qt.darker(page.primary, 1.1) : page.primary
+                        }
+                        contentItem: Item {
+                          Row {
+                            spacing: 10
+                            anchors.centerIn: parent
+                            TintedIcon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 18; height: 18
+                                asset: "assets/images/google.svg"
+                                color: "white"
+                            }
+                            Label {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: "Sign in with Google"
+                                font.pixelSize: page.theme ? page.theme.buttonTextSize : 16
+                                font.family: page.theme ? page.theme.fontFamily : ""
+                                color: page.theme ? page.theme.raisedButtonText : "white"
+                            }
+                          }
+                        }
+                    }
+                    FourDotsLoader {
+                        objectName: "loadingDots"
+                        visible: login.loading
+                        Layout.alignment: Qt.AlignHCenter
+                        color: page.primary
+                    }
+                    RowLayout {
+                        objectName: "termsRow"
+                        visible: !login.loading
+                        Layout.alignment: Qt.AlignHCenter
+                        spacing: 4
+                        CheckBox {
+                            id: termsBox
+                            objectName: "termsBox"
+                            checked: login.terms
+                            onToggled: login.terms = checked
+                            indicator: Rectangle {
+                                implicitWidth: 20; implicitHeight: 20
+                                x: termsBox.leftPadding
+                                anchors.verticalCenter: parent.verticalCenter
+                                radius: 3
+                                color: "transparent"
+                                border.width: 1.5
+                                border.color: "grey"
+                                Text {
+                                    anchors.centerIn: parent
+                                    visible: termsBox.checked
+                                    text: "\u2713"
+                                    color: "green"
+                                    font.pixelSize: 16
+                                    font.bold: true
+                                }
+                            }
+                        }
+                        Text {
+                            id: terms
+                            textFormat: Text.StyledText
+                            horizontalAlignment: Text.AlignHCenter
+                            font.pixelSize: 12
+                            font.family: page.theme ? page.theme.fontFamily : ""
+                            color: page.termsColor
+                            linkColor: page.termsColor
+                            text: "By continuing, you agree to our <br><a href=\"/termsInt.html\">Terms of Service</a>"
+                                  + " and <a href=\"/privacyInt.html\">Privacy Policy</a>"
+                            onLinkActivated: (link) => login.openSitePage(link)
+                            MouseArea {
+                                anchors.fill: parent
+                                acceptedButtons: Qt.NoButton
+                                cursorShape: terms.hoveredLink ? Qt.PointingHandCursor : Qt.ArrowCursor
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // Four dots turning about their centre.
+    component FourDotsLoader: Item {
+        property color color
+        implicitWidth: 40; implicitHeight: 40
+        Item {
+            anchors.fill: parent
+            RotationAnimation on rotation { from: 0; to: 360; duration: 1200; loops: Animation.Infinite; running: parent.visible }
+            Repeater {
+                model: 4
+                Rectangle {
+                    width: 9; height: 9; radius: 4.5
+                    color: parent.parent.color
+                    x: 20 - 4.5 + 13 * Math.cos(index * Math.PI / 2)
+                    y: 20 - 4.5 + 13 * Math.sin(index * Math.PI / 2)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,194 @@
+#include "authentication/auth.h"
+
+#include "authentication/google_desktop_sign_in.h"
+#include "bottom_navigation/bloc/tab/user_info_loader.h"
+#include "core/config.h"
+#include "core/env.h"
+#include "utils/launch.h"
+#include "utils/utils.h"
+
+#include <QDebug>
+
+// The identity service's client joins the build separately; until then nobody is signed in.
+#if __has_include(<firebase/auth.h>)
+#include <firebase/auth.h>
+#define NORVIND_HAS_IDENTITY 1
+#endif
+
+namespace norvind::app {
+
+namespace {
+[[noreturn]] void noIdentity()
+{
+    throw std::runtime_error("The identity service is not available.");
+}
+#ifdef NORVIND_HAS_IDENTITY
+firebase::FirebaseAuth &identity()
+{
+    auto *auth = firebase::FirebaseAuth::instance();
+    if (!auth)
+        noIdentity();
+    return *auth;
+}
+#endif
+} // namespace
+
+QCoro::Task<QString> Auth::currentUser()
+{
+#ifdef NORVIND_HAS_IDENTITY
+    const auto user = identity().currentUser();
+    co_return user ? user->uid : QString();
+#else
+    noIdentity();
+    co_return QString();
+#endif
+}
+
+QCoro::Task<QString> Auth::googleSignIn()
+{
+    const std::optional<QString> clientId = Env::get(QStringLiteral("GOOGLE_DESKTOP_CLIENT_ID"));
+    const std::optional<QString> clientSecret = Env::get(QStringLiteral("GOOGLE_DESKTOP_CLIENT_SECRET"));
+    if (!clientId || clientId->isEmpty())
+        throw SignInStateError(
+            "GOOGLE_DESKTOP_CLIENT_ID is not set in .env — cannot sign in with Google on this platform.");
+    GoogleDesktopSignIn google(*clientId, clientSecret);
+    const QString idToken = co_await google.signIn();
+#ifdef NORVIND_HAS_IDENTITY
+    const firebase::UserCredential result
+        = co_await identity().signInWithCredential(firebase::GoogleAuthProvider::credential(idToken));
+    if (!result.user)
+        throw std::runtime_error("The sign-in returned no user.");
+    co_return result.user->uid;
+#else
+    noIdentity();
+    co_return QString();
+#endif
+}
+
+QCoro::Task<> Auth::signOut()
+{
+    co_await googleSignIn_.signOut();
+#ifdef NORVIND_HAS_IDENTITY
+    co_await identity().signOut();
+#else
+    noIdentity();
+#endif
+    // A later user must not see this user's data, nor a pending reload finish for it.
+    resetSession();
+}
+
+AuthProvider &AuthProvider::instance()
+{
+    static auto *p = new AuthProvider; // lives until exit, as QML holds it
+    return *p;
+}
+
+AuthProvider::AuthProvider()
+    : auth_(new Auth(this))
+{ }
+
+void AuthProvider::rebuild()
+{
+    if (auth_)
+        auth_->deleteLater();
+    auth_ = new Auth(this);
+    Q_EMIT authChanged();
+}
+
+AuthGate::AuthGate(QObject *parent)
+    : QObject(parent)
+{
+    connect(&AuthProvider::instance(), &AuthProvider::authChanged, this, [this] { check(); });
+    check();
+}
+
+void AuthGate::setStatus(AuthStatus s)
+{
+    if (s == status_)
+        return;
+    status_ = s;
+    Q_EMIT statusChanged();
+}
+
+QCoro::Task<> AuthGate::check()
+{
+    QPointer<AuthGate> self(this);
+    QString uid;
+    try {
+        uid = co_await AuthProvider::of().auth()->currentUser();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "The current user could not be read:" << e.what();
+    }
+    if (self)
+        self->setStatus(uid.isEmpty() ? NotSignedIn : SignedIn);
+}
+
+void LoginController::setTerms(bool t)
+{
+    if (t == terms_)
+        return;
+    terms_ = t;
+    Q_EMIT changed();
+}
+
+void LoginController::signIn()
+{
+    if (loading_)
+        return;
+    if (!terms_) {
+        Utils::showInfo(QStringLiteral("You need to accept the terms and conditions"));
+        return;
+    }
+    loading_ = true;
+    Q_EMIT changed();
+    runSignIn();
+}
+
+QCoro::Task<> LoginController::runSignIn()
+{
+    QPointer<LoginController> self(this);
+    try {
+        co_await AuthProvider::of().auth()->googleSignIn();
+        if (self)
+            Q_EMIT self->signedIn(); // the loading flag stays set
+    } catch (const std::exception &e) {
+        const QString message = QString::fromUtf8(e.what());
+        if (self) {
+            self->loading_ = false;
+            Q_EMIT self->changed();
+        }
+        Utils::showInfo(QStringLiteral("Sign-in failed: ") + message);
+    }
+}
+
+void LoginController::openSitePage(const QString &path)
+{
+    const QString url = config::productSite() + path;
+    [](QString url) -> QCoro::Task<> {
+        try {
+            co_await launchURL(url);
+        } catch (const std::exception &) {
+            // Nothing is shown to the user.
+            qWarning().noquote() << "Could not launch " + url;
+        }
+    }(url);
+}
+
+void installUserInfoSources()
+{
+#ifdef NORVIND_HAS_IDENTITY
+    UserInfoSources &s = userInfoSources();
+    s.currentUser = []() -> std::optional<SessionUser> {
+        auto *auth = firebase::FirebaseAuth::instance();
+        const auto user = auth ? auth->currentUser() : std::nullopt;
+        if (!user)
+            return std::nullopt;
+        return SessionUser { user->uid, user->email, user->displayName, user->photoURL };
+    };
+    s.idTokenClaims = []() -> QCoro::Task<QVariantMap> {
+        co_return (co_await identity().getIdTokenResult(false)).claims;
+    };
+#endif
+}
+
+} // namespace norvind::app

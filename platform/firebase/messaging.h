@@ -68,6 +68,7 @@ Q_SIGNALS:
 private:
     void start();
     FirebaseFirestore store_;
+    ListenerRegistration topicsRegistration_;
     ListenerRegistration registration_;
     bool started_ = false;
 };

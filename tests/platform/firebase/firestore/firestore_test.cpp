@@ -1,6 +1,7 @@
 // The embedded document store against real SQLite files: typed values, writes, queries with order,
 // limit, cursor and count, live snapshots, bad input, access rule and triggers, and the cases that
 // need a second process (killed writer, concurrent increments, cross-process live queries).
+#include "../wait_task.h"
 #include "firebase/firestore.h"
 #include "firebase/store_hooks.h"
 
@@ -15,6 +16,8 @@
 #include <functional>
 
 using namespace norvind::firebase;
+using norvind::firebase::testing::await;
+using norvind::firebase::testing::errorCode;
 
 namespace {
 
@@ -23,59 +26,6 @@ public:
     std::optional<CallerIdentity> caller;
     std::optional<CallerIdentity> currentCaller() const override { return caller; }
 };
-
-// Runs a task to its end in a nested event loop and returns its result or throws its error
-// (QCoro::waitFor never returns when the task throws).
-template <typename T>
-QCoro::Task<void> settle(
-    QCoro::Task<T> *task, std::optional<T> *result, std::exception_ptr *error, QEventLoop *loop, bool *done)
-{
-    try {
-        result->emplace(co_await *task);
-    } catch (...) {
-        *error = std::current_exception();
-    }
-    *done = true;
-    loop->quit();
-}
-
-template <typename T> T await(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    std::exception_ptr error;
-    QEventLoop loop;
-    bool done = false;
-    QCoro::Task<void> runner = settle(&task, &result, &error, &loop, &done);
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
-}
-
-struct Nothing { };
-
-QCoro::Task<Nothing> asValue(QCoro::Task<void> task)
-{
-    co_await task;
-    co_return Nothing {};
-}
-
-void await(QCoro::Task<void> task)
-{
-    await(asValue(std::move(task)));
-}
-
-// The code of the FirebaseException the call throws, or "none".
-QString errorCode(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const FirebaseException &error) {
-        return error.code();
-    }
-    return QStringLiteral("none");
-}
 
 QStringList ids(const QuerySnapshot &snapshot)
 {

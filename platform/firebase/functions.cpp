@@ -1,0 +1,140 @@
+// The in-process runtime of callable functions: a registry of C++ handlers by region and name,
+// called with the caller's verified identity and raced against the call's time-out.
+#include "firebase/functions.h"
+
+#include "firebase/worker_thread.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QTimer>
+
+#include <coroutine>
+#include <memory>
+
+namespace norvind::firebase {
+
+namespace {
+
+QHash<QString, CallableHandler> &registry()
+{
+    static QHash<QString, CallableHandler> handlers;
+    return handlers;
+}
+
+QString keyOf(const QString &region, const QString &name)
+{
+    return region + QLatin1Char('/') + name;
+}
+
+struct CallState {
+    bool finished = false;
+    bool timedOut = false;
+    QVariant result;
+    std::exception_ptr error;
+    std::coroutine_handle<> waiter;
+    QObject *resumeIn = nullptr;
+
+    void wake()
+    {
+        if (!waiter)
+            return;
+        // Resumed from the event loop, never from inside the handler's own resumption.
+        QMetaObject::invokeMethod(
+            resumeIn, [handle = std::exchange(waiter, {})] { handle.resume(); }, Qt::QueuedConnection);
+    }
+};
+
+struct CallAwaiter {
+    std::shared_ptr<CallState> state;
+    bool await_ready() const noexcept { return state->finished || state->timedOut; }
+    void await_suspend(std::coroutine_handle<> handle) { state->waiter = handle; }
+    void await_resume() const noexcept { }
+};
+
+QCoro::Task<void> runHandler(
+    std::shared_ptr<CallState> state, CallableHandler handler, CallableContext context, QVariant data)
+{
+    try {
+        QCoro::Task<QVariant> task = handler(std::move(context), std::move(data));
+        state->result = co_await task;
+    } catch (...) {
+        state->error = std::current_exception();
+    }
+    state->finished = true;
+    state->wake();
+}
+
+QCoro::Task<HttpsCallableResult> callFunction(QString region, QString name, HttpsCallableOptions options,
+    QVariant data, std::optional<CallerIdentity> caller)
+{
+    const CallableHandler handler = registry().value(keyOf(region, name));
+    if (!handler)
+        throw FirebaseException(QStringLiteral("not-found"), QStringLiteral("NOT_FOUND"));
+
+    auto state = std::make_shared<CallState>();
+    state->resumeIn = threadContext();
+    QTimer::singleShot(options.timeout, state->resumeIn, [state] {
+        if (state->finished)
+            return;
+        state->timedOut = true;
+        state->wake();
+    });
+    // A function that outlives its time-out runs on to its end, like a hosted one; its answer is
+    // dropped.
+    runHandler(state, handler, CallableContext { std::move(caller) }, std::move(data));
+    CallAwaiter awaiter { state };
+    co_await awaiter;
+
+    if (!state->finished)
+        throw FirebaseException(QStringLiteral("deadline-exceeded"), QStringLiteral("DEADLINE_EXCEEDED"));
+    if (state->error) {
+        try {
+            std::rethrow_exception(state->error);
+        } catch (const FirebaseException &) {
+            throw;
+        } catch (const std::exception &error) {
+            // The caller learns only that the function failed, as from a hosted function.
+            qWarning() << "callable" << name << "failed:" << error.what();
+            throw FirebaseException(QStringLiteral("internal"), QStringLiteral("INTERNAL"));
+        } catch (...) {
+            throw FirebaseException(QStringLiteral("internal"), QStringLiteral("INTERNAL"));
+        }
+    }
+    co_return HttpsCallableResult { state->result };
+}
+
+} // namespace
+
+QCoro::Task<HttpsCallableResult> HttpsCallable::call(QVariant data) const
+{
+    // The caller is taken now, on the calling thread, from the verified identity.
+    return callFunction(region_, name_, options_, std::move(data), currentCaller());
+}
+
+FirebaseFunctions FirebaseFunctions::instanceFor(const QString &region)
+{
+    FirebaseFunctions functions;
+    functions.region_ = region;
+    return functions;
+}
+
+HttpsCallable FirebaseFunctions::httpsCallable(const QString &name, HttpsCallableOptions options) const
+{
+    HttpsCallable callable;
+    callable.region_ = region_;
+    callable.name_ = name;
+    callable.options_ = options;
+    return callable;
+}
+
+void registerCallable(const QString &region, const QString &name, CallableHandler handler)
+{
+    registry().insert(keyOf(region, name), std::move(handler));
+}
+
+void unregisterCallable(const QString &region, const QString &name)
+{
+    registry().remove(keyOf(region, name));
+}
+
+} // namespace norvind::firebase

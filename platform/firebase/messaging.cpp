@@ -1,0 +1,204 @@
+// Embedded push messaging over the document store: this machine's permission and topic
+// subscriptions live in a reserved document, published messages in a reserved collection that
+// every running application follows live, delivering the ones for its topics as foreground
+// messages.
+#include "firebase/messaging.h"
+
+#include "firebase/firebase_app.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <memory>
+
+namespace norvind::firebase {
+
+namespace {
+
+const QString kSettingsPath = QStringLiteral("__messaging__/device");
+const QString kMessages = QStringLiteral("__messages__");
+// Published messages are kept this long, then removed by later publications.
+constexpr qint64 kMessageLifetimeMs = 24 * 3600 * 1000;
+
+void checkTopic(const QString &topic)
+{
+    static const QRegularExpression valid(QStringLiteral("^[a-zA-Z0-9\\-_.~%]{1,900}$"));
+    if (!valid.match(topic).hasMatch())
+        throw FirebaseException(
+            QStringLiteral("invalid-argument"), QStringLiteral("Invalid topic name: %1").arg(topic));
+}
+
+AuthorizationStatus statusOf(const QString &text)
+{
+    if (text == QLatin1String("authorized"))
+        return AuthorizationStatus::Authorized;
+    if (text == QLatin1String("denied"))
+        return AuthorizationStatus::Denied;
+    if (text == QLatin1String("provisional"))
+        return AuthorizationStatus::Provisional;
+    return AuthorizationStatus::NotDetermined;
+}
+
+QCoro::Task<NotificationSettings> readSettings(FirebaseFirestore store)
+{
+    QCoro::Task<DocumentSnapshot> read = store.doc(kSettingsPath).get();
+    const DocumentSnapshot snapshot = co_await read;
+    co_return NotificationSettings { statusOf(
+        snapshot.get(QString::fromLatin1("authorizationStatus")).toString()) };
+}
+
+QCoro::Task<NotificationSettings> grant(FirebaseFirestore store)
+{
+    // The desktop has no permission prompt of its own: asking grants it.
+    QVariantMap data;
+    data.insert(QString::fromLatin1("authorizationStatus"), QString::fromLatin1("authorized"));
+    QCoro::Task<void> write = store.doc(kSettingsPath).set(data, SetOptions { true });
+    co_await write;
+    co_return NotificationSettings { AuthorizationStatus::Authorized };
+}
+
+QCoro::Task<void> changeTopic(FirebaseFirestore store, QString topic, bool subscribe)
+{
+    checkTopic(topic);
+    QVariantMap data;
+    data.insert(QString::fromLatin1("topics"),
+        subscribe ? FieldValue::arrayUnion({ topic }) : FieldValue::arrayRemove({ topic }));
+    QCoro::Task<void> write = store.doc(kSettingsPath).set(data, SetOptions { true });
+    co_await write;
+}
+
+QCoro::Task<QStringList> readTopics(FirebaseFirestore store)
+{
+    QCoro::Task<DocumentSnapshot> read = store.doc(kSettingsPath).get();
+    const DocumentSnapshot snapshot = co_await read;
+    co_return snapshot.get(QString::fromLatin1("topics")).toStringList();
+}
+
+RemoteMessage messageOf(const DocumentSnapshot &doc)
+{
+    RemoteMessage message;
+    message.messageId = doc.id();
+    message.from = QStringLiteral("/topics/") + doc.get(QStringLiteral("topic")).toString();
+    message.data = doc.get(QStringLiteral("data")).toMap();
+    if (doc.get(QStringLiteral("hasNotification")).toBool())
+        message.notification = RemoteNotification { doc.get(QStringLiteral("title")).toString(),
+            doc.get(QStringLiteral("body")).toString() };
+    message.sentTime = doc.get(QStringLiteral("sentTime")).toDateTime();
+    return message;
+}
+
+QCoro::Task<QString> publish(FirebaseFirestore store, QString topic, RemoteMessage message)
+{
+    checkTopic(topic);
+    QVariantMap doc;
+    doc.insert(QString::fromLatin1("topic"), topic);
+    doc.insert(QString::fromLatin1("data"), message.data);
+    doc.insert(QString::fromLatin1("hasNotification"), message.notification.has_value());
+    doc.insert(QString::fromLatin1("title"), message.notification ? message.notification->title : QString());
+    doc.insert(QString::fromLatin1("body"), message.notification ? message.notification->body : QString());
+    doc.insert(QString::fromLatin1("sentTime"), FieldValue::serverTimestamp());
+    const CollectionReference messages = store.collection(kMessages);
+    QCoro::Task<DocumentReference> add = messages.add(doc);
+    const DocumentReference ref = co_await add;
+
+    // Old messages go; nobody receives a message after the run it was sent in.
+    const QDateTime cutoff = QDateTime::currentDateTimeUtc().addMSecs(-kMessageLifetimeMs);
+    QCoro::Task<QuerySnapshot> oldest = messages.orderBy(QString::fromLatin1("sentTime")).limit(50).get();
+    const QuerySnapshot old = co_await oldest;
+    for (const DocumentSnapshot &stale : old.docs()) {
+        if (stale.get(QString::fromLatin1("sentTime")).toDateTime() >= cutoff)
+            break;
+        QCoro::Task<void> remove = stale.reference().remove();
+        co_await remove;
+    }
+    co_return ref.id();
+}
+
+} // namespace
+
+FirebaseMessaging &FirebaseMessaging::instance()
+{
+    static std::unique_ptr<FirebaseMessaging> messaging;
+    if (!messaging)
+        messaging = std::make_unique<FirebaseMessaging>(FirebaseFirestore::instance());
+    return *messaging;
+}
+
+FirebaseMessaging::FirebaseMessaging(const FirebaseFirestore &store, QObject *parent)
+    : QObject(parent)
+    , store_(store.admin())
+{
+    qRegisterMetaType<RemoteMessage>();
+    start();
+}
+
+FirebaseMessaging::~FirebaseMessaging() = default;
+
+void FirebaseMessaging::start()
+{
+    if (started_)
+        return;
+    started_ = true;
+    // Only messages sent from now on are foreground messages of this run.
+    const QDateTime since = QDateTime::currentDateTimeUtc().addMSecs(-1);
+    auto delivered = std::make_shared<QSet<QString>>();
+    auto topics = std::make_shared<QSet<QString>>();
+    topicsRegistration_
+        = store_.doc(kSettingsPath).addSnapshotListener(this, [topics](const DocumentSnapshot &doc) {
+              const QStringList list = doc.get(QStringLiteral("topics")).toStringList();
+              *topics = QSet<QString>(list.cbegin(), list.cend());
+          });
+    registration_
+        = store_.collection(kMessages)
+              .orderBy(QStringLiteral("sentTime"), true)
+              .limit(20)
+              .addSnapshotListener(this, [this, since, delivered, topics](const QuerySnapshot &snapshot) {
+                  // Newest first in the snapshot; delivered oldest first.
+                  for (qsizetype i = snapshot.size() - 1; i >= 0; --i) {
+                      const DocumentSnapshot &doc = snapshot.docs().at(i);
+                      if (doc.get(QStringLiteral("sentTime")).toDateTime() < since
+                          || delivered->contains(doc.id()))
+                          continue;
+                      delivered->insert(doc.id());
+                      if (topics->contains(doc.get(QStringLiteral("topic")).toString()))
+                          Q_EMIT messageReceived(messageOf(doc));
+                  }
+              });
+}
+
+QCoro::Task<NotificationSettings> FirebaseMessaging::requestPermission()
+{
+    return grant(store_);
+}
+
+QCoro::Task<NotificationSettings> FirebaseMessaging::getNotificationSettings()
+{
+    return readSettings(store_);
+}
+
+QCoro::Task<void> FirebaseMessaging::subscribeToTopic(QString topic)
+{
+    return changeTopic(store_, std::move(topic), true);
+}
+
+QCoro::Task<void> FirebaseMessaging::unsubscribeFromTopic(QString topic)
+{
+    return changeTopic(store_, std::move(topic), false);
+}
+
+QCoro::Task<QStringList> FirebaseMessaging::subscribedTopics()
+{
+    return readTopics(store_);
+}
+
+QCoro::Task<std::optional<RemoteMessage>> FirebaseMessaging::getInitialMessage()
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<QString> sendToTopic(const FirebaseFirestore &store, QString topic, RemoteMessage message)
+{
+    return publish(store.admin(), std::move(topic), std::move(message));
+}
+
+} // namespace norvind::firebase

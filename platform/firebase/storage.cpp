@@ -1,0 +1,234 @@
+// The embedded object storage: objects are files under a folder of the data folder. Object paths
+// are turned into file paths segment by segment with every character that could escape the
+// folder or confuse a file system percent-encoded, so user text names a file inside it and nowhere
+// else. Copies run on a worker thread.
+#include "firebase/storage.h"
+
+#include "firebase/firebase_app.h"
+#include "firebase/worker_thread.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <memory>
+
+namespace norvind::firebase {
+
+namespace {
+
+constexpr qsizetype kMaxObjectPathBytes = 1024;
+constexpr qsizetype kMaxFileNameBytes = 200;
+
+[[noreturn]] void invalid(const QString &message)
+{
+    throw FirebaseException(QStringLiteral("invalid-argument"), message);
+}
+
+QStringList splitPath(const QString &path)
+{
+    QStringList out;
+    for (const QString &segment : path.split(QLatin1Char('/')))
+        if (!segment.isEmpty())
+            out.append(segment);
+    return out;
+}
+
+bool needsEncoding(QChar c, bool first)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x20 || u == 0x7F || (u >= 0xD800 && u <= 0xDFFF))
+        return true;
+    switch (u) {
+    case u'%':
+    case u'\\':
+    case u':':
+    case u'*':
+    case u'?':
+    case u'"':
+    case u'<':
+    case u'>':
+    case u'|':
+        return true;
+    case u'.':
+        return first; // no segment may become "." or ".." or a hidden file
+    default:
+        return false;
+    }
+}
+
+// One object path segment as a file name that stays a plain name inside its folder.
+QString fileNameFor(const QString &segment)
+{
+    QString name;
+    for (qsizetype i = 0; i < segment.size(); ++i) {
+        const QChar c = segment.at(i);
+        if (needsEncoding(c, i == 0))
+            name += QStringLiteral("%%1")
+                        .arg(c.unicode(), c.unicode() > 0xFF ? 4 : 2, 16, QLatin1Char('0'))
+                        .toUpper();
+        else
+            name += c;
+    }
+    if (name.toUtf8().size() > kMaxFileNameBytes) {
+        // Long names keep a readable start and a digest that keeps them apart.
+        const QByteArray digest
+            = QCryptographicHash::hash(segment.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+        QString head = name.left(60);
+        while (head.toUtf8().size() > 150)
+            head.chop(1);
+        name = head + QLatin1Char('~') + QString::fromLatin1(digest);
+    }
+    return name;
+}
+
+} // namespace
+
+class StorageBackend {
+public:
+    explicit StorageBackend(QString root)
+        : root_(QDir(root).absolutePath())
+        , worker_(QStringLiteral("object storage"))
+    { }
+    ~StorageBackend() { worker_.shutdown(); }
+
+    // The file that holds an object; throws "invalid-argument" for a path that names no object.
+    QString fileFor(const QString &objectPath) const
+    {
+        const QStringList segments = splitPath(objectPath);
+        if (segments.isEmpty())
+            invalid(QStringLiteral("the object path is empty"));
+        if (objectPath.toUtf8().size() > kMaxObjectPathBytes)
+            invalid(QStringLiteral("the object path is longer than %1 bytes").arg(kMaxObjectPathBytes));
+        QString file = root_;
+        for (const QString &segment : segments)
+            file += QLatin1Char('/') + fileNameFor(segment);
+        // Defence in depth: the encoded path must still lie inside the root.
+        if (!QDir::cleanPath(file).startsWith(root_ + QLatin1Char('/')))
+            invalid(QStringLiteral("the object path leaves the bucket"));
+        return file;
+    }
+
+    WorkerThread *worker() { return &worker_; }
+
+private:
+    QString root_;
+    WorkerThread worker_;
+};
+
+namespace {
+
+std::shared_ptr<StorageBackend> openBackend(const QString &folder)
+{
+    static QHash<QString, std::weak_ptr<StorageBackend>> open;
+    const QString key = QDir(folder).absolutePath();
+    if (auto existing = open.value(key).lock())
+        return existing;
+    auto backend = std::make_shared<StorageBackend>(key);
+    open.insert(key, backend);
+    return backend;
+}
+
+QCoro::Task<TaskSnapshot> upload(
+    std::shared_ptr<StorageBackend> backend, QString objectPath, QString localFile)
+{
+    const QString target = backend->fileFor(objectPath);
+    JobAwaiter<TaskSnapshot> job(backend->worker(), [target, objectPath, localFile] {
+        TaskSnapshot snapshot;
+        snapshot.fullPath = objectPath;
+        snapshot.state = TaskState::Error;
+        QFile source(localFile);
+        if (!source.open(QIODevice::ReadOnly))
+            return snapshot;
+        snapshot.totalBytes = source.size();
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+            return snapshot;
+        // Written beside the target and renamed over it: a reader never sees half an object.
+        QSaveFile out(target);
+        if (!out.open(QIODevice::WriteOnly))
+            return snapshot;
+        char buffer[64 * 1024];
+        for (;;) {
+            const qint64 n = source.read(buffer, sizeof buffer);
+            if (n < 0)
+                return snapshot;
+            if (n == 0)
+                break;
+            if (out.write(buffer, n) != n)
+                return snapshot;
+            snapshot.bytesTransferred += n;
+        }
+        if (!out.commit())
+            return snapshot;
+        snapshot.state = TaskState::Success;
+        return snapshot;
+    });
+    co_return co_await job;
+}
+
+QCoro::Task<QUrl> downloadUrl(std::shared_ptr<StorageBackend> backend, QString objectPath)
+{
+    const QString target = backend->fileFor(objectPath);
+    JobAwaiter<bool> job(backend->worker(), [target] { return QFileInfo(target).isFile(); });
+    const bool exists = co_await job;
+    if (!exists)
+        throw FirebaseException(
+            QStringLiteral("object-not-found"), QStringLiteral("No object exists at the desired reference."));
+    co_return QUrl::fromLocalFile(target);
+}
+
+} // namespace
+
+StorageReference StorageReference::child(const QString &path) const
+{
+    StorageReference ref = *this;
+    ref.path_ = splitPath(path_ + QLatin1Char('/') + path).join(QLatin1Char('/'));
+    return ref;
+}
+
+QString StorageReference::name() const
+{
+    return path_.mid(path_.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QCoro::Task<TaskSnapshot> StorageReference::putFile(const QString &localFile) const
+{
+    return upload(backend_, path_, localFile);
+}
+
+QCoro::Task<QUrl> StorageReference::getDownloadURL() const
+{
+    return downloadUrl(backend_, path_);
+}
+
+FirebaseStorage FirebaseStorage::instance()
+{
+    FirebaseApp *app = FirebaseApp::instance();
+    if (!app || !app->isEmbedded())
+        throw FirebaseException(
+            QStringLiteral("unavailable"), QStringLiteral("the default Firebase app is not set up"));
+    QString bucket = QUrl(app->options().storageBucket).path();
+    if (bucket.isEmpty() || QUrl(app->options().storageBucket).scheme() != QLatin1String("file"))
+        bucket = QStringLiteral("storage");
+    return openEmbedded(QDir(app->dataFolder()).absoluteFilePath(bucket));
+}
+
+FirebaseStorage FirebaseStorage::openEmbedded(const QString &folder)
+{
+    FirebaseStorage storage;
+    storage.backend_ = openBackend(folder);
+    return storage;
+}
+
+StorageReference FirebaseStorage::ref(const QString &path) const
+{
+    StorageReference ref;
+    ref.backend_ = backend_;
+    ref.path_ = splitPath(path).join(QLatin1Char('/'));
+    return ref;
+}
+
+} // namespace norvind::firebase

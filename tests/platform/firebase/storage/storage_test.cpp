@@ -1,0 +1,117 @@
+// The embedded object storage: uploads under names made from user text stay inside the bucket
+// folder, distinct names stay distinct, a second upload replaces, and download addresses are file:
+// URLs of the stored bytes.
+#include "../wait_task.h"
+#include "firebase/storage.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace norvind::firebase;
+using norvind::firebase::testing::await;
+using norvind::firebase::testing::errorCode;
+
+class StorageTest : public QObject {
+    Q_OBJECT
+
+private:
+    static QString write(const QString &file, const QByteArray &bytes)
+    {
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly))
+            return {};
+        out.write(bytes);
+        return file;
+    }
+
+    static QStringList filesUnder(const QString &folder)
+    {
+        QStringList files;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.append(it.next());
+        return files;
+    }
+
+private Q_SLOTS:
+    void titlesStayInsideTheBucket_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("plain") << QStringLiteral("Нохчийн мотт");
+        QTest::newRow("parent escape") << QStringLiteral("../../escape");
+        QTest::newRow("absolute") << QStringLiteral("/etc/passwd");
+        QTest::newRow("dot dot alone") << QStringLiteral("..");
+        QTest::newRow("hidden") << QStringLiteral(".profile");
+        QTest::newRow("backslashes") << QStringLiteral("..\\..\\evil");
+        QTest::newRow("drive and marks") << QStringLiteral("C:*?<>|\"x");
+        QTest::newRow("percent") << QStringLiteral("100%");
+        QTest::newRow("control characters") << QStringLiteral("a\nb\tc");
+        QTest::newRow("very long") << QString(300, QChar(0x0416));
+    }
+    void titlesStayInsideTheBucket()
+    {
+        QFETCH(QString, title);
+        QTemporaryDir dir;
+        const QString bucket = dir.filePath(QStringLiteral("data/storage"));
+        const QString source = write(dir.filePath(QStringLiteral("recording.mp3")), "ID3 audio");
+        const FirebaseStorage storage = FirebaseStorage::openEmbedded(bucket);
+        const StorageReference ref = storage.ref(QStringLiteral("poems")).child(title);
+        const TaskSnapshot done = await(ref.putFile(source));
+        QCOMPARE(done.state, TaskState::Success);
+        QCOMPARE(done.bytesTransferred, 9);
+        const QUrl url = await(ref.getDownloadURL());
+        QCOMPARE(url.scheme(), QStringLiteral("file"));
+        const QString stored = QDir::cleanPath(url.toLocalFile());
+        QVERIFY2(stored.startsWith(QDir(bucket).absolutePath() + QLatin1Char('/')), qPrintable(stored));
+        QFile file(stored);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("ID3 audio"));
+        // Nothing was written anywhere but the bucket (and the source beside it).
+        QStringList outside = filesUnder(dir.path());
+        outside.removeAll(source);
+        for (const QString &f : std::as_const(outside))
+            QVERIFY2(f.startsWith(QDir(bucket).absolutePath() + QLatin1Char('/')), qPrintable(f));
+        QCOMPARE(outside.size(), 1);
+    }
+
+    void oneObjectPerTitle()
+    {
+        QTemporaryDir dir;
+        const FirebaseStorage storage = FirebaseStorage::openEmbedded(dir.filePath(QStringLiteral("bucket")));
+        const QString first = write(dir.filePath(QStringLiteral("one")), "first");
+        const QString second = write(dir.filePath(QStringLiteral("two")), "second take");
+        const StorageReference a = storage.ref(QStringLiteral("poems/Song"));
+        const StorageReference b = storage.ref(QStringLiteral("poems")).child(QStringLiteral("%53ong"));
+        await(a.putFile(first));
+        await(b.putFile(first));
+        QVERIFY(await(a.getDownloadURL()) != await(b.getDownloadURL()));
+        await(a.putFile(second)); // replaces
+        QFile file(await(a.getDownloadURL()).toLocalFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("second take"));
+        QCOMPARE(a.fullPath(), QStringLiteral("poems/Song"));
+        QCOMPARE(a.name(), QStringLiteral("Song"));
+    }
+
+    void failuresAreReported()
+    {
+        QTemporaryDir dir;
+        const FirebaseStorage storage = FirebaseStorage::openEmbedded(dir.filePath(QStringLiteral("bucket")));
+        QCOMPARE(errorCode([&] { await(storage.ref(QStringLiteral("poems/none")).getDownloadURL()); }),
+            QStringLiteral("object-not-found"));
+        QCOMPARE(errorCode([&] {
+            await(storage.ref(QStringLiteral("//")).putFile(dir.filePath(QStringLiteral("x"))));
+        }),
+            QStringLiteral("invalid-argument"));
+        const TaskSnapshot missing
+            = await(storage.ref(QStringLiteral("poems/x")).putFile(dir.filePath(QStringLiteral("absent"))));
+        QCOMPARE(missing.state, TaskState::Error);
+        QCOMPARE(errorCode([&] { await(storage.ref(QStringLiteral("poems/x")).getDownloadURL()); }),
+            QStringLiteral("object-not-found"));
+    }
+};
+
+QTEST_GUILESS_MAIN(StorageTest)
+#include "storage_test.moc"

@@ -18,6 +18,11 @@
 namespace norvind::app {
 
 namespace {
+std::optional<IdentityOverride> &identityOverride()
+{
+    static std::optional<IdentityOverride> o;
+    return o;
+}
 [[noreturn]] void noIdentity()
 {
     throw std::runtime_error("The identity service is not available.");
@@ -33,8 +38,15 @@ firebase::FirebaseAuth &identity()
 #endif
 } // namespace
 
+void setIdentityOverride(std::optional<IdentityOverride> identity)
+{
+    identityOverride() = std::move(identity);
+}
+
 QCoro::Task<QString> Auth::currentUser()
 {
+    if (identityOverride())
+        co_return identityOverride()->currentUid();
 #ifdef NORVIND_HAS_IDENTITY
     const auto user = identity().currentUser();
     co_return user ? user->uid : QString();
@@ -53,6 +65,8 @@ QCoro::Task<QString> Auth::googleSignIn()
             "GOOGLE_DESKTOP_CLIENT_ID is not set in .env — cannot sign in with Google on this platform.");
     GoogleDesktopSignIn google(*clientId, clientSecret);
     const QString idToken = co_await google.signIn();
+    if (identityOverride())
+        co_return co_await identityOverride()->signIn(idToken);
 #ifdef NORVIND_HAS_IDENTITY
     const firebase::UserCredential result
         = co_await identity().signInWithCredential(firebase::GoogleAuthProvider::credential(idToken));
@@ -68,6 +82,11 @@ QCoro::Task<QString> Auth::googleSignIn()
 QCoro::Task<> Auth::signOut()
 {
     co_await googleSignIn_.signOut();
+    if (identityOverride()) {
+        co_await identityOverride()->signOut();
+        resetSession();
+        co_return;
+    }
 #ifdef NORVIND_HAS_IDENTITY
     co_await identity().signOut();
 #else

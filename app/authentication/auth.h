@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 namespace norvind::app {
@@ -100,6 +102,15 @@ private:
     bool loading_ = false;
     bool terms_ = false;
 };
+
+// Stands in for the identity service (tests): the current uid, the sign-in with a Google ID token
+// (returns the uid) and the sign-out.
+struct IdentityOverride {
+    std::function<QString()> currentUid;
+    std::function<QCoro::Task<QString>(QString idToken)> signIn;
+    std::function<QCoro::Task<>()> signOut;
+};
+void setIdentityOverride(std::optional<IdentityOverride> identity);
 
 // Points the user-data loaders at the identity service (the document store's readers join when
 // the repository is there).

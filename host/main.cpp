@@ -1,36 +1,33 @@
-// Norvind: opens the window, starts the engine with the project folder "data" and the arguments,
-// shows the window after the first frame and runs the loop.
-#include <engine/view_controller.h>
+// Norvind's entry on this machine: prepares the process, describes the project folder "data" with the
+// arguments, opens the main window and runs the loop until the window is closed.
+#include "arguments.h"
+#include "host_window.h"
 
 #include <QGuiApplication>
-#include <QQuickWindow>
-#include <QTimer>
-#include <cstdio>
+
+namespace p = norvind::host::platform;
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
-    auto project = norvind::engine::ProjectDescription::fromFolder(QStringLiteral("data"));
-    const QStringList args = QCoreApplication::arguments();
-    project.entrypointArguments = args.mid(1);
+    // The toolkit's own options (-platform, ...) are taken out of argv here.
+    QGuiApplication application(argc, argv);
 
-    norvind::engine::ViewController controller(1280, 720, project);
-    if (!controller.engine() || !controller.view())
-        return 1;
-    auto *engine = controller.engine();
-    auto fail = [](const QString &line) {
-        std::fprintf(stderr, "%s\n", line.toUtf8().constData());
-        QCoreApplication::exit(2);
-    };
-    if (!engine->startupError().isEmpty()) {
-        std::fprintf(stderr, "%s\n", engine->startupError().toUtf8().constData());
-        return 2;
+    // A process here always writes to its parent's terminal; there is no console to open.
+    p::attachParentConsole();
+    p::initializeComApartment();
+
+    auto project = norvind::engine::ProjectDescription::fromFolder(QStringLiteral("data"));
+    for (const std::string &argument : norvind::host::CollectEntryArguments(argc, argv))
+        project.entrypointArguments << QString::fromStdString(argument);
+
+    int exitCode = 1;
+    {
+        norvind::host::HostWindow window(project);
+        if (window.OpenWindow(QStringLiteral("Норвинд"), QPoint(10, 10), QSize(1280, 720))) {
+            window.SetQuitWhenClosed(true);
+            exitCode = p::runMessageLoop();
+            p::uninitializeCom();
+        }
     }
-    QObject::connect(engine, &norvind::engine::Engine::startupFailed, fail);
-    QWindow *window = controller.view();
-    window->setTitle(QStringLiteral("Норвинд"));
-    window->setPosition(10, 10);
-    engine->setNextFrameCallback([window] { window->show(); });
-    controller.forceRedraw();
-    return app.exec();
+    return exitCode;
 }

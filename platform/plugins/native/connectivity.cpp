@@ -1,0 +1,68 @@
+// Network connectivity over Qt's network information: "check" answers the current connection types
+// and every change is sent on the events channel. Without a network-information backend the check
+// replies "unavailable".
+#include "plugins/native/connectivity.h"
+
+#include "plugins/native/method_channel.h"
+#include "plugins/native/registrations.h"
+
+#include <QPointer>
+
+namespace norvind::plugins::native {
+
+QStringList connectivityTypes(
+    QNetworkInformation::Reachability reachability, QNetworkInformation::TransportMedium medium)
+{
+    if (reachability == QNetworkInformation::Reachability::Disconnected)
+        return { QStringLiteral("none") };
+    switch (medium) {
+    case QNetworkInformation::TransportMedium::Ethernet:
+        return { QStringLiteral("ethernet") };
+    case QNetworkInformation::TransportMedium::WiFi:
+        return { QStringLiteral("wifi") };
+    case QNetworkInformation::TransportMedium::Cellular:
+        return { QStringLiteral("mobile") };
+    case QNetworkInformation::TransportMedium::Bluetooth:
+        return { QStringLiteral("bluetooth") };
+    default:
+        return { QStringLiteral("other") };
+    }
+}
+
+namespace {
+
+QStringList currentTypes(const QNetworkInformation *info)
+{
+    return connectivityTypes(info->reachability(), info->transportMedium());
+}
+
+} // namespace
+
+void registerConnectivityPlugin(engine::PluginRegistrar *registrar)
+{
+    QPointer<engine::Engine> engine = registrar->engine();
+    if (QNetworkInformation::instance()
+        || QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+        QNetworkInformation *info = QNetworkInformation::instance();
+        auto notify = [engine, info] {
+            if (engine)
+                sendEvent(engine, channel::kConnectivityEvents, currentTypes(info));
+        };
+        QObject::connect(info, &QNetworkInformation::reachabilityChanged, engine, notify);
+        QObject::connect(info, &QNetworkInformation::transportMediumChanged, engine, notify);
+    }
+    setMethodHandler(
+        registrar, channel::kConnectivity, [](const MethodCall &call, const engine::Reply &reply) {
+            if (call.method != QLatin1String("check")) {
+                reply.send(unimplementedReply(call));
+                return;
+            }
+            if (const QNetworkInformation *info = QNetworkInformation::instance())
+                reply.send(successReply(currentTypes(info)));
+            else
+                reply.send(errorReply(QStringLiteral("unavailable"),
+                    QStringLiteral("no network information backend on this system")));
+        });
+}
+
+} // namespace norvind::plugins::native

@@ -44,6 +44,8 @@ QCoro::Task<> loadNetworkDependentUserInfo(SessionUser user, quint64 generation)
         if (generation != g_generation)
             throw Superseded();
     };
+    if (!userInfoSources().idTokenClaims)
+        throw std::runtime_error("The identity service is not available.");
     const QVariantMap claims = co_await userInfoSources().idTokenClaims();
     current();
     const QVariant role = claims.value(QStringLiteral("role"));
@@ -140,6 +142,8 @@ QCoro::Task<bool> getUserInfo()
 
 QCoro::Task<UserFavourites> retrieveUserFavourites()
 {
+    if (!userInfoSources().userFavourites)
+        throw std::runtime_error("The user's favourites cannot be read here.");
     co_return co_await userInfoSources().userFavourites();
 }
 
@@ -154,6 +158,8 @@ QCoro::Task<bool> checkLastVisit()
         update();
         co_return false;
     }
+    if (!userInfoSources().lastForumChange)
+        throw std::runtime_error("The forum's last change cannot be read here.");
     const QDateTime lastChange = co_await userInfoSources().lastForumChange();
     const bool changed = lastChange > previous;
     update();

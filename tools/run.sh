@@ -8,6 +8,21 @@ bash tools/setup.sh
 bash tools/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 program="$here/build/out/Norvind"
 
+# --- Local sign-in provider (tools/dev_idp/README.md) -------------------------------------------
+# Google's sign-in endpoints are replaced by the local provider unless NORVIND_REAL_GOOGLE=1; it stops
+# when this script (or the program that replaces it) ends.
+if [ "${NORVIND_REAL_GOOGLE:-0}" != 1 ] && [ -d "$here/tools/dev_idp/node_modules/oidc-provider" ]; then
+  idp_port="${NORVIND_DEV_IDP_PORT:-47800}"
+  idp_log="$here/build/dev_idp.log"
+  node "$here/tools/dev_idp/server.mjs" --port "$idp_port" >"$idp_log" 2>&1 &
+  idp_pid=$!
+  (while kill -0 $$ 2>/dev/null; do sleep 1; done; kill "$idp_pid" 2>/dev/null || true) &
+  for _ in $(seq 100); do grep -q NORVIND_DEV_IDP_READY "$idp_log" 2>/dev/null && break; sleep 0.1; done
+  export NORVIND_GOOGLE_AUTH_ORIGIN="http://127.0.0.1:$idp_port"
+  export NORVIND_GOOGLE_TOKEN_ORIGIN="http://127.0.0.1:$idp_port"
+fi
+# -------------------------------------------------------------------------------------------------
+
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: running Norvind on a virtual display (Xvfb)."
   display=":$((90 + RANDOM % 100))"

@@ -9,6 +9,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
+#include <QtGui/private/qfontdatabase_p.h>
 
 namespace norvind::engine {
 
@@ -127,8 +128,10 @@ void Engine::produceFirstFrame()
 
 void Engine::reloadSystemFonts()
 {
-    // Qt reads the system fonts again when its font database is invalidated; views relayout.
-    QFontDatabase::removeAllApplicationFonts();
+    // Qt reads the system fonts again when its font database is invalidated; the fonts the
+    // application added itself are registered again. Views relayout.
+    QFontDatabasePrivate::instance()->invalidate();
+    QFontDatabasePrivate::ensureFontDatabase();
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         app->setFont(QGuiApplication::font());
     Q_EMIT systemFontsReloaded();

@@ -4,6 +4,7 @@
 #include "native_plugins.h"
 #include "win32_window.h"
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QSignalSpy>
@@ -195,9 +196,16 @@ private Q_SLOTS:
     {
         HostWindow window(testProject());
         QVERIFY(window.OpenWindow(kTitle, QPoint(10, 10), QSize(1280, 720)));
+        // A font the application loaded itself.
+        const int appFont = QFontDatabase::addApplicationFont(QStringLiteral(NORVIND_TEST_FONT));
+        QVERIFY(appFont >= 0);
+        const QStringList appFamilies = QFontDatabase::applicationFontFamilies(appFont);
         QSignalSpy reloaded(window.controller()->engine(), &norvind::engine::Engine::systemFontsReloaded);
         p::sendMessage(window.GetHandle(), p::msg::kFontChange, 0, 0);
         QCOMPARE(reloaded.count(), 1);
+        // Reloading the system's fonts keeps the application's own.
+        QCOMPARE(QFontDatabase::applicationFontFamilies(appFont), appFamilies);
+        QVERIFY(QFontDatabase::removeApplicationFont(appFont));
 
         // Installing a font in the user's font folder is such a change.
         QFile font(QDir(fontsHome_.path()).filePath(QStringLiteral("fonts/added.ttf")));

@@ -5,6 +5,7 @@
 #include "authentication/auth.h"
 #include "base/providers.h"
 #include "bottom_navigation/bloc/tab/tab_bloc.h"
+#include "core/backend_wiring.h"
 #include "core/env.h"
 #include "core/firebase_options.h"
 #include "core/supabase_config.h"
@@ -52,10 +53,10 @@ void registerQmlTypes(QQmlEngine *qml)
         qmlRegisterUncreatableType<toolkit::Router>("Norvind", 1, 0, "Router", QString());
         qmlRegisterUncreatableType<ThemeBridge>("Norvind", 1, 0, "ThemeBridge", QString());
         qmlRegisterUncreatableType<TabBlocBridge>("Norvind", 1, 0, "TabBlocBridge", QString());
-        qmlRegisterType<SplashController>("Norvind", 1, 0, "SplashController");
         qmlRegisterUncreatableType<Auth>("Norvind", 1, 0, "Auth", QString());
         qmlRegisterType<AuthGate>("Norvind", 1, 0, "AuthGate");
         qmlRegisterType<LoginController>("Norvind", 1, 0, "LoginController");
+        qmlRegisterType<SplashController>("Norvind", 1, 0, "SplashController");
         qmlRegisterSingletonInstance("Norvind", 1, 0, "AuthProvider", &AuthProvider::instance());
         qmlRegisterSingletonInstance("Norvind", 1, 0, "Globals", &Globals::instance());
         qmlRegisterSingletonInstance("Norvind", 1, 0, "Providers", &Providers::instance());
@@ -122,6 +123,8 @@ void launchApp(engine::Engine *engine)
     installUserInfoSources();
     if (!engine->mountRoot(QUrl(QStringLiteral("qrc:/app/base/Main.qml"))))
         throw StartupError(QStringLiteral("mounting the root"), engine->mountError());
+    // The router's stack is the root navigator the Escape key and the screens reach.
+    Globals::instance().navKey()->setCurrentState(&goRouter());
 }
 
 }  // namespace
@@ -142,6 +145,7 @@ QCoro::Task<> appMain(engine::Engine *engine)
         Env::load(QDir(engine->project().assetsPath).filePath(QStringLiteral(".env")));
 
         step = QStringLiteral("initialising Supabase");
+        installEmbeddedBackends();
         const QString projectFolder = QFileInfo(engine->project().appLibraryPath).absolutePath();
         co_await SupabaseConfig::initialize(projectFolder);
 

@@ -78,13 +78,14 @@ sqlite3 *EmbeddedClient::connection()
 
 QCoro::Task<Rows> EmbeddedClient::run(std::function<Rows(sqlite3 *)> work)
 {
-    QFuture<Outcome> future = QtConcurrent::run(&worker_, [this, work = std::move(work)]() -> Outcome {
+    std::function<Outcome()> job = [this, work]() -> Outcome {
         try {
             return Outcome { work(connection()), nullptr };
         } catch (...) {
             return Outcome { {}, std::current_exception() };
         }
-    });
+    };
+    QFuture<Outcome> future = QtConcurrent::run(&worker_, job);
     Outcome outcome = co_await future;
     if (outcome.error)
         std::rethrow_exception(outcome.error);
@@ -145,13 +146,16 @@ std::pair<QString, QVariantList> EmbeddedClient::selectStatement(const TableQuer
     return { sql, values };
 }
 
+// The work is built as a named local before the co_await: GCC 12 mishandles structured bindings
+// and lambda temporaries inside coroutine frames.
 QCoro::Task<Rows> EmbeddedClient::select(TableQuery query)
 {
-    auto [sql, values] = selectStatement(query);
-    if (sql.isEmpty())
+    const std::pair<QString, QVariantList> statement = selectStatement(query);
+    if (statement.first.isEmpty())
         co_return Rows {};
-    co_return co_await run([sql = std::move(sql), values = std::move(values)](
-                               sqlite3 *db) { return queryRows(db, sql, values); });
+    std::function<Rows(sqlite3 *)> work
+        = [statement](sqlite3 *db) { return queryRows(db, statement.first, statement.second); };
+    co_return co_await run(std::move(work));
 }
 
 QCoro::Task<Rows> EmbeddedClient::rpc(QString function, QVariantMap arguments)
@@ -159,8 +163,9 @@ QCoro::Task<Rows> EmbeddedClient::rpc(QString function, QVariantMap arguments)
     std::optional<Procedure> procedure = registry_.find(function);
     if (!procedure)
         throw DatabaseError("the database function does not exist: " + function.toStdString());
-    co_return co_await run([procedure = std::move(*procedure), arguments = std::move(arguments)](
-                               sqlite3 *db) { return procedure(db, arguments); });
+    std::function<Rows(sqlite3 *)> work
+        = [procedure = *procedure, arguments](sqlite3 *db) { return procedure(db, arguments); };
+    co_return co_await run(std::move(work));
 }
 
 } // namespace norvind::supabase

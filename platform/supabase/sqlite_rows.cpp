@@ -13,22 +13,9 @@ namespace norvind::supabase {
 
 namespace {
 
-struct StatementDeleter {
-    void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
-
 [[noreturn]] void fail(sqlite3 *db)
 {
     throw DatabaseError(std::string("database error: ") + sqlite3_errmsg(db));
-}
-
-Statement prepare(sqlite3 *db, const QByteArray &sql)
-{
-    sqlite3_stmt *raw = nullptr;
-    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &raw, nullptr) != SQLITE_OK)
-        fail(db);
-    return Statement(raw);
 }
 
 void bindValue(sqlite3 *db, sqlite3_stmt *statement, int index, const QVariant &value)
@@ -139,33 +126,55 @@ void sqlEditDistance(sqlite3_context *context, int, sqlite3_value **argv)
 
 } // namespace
 
-Rows queryRows(sqlite3 *db, const QString &sql, const QVariantList &values)
+PreparedStatement::PreparedStatement(sqlite3 *db, const QString &sql)
+    : db_(db)
 {
-    const Statement statement = prepare(db, sql.toUtf8());
-    for (int i = 0; i < values.size(); ++i)
-        bindValue(db, statement.get(), i + 1, values.at(i));
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &statement_, nullptr) != SQLITE_OK)
+        fail(db);
+}
 
-    const int columns = sqlite3_column_count(statement.get());
+PreparedStatement::~PreparedStatement()
+{
+    sqlite3_finalize(statement_);
+}
+
+Rows PreparedStatement::query(const QVariantList &values)
+{
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+    for (int i = 0; i < values.size(); ++i)
+        bindValue(db_, statement_, i + 1, values.at(i));
+
+    const int columns = sqlite3_column_count(statement_);
     QStringList names;
     names.reserve(columns);
     for (int c = 0; c < columns; ++c)
-        names << QString::fromUtf8(sqlite3_column_name(statement.get(), c));
+        names << QString::fromUtf8(sqlite3_column_name(statement_, c));
 
     Rows rows;
     for (;;) {
-        const int rc = sqlite3_step(statement.get());
+        const int rc = sqlite3_step(statement_);
         if (rc == SQLITE_DONE)
             break;
-        if (rc != SQLITE_ROW)
-            fail(db);
+        if (rc != SQLITE_ROW) {
+            sqlite3_reset(statement_);
+            fail(db_);
+        }
         Row row;
         for (int c = 0; c < columns; ++c) {
-            if (sqlite3_column_type(statement.get(), c) != SQLITE_NULL)
-                row.insert(names.at(c), columnValue(statement.get(), c));
+            if (sqlite3_column_type(statement_, c) != SQLITE_NULL)
+                row.insert(names.at(c), columnValue(statement_, c));
         }
         rows.append(std::move(row));
     }
+    sqlite3_reset(statement_);
     return rows;
+}
+
+Rows queryRows(sqlite3 *db, const QString &sql, const QVariantList &values)
+{
+    return PreparedStatement(db, sql).query(values);
 }
 
 void execute(sqlite3 *db, const QString &sql)

@@ -10,12 +10,29 @@
 #include <stdexcept>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace norvind::supabase {
 
 class DatabaseError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// One prepared statement, run many times with different values (imports, repeated queries).
+class PreparedStatement {
+public:
+    PreparedStatement(sqlite3 *db, const QString &sql); // throws DatabaseError
+    ~PreparedStatement();
+    PreparedStatement(const PreparedStatement &) = delete;
+    PreparedStatement &operator=(const PreparedStatement &) = delete;
+
+    // Binds the values in order (?1, ?2, ...), runs the statement and answers its rows.
+    Rows query(const QVariantList &values = {});
+
+private:
+    sqlite3 *db_;
+    sqlite3_stmt *statement_ = nullptr;
 };
 
 // Runs one statement with its values bound in order (?1, ?2, ...) and answers its rows. A NULL

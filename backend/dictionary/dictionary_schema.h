@@ -1,0 +1,44 @@
+// The tables of the dictionary database and the search tables derived from them.
+#pragma once
+
+#include "search_keys.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+struct sqlite3;
+
+namespace norvind::backend::dictionary {
+
+struct TableDefinition {
+    QString name;
+    QStringList columns; // "id" first; every other column is text
+    QString orderColumn; // the column pages are ordered and filtered by letter on
+};
+
+// The content tables: "korven_telvar", "selmir_telvar", "custom_words", "ferhold_alarsh",
+// "kicanash" and "verses".
+const std::vector<TableDefinition> &contentTables();
+const TableDefinition *findTable(const QString &name);
+
+// A word table searched by the word, translation and similar functions.
+struct WordTable {
+    QString table;
+    HeadwordKind kind;
+    QString headwordColumn; // the column the pure form is made from
+    QStringList translationColumns; // indexed for the translation search
+    QStringList rowColumns; // the columns every search answers
+};
+const std::vector<WordTable> &wordTables();
+
+// Creates every table and index on an empty database. The connection needs the SQL functions of
+// supabase::registerSqlFunctions (the letter indexes use unicode_lower).
+void createSchema(sqlite3 *db);
+
+// Fills the search tables (pure keys, deletion variants, full-text indexes) from the content
+// tables; run once after the content is imported.
+void buildSearchTables(sqlite3 *db);
+
+} // namespace norvind::backend::dictionary

@@ -1,0 +1,78 @@
+// Search keys of the dictionary database.
+#include "search_keys.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace norvind::backend::dictionary {
+
+namespace {
+
+std::int64_t fnv1a(const std::u32string &text, std::size_t skip)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i == skip)
+            continue;
+        std::uint32_t point = text[i];
+        for (int byte = 0; byte < 4; ++byte) {
+            hash ^= point & 0xFF;
+            hash *= 1099511628211ull;
+            point >>= 8;
+        }
+    }
+    return static_cast<std::int64_t>(hash);
+}
+
+} // namespace
+
+QString pureForm(HeadwordKind kind, const QString &headword)
+{
+    static const QRegularExpression korven(QStringLiteral("<[^>]*>|\\^"));
+    static const QRegularExpression other(QStringLiteral("<[^>]*>|\\^|[1-9]|\\(.*?\\)|\\s"));
+    QString pure = headword;
+    return pure.remove(kind == HeadwordKind::Korven ? korven : other);
+}
+
+QString searchKey(HeadwordKind kind, const QString &text)
+{
+    return pureForm(kind, text).toLower();
+}
+
+std::vector<std::int64_t> deletionHashes(const QString &key)
+{
+    const std::u32string points = key.toStdU32String();
+    std::vector<std::int64_t> hashes;
+    if (points.empty() || points.size() > std::size_t(kMaxSimilarKeyLength + 1))
+        return hashes;
+    hashes.reserve(points.size() + 1);
+    hashes.push_back(fnv1a(points, std::u32string::npos));
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (i > 0 && points[i] == points[i - 1])
+            continue; // deleting either of two equal neighbours gives the same text
+        hashes.push_back(fnv1a(points, i));
+    }
+    std::sort(hashes.begin(), hashes.end());
+    hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
+    return hashes;
+}
+
+QString ftsPhrase(const QString &text)
+{
+    const bool hasWord = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
+    if (!hasWord)
+        return {};
+    QString quoted = text;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+QString withoutTags(const QString &text)
+{
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    QString plain = text;
+    return plain.replace(tag, QStringLiteral(" "));
+}
+
+} // namespace norvind::backend::dictionary

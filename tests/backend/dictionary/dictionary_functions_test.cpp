@@ -1,0 +1,216 @@
+// The dictionary database functions over a small fixture built by the data build: what each finds
+// for concrete words, in which order, and that hostile search text is only ever a value.
+#include <dictionary/dictionary_procedures.h>
+#include <dictionary/tsv_import.h>
+
+#include <supabase/embedded_client.h>
+#include <supabase/sqlite_rows.h>
+
+#include "wait_task.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace norvind;
+using supabase::Rows;
+using supabase::testing::waitTask;
+
+namespace {
+
+const QStringList kFunctions {
+    QStringLiteral("search_korven_word"),
+    QStringLiteral("search_selmir_word"),
+    QStringLiteral("search_custom_word"),
+    QStringLiteral("search_korven_translations"),
+    QStringLiteral("search_selmir_translations"),
+    QStringLiteral("search_custom_translations"),
+    QStringLiteral("search_korven_similar"),
+    QStringLiteral("search_selmir_similar"),
+    QStringLiteral("search_custom_similar"),
+    QStringLiteral("search_quran"),
+    QStringLiteral("search_by_russian_label"),
+};
+
+QString argumentName(const QString &function)
+{
+    return function == QLatin1String("search_by_russian_label") ? QStringLiteral("label")
+                                                                : QStringLiteral("search_term");
+}
+
+QList<qint64> ids(const Rows &rows)
+{
+    QList<qint64> result;
+    for (const supabase::Row &row : rows)
+        result << row.value(QStringLiteral("id")).toLongLong();
+    return result;
+}
+
+} // namespace
+
+class DictionaryFunctionsTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    supabase::ProcedureRegistry registry_;
+    std::unique_ptr<supabase::EmbeddedClient> client_;
+
+    Rows call(const QString &function, const QVariant &term)
+    {
+        return waitTask(client_->rpc(function, { { argumentName(function), term } }));
+    }
+    int rowCount(const QString &table)
+    {
+        supabase::TableQuery query;
+        query.table = table;
+        query.columns = { QStringLiteral("id") };
+        return int(waitTask(client_->select(query)).size());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        const QString fixture = QDir(qEnvironmentVariable("NORVIND_SOURCE_DIR"))
+                                    .filePath(QStringLiteral("tests/backend/dictionary/fixture"));
+        const QString database = dir_.filePath(QStringLiteral("dictionary.sqlite3"));
+        backend::dictionary::buildDictionary(fixture, database);
+        backend::dictionary::registerDictionaryProcedures(registry_);
+        client_ = std::make_unique<supabase::EmbeddedClient>(database, registry_);
+    }
+
+    void findsConcreteWords_data()
+    {
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<QList<qint64>>("expected");
+        using Ids = QList<qint64>;
+        // Word functions: the pure headword begins with the term, ignoring case; key order puts
+        // the equal headword first.
+        QTest::newRow("korven word, tags ignored") << "search_korven_word"
+                                                   << "дош" << Ids { 1, 6 };
+        QTest::newRow("korven word, any case") << "search_korven_word"
+                                               << "ДОШ" << Ids { 1, 6 };
+        QTest::newRow("korven word, carets ignored") << "search_korven_word"
+                                                     << "дошам" << Ids { 6 };
+        QTest::newRow("korven word, palochka either case") << "search_korven_word"
+                                                           << "ӏи" << Ids { 3 };
+        QTest::newRow("korven word, no match") << "search_korven_word"
+                                               << "хьо" << Ids {};
+        QTest::newRow("selmir word, prefix") << "search_selmir_word"
+                                             << "Да" << Ids { 2, 3, 1 };
+        QTest::newRow("selmir word, digits and notes ignored") << "search_selmir_word"
+                                                               << "дац" << Ids { 1 };
+        QTest::newRow("custom word") << "search_custom_word"
+                                     << "сала" << Ids { 3, 1 };
+        // Translation functions: the term as a whole word of a translation.
+        QTest::newRow("korven translation") << "search_korven_translations"
+                                            << "знание" << Ids { 3 };
+        QTest::newRow("korven second translation") << "search_korven_translations"
+                                                   << "дош" << Ids { 2 };
+        QTest::newRow("korven translation after a line break") << "search_korven_translations"
+                                                               << "бытие" << Ids { 7 };
+        QTest::newRow("korven translation, whole words only") << "search_korven_translations"
+                                                              << "сло" << Ids {};
+        QTest::newRow("selmir translation") << "search_selmir_translations"
+                                            << "Ребёнок" << Ids { 5 };
+        QTest::newRow("selmir translation, short word") << "search_selmir_translations"
+                                                        << "не" << Ids { 1 };
+        QTest::newRow("custom translation") << "search_custom_translations"
+                                            << "мир" << Ids { 2 };
+        // Similar functions: within edit distance 2, closest first.
+        QTest::newRow("korven similar") << "search_korven_similar"
+                                        << "дощ" << Ids { 1, 5 };
+        QTest::newRow("selmir similar, substitution before transposition") << "search_selmir_similar"
+                                                                           << "дахра" << Ids { 3, 2 };
+        QTest::newRow("custom similar") << "search_custom_similar"
+                                        << "салм" << Ids { 1 };
+        QTest::newRow("custom similar, too far") << "search_custom_similar"
+                                                 << "мир" << Ids {};
+        // Verses and labels.
+        QTest::newRow("quran") << "search_quran"
+                               << "Аллаху" << Ids { 2 };
+        QTest::newRow("quran, escaped text") << "search_quran"
+                                             << "путь" << Ids { 3 };
+        QTest::newRow("label") << "search_by_russian_label"
+                               << "стол" << Ids { 6 };
+        QTest::newRow("label, phrase") << "search_by_russian_label"
+                                       << "мир, свет" << Ids { 7 };
+    }
+    void findsConcreteWords()
+    {
+        QFETCH(QString, function);
+        QFETCH(QString, term);
+        QFETCH(QList<qint64>, expected);
+        QCOMPARE(ids(call(function, term)), expected);
+    }
+
+    void rowsCarryTheTableColumns()
+    {
+        const Rows selmir = call(QStringLiteral("search_selmir_word"), QStringLiteral("бер"));
+        QCOMPARE(selmir.size(), 1);
+        QCOMPARE(selmir.at(0),
+            (supabase::Row { { QStringLiteral("id"), qint64(5) },
+                { QStringLiteral("word"), QStringLiteral("бер") },
+                { QStringLiteral("translation"), QStringLiteral("ребёнок, дитя") },
+                { QStringLiteral("plural"), QStringLiteral("бераш") },
+                { QStringLiteral("pronunciation"), QStringLiteral("[бер]") } }));
+        const Rows korven = call(QStringLiteral("search_korven_similar"), QStringLiteral("дахар"));
+        QCOMPARE(korven.at(0).value(QStringLiteral("translate")), QVariant(QStringLiteral("жизнь\nбытие")));
+        QCOMPARE(korven.at(0).keys(),
+            (QStringList { QStringLiteral("id"), QStringLiteral("translate"), QStringLiteral("word"),
+                QStringLiteral("word1") }));
+        const Rows verses = call(QStringLiteral("search_quran"), QStringLiteral("  миров "));
+        QCOMPARE(verses.at(0).value(QStringLiteral("text")),
+            QVariant(QStringLiteral("Хвала Аллаху, Господу миров,")));
+        QCOMPARE(verses.at(0).value(QStringLiteral("reference")), QVariant(QStringLiteral("1:2")));
+        const Rows labels = call(QStringLiteral("search_by_russian_label"), QStringLiteral("жизнь"));
+        QCOMPARE(labels.at(0).keys(),
+            (QStringList { QStringLiteral("id"), QStringLiteral("translation"), QStringLiteral("word") }));
+    }
+
+    void aMissingArgumentFails()
+    {
+        for (const QString &function : kFunctions) {
+            QVERIFY_THROWS_EXCEPTION(supabase::DatabaseError,
+                waitTask(client_->rpc(function, { { QStringLiteral("term"), QStringLiteral("дош") } })));
+        }
+    }
+
+    void hostileTextIsOnlyAValue_data()
+    {
+        QTest::addColumn<QString>("term");
+        QTest::newRow("single quote") << "'";
+        QTest::newRow("double quote") << "\"";
+        QTest::newRow("percent") << "%";
+        QTest::newRow("underscore") << "_";
+        QTest::newRow("backslash") << "\\";
+        QTest::newRow("SQL") << "'; DROP TABLE korven_telvar; --";
+        QTest::newRow("SQL after a word") << "дош' OR 1=1 --";
+        QTest::newRow("full-text syntax") << "дош\" OR \"слово";
+        QTest::newRow("full-text operators") << "NEAR(дош слово) * ^ :";
+        QTest::newRow("10000 characters") << QString(10000, u'д');
+        QTest::newRow("invalid UTF-8") << QString::fromUtf8("\xff\xfe\xd0\x28");
+        QTest::newRow("empty") << "";
+        QTest::newRow("spaces") << "   ";
+    }
+    void hostileTextIsOnlyAValue()
+    {
+        QFETCH(QString, term);
+        for (const QString &function : kFunctions) {
+            try {
+                const Rows rows = call(function, term);
+                // None of these texts is a word of the fixture.
+                QVERIFY2(rows.isEmpty(), qPrintable(function));
+            } catch (const std::exception &e) {
+                QFAIL(qPrintable(function + QStringLiteral(": ") + QString::fromUtf8(e.what())));
+            }
+        }
+        QCOMPARE(rowCount(QStringLiteral("korven_telvar")), 7);
+        QCOMPARE(rowCount(QStringLiteral("selmir_telvar")), 7);
+    }
+};
+
+QTEST_GUILESS_MAIN(DictionaryFunctionsTest)
+#include "dictionary_functions_test.moc"

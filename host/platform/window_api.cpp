@@ -55,8 +55,6 @@ QRect toNative(const QRect &logical, qreal ratio)
         int(logical.height() * ratio));
 }
 
-void broadcast(unsigned message);
-
 // A window of a registered class: its events are the procedure's messages.
 class ClassWindow : public QWindow {
 public:
@@ -128,8 +126,10 @@ std::set<ClassWindow *> &liveWindows()
 
 ClassWindow *classWindow(WindowHandle window)
 {
-    auto *w = static_cast<ClassWindow *>(window);
-    return liveWindows().count(w) ? w : nullptr;
+    for (ClassWindow *w : liveWindows())
+        if (w == window)
+            return w;
+    return nullptr;
 }
 
 void broadcast(unsigned message)

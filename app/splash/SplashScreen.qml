@@ -12,6 +12,25 @@ Item {
     readonly property color primary: theme ? theme.primary : "#1E7169"
     readonly property alias controller: controller
 
+    component Mark: Column {
+        property color tint
+        spacing: 16
+        TintedIcon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 100
+            height: 100
+            asset: "assets/images/logo.svg"
+            color: parent.tint
+        }
+        Label {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Норвинд"
+            font.pixelSize: 30
+            font.family: splash.theme ? splash.theme.titleFontFamily : ""
+            color: parent.tint
+        }
+    }
+
     SplashController { id: controller }
     Component.onCompleted: controller.start()
 
@@ -25,45 +44,21 @@ Item {
         scale: 0
         NumberAnimation on scale { from: 0; to: 1; duration: 1000; running: true }
 
-        Column {
-            id: column
-            spacing: 16
-            TintedIcon {
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: 100
-                height: 100
-                asset: "assets/images/logo.svg"
-                color: splash.primary
-            }
-            Label {
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: "Норвинд"
-                font.pixelSize: 30
-                font.family: splash.theme ? splash.theme.titleFontFamily : ""
-                color: splash.primary
-            }
-        }
+        Mark { id: column; tint: splash.primary }
 
-        // The shimmer: a light band sweeping across the column.
+        // The shimmer: a lighter copy of the mark seen through a narrow window sweeping across it.
         Item {
-            anchors.fill: parent
+            id: sweep
+            width: 36
+            height: column.height
             clip: true
-            Rectangle {
-                id: band
-                width: parent.width * 0.5
-                height: parent.height * 2
-                y: -parent.height / 2
-                rotation: 20
-                gradient: Gradient {
-                    orientation: Gradient.Horizontal
-                    GradientStop { position: 0.0; color: "transparent" }
-                    GradientStop { position: 0.5; color: Qt.rgba(1, 1, 1, 0.25) }
-                    GradientStop { position: 1.0; color: "transparent" }
-                }
-                NumberAnimation on x {
-                    from: -band.width; to: scaffold.width + band.width
-                    duration: 1500; loops: Animation.Infinite
-                }
+            Mark {
+                x: -sweep.x
+                tint: Qt.lighter(splash.primary, 1.6)
+            }
+            NumberAnimation on x {
+                from: -sweep.width; to: scaffold.width
+                duration: 1500; loops: Animation.Infinite
             }
         }
     }

@@ -215,6 +215,29 @@ private Q_SLOTS:
         QTRY_COMPARE(shown(), QString("splashScreen"));
     }
 
+    void signOutStartsAFreshSession()
+    {
+        app::session().signedInUser = app::SessionUser { "u1", "anna@example.org", "Anna", {} };
+        app::session().isAdmin = true;
+        app::session().changedDisplayName = "Anna K.";
+        app::UserFavourites favourites;
+        favourites.poems << app::FavouritesCategory {};
+        app::Globals::setUserFavourites(favourites);
+        app::Globals::instance().setShowBadge(true);
+        bool done = false;
+        [](bool &d) -> QCoro::Task<> {
+            app::Auth auth;
+            co_await auth.signOut();
+            d = true;
+        }(done);
+        QTRY_VERIFY(done);
+        QVERIFY(!app::session().signedInUser);
+        QVERIFY(!app::session().isAdmin);
+        QVERIFY(!app::session().changedDisplayName);
+        QVERIFY(app::Globals::userFavourites().poems.isEmpty());
+        QVERIFY(!app::Globals::instance().showBadge());
+    }
+
 private:
     void makePage()
     {

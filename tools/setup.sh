@@ -57,5 +57,6 @@ fi
 
 # The local stand-in for Google's sign-in endpoints (tests and local runs).
 if [ ! -d "$ROOT/tools/dev_idp/node_modules/oidc-provider" ]; then
-  (cd "$ROOT/tools/dev_idp" && npm install --no-audit --no-fund --loglevel=error)
+  (cd "$ROOT/tools/dev_idp" && npm install --no-audit --no-fund --loglevel=error) ||
+    echo "setup: the local sign-in provider is not installed; its end-to-end test is skipped" >&2
 fi

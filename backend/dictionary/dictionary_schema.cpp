@@ -126,7 +126,7 @@ void buildSearchTables(sqlite3 *db)
             }
             QStringList texts;
             for (const QString &column : table.translationColumns)
-                texts << withoutTags(row.value(column).toString());
+                texts << plainText(row.value(column).toString());
             insertText.query({ id, texts.join(u'\n') });
         }
         execute(db, QStringLiteral("INSERT INTO %1_fts (%1_fts) VALUES ('optimize')").arg(table.table));
@@ -134,7 +134,7 @@ void buildSearchTables(sqlite3 *db)
     PreparedStatement insertVerse(db, QStringLiteral("INSERT INTO verses_fts (rowid, text) VALUES (?1, ?2)"));
     for (const supabase::Row &row : queryRows(db, QStringLiteral("SELECT id, text FROM verses"))) {
         insertVerse.query(
-            { row.value(QStringLiteral("id")), withoutTags(row.value(QStringLiteral("text")).toString()) });
+            { row.value(QStringLiteral("id")), plainText(row.value(QStringLiteral("text")).toString()) });
     }
     execute(db, QStringLiteral("INSERT INTO verses_fts (verses_fts) VALUES ('optimize'); ANALYZE;"));
 }

@@ -58,8 +58,9 @@ std::vector<std::int64_t> deletionHashes(const QString &key)
     return hashes;
 }
 
-QString ftsPhrase(const QString &text)
+QString ftsPhrase(const QString &term)
 {
+    const QString text = plainText(term);
     const bool hasWord = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
     if (!hasWord)
         return {};
@@ -68,11 +69,14 @@ QString ftsPhrase(const QString &text)
     return u'"' + quoted + u'"';
 }
 
-QString withoutTags(const QString &text)
+QString plainText(const QString &text)
 {
     static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
     QString plain = text;
-    return plain.replace(tag, QStringLiteral(" "));
+    plain.replace(tag, QStringLiteral(" "));
+    plain.remove(QChar(0x0300));
+    plain.remove(QChar(0x0301));
+    return plain;
 }
 
 } // namespace norvind::backend::dictionary

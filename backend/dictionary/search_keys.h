@@ -37,7 +37,8 @@ std::vector<std::int64_t> deletionHashes(const QString &key);
 // character (such a text matches nothing).
 QString ftsPhrase(const QString &text);
 
-// Removes markup tags so that tag names are not indexed as words.
-QString withoutTags(const QString &text);
+// The words of a text as the full-text indexes see them: markup tags become spaces (their names
+// are not words) and stress marks (U+0300, U+0301) go, so that "сло́во" is found as "слово".
+QString plainText(const QString &text);
 
 } // namespace norvind::backend::dictionary

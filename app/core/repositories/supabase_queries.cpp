@@ -1,0 +1,394 @@
+// Requests of the dictionary database and the mapping of their rows to records.
+#include "core/repositories/supabase_queries.h"
+
+#include "core/supabase_config.h"
+#include "models/record_fields.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace norvind::app {
+
+namespace {
+
+using supabase::Rows;
+using supabase::TableQuery;
+
+const QString kKorvenColumns = QStringLiteral("id, word, word1, translate, translate1");
+const QString kSelmirColumns = QStringLiteral("id, word, translation, example, plural, pronunciation");
+const QString kCustomColumns = QStringLiteral("id, word, translation");
+const QString kProverbColumns = QStringLiteral("id, kic, translation_ru, translation_fr, translation_en");
+const QString kSearchTerm = QStringLiteral("search_term");
+
+supabase::SupabaseClient &client()
+{
+    return SupabaseConfig::client();
+}
+
+// A table read; columns given as the request names them ("a, b"), empty for all.
+TableQuery tableQuery(const QString &table, const QString &columns)
+{
+    TableQuery query;
+    query.table = table;
+    if (!columns.isEmpty()) {
+        for (const QString &column : columns.split(u','))
+            query.columns << column.trimmed();
+    }
+    return query;
+}
+
+// Ascending on the order column with nulls last, rows offset..last.
+TableQuery ordered(TableQuery query, const QString &orderColumn, std::optional<std::pair<int, int>> range)
+{
+    query.order = TableQuery::Order { orderColumn, true, true };
+    query.range = range;
+    return query;
+}
+
+TableQuery byLetter(TableQuery query, const QString &column, const QString &letter)
+{
+    query.ilikePrefix = TableQuery::PrefixFilter { column, letter };
+    return query;
+}
+
+// The saved ids that are decimal integers: anything else names no row and is left out.
+QVariantList savedIds(const QStringList &ids)
+{
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
+    QVariantList values;
+    for (const QString &id : ids) {
+        bool ok = false;
+        const qint64 value = id.toLongLong(&ok, 10);
+        if (ok && decimal.match(id).hasMatch())
+            values << QVariant::fromValue(value);
+    }
+    return values;
+}
+
+template <typename Record> QList<std::shared_ptr<Record>> mapRows(const Rows &rows)
+{
+    QList<std::shared_ptr<Record>> records;
+    records.reserve(rows.size());
+    for (const supabase::Row &row : rows)
+        records << Record::fromSupabase(row);
+    return records;
+}
+
+template <typename Record> QList<std::shared_ptr<Record>> markSaved(QList<std::shared_ptr<Record>> records)
+{
+    for (const auto &record : records)
+        record->isSaved = true;
+    return records;
+}
+
+template <typename Record> QCoro::Task<QList<std::shared_ptr<Record>>> readTable(TableQuery query)
+{
+    QCoro::Task<Rows> request = client().select(query);
+    const Rows rows = co_await std::move(request);
+    co_return mapRows<Record>(rows);
+}
+
+template <typename Record>
+QCoro::Task<QList<std::shared_ptr<Record>>> readSaved(QString table, QString columns, QStringList ids)
+{
+    const QVariantList values = savedIds(ids);
+    if (values.isEmpty())
+        co_return QList<std::shared_ptr<Record>> {};
+    TableQuery query = tableQuery(table, columns);
+    query.in = TableQuery::InFilter { QStringLiteral("id"), values };
+    QCoro::Task<Rows> request = client().select(query);
+    const Rows rows = co_await std::move(request);
+    co_return markSaved(mapRows<Record>(rows));
+}
+
+QCoro::Task<Rows> callFunction(const QString &function, const QString &argument, const QString &value)
+{
+    return client().rpc(function, QVariantMap { { argument, value } });
+}
+
+template <typename Record>
+QCoro::Task<QList<std::shared_ptr<Record>>> searchRows(QString function, QString term)
+{
+    const Rows rows = co_await callFunction(function, kSearchTerm, term);
+    co_return mapRows<Record>(rows);
+}
+
+// Text cleanings of the search functions.
+QString withoutStopsAndCommas(QString text)
+{
+    static const QRegularExpression stopsAndCommas(QStringLiteral("[.,]"));
+    return text.remove(stopsAndCommas);
+}
+
+// With a hyphen the headword is a suffix or a compound: its first letter takes the dictionary's
+// case and a small palochka becomes the capital one.
+QString hyphenatedHeadword(QString text, bool upperFirst)
+{
+    text = withoutStopsAndCommas(std::move(text));
+    if (!text.contains(u'-'))
+        return text;
+    const QString first = text.left(1);
+    text.replace(0, 1, upperFirst ? first.toUpper() : first.toLower());
+    return text.replace(QChar(0x04CF), QChar(0x04C0));
+}
+
+QString withoutHyphens(QString text)
+{
+    return text.remove(u'-');
+}
+
+// Similar words are shown unsaved: the favourites test is not run for them.
+std::shared_ptr<KorvenWord> similarKorvenWord(const supabase::Row &row)
+{
+    return std::make_shared<KorvenWord>(fields::rowId(row), fields::text(row, QStringLiteral("word")),
+        fields::text(row, QStringLiteral("word1")), fields::text(row, QStringLiteral("translate")),
+        fields::optionalText(row, QStringLiteral("translate1")),
+        fields::firstUnitOrSpace(row, QStringLiteral("word1")), false);
+}
+
+std::shared_ptr<SelmirWord> similarSelmirWord(const supabase::Row &row)
+{
+    const qint64 id = fields::rowId(row);
+    fields::optionalText(row, QStringLiteral("pronunciation"));
+    return std::make_shared<SelmirWord>(id, fields::text(row, QStringLiteral("word")),
+        fields::text(row, QStringLiteral("translation")), fields::optionalText(row, QStringLiteral("plural")),
+        fields::optionalText(row, QStringLiteral("example")),
+        fields::firstUnitOrSpace(row, QStringLiteral("word")), false);
+}
+
+std::shared_ptr<CustomWord> similarCustomWord(const supabase::Row &row)
+{
+    return std::make_shared<CustomWord>(fields::rowId(row), fields::text(row, QStringLiteral("word")),
+        fields::text(row, QStringLiteral("translation")),
+        fields::firstUnitOrSpace(row, QStringLiteral("word")), false);
+}
+
+template <typename Record, typename Mapper>
+QCoro::Task<QList<std::shared_ptr<Record>>> searchSimilar(QString function, QString term, Mapper mapper)
+{
+    const Rows rows = co_await callFunction(function, kSearchTerm, term);
+    QList<std::shared_ptr<Record>> records;
+    records.reserve(rows.size());
+    for (const supabase::Row &row : rows)
+        records << mapper(row);
+    co_return records;
+}
+
+// How well a row matches a label: the Chechen word is the label, the translation is the label,
+// the translation holds the label, or the function found it otherwise.
+double matchValue(const QString &label, const DictEntry &entry)
+{
+    const QString l = label.toLower();
+    const QString w = entry.che.toLower().trimmed();
+    const QString t = entry.ru.toLower();
+    if (w == l)
+        return 3;
+    if (t.trimmed() == l)
+        return 2;
+    if (t.contains(l))
+        return 1;
+    return 0.5;
+}
+
+} // namespace
+
+QCoro::Task<KorvenWords> SupabaseQueries::getKorvenWords(int offset, int count)
+{
+    return readTable<KorvenWord>(ordered(tableQuery(QStringLiteral("korven_telvar"), kKorvenColumns),
+        QStringLiteral("word1"), std::pair { offset, offset + count - 1 }));
+}
+
+QCoro::Task<KorvenWords> SupabaseQueries::getKorvenWordsByLetter(QString letter, int offset)
+{
+    TableQuery query = byLetter(
+        tableQuery(QStringLiteral("korven_telvar"), kKorvenColumns), QStringLiteral("word1"), letter);
+    return readTable<KorvenWord>(ordered(
+        std::move(query), QStringLiteral("word1"), std::pair { offset, offset + kLetterPageSize - 1 }));
+}
+
+QCoro::Task<SelmirWords> SupabaseQueries::getSelmirWords(int offset, int count)
+{
+    return readTable<SelmirWord>(ordered(tableQuery(QStringLiteral("selmir_telvar"), kSelmirColumns),
+        QStringLiteral("word"), std::pair { offset, offset + count - 1 }));
+}
+
+QCoro::Task<SelmirWords> SupabaseQueries::getSelmirWordsByLetter(QString letter, int offset)
+{
+    TableQuery query = byLetter(
+        tableQuery(QStringLiteral("selmir_telvar"), kSelmirColumns), QStringLiteral("word"), letter);
+    return readTable<SelmirWord>(ordered(
+        std::move(query), QStringLiteral("word"), std::pair { offset, offset + kLetterPageSize - 1 }));
+}
+
+QCoro::Task<CustomWords> SupabaseQueries::getCustomWords()
+{
+    return readTable<CustomWord>(ordered(
+        tableQuery(QStringLiteral("custom_words"), kCustomColumns), QStringLiteral("word"), std::nullopt));
+}
+
+QCoro::Task<Expressions> SupabaseQueries::getExpressions(int offset)
+{
+    return readTable<Expression>(ordered(tableQuery(QStringLiteral("ferhold_alarsh"), QString()),
+        QStringLiteral("word"), std::pair { offset, offset + kExpressionPageSize - 1 }));
+}
+
+QCoro::Task<Expressions> SupabaseQueries::getExpressionsByLetter(QString letter, int offset)
+{
+    TableQuery query
+        = byLetter(tableQuery(QStringLiteral("ferhold_alarsh"), QString()), QStringLiteral("word"), letter);
+    return readTable<Expression>(ordered(
+        std::move(query), QStringLiteral("word"), std::pair { offset, offset + kExpressionPageSize - 1 }));
+}
+
+QCoro::Task<Proverbs> SupabaseQueries::getProverbs(int offset)
+{
+    return readTable<Proverb>(ordered(tableQuery(QStringLiteral("kicanash"), kProverbColumns),
+        QStringLiteral("kic"), std::pair { offset, offset + kProverbPageSize - 1 }));
+}
+
+QCoro::Task<Proverbs> SupabaseQueries::getProverbsByLetter(QString letter, int offset)
+{
+    TableQuery query
+        = byLetter(tableQuery(QStringLiteral("kicanash"), QString()), QStringLiteral("kic"), letter);
+    return readTable<Proverb>(ordered(
+        std::move(query), QStringLiteral("kic"), std::pair { offset, offset + kProverbLetterPageSize - 1 }));
+}
+
+QCoro::Task<KorvenWords> SupabaseQueries::getKorvenSavedWords(QStringList ids)
+{
+    return readSaved<KorvenWord>(QStringLiteral("korven_telvar"), kKorvenColumns, std::move(ids));
+}
+
+QCoro::Task<SelmirWords> SupabaseQueries::getSelmirSavedWords(QStringList ids)
+{
+    return readSaved<SelmirWord>(QStringLiteral("selmir_telvar"), kSelmirColumns, std::move(ids));
+}
+
+QCoro::Task<CustomWords> SupabaseQueries::getCustomSavedWords(QStringList ids)
+{
+    return readSaved<CustomWord>(QStringLiteral("custom_words"), kCustomColumns, std::move(ids));
+}
+
+QCoro::Task<Expressions> SupabaseQueries::getSavedExpressions(QStringList ids)
+{
+    return readSaved<Expression>(QStringLiteral("ferhold_alarsh"), QString(), std::move(ids));
+}
+
+QCoro::Task<Proverbs> SupabaseQueries::getSavedProverbs(QStringList ids)
+{
+    return readSaved<Proverb>(QStringLiteral("kicanash"), kProverbColumns, std::move(ids));
+}
+
+QCoro::Task<KorvenWords> SupabaseQueries::searchKorvenWord(QString text)
+{
+    return searchRows<KorvenWord>(
+        QStringLiteral("search_korven_word"), hyphenatedHeadword(std::move(text), false));
+}
+
+QCoro::Task<SelmirWords> SupabaseQueries::searchSelmirWord(QString text)
+{
+    return searchRows<SelmirWord>(
+        QStringLiteral("search_selmir_word"), hyphenatedHeadword(std::move(text), true));
+}
+
+QCoro::Task<CustomWords> SupabaseQueries::searchCustomWord(QString text)
+{
+    return searchRows<CustomWord>(
+        QStringLiteral("search_custom_word"), withoutStopsAndCommas(std::move(text)));
+}
+
+QCoro::Task<KorvenWords> SupabaseQueries::searchKorvenWordBetweenTranslations(QString text)
+{
+    return searchRows<KorvenWord>(QStringLiteral("search_korven_translations"), std::move(text));
+}
+
+QCoro::Task<SelmirWords> SupabaseQueries::searchSelmirWordBetweenTranslations(QString text)
+{
+    return searchRows<SelmirWord>(
+        QStringLiteral("search_selmir_translations"), withoutStopsAndCommas(std::move(text)));
+}
+
+QCoro::Task<CustomWords> SupabaseQueries::searchCustomWordBetweenTranslations(QString text)
+{
+    return searchRows<CustomWord>(
+        QStringLiteral("search_custom_translations"), withoutStopsAndCommas(std::move(text)));
+}
+
+QCoro::Task<KorvenWords> SupabaseQueries::searchKorvenSimilarWords(QString text)
+{
+    return searchSimilar<KorvenWord>(
+        QStringLiteral("search_korven_similar"), withoutHyphens(std::move(text)), similarKorvenWord);
+}
+
+QCoro::Task<SelmirWords> SupabaseQueries::searchSelmirSimilarWords(QString text)
+{
+    return searchSimilar<SelmirWord>(QStringLiteral("search_selmir_similar"),
+        withoutStopsAndCommas(withoutHyphens(std::move(text))), similarSelmirWord);
+}
+
+QCoro::Task<CustomWords> SupabaseQueries::searchCustomSimilarWords(QString text)
+{
+    return searchSimilar<CustomWord>(QStringLiteral("search_custom_similar"),
+        withoutStopsAndCommas(withoutHyphens(std::move(text))), similarCustomWord);
+}
+
+QCoro::Task<QList<Verse>> SupabaseQueries::searchQuranicVerses(QString text)
+{
+    const Rows rows = co_await callFunction(QStringLiteral("search_quran"), kSearchTerm, text.trimmed());
+    QList<Verse> verses;
+    verses.reserve(rows.size());
+    for (const supabase::Row &row : rows)
+        verses << Verse::fromSupabase(row);
+    co_return verses;
+}
+
+QCoro::Task<QList<DictEntry>> SupabaseQueries::searchByRussianLabel(QString label)
+{
+    const Rows rows
+        = co_await callFunction(QStringLiteral("search_by_russian_label"), QStringLiteral("label"), label);
+    QList<DictEntry> entries;
+    entries.reserve(rows.size());
+    for (const supabase::Row &row : rows) {
+        DictEntry entry;
+        entry.id = fields::rowId(row);
+        entry.ru = fields::text(row, QStringLiteral("translation"));
+        entry.che = fields::text(row, QStringLiteral("word"));
+        entry.score = 0;
+        entry.matchedLabel = label;
+        entries << entry;
+    }
+    co_return entries;
+}
+
+QCoro::Task<QList<DictEntry>> SupabaseQueries::searchCandidates(QList<VisionLabel> labels)
+{
+    // Best entry and score per id, kept in the order the ids were first seen.
+    QList<qint64> order;
+    QHash<qint64, DictEntry> bestEntries;
+    QHash<qint64, double> bestScores;
+    for (const VisionLabel &label : labels) {
+        const QList<DictEntry> rows = co_await searchByRussianLabel(label.text);
+        for (const DictEntry &row : rows) {
+            const double score = matchValue(label.text, row) * label.score;
+            const auto known = bestScores.constFind(row.id);
+            if (known != bestScores.constEnd() && !(score > *known))
+                continue;
+            if (known == bestScores.constEnd())
+                order << row.id;
+            bestScores.insert(row.id, score);
+            bestEntries.insert(row.id, DictEntry { row.id, row.ru, row.che, score, label.text });
+        }
+    }
+    QList<DictEntry> entries;
+    entries.reserve(order.size());
+    for (const qint64 id : order)
+        entries << bestEntries.value(id);
+    // Equal scores keep the order in which their ids were first found.
+    std::stable_sort(entries.begin(), entries.end(),
+        [](const DictEntry &a, const DictEntry &b) { return a.score > b.score; });
+    co_return entries.mid(0, kMaxCandidates);
+}
+
+} // namespace norvind::app

@@ -1,0 +1,75 @@
+// The only code that talks to the dictionary database: paged and by-letter reads of the five
+// content tables, reads by saved ids, the eleven search functions, and the ranking of the object
+// scanner's dictionary candidates. Every operation awaits one request at a time and catches nothing.
+#pragma once
+
+#include "dictionnaries/ferhold_telvar/model/expression.h"
+#include "dictionnaries/korsel_telvar/model/custom_word.h"
+#include "dictionnaries/korsel_telvar/model/korven_word.h"
+#include "dictionnaries/korsel_telvar/model/selmir_word.h"
+#include "dictionnaries/korsel_telvar/model/verse.h"
+#include "dictionnaries/proverbs_telvar/model/proverb.h"
+#include "object_scanner/models/dict_entry.h"
+#include "object_scanner/models/vision_label.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+namespace norvind::app {
+
+using KorvenWords = QList<std::shared_ptr<KorvenWord>>;
+using SelmirWords = QList<std::shared_ptr<SelmirWord>>;
+using CustomWords = QList<std::shared_ptr<CustomWord>>;
+using Expressions = QList<std::shared_ptr<Expression>>;
+using Proverbs = QList<std::shared_ptr<Proverb>>;
+
+class SupabaseQueries {
+public:
+    // Page sizes set here; the word pages take theirs from the caller.
+    static constexpr int kLetterPageSize = 100;
+    static constexpr int kExpressionPageSize = 80;
+    static constexpr int kProverbPageSize = 40;
+    static constexpr int kProverbLetterPageSize = 80;
+    static constexpr int kMaxCandidates = 20;
+
+    // Table reads.
+    static QCoro::Task<KorvenWords> getKorvenWords(int offset, int count);
+    static QCoro::Task<KorvenWords> getKorvenWordsByLetter(QString letter, int offset);
+    static QCoro::Task<SelmirWords> getSelmirWords(int offset, int count);
+    static QCoro::Task<SelmirWords> getSelmirWordsByLetter(QString letter, int offset);
+    static QCoro::Task<CustomWords> getCustomWords();
+    static QCoro::Task<Expressions> getExpressions(int offset);
+    static QCoro::Task<Expressions> getExpressionsByLetter(QString letter, int offset);
+    static QCoro::Task<Proverbs> getProverbs(int offset);
+    static QCoro::Task<Proverbs> getProverbsByLetter(QString letter, int offset);
+
+    // Reads by saved ids (decimal texts); each result is marked saved. Ids that are not decimal
+    // integers are left out; with no id left there is no request.
+    static QCoro::Task<KorvenWords> getKorvenSavedWords(QStringList ids);
+    static QCoro::Task<SelmirWords> getSelmirSavedWords(QStringList ids);
+    static QCoro::Task<CustomWords> getCustomSavedWords(QStringList ids);
+    static QCoro::Task<Expressions> getSavedExpressions(QStringList ids);
+    static QCoro::Task<Proverbs> getSavedProverbs(QStringList ids);
+
+    // Search functions; each cleans the text its own way before the call.
+    static QCoro::Task<KorvenWords> searchKorvenWord(QString text);
+    static QCoro::Task<SelmirWords> searchSelmirWord(QString text);
+    static QCoro::Task<CustomWords> searchCustomWord(QString text);
+    static QCoro::Task<KorvenWords> searchKorvenWordBetweenTranslations(QString text);
+    static QCoro::Task<SelmirWords> searchSelmirWordBetweenTranslations(QString text);
+    static QCoro::Task<CustomWords> searchCustomWordBetweenTranslations(QString text);
+    static QCoro::Task<KorvenWords> searchKorvenSimilarWords(QString text);
+    static QCoro::Task<SelmirWords> searchSelmirSimilarWords(QString text);
+    static QCoro::Task<CustomWords> searchCustomSimilarWords(QString text);
+    static QCoro::Task<QList<Verse>> searchQuranicVerses(QString text);
+    static QCoro::Task<QList<DictEntry>> searchByRussianLabel(QString label);
+
+    // The best dictionary entries for the labels of an image analysis, best first, at most 20.
+    static QCoro::Task<QList<DictEntry>> searchCandidates(QList<VisionLabel> labels);
+};
+
+} // namespace norvind::app

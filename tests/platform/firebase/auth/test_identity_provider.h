@@ -1,0 +1,45 @@
+// A stand-in for Google's token issuer in tests: an RSA key made at start, its JWKS served on
+// 127.0.0.1, and RS256-signed ID tokens for any claims.
+#pragma once
+
+#include <firebase/auth_token_verifier.h>
+
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QUrl>
+
+#include <memory>
+
+using EVP_PKEY = struct evp_pkey_st;
+
+namespace norvind::testing {
+
+class TestIdentityProvider : public QObject {
+public:
+    TestIdentityProvider();
+    ~TestIdentityProvider() override;
+
+    QUrl jwksUrl() const;
+    int keyRequests() const { return keyRequests_; }
+    QString audience() const { return QStringLiteral("norvind-test-client"); }
+    QString issuer() const { return QStringLiteral("https://accounts.google.com"); }
+    QString kid() const { return QStringLiteral("test-key-1"); }
+    firebase::IdTokenVerifierConfig verifierConfig() const;
+
+    // A valid ID token for the account, valid for one hour from now.
+    QString tokenFor(const QString &subject, const QString &email, const QString &name = {}) const;
+    // A token with the default claims of tokenFor("1001", "user@example.com") changed by the
+    // overrides (a null value removes a claim); signed with the published key, or with an
+    // unpublished one when forged.
+    QString token(
+        const QJsonObject &overrides, const QJsonObject &headerOverrides = {}, bool forged = false) const;
+
+private:
+    void answer(QTcpSocket *socket);
+    EVP_PKEY *key_ = nullptr;
+    EVP_PKEY *otherKey_ = nullptr;
+    QTcpServer server_;
+    int keyRequests_ = 0;
+};
+
+} // namespace norvind::testing

@@ -1,0 +1,390 @@
+#include "callables.h"
+
+#include <firebase/identity.h>
+
+#include <QHash>
+#include <QObject>
+#include <qcoro/qcorosignal.h>
+
+namespace norvind::backend::community {
+
+using firebase::CallableContext;
+using firebase::CallerIdentity;
+using firebase::DocumentData;
+using firebase::DocumentReference;
+using firebase::DocumentSnapshot;
+using firebase::FieldValue;
+using firebase::FirebaseException;
+using firebase::FirebaseFirestore;
+
+namespace {
+
+const QString kPosts = QStringLiteral("questions/chechen/hattarsh");
+
+// The favourites document of each favourite type code.
+QString favouritesCategory(qint64 type)
+{
+    switch (type) {
+    case 1:
+        return QStringLiteral("korven");
+    case 2:
+        return QStringLiteral("selmir");
+    case 3:
+        return QStringLiteral("expressions");
+    case 4:
+        return QStringLiteral("proverbs");
+    case 5:
+        return QStringLiteral("poems");
+    case 6:
+        return QStringLiteral("custom_words");
+    default:
+        return QString();
+    }
+}
+
+FirebaseException invalid(const QString &message)
+{
+    return FirebaseException(QStringLiteral("invalid-argument"), message);
+}
+
+FirebaseException denied()
+{
+    return FirebaseException(
+        QStringLiteral("permission-denied"), QStringLiteral("The caller is not allowed to do this."));
+}
+
+const CallerIdentity &requireCaller(const CallableContext &context)
+{
+    if (!context.auth)
+        throw FirebaseException(QStringLiteral("unauthenticated"),
+            QStringLiteral("The function must be called while signed in."));
+    return *context.auth;
+}
+
+QVariantMap payload(const QVariant &data)
+{
+    if (data.metaType().id() != QMetaType::QVariantMap)
+        throw invalid(QStringLiteral("The payload must be a map."));
+    return data.toMap();
+}
+
+// A document id from the payload: one non-empty path segment, so that no payload reaches another
+// document than the one it names.
+QString idField(const QVariantMap &data, const QString &key)
+{
+    const QVariant v = data.value(key);
+    const QString id = v.toString();
+    if (v.metaType().id() != QMetaType::QString || id.isEmpty() || id.contains(QLatin1Char('/'))
+        || id == QLatin1String(".") || id == QLatin1String("..") || id.size() > 1500)
+        throw invalid(QStringLiteral("\"%1\" must be a document id.").arg(key));
+    return id;
+}
+
+// The caller's own e-mail address, which must be the payload's "userEmail": the user documents are
+// named by it, and a caller may only change its own.
+QString callersOwnEmail(const CallerIdentity &caller, const QVariantMap &data)
+{
+    const QVariant v = data.value(QStringLiteral("userEmail"));
+    if (v.metaType().id() != QMetaType::QString || v.toString().isEmpty())
+        throw invalid(QStringLiteral("\"userEmail\" must be an e-mail address."));
+    if (caller.email.isEmpty() || !caller.emailVerified
+        || caller.email.compare(v.toString(), Qt::CaseInsensitive) != 0)
+        throw denied();
+    return caller.email;
+}
+
+bool isAuthorOrAdmin(const CallerIdentity &caller, const QVariant &authorEmail)
+{
+    if (caller.isAdmin())
+        return true;
+    return authorEmail.metaType().id() == QMetaType::QString && !caller.email.isEmpty()
+        && caller.emailVerified && authorEmail.toString().compare(caller.email, Qt::CaseInsensitive) == 0;
+}
+
+// Serialises the read-check-write of one poem's likes across overlapping calls.
+class Gate : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void released();
+};
+
+class KeyedLock {
+public:
+    class Guard {
+    public:
+        Guard(KeyedLock *lock, QString key)
+            : lock_(lock)
+            , key_(std::move(key))
+        { }
+        Guard(Guard &&other) noexcept
+            : lock_(std::exchange(other.lock_, nullptr))
+            , key_(std::move(other.key_))
+        { }
+        Guard(const Guard &) = delete;
+        Guard &operator=(const Guard &) = delete;
+        Guard &operator=(Guard &&) = delete;
+        ~Guard()
+        {
+            if (lock_)
+                lock_->release(key_);
+        }
+
+    private:
+        KeyedLock *lock_;
+        QString key_;
+    };
+
+    QCoro::Task<Guard> acquire(QString key)
+    {
+        while (held_.contains(key)) {
+            Gate *gate = held_.value(key);
+            auto released = qCoro(gate, &Gate::released);
+            co_await released;
+        }
+        held_.insert(key, new Gate);
+        co_return Guard(this, key);
+    }
+
+private:
+    void release(const QString &key)
+    {
+        Gate *gate = held_.take(key);
+        Q_EMIT gate->released();
+        gate->deleteLater();
+    }
+    QHash<QString, Gate *> held_;
+};
+
+KeyedLock &poemLocks()
+{
+    static KeyedLock lock;
+    return lock;
+}
+
+QCoro::Task<QVariant> changeFavourite(
+    FirebaseFirestore store, CallableContext context, QVariant data, bool add)
+{
+    const CallerIdentity &caller = requireCaller(context);
+    const QVariantMap map = payload(data);
+    const QString email = callersOwnEmail(caller, map);
+    const QVariant type = map.value(QStringLiteral("typeOfFavourite"));
+    bool isInteger = false;
+    const qint64 code = type.toLongLong(&isInteger);
+    const QString category = favouritesCategory(code);
+    if (!isInteger || type.metaType().id() == QMetaType::QString || category.isEmpty())
+        throw invalid(QStringLiteral("\"typeOfFavourite\" must be a favourite type code from 1 to 6."));
+    const QString id = idField(map, QStringLiteral("id"));
+    const QVariantList ids { id };
+    const DocumentReference doc = store.collection(QStringLiteral("users"))
+                                      .doc(email)
+                                      .collection(QStringLiteral("favourites"))
+                                      .doc(category);
+    // Named values only around co_await: GCC 12 destroys temporaries of a co_await expression twice.
+    const DocumentData change { { QStringLiteral("ids"),
+        add ? FieldValue::arrayUnion(ids) : FieldValue::arrayRemove(ids) } };
+    auto writing = doc.set(change, firebase::SetOptions { true });
+    co_await writing;
+    co_return QVariant();
+}
+
+QCoro::Task<QVariant> changePoemLikes(
+    FirebaseFirestore store, CallableContext context, QVariant data, bool like)
+{
+    const CallerIdentity caller = requireCaller(context);
+    const QString poemId = idField(payload(data), QStringLiteral("poemId"));
+    auto locking = poemLocks().acquire(poemId);
+    const auto guard = co_await locking;
+    const DocumentReference poem = store.collection(QStringLiteral("poems")).doc(poemId);
+    auto reading = poem.get();
+    const DocumentSnapshot snapshot = co_await reading;
+    if (!snapshot.exists())
+        throw FirebaseException(QStringLiteral("not-found"), QStringLiteral("No such poem."));
+    // One marker per user who likes the poem: a second like or an unlike without a like is a no-op.
+    const DocumentReference marker = poem.collection(QStringLiteral("likes")).doc(caller.uid);
+    auto readingMarker = marker.get();
+    const DocumentSnapshot markerSnapshot = co_await readingMarker;
+    if (like == markerSnapshot.exists())
+        co_return QVariant();
+    const qint64 likes = snapshot.get(QStringLiteral("likes")).toLongLong();
+    if (like) {
+        const DocumentData likedAt { { QStringLiteral("likedAt"), FieldValue::serverTimestamp() } };
+        auto marking = marker.set(likedAt);
+        co_await marking;
+        const DocumentData raise { { QStringLiteral("likes"), FieldValue::increment(qint64(1)) } };
+        auto raising = poem.update(raise);
+        co_await raising;
+    } else {
+        auto unmarking = marker.remove();
+        co_await unmarking;
+        // Never below 0, also for a count that was already off.
+        const DocumentData lower { { QStringLiteral("likes"),
+            likes > 0 ? FieldValue::increment(qint64(-1)) : QVariant(qint64(0)) } };
+        auto lowering = poem.update(lower);
+        co_await lowering;
+    }
+    co_return QVariant();
+}
+
+QCoro::Task<> deleteDocument(DocumentReference doc)
+{
+    auto removing = doc.remove();
+    co_await removing;
+}
+
+QCoro::Task<> deleteCollection(firebase::CollectionReference collection)
+{
+    auto reading = collection.get();
+    const firebase::QuerySnapshot docs = co_await reading;
+    for (const DocumentSnapshot &doc : docs.docs()) {
+        auto removing = deleteDocument(doc.reference());
+        co_await removing;
+    }
+}
+
+QCoro::Task<QVariant> deletePost(FirebaseFirestore store, CallableContext context, QVariant data)
+{
+    const CallerIdentity caller = requireCaller(context);
+    const QString postId = idField(payload(data), QStringLiteral("postId"));
+    const DocumentReference post = store.collection(kPosts).doc(postId);
+    auto reading = post.get();
+    const DocumentSnapshot snapshot = co_await reading;
+    if (!snapshot.exists())
+        throw FirebaseException(QStringLiteral("not-found"), QStringLiteral("No such post."));
+    if (!isAuthorOrAdmin(caller, snapshot.get(QStringLiteral("authorEmail"))))
+        throw denied();
+    // Children first: an interrupted deletion leaves the post in place to be deleted again.
+    auto readingComments = post.collection(QStringLiteral("answers")).get();
+    const firebase::QuerySnapshot comments = co_await readingComments;
+    for (const DocumentSnapshot &comment : comments.docs()) {
+        auto removingReplies = deleteCollection(comment.reference().collection(QStringLiteral("responses")));
+        co_await removingReplies;
+        auto removingComment = deleteDocument(comment.reference());
+        co_await removingComment;
+    }
+    auto removingPost = post.remove();
+    co_await removingPost;
+    co_return QVariant();
+}
+
+QCoro::Task<QVariant> deleteComment(FirebaseFirestore store, CallableContext context, QVariant data)
+{
+    const CallerIdentity caller = requireCaller(context);
+    const QVariantMap map = payload(data);
+    const QString postId = idField(map, QStringLiteral("postId"));
+    const QString commentId = idField(map, QStringLiteral("commentId"));
+    const DocumentReference comment
+        = store.collection(kPosts).doc(postId).collection(QStringLiteral("answers")).doc(commentId);
+    auto reading = comment.get();
+    const DocumentSnapshot snapshot = co_await reading;
+    if (!snapshot.exists())
+        throw FirebaseException(QStringLiteral("not-found"), QStringLiteral("No such comment."));
+    if (!isAuthorOrAdmin(caller, snapshot.get(QStringLiteral("authorEmail"))))
+        throw denied();
+    auto removingReplies = deleteCollection(comment.collection(QStringLiteral("responses")));
+    co_await removingReplies;
+    auto removingComment = comment.remove();
+    co_await removingComment;
+    co_return QVariant();
+}
+
+QCoro::Task<QVariant> deleteSubComment(FirebaseFirestore store, CallableContext context, QVariant data)
+{
+    const CallerIdentity caller = requireCaller(context);
+    const QVariantMap map = payload(data);
+    const QString postId = idField(map, QStringLiteral("postId"));
+    const QString commentId = idField(map, QStringLiteral("commentId"));
+    const QString replyId = idField(map, QStringLiteral("subCommentId"));
+    const DocumentReference reply = store.collection(kPosts)
+                                        .doc(postId)
+                                        .collection(QStringLiteral("answers"))
+                                        .doc(commentId)
+                                        .collection(QStringLiteral("responses"))
+                                        .doc(replyId);
+    auto reading = reply.get();
+    const DocumentSnapshot snapshot = co_await reading;
+    if (!snapshot.exists())
+        throw FirebaseException(QStringLiteral("not-found"), QStringLiteral("No such reply."));
+    if (!isAuthorOrAdmin(caller, snapshot.get(QStringLiteral("authorEmail"))))
+        throw denied();
+    auto removing = reply.remove();
+    co_await removing;
+    co_return QVariant();
+}
+
+QCoro::Task<QVariant> updateUserLocale(FirebaseFirestore store, CallableContext context, QVariant data)
+{
+    const CallerIdentity &caller = requireCaller(context);
+    const QVariantMap map = payload(data);
+    const QString email = callersOwnEmail(caller, map);
+    const QVariant locale = map.value(QStringLiteral("locale"));
+    if (locale.metaType().id() != QMetaType::QString || locale.toString().isEmpty()
+        || locale.toString().size() > 35)
+        throw invalid(QStringLiteral("\"locale\" must be a language code."));
+    const DocumentReference user = store.collection(QStringLiteral("users")).doc(email);
+    const DocumentData change { { QStringLiteral("locale"), locale.toString() } };
+    auto writing = user.set(change, firebase::SetOptions { true });
+    co_await writing;
+    co_return QVariant();
+}
+
+QCoro::Task<QVariant> analyzeImageCallable(CallableContext context, QVariant)
+{
+    requireCaller(context);
+    throw FirebaseException(QStringLiteral("unimplemented"),
+        QStringLiteral("Image analysis needs a hosted service: no vision model runs on "
+                       "this machine."));
+    co_return QVariant();
+}
+
+struct Registration {
+    const char *region;
+    const char *name;
+};
+const Registration kRegistrations[] = {
+    { kCallablesRegion, "saveUserFavourite" },
+    { kCallablesRegion, "unSaveUserFavourite" },
+    { kCallablesRegion, "onIncrementPoemLikes" },
+    { kCallablesRegion, "onDecrementPoemLikes" },
+    { kCallablesRegion, "deletePost" },
+    { kCallablesRegion, "deleteComment" },
+    { kCallablesRegion, "deleteSubComment" },
+    { kCallablesRegion, "updateUserLocale" },
+    { kImageAnalysisRegion, "analyzeImageCallable" },
+};
+
+} // namespace
+
+void registerCallables(const FirebaseFirestore &store)
+{
+    using Handler = QCoro::Task<QVariant> (*)(FirebaseFirestore, CallableContext, QVariant);
+    const auto bind = [store](Handler handler) {
+        return [store, handler](CallableContext context, QVariant data) {
+            return handler(store, std::move(context), std::move(data));
+        };
+    };
+    const auto region = QString::fromLatin1(kCallablesRegion);
+    firebase::registerCallable(region, QStringLiteral("saveUserFavourite"),
+        [store](CallableContext c, QVariant d) { return changeFavourite(store, c, d, true); });
+    firebase::registerCallable(region, QStringLiteral("unSaveUserFavourite"),
+        [store](CallableContext c, QVariant d) { return changeFavourite(store, c, d, false); });
+    firebase::registerCallable(region, QStringLiteral("onIncrementPoemLikes"),
+        [store](CallableContext c, QVariant d) { return changePoemLikes(store, c, d, true); });
+    firebase::registerCallable(region, QStringLiteral("onDecrementPoemLikes"),
+        [store](CallableContext c, QVariant d) { return changePoemLikes(store, c, d, false); });
+    firebase::registerCallable(region, QStringLiteral("deletePost"), bind(&deletePost));
+    firebase::registerCallable(region, QStringLiteral("deleteComment"), bind(&deleteComment));
+    firebase::registerCallable(region, QStringLiteral("deleteSubComment"), bind(&deleteSubComment));
+    firebase::registerCallable(region, QStringLiteral("updateUserLocale"), bind(&updateUserLocale));
+    firebase::registerCallable(QString::fromLatin1(kImageAnalysisRegion),
+        QStringLiteral("analyzeImageCallable"), &analyzeImageCallable);
+}
+
+void unregisterCallables()
+{
+    for (const Registration &r : kRegistrations)
+        firebase::unregisterCallable(QString::fromLatin1(r.region), QString::fromLatin1(r.name));
+}
+
+} // namespace norvind::backend::community
+
+#include "callables.moc"

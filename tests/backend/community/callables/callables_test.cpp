@@ -1,0 +1,268 @@
+// The community's callable functions through the in-process runtime: each acts for the verified
+// caller, refuses another user's e-mail address, and keeps likes at one per user and never below 0.
+#include "test_wait.h"
+
+#include <community/callables.h>
+#include <firebase/firestore.h>
+#include <firebase/functions.h>
+#include <firebase/identity.h>
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace norvind::firebase;
+using norvind::testing::wait;
+
+namespace {
+
+class FakeIdentity : public IdentityProvider {
+public:
+    std::optional<CallerIdentity> caller;
+    std::optional<CallerIdentity> currentCaller() const override { return caller; }
+};
+
+CallerIdentity person(const QString &email, bool admin = false)
+{
+    CallerIdentity c;
+    c.uid = QStringLiteral("uid-") + email.section(QLatin1Char('@'), 0, 0);
+    c.email = email;
+    c.emailVerified = true;
+    if (admin)
+        c.claims.insert(QStringLiteral("role"), QStringLiteral("admin"));
+    return c;
+}
+
+const QString kPost = QStringLiteral("questions/chechen/hattarsh/p1");
+
+} // namespace
+
+class CallablesTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    FirebaseFirestore admin_;
+    FakeIdentity identity_;
+
+    // Calls the function as the given caller (none: signed out); the error code, "" on success.
+    QString call(const QString &name, const QVariantMap &data, const std::optional<CallerIdentity> &caller,
+        const QString &region = QStringLiteral("europe-central2"))
+    {
+        identity_.caller = caller;
+        try {
+            wait(FirebaseFunctions::instanceFor(region).httpsCallable(name).call(data));
+        } catch (const FirebaseException &e) {
+            lastMessage_ = e.message();
+            return e.code();
+        }
+        return QString();
+    }
+    QString lastMessage_;
+
+    DocumentSnapshot read(const QString &path) { return wait(admin_.doc(path).get()); }
+    void write(const QString &path, const DocumentData &data) { wait(admin_.doc(path).set(data)); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        admin_ = FirebaseFirestore::openEmbedded(dir_.path()).admin();
+        norvind::backend::community::registerCallables(admin_);
+        setIdentityProvider(&identity_);
+    }
+    void cleanupTestCase()
+    {
+        setIdentityProvider(nullptr);
+        norvind::backend::community::unregisterCallables();
+    }
+
+    void favourites_data()
+    {
+        QTest::addColumn<QString>("callerEmail"); // "" for a signed-out caller
+        QTest::addColumn<QVariantMap>("payload");
+        QTest::addColumn<QString>("code");
+        const QVariantMap own { { "userEmail", "amina@example.com" }, { "typeOfFavourite", 1 },
+            { "id", "12" } };
+        QTest::newRow("own address") << "amina@example.com" << own << "";
+        QTest::newRow("own address, other case") << "Amina@Example.com" << own << "";
+        QTest::newRow("another user's address") << "eve@example.com" << own << "permission-denied";
+        QTest::newRow("signed out") << "" << own << "unauthenticated";
+        QVariantMap textType = own;
+        textType["typeOfFavourite"] = "1";
+        QTest::newRow("type as text") << "amina@example.com" << textType << "invalid-argument";
+        QVariantMap badType = own;
+        badType["typeOfFavourite"] = 9;
+        QTest::newRow("unknown type") << "amina@example.com" << badType << "invalid-argument";
+        QVariantMap badId = own;
+        badId["id"] = "12/../../x";
+        QTest::newRow("id with a slash") << "amina@example.com" << badId << "invalid-argument";
+    }
+
+    void favourites()
+    {
+        QFETCH(QString, callerEmail);
+        QFETCH(QVariantMap, payload);
+        QFETCH(QString, code);
+        const std::optional<CallerIdentity> caller
+            = callerEmail.isEmpty() ? std::nullopt : std::optional(person(callerEmail));
+        const QString path = QStringLiteral("users/%1/favourites/korven").arg(caller ? caller->email : "x");
+        wait(admin_.doc(path).remove());
+        wait(admin_.doc(QStringLiteral("users/amina@example.com/favourites/korven")).remove());
+
+        QCOMPARE(call(QStringLiteral("saveUserFavourite"), payload, caller), code);
+        if (!code.isEmpty()) {
+            QVERIFY(!read(QStringLiteral("users/amina@example.com/favourites/korven")).exists());
+            QCOMPARE(call(QStringLiteral("unSaveUserFavourite"), payload, caller), code);
+            return;
+        }
+        QCOMPARE(call(QStringLiteral("saveUserFavourite"), payload, caller), QString());
+        QCOMPARE(read(path).get("ids").toStringList(), QStringList { "12" }); // no duplicate
+        QVariantMap other = payload;
+        other["id"] = "40";
+        QCOMPARE(call(QStringLiteral("saveUserFavourite"), other, caller), QString());
+        QCOMPARE(call(QStringLiteral("unSaveUserFavourite"), payload, caller), QString());
+        QCOMPARE(read(path).get("ids").toStringList(), QStringList { "40" });
+    }
+
+    void poemLikesAreOnePerUserAndNeverNegative()
+    {
+        write(QStringLiteral("poems/pm1"), { { "title", "T" }, { "likes", 0 } });
+        const auto likes = [this] { return read(QStringLiteral("poems/pm1")).get("likes").toLongLong(); };
+        const QVariantMap poem { { "poemId", "pm1" } };
+        const auto a = person(QStringLiteral("a@example.com"));
+        const auto b = person(QStringLiteral("b@example.com"));
+
+        QCOMPARE(call(QStringLiteral("onIncrementPoemLikes"), poem, a), QString());
+        QCOMPARE(call(QStringLiteral("onIncrementPoemLikes"), poem, a), QString());
+        QCOMPARE(likes(), 1);
+        QCOMPARE(call(QStringLiteral("onIncrementPoemLikes"), poem, b), QString());
+        QCOMPARE(likes(), 2);
+        QCOMPARE(call(QStringLiteral("onDecrementPoemLikes"), poem, a), QString());
+        QCOMPARE(call(QStringLiteral("onDecrementPoemLikes"), poem, a), QString());
+        QCOMPARE(likes(), 1);
+        // A count already at 0 stays there even for a user who liked it.
+        write(QStringLiteral("poems/pm1"), { { "title", "T" }, { "likes", 0 } });
+        QCOMPARE(call(QStringLiteral("onDecrementPoemLikes"), poem, b), QString());
+        QCOMPARE(likes(), 0);
+        QCOMPARE(call(QStringLiteral("onDecrementPoemLikes"), poem, b), QString());
+        QCOMPARE(likes(), 0);
+
+        QCOMPARE(call(QStringLiteral("onIncrementPoemLikes"), poem, std::nullopt),
+            QStringLiteral("unauthenticated"));
+        QCOMPARE(call(QStringLiteral("onIncrementPoemLikes"), { { "poemId", "missing" } }, a),
+            QStringLiteral("not-found"));
+    }
+
+    void overlappingLikesCountOnce()
+    {
+        write(QStringLiteral("poems/pm2"), { { "title", "T" }, { "likes", 0 } });
+        identity_.caller = person(QStringLiteral("c@example.com"));
+        const HttpsCallable like = FirebaseFunctions::instanceFor(QStringLiteral("europe-central2"))
+                                       .httpsCallable(QStringLiteral("onIncrementPoemLikes"));
+        auto first = like.call(QVariantMap { { "poemId", "pm2" } });
+        auto second = like.call(QVariantMap { { "poemId", "pm2" } });
+        wait(std::move(first));
+        wait(std::move(second));
+        QCOMPARE(read(QStringLiteral("poems/pm2")).get("likes").toLongLong(), 1);
+    }
+
+    void deletions_data()
+    {
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<QVariantMap>("payload");
+        QTest::addColumn<QString>("callerEmail");
+        QTest::addColumn<bool>("admin");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QStringList>("gone");
+        QTest::addColumn<QStringList>("kept");
+
+        const QString c1 = kPost + "/answers/c1";
+        const QString c2 = kPost + "/answers/c2";
+        const QString r1 = c1 + "/responses/r1";
+        const QVariantMap post { { "postId", "p1" } };
+        const QVariantMap comment { { "postId", "p1" }, { "commentId", "c1" } };
+        const QVariantMap reply { { "postId", "p1" }, { "commentId", "c1" }, { "subCommentId", "r1" } };
+        QTest::newRow("post by its author") << "deletePost" << post << "author@example.com" << false << ""
+                                            << QStringList { kPost, c1, c2, r1 } << QStringList {};
+        QTest::newRow("post by an administrator") << "deletePost" << post << "mod@example.com" << true << ""
+                                                  << QStringList { kPost, c1, c2, r1 } << QStringList {};
+        QTest::newRow("post by another user")
+            << "deletePost" << post << "eve@example.com" << false << "permission-denied" << QStringList {}
+            << QStringList { kPost, c1, r1 };
+        QTest::newRow("comment by its author")
+            << "deleteComment" << comment << "commenter@example.com" << false << "" << QStringList { c1, r1 }
+            << QStringList { kPost, c2 };
+        QTest::newRow("comment by the post's author")
+            << "deleteComment" << comment << "author@example.com" << false << "permission-denied"
+            << QStringList {} << QStringList { c1, r1 };
+        QTest::newRow("comment by an administrator")
+            << "deleteComment" << comment << "mod@example.com" << true << "" << QStringList { c1, r1 }
+            << QStringList { kPost, c2 };
+        QTest::newRow("reply by its author") << "deleteSubComment" << reply << "replier@example.com" << false
+                                             << "" << QStringList { r1 } << QStringList { kPost, c1 };
+        QTest::newRow("reply by another user") << "deleteSubComment" << reply << "eve@example.com" << false
+                                               << "permission-denied" << QStringList {} << QStringList { r1 };
+        QTest::newRow("reply by an administrator") << "deleteSubComment" << reply << "mod@example.com" << true
+                                                   << "" << QStringList { r1 } << QStringList { kPost, c1 };
+        QTest::newRow("missing post")
+            << "deletePost" << QVariantMap { { "postId", "nope" } } << "mod@example.com" << true
+            << "not-found" << QStringList {} << QStringList { kPost };
+    }
+
+    void deletions()
+    {
+        QFETCH(QString, function);
+        QFETCH(QVariantMap, payload);
+        QFETCH(QString, callerEmail);
+        QFETCH(bool, admin);
+        QFETCH(QString, code);
+        QFETCH(QStringList, gone);
+        QFETCH(QStringList, kept);
+        write(kPost, { { "content", "post" }, { "authorEmail", "author@example.com" } });
+        write(
+            kPost + "/answers/c1", { { "content", "comment" }, { "authorEmail", "commenter@example.com" } });
+        write(kPost + "/answers/c2",
+            { { "content", "anonymous" }, { "authorEmail", QVariant::fromValue(nullptr) } });
+        write(kPost + "/answers/c1/responses/r1",
+            { { "content", "reply" }, { "authorEmail", "replier@example.com" } });
+
+        QCOMPARE(call(function, payload, person(callerEmail, admin)), code);
+        for (const QString &path : gone)
+            QVERIFY2(!read(path).exists(), qPrintable(path));
+        for (const QString &path : kept)
+            QVERIFY2(read(path).exists(), qPrintable(path));
+        QCOMPARE(call(function, payload, std::nullopt), QStringLiteral("unauthenticated"));
+    }
+
+    void userLocale()
+    {
+        const auto amina = person(QStringLiteral("amina@example.com"));
+        QCOMPARE(call(QStringLiteral("updateUserLocale"),
+                     { { "userEmail", "amina@example.com" }, { "locale", "fr" } }, amina),
+            QString());
+        QCOMPARE(
+            read(QStringLiteral("users/amina@example.com")).get("locale").toString(), QStringLiteral("fr"));
+        QCOMPARE(call(QStringLiteral("updateUserLocale"),
+                     { { "userEmail", "eve@example.com" }, { "locale", "ru" } }, amina),
+            QStringLiteral("permission-denied"));
+        QVERIFY(!read(QStringLiteral("users/eve@example.com")).exists());
+        auto unverified = amina;
+        unverified.emailVerified = false;
+        QCOMPARE(call(QStringLiteral("updateUserLocale"),
+                     { { "userEmail", "amina@example.com" }, { "locale", "ru" } }, unverified),
+            QStringLiteral("permission-denied"));
+        QCOMPARE(
+            read(QStringLiteral("users/amina@example.com")).get("locale").toString(), QStringLiteral("fr"));
+    }
+
+    void imageAnalysisNeedsAHostedService()
+    {
+        const QVariantMap image { { "image", "aGVsbG8=" } };
+        QCOMPARE(call(QStringLiteral("analyzeImageCallable"), image, person(QStringLiteral("a@example.com")),
+                     QStringLiteral("europe-west1")),
+            QStringLiteral("unimplemented"));
+        QVERIFY(lastMessage_.contains(QStringLiteral("hosted service")));
+    }
+};
+
+QTEST_GUILESS_MAIN(CallablesTest)
+#include "callables_test.moc"

@@ -1,14 +1,36 @@
 // The embedded backends' server halves, installed into the platform clients.
 #include "core/backend_wiring.h"
 
+#include "core/supabase_config.h"
+
+#include <community/community_backend.h>
 #include <dictionary/dictionary_procedures.h>
+#include <firebase/firebase_app.h>
+#include <firebase/firestore.h>
 #include <supabase/procedure_registry.h>
+
+#include <stdexcept>
 
 namespace norvind::app {
 
 void installEmbeddedBackends()
 {
     backend::dictionary::registerDictionaryProcedures(supabase::ProcedureRegistry::instance());
+
+    // The community's rules, triggers and daily selection run in-process with the embedded store.
+    static bool communityInstalled = false;
+    firebase::FirebaseApp *firebaseApp = firebase::FirebaseApp::instance();
+    if (!communityInstalled && firebaseApp && firebaseApp->isEmbedded()) {
+        communityInstalled = true;
+        backend::community::installCommunityBackend(
+            firebase::FirebaseFirestore::instance(), []() -> supabase::SupabaseClient * {
+                try {
+                    return &SupabaseConfig::client();
+                } catch (const std::logic_error &) {
+                    return nullptr; // not set up yet
+                }
+            });
+    }
 }
 
 } // namespace norvind::app

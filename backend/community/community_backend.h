@@ -1,0 +1,17 @@
+// Installs the community's server half into the embedded services: the access rules and triggers
+// of the document store, the user document made at each first sign-in, and the daily selection.
+#pragma once
+
+#include <firebase/firestore.h>
+#include <supabase/supabase_client.h>
+
+#include <functional>
+
+namespace norvind::backend::community {
+
+// dictionary gives the dictionary database client when the daily selection needs it (none while
+// it does not exist yet). Call once, after the default Firebase app is set up.
+void installCommunityBackend(
+    const firebase::FirebaseFirestore &store, std::function<supabase::SupabaseClient *()> dictionary);
+
+} // namespace norvind::backend::community

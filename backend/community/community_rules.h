@@ -1,0 +1,15 @@
+// The document store's access rules for the community: who may read and write the forum, poems,
+// cleanings, reports, user documents and daily documents, and what a created document must carry.
+#pragma once
+
+#include <firebase/store_hooks.h>
+
+namespace norvind::backend::community {
+
+// The author address of anonymous reports (the default author address of a post as well).
+inline constexpr const char *kPlaceholderEmail = "unknown@norvind.app";
+
+// True when the request is allowed. Administrators carry the verified claim "role" = "admin".
+bool communityAccessRule(const firebase::AccessRequest &request);
+
+} // namespace norvind::backend::community

@@ -1,0 +1,19 @@
+// The community's triggers (comment, reply, question and poem counters, the time of the newest
+// question, topic messages for new questions and approved poems) and the user document made at
+// the first sign-in.
+#pragma once
+
+#include <firebase/firestore.h>
+#include <firebase/identity.h>
+#include <qcoro/qcorotask.h>
+
+namespace norvind::backend::community {
+
+// Installs the triggers into the store; they write with backend rights.
+void installCommunityTriggers(const firebase::FirebaseFirestore &store);
+
+// Makes "users"/<e-mail> with "memberSince", "premium" false and zero counters when it does not
+// exist yet; an existing document is left as it is. Nothing for a caller without an address.
+QCoro::Task<void> createUserDocument(firebase::FirebaseFirestore store, firebase::CallerIdentity caller);
+
+} // namespace norvind::backend::community

@@ -1,0 +1,334 @@
+// The community's access rules installed in a real embedded store, exercised by allowed and refused
+// callers: anonymous, two users and an administrator.
+#include "../../platform/firebase/wait_task.h"
+#include <community/community_rules.h>
+
+#include <firebase/firestore.h>
+#include <firebase/store_hooks.h>
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+using namespace norvind::firebase;
+using norvind::backend::community::communityAccessRule;
+using norvind::backend::community::kPlaceholderEmail;
+using norvind::firebase::testing::await;
+using norvind::firebase::testing::errorCode;
+
+namespace {
+
+class FixedIdentity : public IdentityProvider {
+public:
+    std::optional<CallerIdentity> caller;
+    std::optional<CallerIdentity> currentCaller() const override { return caller; }
+};
+
+const QString kAlice = QStringLiteral("alice@x.org");
+const QString kBob = QStringLiteral("bob@x.org");
+const QString kPost = QStringLiteral("questions/chechen/hattarsh/p1");
+
+std::optional<CallerIdentity> callerNamed(const QString &who)
+{
+    if (who == QLatin1String("anonymous"))
+        return std::nullopt;
+    CallerIdentity c;
+    c.uid = who;
+    c.email = who == QLatin1String("admin") ? QStringLiteral("admin@x.org") : who + QStringLiteral("@x.org");
+    c.emailVerified = true;
+    c.displayName = who;
+    c.claims.insert(QStringLiteral("role"),
+        who == QLatin1String("admin") ? QStringLiteral("admin") : QStringLiteral("user"));
+    return c;
+}
+
+QVariantMap post(const QString &email)
+{
+    return { { QStringLiteral("author"), QStringLiteral("Alice") },
+        { QStringLiteral("createdAt"), FieldValue::serverTimestamp() },
+        { QStringLiteral("content"), QStringLiteral("How do you say it?") },
+        { QStringLiteral("nbComments"), 0 }, { QStringLiteral("language"), QStringLiteral("chechen") },
+        { QStringLiteral("authorEmail"), email }, { QStringLiteral("token"), QVariant::fromValue(nullptr) },
+        { QStringLiteral("likes"), 0 } };
+}
+
+QVariantMap comment(const QString &email)
+{
+    return { { QStringLiteral("author"), QVariant::fromValue(nullptr) },
+        { QStringLiteral("content"), QStringLiteral("Like this") }, { QStringLiteral("authorEmail"), email },
+        { QStringLiteral("createdAt"), FieldValue::serverTimestamp() },
+        { QStringLiteral("authorDeviceToken"), QVariant::fromValue(nullptr) },
+        { QStringLiteral("likes"), 0 } };
+}
+
+QVariantMap report(const QString &email)
+{
+    return { { QStringLiteral("commentId"), QVariant::fromValue(nullptr) },
+        { QStringLiteral("parentId"), QVariant::fromValue(nullptr) },
+        { QStringLiteral("questionId"), QStringLiteral("p1") },
+        { QStringLiteral("language"), QStringLiteral("chechen") },
+        { QStringLiteral("content"), QStringLiteral("rude") }, { QStringLiteral("authorEmail"), email },
+        { QStringLiteral("date"), QDateTime::currentDateTimeUtc() }, { QStringLiteral("isReviewed"), false },
+        { QStringLiteral("deviceToken"), QVariant::fromValue(nullptr) } };
+}
+
+QVariantMap poem(const QString &email, bool approved)
+{
+    return { { QStringLiteral("mediaLink"), QVariant::fromValue(nullptr) },
+        { QStringLiteral("author"), QStringLiteral("Poet") },
+        { QStringLiteral("title"), QStringLiteral("Title") }, { QStringLiteral("socialLink"), QString() },
+        { QStringLiteral("isApproved"), approved },
+        { QStringLiteral("reader"), QVariant::fromValue(nullptr) },
+        { QStringLiteral("publisherName"), QStringLiteral("Alice") },
+        { QStringLiteral("poemContent"), QStringLiteral("line\\nline") },
+        { QStringLiteral("authorEmail"), email },
+        { QStringLiteral("deviceToken"), QVariant::fromValue(nullptr) }, { QStringLiteral("likes"), 0 },
+        { QStringLiteral("category"), QVariant::fromValue(nullptr) },
+        { QStringLiteral("date"), QDateTime::currentDateTimeUtc() } };
+}
+
+QVariantMap cleaning(const QString &email, bool reviewed)
+{
+    return { { QStringLiteral("russian"), QStringLiteral("слово") },
+        { QStringLiteral("isReviewed"), reviewed }, { QStringLiteral("chechen"), QStringLiteral("дош") },
+        { QStringLiteral("authorEmail"), email },
+        { QStringLiteral("deviceToken"), QVariant::fromValue(nullptr) },
+        { QStringLiteral("date"), FieldValue::serverTimestamp() } };
+}
+
+QVariantMap with(QVariantMap map, const QString &key, const QVariant &value)
+{
+    map.insert(key, value);
+    return map;
+}
+
+using Operation = std::function<void(const FirebaseFirestore &)>;
+
+QHash<QString, Operation> &operations()
+{
+    static QHash<QString, Operation> ops;
+    return ops;
+}
+
+void addRow(const char *name, const char *who, bool allowed, Operation op)
+{
+    operations().insert(QString::fromLatin1(name), std::move(op));
+    QTest::newRow(name) << QString::fromLatin1(who) << allowed;
+}
+
+} // namespace
+
+class CommunityRulesTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void callersAreAllowedOrRefused_data()
+    {
+        QTest::addColumn<QString>("who");
+        QTest::addColumn<bool>("allowed");
+        using S = const FirebaseFirestore &;
+        const auto hattarsh = [](S s) { return s.collection(QStringLiteral("questions/chechen/hattarsh")); };
+        const auto answers = [](S s) { return s.collection(kPost + QStringLiteral("/answers")); };
+
+        addRow("post by its author", "alice", true, [=](S s) { await(hattarsh(s).add(post(kAlice))); });
+        addRow(
+            "post naming another author", "alice", false, [=](S s) { await(hattarsh(s).add(post(kBob))); });
+        addRow("post with likes", "alice", false,
+            [=](S s) { await(hattarsh(s).add(with(post(kAlice), QStringLiteral("likes"), 3))); });
+        addRow("post with a client time", "alice", false, [=](S s) {
+            // A time of the client's choosing, not the store's.
+            await(hattarsh(s).add(with(
+                post(kAlice), QStringLiteral("createdAt"), QDateTime::currentDateTimeUtc().addSecs(-5))));
+        });
+        addRow("post with an extra field", "alice", false,
+            [=](S s) { await(hattarsh(s).add(with(post(kAlice), QStringLiteral("isPinned"), true))); });
+        addRow("post while signed out", "anonymous", false,
+            [=](S s) { await(hattarsh(s).add(post(kPlaceholderEmail))); });
+        addRow("like +1", "bob", true, [](S s) {
+            await(s.doc(kPost).update({ { QStringLiteral("likes"), FieldValue::increment(qint64(1)) } }));
+        });
+        addRow("like -1", "bob", true, [](S s) {
+            await(s.doc(kPost).update({ { QStringLiteral("likes"), FieldValue::increment(qint64(-1)) } }));
+        });
+        addRow("likes +5", "bob", false, [](S s) {
+            await(s.doc(kPost).update({ { QStringLiteral("likes"), FieldValue::increment(qint64(5)) } }));
+        });
+        addRow("likes and content together", "bob", false, [](S s) {
+            await(s.doc(kPost).update({ { QStringLiteral("likes"), FieldValue::increment(qint64(1)) },
+                { QStringLiteral("content"), QStringLiteral("spam") } }));
+        });
+        addRow("post deleted by a client", "admin", false, [](S s) { await(s.doc(kPost).remove()); });
+        addRow("post read signed in", "bob", true,
+            [=](S s) { await(hattarsh(s).orderBy(QStringLiteral("createdAt"), true).limit(16).get()); });
+        addRow("post read signed out", "anonymous", false, [=](S s) { await(hattarsh(s).get()); });
+        addRow("comment by its author", "bob", true, [=](S s) { await(answers(s).add(comment(kBob))); });
+        addRow("comment with replies counted", "bob", false,
+            [=](S s) { await(answers(s).add(with(comment(kBob), QStringLiteral("nbReplies"), 2))); });
+        addRow("comment naming another author", "bob", false,
+            [=](S s) { await(answers(s).add(comment(kAlice))); });
+        addRow("reply by its author", "bob", true, [](S s) {
+            await(s.collection(kPost + QStringLiteral("/answers/c1/responses"))
+                      .add(with(comment(kBob), QStringLiteral("responseToEmail"), kAlice)));
+        });
+        addRow("comment edited", "alice", false, [](S s) {
+            await(s.doc(kPost + QStringLiteral("/answers/c1"))
+                      .update({ { QStringLiteral("content"), QStringLiteral("x") } }));
+        });
+        addRow("forum report by the caller", "bob", true,
+            [](S s) { await(s.collection(QStringLiteral("reports/forum/reports")).add(report(kBob))); });
+        addRow("forum report signed out", "anonymous", true, [](S s) {
+            await(s.collection(QStringLiteral("reports/forum/reports")).add(report(kPlaceholderEmail)));
+        });
+        addRow("forum report signed out naming a user", "anonymous", false,
+            [](S s) { await(s.collection(QStringLiteral("reports/forum/reports")).add(report(kBob))); });
+        addRow("report changed", "bob", false, [](S s) {
+            await(s.doc(QStringLiteral("reports/forum/reports/r1"))
+                      .update({ { QStringLiteral("isReviewed"), true } }));
+        });
+        addRow("reports read", "bob", false,
+            [](S s) { await(s.collection(QStringLiteral("reports/forum/reports")).get()); });
+        addRow("user report", "bob", true, [](S s) {
+            await(s.collection(QStringLiteral("reports/users/reports"))
+                      .add({ { QStringLiteral("userEmail"), kAlice } }));
+        });
+        addRow("poem submitted", "alice", true,
+            [](S s) { await(s.collection(QStringLiteral("poems")).add(poem(kAlice, false))); });
+        addRow("poem submitted approved", "alice", false,
+            [](S s) { await(s.collection(QStringLiteral("poems")).add(poem(kAlice, true))); });
+        addRow("pending poem read by a user", "alice", false,
+            [](S s) { await(s.doc(QStringLiteral("poems/pending")).get()); });
+        addRow("pending poem read by an administrator", "admin", true,
+            [](S s) { await(s.doc(QStringLiteral("poems/pending")).get()); });
+        addRow(
+            "approved poem read", "bob", true, [](S s) { await(s.doc(QStringLiteral("poems/ok")).get()); });
+        addRow("pending poems listed by a user", "bob", false, [](S s) {
+            await(s.collection(QStringLiteral("poems"))
+                      .whereEqualTo(QStringLiteral("isApproved"), false)
+                      .get());
+        });
+        addRow("approved poems listed", "bob", true, [](S s) {
+            await(s.collection(QStringLiteral("poems"))
+                      .whereEqualTo(QStringLiteral("isApproved"), true)
+                      .orderBy(QStringLiteral("date"), true)
+                      .limit(14)
+                      .get());
+        });
+        addRow("pending poems counted by an administrator", "admin", true, [](S s) {
+            await(s.collection(QStringLiteral("poems"))
+                      .whereEqualTo(QStringLiteral("isApproved"), false)
+                      .count());
+        });
+        addRow("poem accepted by a user", "alice", false, [](S s) {
+            await(s.doc(QStringLiteral("poems/pending")).update({ { QStringLiteral("isApproved"), true } }));
+        });
+        addRow("poem accepted by an administrator", "admin", true, [](S s) {
+            await(s.doc(QStringLiteral("poems/pending")).update({ { QStringLiteral("isApproved"), true } }));
+        });
+        addRow("poem likes changed by an administrator", "admin", false, [](S s) {
+            await(s.doc(QStringLiteral("poems/ok")).update({ { QStringLiteral("likes"), 100 } }));
+        });
+        addRow("poem deleted by a user", "alice", false,
+            [](S s) { await(s.doc(QStringLiteral("poems/pending")).remove()); });
+        addRow("poem deleted by an administrator", "admin", true,
+            [](S s) { await(s.doc(QStringLiteral("poems/pending")).remove()); });
+        addRow("cleaning proposed", "alice", true,
+            [](S s) { await(s.collection(QStringLiteral("cleanings")).add(cleaning(kAlice, false))); });
+        addRow("cleaning proposed reviewed", "alice", false,
+            [](S s) { await(s.collection(QStringLiteral("cleanings")).add(cleaning(kAlice, true))); });
+        addRow("unreviewed cleanings listed by a user", "bob", false, [](S s) {
+            await(s.collection(QStringLiteral("cleanings"))
+                      .whereEqualTo(QStringLiteral("isReviewed"), false)
+                      .get());
+        });
+        addRow("reviewed cleanings listed", "bob", true, [](S s) {
+            await(s.collection(QStringLiteral("cleanings"))
+                      .whereEqualTo(QStringLiteral("isReviewed"), true)
+                      .orderBy(QStringLiteral("date"), true)
+                      .get());
+        });
+        addRow("cleaning reviewed by a user", "bob", false, [](S s) {
+            await(s.doc(QStringLiteral("cleanings/pending"))
+                      .update({ { QStringLiteral("isReviewed"), true } }));
+        });
+        addRow("cleaning reviewed by an administrator", "admin", true, [](S s) {
+            await(s.doc(QStringLiteral("cleanings/pending"))
+                      .update({ { QStringLiteral("isReviewed"), true } }));
+        });
+        addRow("cleaning deleted by a user", "bob", false,
+            [](S s) { await(s.doc(QStringLiteral("cleanings/pending")).remove()); });
+        addRow("cleaning deleted by an administrator", "admin", true,
+            [](S s) { await(s.doc(QStringLiteral("cleanings/pending")).remove()); });
+        addRow("own name changed", "alice", true, [](S s) {
+            await(s.doc(QStringLiteral("users/") + kAlice)
+                      .update({ { QStringLiteral("username"), QStringLiteral("Aliya") },
+                          { QStringLiteral("lastChangeOfName"), QDateTime::currentDateTimeUtc() } }));
+        });
+        addRow("another user's name changed", "bob", false, [](S s) {
+            await(s.doc(QStringLiteral("users/") + kAlice)
+                      .update({ { QStringLiteral("username"), QStringLiteral("Bob") } }));
+        });
+        addRow("own counter changed", "alice", false, [](S s) {
+            await(s.doc(QStringLiteral("users/") + kAlice).update({ { QStringLiteral("nbPoems"), 99 } }));
+        });
+        addRow("user read by another user", "bob", true,
+            [](S s) { await(s.doc(QStringLiteral("users/") + kAlice).get()); });
+        addRow("user read signed out", "anonymous", false,
+            [](S s) { await(s.doc(QStringLiteral("users/") + kAlice).get()); });
+        addRow("own favourites read", "alice", true, [](S s) {
+            await(s.collection(QStringLiteral("users/") + kAlice + QStringLiteral("/favourites")).get());
+        });
+        addRow("another user's favourites read", "bob", false, [](S s) {
+            await(s.collection(QStringLiteral("users/") + kAlice + QStringLiteral("/favourites")).get());
+        });
+        addRow("own favourites written", "alice", false, [](S s) {
+            await(s.doc(QStringLiteral("users/") + kAlice + QStringLiteral("/favourites/poems"))
+                      .set({ { QStringLiteral("ids"), QStringList { QStringLiteral("x") } } }));
+        });
+        addRow("daily documents read", "bob", true,
+            [](S s) { await(s.collection(QStringLiteral("dailyNotifications")).get()); });
+        addRow("daily documents written", "admin", false, [](S s) {
+            await(s.doc(QStringLiteral("dailyNotifications/x")).set({ { QStringLiteral("a"), 1 } }));
+        });
+        addRow("newest question time read", "bob", true,
+            [](S s) { await(s.doc(QStringLiteral("lastlyAddedQuestions/chechen")).get()); });
+        addRow("newest question time written", "bob", false, [](S s) {
+            await(s.doc(QStringLiteral("lastlyAddedQuestions/chechen"))
+                      .set({ { QStringLiteral("timestamp"), QDateTime::currentDateTimeUtc() } }));
+        });
+        addRow("unknown collection", "admin", false, [](S s) {
+            await(s.doc(QStringLiteral("other/x")).set({ { QStringLiteral("a"), 1 } }));
+        });
+    }
+
+    void callersAreAllowedOrRefused()
+    {
+        QFETCH(QString, who);
+        QFETCH(bool, allowed);
+        QTemporaryDir dir;
+        const FirebaseFirestore store = FirebaseFirestore::openEmbedded(dir.path());
+        setAccessRule(store, communityAccessRule);
+        // The documents the operations act on, written with backend rights.
+        const FirebaseFirestore admin = store.admin();
+        await(admin.doc(kPost).set(with(post(kAlice), QStringLiteral("likes"), 5)));
+        await(admin.doc(kPost + QStringLiteral("/answers/c1")).set(comment(kAlice)));
+        await(admin.doc(QStringLiteral("reports/forum/reports/r1")).set(report(kBob)));
+        await(admin.doc(QStringLiteral("poems/pending")).set(poem(kAlice, false)));
+        await(admin.doc(QStringLiteral("poems/ok")).set(poem(kAlice, true)));
+        await(admin.doc(QStringLiteral("cleanings/pending")).set(cleaning(kAlice, false)));
+        await(admin.doc(QStringLiteral("users/") + kAlice)
+                  .set({ { QStringLiteral("nbPoems"), 0 },
+                      { QStringLiteral("memberSince"), FieldValue::serverTimestamp() } }));
+
+        FixedIdentity identity;
+        identity.caller = callerNamed(who);
+        setIdentityProvider(&identity);
+        const QString code
+            = errorCode([&] { operations().value(QString::fromLatin1(QTest::currentDataTag()))(store); });
+        setIdentityProvider(nullptr);
+        QCOMPARE(code, allowed ? QStringLiteral("none") : QStringLiteral("permission-denied"));
+    }
+};
+
+QTEST_GUILESS_MAIN(CommunityRulesTest)
+#include "community_rules_test.moc"

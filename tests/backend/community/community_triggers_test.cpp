@@ -1,0 +1,239 @@
+// The community's triggers, sign-in hook and daily selection on a real embedded store: counters and
+// the newest question time follow writes made by clients under the access rules, topic messages
+// announce new questions and approved poems, the user document is made once, and one expression and
+// one proverb are chosen per day from the dictionary.
+#include "../../platform/firebase/wait_task.h"
+
+#include <community/community_backend.h>
+#include <community/community_rules.h>
+#include <community/community_triggers.h>
+#include <community/daily_notifications.h>
+
+#include <firebase/firestore.h>
+#include <firebase/messaging.h>
+#include <firebase/store_hooks.h>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace norvind::firebase;
+using namespace norvind::backend::community;
+using norvind::firebase::testing::await;
+
+namespace {
+
+class FixedIdentity : public IdentityProvider {
+public:
+    std::optional<CallerIdentity> caller;
+    std::optional<CallerIdentity> currentCaller() const override { return caller; }
+};
+
+CallerIdentity user(const QString &name)
+{
+    return CallerIdentity { name, name + QStringLiteral("@x.org"), true, name, {} };
+}
+
+// The dictionary tables the daily choice reads.
+class FakeDictionary : public norvind::supabase::SupabaseClient {
+public:
+    QHash<QString, norvind::supabase::Rows> tables;
+    int selects = 0;
+
+    QCoro::Task<norvind::supabase::Rows> select(norvind::supabase::TableQuery query) override
+    {
+        ++selects;
+        norvind::supabase::Rows out;
+        for (const norvind::supabase::Row &row : tables.value(query.table))
+            if (!query.in || query.in->values.contains(row.value(query.in->column)))
+                out.append(row);
+        co_return out;
+    }
+    QCoro::Task<norvind::supabase::Rows> rpc(QString, QVariantMap) override { co_return {}; }
+};
+
+qint64 counter(const FirebaseFirestore &store, const QString &path, const QString &field)
+{
+    return await(store.admin().doc(path).get()).get(field).toLongLong();
+}
+
+} // namespace
+
+class CommunityTriggersTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    FirebaseFirestore store_;
+    FixedIdentity identity_;
+
+    void signIn(const QString &name) { identity_.caller = user(name); }
+
+private Q_SLOTS:
+    void init()
+    {
+        dir_ = std::make_unique<QTemporaryDir>();
+        store_ = FirebaseFirestore::openEmbedded(dir_->path());
+        setAccessRule(store_, communityAccessRule);
+        installCommunityTriggers(store_);
+        setIdentityProvider(&identity_);
+        for (const QString &name : { QStringLiteral("alice"), QStringLiteral("bob") })
+            await(createUserDocument(store_, user(name)));
+    }
+    void cleanup()
+    {
+        setIdentityProvider(nullptr);
+        store_ = {};
+        dir_.reset();
+    }
+
+    void forumCountersFollowWrites()
+    {
+        FirebaseMessaging messaging(store_);
+        QSignalSpy received(&messaging, &FirebaseMessaging::messageReceived);
+        await(messaging.subscribeToTopic(QStringLiteral("chechen")));
+
+        signIn(QStringLiteral("alice"));
+        const DocumentReference post
+            = await(store_.collection(QStringLiteral("questions/chechen/hattarsh"))
+                        .add({ { QStringLiteral("author"), QStringLiteral("alice") },
+                            { QStringLiteral("createdAt"), FieldValue::serverTimestamp() },
+                            { QStringLiteral("content"), QStringLiteral("Question?") },
+                            { QStringLiteral("nbComments"), 0 },
+                            { QStringLiteral("language"), QStringLiteral("chechen") },
+                            { QStringLiteral("authorEmail"), QStringLiteral("alice@x.org") },
+                            { QStringLiteral("token"), QVariant::fromValue(nullptr) },
+                            { QStringLiteral("likes"), 0 } }));
+        signIn(QStringLiteral("bob"));
+        const QVariantMap comment { { QStringLiteral("author"), QStringLiteral("bob") },
+            { QStringLiteral("content"), QStringLiteral("Answer") },
+            { QStringLiteral("authorEmail"), QStringLiteral("bob@x.org") },
+            { QStringLiteral("createdAt"), FieldValue::serverTimestamp() },
+            { QStringLiteral("authorDeviceToken"), QVariant::fromValue(nullptr) },
+            { QStringLiteral("likes"), 0 } };
+        const DocumentReference c1 = await(post.collection(QStringLiteral("answers")).add(comment));
+        const DocumentReference c2 = await(post.collection(QStringLiteral("answers")).add(comment));
+        QVariantMap reply = comment;
+        reply.insert(QStringLiteral("responseToEmail"), QStringLiteral("bob@x.org"));
+        await(c1.collection(QStringLiteral("responses")).add(reply));
+        await(waitForTriggers(store_));
+
+        QCOMPARE(counter(store_, QStringLiteral("users/alice@x.org"), QStringLiteral("nbQuestions")), 1);
+        QCOMPARE(counter(store_, post.path(), QStringLiteral("nbComments")), 2);
+        QCOMPARE(counter(store_, c1.path(), QStringLiteral("nbReplies")), 1);
+        QCOMPARE(counter(store_, QStringLiteral("users/bob@x.org"), QStringLiteral("nbComments")), 3);
+        const DocumentSnapshot latest
+            = await(store_.doc(QStringLiteral("lastlyAddedQuestions/chechen")).get());
+        QCOMPARE(latest.get(QStringLiteral("timestamp")).toDateTime(),
+            await(post.get()).get(QStringLiteral("createdAt")).toDateTime());
+
+        // Deletions by the backend (the callables) count down; a deleted question is not remade.
+        await(store_.admin().doc(c2.path()).remove());
+        await(store_.admin().doc(post.path()).remove());
+        await(store_.admin().doc(c1.path()).remove());
+        await(waitForTriggers(store_));
+        QCOMPARE(counter(store_, QStringLiteral("users/alice@x.org"), QStringLiteral("nbQuestions")), 0);
+        QCOMPARE(counter(store_, QStringLiteral("users/bob@x.org"), QStringLiteral("nbComments")), 1);
+        QVERIFY(!await(store_.admin().doc(post.path()).get()).exists());
+
+        QTRY_COMPARE(received.size(), 1);
+        const RemoteMessage message = received.first().first().value<RemoteMessage>();
+        QCOMPARE(message.data.value(QStringLiteral("type")).toString(), QStringLiteral("3"));
+        QCOMPARE(message.data.value(QStringLiteral("questionId")).toString(), post.id());
+    }
+
+    void approvedPoemsCountAndAreAnnounced()
+    {
+        FirebaseMessaging messaging(store_);
+        QSignalSpy received(&messaging, &FirebaseMessaging::messageReceived);
+        await(messaging.subscribeToTopic(QStringLiteral("newPoemAddedNotification")));
+        const DocumentReference poem = store_.admin().doc(QStringLiteral("poems/p1"));
+        await(poem.set({ { QStringLiteral("title"), QStringLiteral("Lam") },
+            { QStringLiteral("authorEmail"), QStringLiteral("alice@x.org") },
+            { QStringLiteral("isApproved"), false } }));
+        await(waitForTriggers(store_));
+        QCOMPARE(counter(store_, QStringLiteral("users/alice@x.org"), QStringLiteral("nbPoems")), 0);
+        await(poem.update({ { QStringLiteral("isApproved"), true } }));
+        await(waitForTriggers(store_));
+        QCOMPARE(counter(store_, QStringLiteral("users/alice@x.org"), QStringLiteral("nbPoems")), 1);
+        QTRY_COMPARE(received.size(), 1);
+        QCOMPARE(
+            received.first().first().value<RemoteMessage>().data.value(QStringLiteral("type")).toString(),
+            QStringLiteral("1"));
+        await(poem.remove());
+        await(waitForTriggers(store_));
+        QCOMPARE(counter(store_, QStringLiteral("users/alice@x.org"), QStringLiteral("nbPoems")), 0);
+    }
+
+    void userDocumentIsMadeOnce()
+    {
+        const DocumentSnapshot made = await(store_.admin().doc(QStringLiteral("users/alice@x.org")).get());
+        QCOMPARE(made.get(QStringLiteral("memberSince")).typeId(), QMetaType::QDateTime);
+        QCOMPARE(made.get(QStringLiteral("premium")).toBool(), false);
+        QCOMPARE(made.get(QStringLiteral("nbComments")).toLongLong(), 0);
+        await(store_.admin()
+                  .doc(QStringLiteral("users/alice@x.org"))
+                  .update({ { QStringLiteral("nbPoems"), 3 } }));
+        await(createUserDocument(store_, user(QStringLiteral("alice"))));
+        const DocumentSnapshot again = await(store_.admin().doc(QStringLiteral("users/alice@x.org")).get());
+        QCOMPARE(again.get(QStringLiteral("nbPoems")).toLongLong(), 3);
+        QCOMPARE(again.get(QStringLiteral("memberSince")), made.get(QStringLiteral("memberSince")));
+    }
+
+    void installedBackendMakesTheUserAtSignIn()
+    {
+        FakeDictionary dictionary;
+        installCommunityBackend(store_, [&dictionary] { return &dictionary; });
+        await(notifyUserSignedIn(user(QStringLiteral("carol"))));
+        QVERIFY(await(store_.admin().doc(QStringLiteral("users/carol@x.org")).get()).exists());
+        clearSignInHooks();
+    }
+
+    void oneExpressionAndOneProverbADay()
+    {
+        FakeDictionary dictionary;
+        dictionary.tables.insert(QStringLiteral("ferhold_alarsh"),
+            { { { QStringLiteral("id"), 4 }, { QStringLiteral("word"), QStringLiteral("Салам") },
+                  { QStringLiteral("translation"), QStringLiteral("Привет") },
+                  { QStringLiteral("translation_en"), QStringLiteral("Hello") } },
+                { { QStringLiteral("id"), 5 }, { QStringLiteral("word"), QStringLiteral("Без") },
+                    { QStringLiteral("translation"), QVariant() } } });
+        dictionary.tables.insert(QStringLiteral("kicanash"),
+            { { { QStringLiteral("id"), 9 }, { QStringLiteral("kic"), QStringLiteral("Кица") },
+                { QStringLiteral("translation_ru"), QStringLiteral("Пословица") },
+                { QStringLiteral("translation_fr"), QStringLiteral("Proverbe") } } });
+        FirebaseMessaging messaging(store_);
+        QSignalSpy received(&messaging, &FirebaseMessaging::messageReceived);
+        await(messaging.subscribeToTopic(QStringLiteral("dailyKicFr")));
+
+        const QDate today(2026, 12, 14);
+        QVERIFY(await(chooseDailyNotifications(store_, &dictionary, today)));
+        QVERIFY(!await(chooseDailyNotifications(store_, &dictionary, today))); // chosen once a day
+
+        signIn(QStringLiteral("bob"));
+        const QuerySnapshot daily = await(store_.collection(QStringLiteral("dailyNotifications")).get());
+        QCOMPARE(daily.size(), 2);
+        const DocumentSnapshot expression
+            = await(store_.doc(QStringLiteral("dailyNotifications/expression")).get());
+        QCOMPARE(expression.get(QStringLiteral("id")).toLongLong(), 4); // the only one with a translation
+        QCOMPARE(expression.get(QStringLiteral("word")).toString(), QStringLiteral("Салам"));
+        QCOMPARE(expression.get(QStringLiteral("translation_en")).toString(), QStringLiteral("Hello"));
+        QVERIFY(expression.get(QStringLiteral("example")).isNull());
+        const DocumentSnapshot proverb
+            = await(store_.doc(QStringLiteral("dailyNotifications/proverb")).get());
+        QVERIFY(!proverb.contains(QStringLiteral("translation")));
+        QCOMPARE(proverb.get(QStringLiteral("title")).toString(), QStringLiteral("Кица"));
+        QCOMPARE(proverb.get(QStringLiteral("content")).toString(), QStringLiteral("Пословица"));
+        QTRY_COMPARE(received.size(), 1);
+        QCOMPARE(
+            received.first().first().value<RemoteMessage>().notification->body, QStringLiteral("Proverbe"));
+
+        QVERIFY(await(chooseDailyNotifications(store_, &dictionary, today.addDays(1))));
+        // No dictionary yet: nothing is chosen and the day stays open.
+        QVERIFY(!await(chooseDailyNotifications(store_, nullptr, today.addDays(2))));
+        QVERIFY(await(chooseDailyNotifications(store_, &dictionary, today.addDays(2))));
+    }
+};
+
+QTEST_GUILESS_MAIN(CommunityTriggersTest)
+#include "community_triggers_test.moc"

@@ -14,11 +14,20 @@ class AppRouterTest : public QObject {
 private Q_SLOTS:
     void tableOrder()
     {
+        // The whole table in its matching order; routes join it as their pages land.
+        const QStringList full = { "/home", "/settings", "/tab", "/", "/proverbs",
+            "/dictionary/:processedTextSearch", "/dictionary", "/forum/:postId", "/forum", "/expressions",
+            "/poems", "/cleanings", "/adminpanel", "/poemfullscreen", "/about", "/texttranslator", "/scan" };
+        int last = -1;
         QStringList paths;
-        for (const auto &r : app::appRoutes())
+        for (const auto &r : app::appRoutes()) {
+            const int at = full.indexOf(r.path);
+            QVERIFY2(at > last, qPrintable(r.path + " is out of order or unknown"));
+            last = at;
             paths << r.path;
-        // "/tab" precedes "/"; the later pages join in their places.
-        QCOMPARE(paths, (QStringList { "/tab", "/" }));
+        }
+        QVERIFY(paths.contains("/tab"));
+        QVERIFY(paths.contains("/"));
     }
 
     void matching_data()
@@ -82,7 +91,7 @@ private Q_SLOTS:
         router.go("/");
         QCOMPARE(router.depth(), 1);
         QCOMPARE(router.location(), QString("/"));
-        QCOMPARE(router.stack().back().match.routeIndex, 1);
+        QCOMPARE(router.routes()[router.stack().back().match.routeIndex].path, QString("/"));
     }
 };
 

@@ -112,9 +112,11 @@ void Engine::produceFirstFrame()
 {
     if (!window_ || !root_ || firstFrameDone_)
         return;
-    if (window_->isExposed()) {
+    if (window_->isVisible()) {
+        // A shown window draws by itself once exposed (grabbing a shown but unexposed window
+        // leaves a render timer behind in Qt 6.4); frameSwapped will follow.
         window_->update();
-        return;  // frameSwapped will follow
+        return;
     }
     // The window is not shown yet: draw the first frame offscreen, so the host can show a window
     // that already has content.

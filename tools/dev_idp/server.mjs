@@ -4,7 +4,8 @@
 // any e-mail address. ID tokens are RS256-signed with a key made at start; its public half is served
 // at "/jwks" and the issuer is "http://127.0.0.1:<port>".
 //
-// Usage: node server.mjs [--port N]   (default 0: any free port)
+// Usage: node server.mjs [--port N] [--exit-with-stdin]   (port 0, the default: any free port;
+// --exit-with-stdin: stop when standard input closes)
 // Environment: DEV_IDP_PORT, DEV_IDP_CLIENT_ID (default "norvind-desktop-dev").
 // Prints one line "NORVIND_DEV_IDP_READY <issuer>" once it listens.
 import { createServer } from 'node:http';
@@ -112,4 +113,9 @@ server.listen(port, '127.0.0.1', () => {
   console.log(`NORVIND_DEV_IDP_READY ${issuer}`);
 });
 
+// A parent that goes away without stopping it (a test that crashed) ends it too.
+if (process.argv.includes('--exit-with-stdin')) {
+  process.stdin.on('end', () => process.exit(0));
+  process.stdin.resume();
+}
 for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => server.close(() => process.exit(0)));

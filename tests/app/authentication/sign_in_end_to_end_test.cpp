@@ -14,6 +14,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQuickWindow>
@@ -142,14 +143,17 @@ private Q_SLOTS:
 
         QObject *loginPage = nullptr;
         QTRY_VERIFY((loginPage = findNamed(root.get(), "loginPage")));
-        auto *login = loginPage->property("controller").value<app::LoginController *>();
+        // The login page goes when the gate switches to the splash.
+        QPointer<app::LoginController> login
+            = loginPage->property("controller").value<app::LoginController *>();
         login->setTerms(true);
         login->signIn();
 
-        QTRY_VERIFY_WITH_TIMEOUT(
-            findNamed(root.get(), "splashScreen") || !browserFailure.isEmpty() || !login->loading(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(findNamed(root.get(), "splashScreen") || !browserFailure.isEmpty()
+                || (login && !login->loading()),
+            30000);
         QVERIFY2(browserFailure.isEmpty(), qPrintable(browserFailure));
-        QVERIFY2(login->loading() || findNamed(root.get(), "splashScreen"),
+        QVERIFY2(!login || login->loading() || findNamed(root.get(), "splashScreen"),
             qPrintable(app::Globals::instance().scaffoldMessengerKey()->message()));
 
         const auto user = firebase::FirebaseAuth::instance()->currentUser();

@@ -1,0 +1,56 @@
+// The repository through which most document-store writes go: forum posts, comments and replies,
+// likes of posts, reports, cleanings and poem moderation; and the reads of the last forum change,
+// a user's counters and the signed-in user's favourites.
+#pragma once
+
+#include "forum/model/comment.h"
+#include "models/user_favourites.h"
+#include "models/user_stats.h"
+
+#include <QDateTime>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace norvind::app {
+
+class FirestoreRepository {
+public:
+    // The one instance, made on first use and kept until exit.
+    static FirestoreRepository &instance();
+
+    // New post; true when the write succeeded.
+    QCoro::Task<bool> addQuestion(QString content);
+    // The "timestamp" of the newest post; a missing or mistyped field fails.
+    QCoro::Task<QDateTime> getLastChangesInForum();
+    QCoro::Task<UserFavourites> getUserFavourites();
+    // None for an address without a user document.
+    QCoro::Task<std::optional<UserStats>> getUserStats(QString email);
+
+    // The written comment or reply; none when the write failed ("permission-denied" also shows
+    // the error snack bar "An error have occured").
+    QCoro::Task<std::optional<Comment>> addCommentToQuestion(QString postId, QString content);
+    QCoro::Task<std::optional<Comment>> addResponseToComment(
+        QString postId, QString commentId, QString content, QString responseToEmail);
+
+    QCoro::Task<> incrementLikesOfQuestion(QString postId);
+    QCoro::Task<> decrementLikesOfQuestion(QString postId);
+
+    // A document-store error shows an error snack bar ("You're not allowed to do this action" for
+    // "permission-denied", "An error have occured" for any other code); other errors reach the caller.
+    QCoro::Task<> setReportCommentOrQuestion(QString content, QString language, QString postId);
+    QCoro::Task<> reportUser(QString email);
+
+    // Cleanings and poem moderation: awaited; true when the write succeeded.
+    QCoro::Task<bool> setNewClean(QString russian, QString chechen);
+    QCoro::Task<bool> setCleanReviewed(QString id);
+    QCoro::Task<bool> deleteClean(QString id);
+    QCoro::Task<bool> acceptPoemSubmission(QString id);
+    QCoro::Task<bool> deletePoemSubmission(QString id);
+
+private:
+    FirestoreRepository() = default;
+};
+
+} // namespace norvind::app

@@ -8,6 +8,7 @@
 #include "core/backend_wiring.h"
 #include "core/env.h"
 #include "core/firebase_options.h"
+#include "core/identity_service.h"
 #include "core/supabase_config.h"
 #include "core/theme/fonts.h"
 #include "core/theme/theme.h"
@@ -143,6 +144,10 @@ QCoro::Task<> appMain(engine::Engine *engine)
 
         step = QStringLiteral("loading .env");
         Env::load(QDir(engine->project().assetsPath).filePath(QStringLiteral(".env")));
+
+        step = QStringLiteral("initialising the identity service");
+        auto identity = installIdentityService();
+        co_await identity;
 
         step = QStringLiteral("initialising Supabase");
         installEmbeddedBackends();

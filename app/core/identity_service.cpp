@@ -1,0 +1,59 @@
+#include "core/identity_service.h"
+
+#include "authentication/google_desktop_sign_in.h"
+#include "core/env.h"
+
+#include <firebase/firebase_app.h>
+
+#include <QDir>
+
+namespace norvind::app {
+
+namespace {
+
+// The Google credential of a new desktop sign-in (awaited values are named: GCC 12 destroys
+// temporaries of a co_await expression twice).
+QCoro::Task<firebase::AuthCredential> googleCredential(QString clientId)
+{
+    GoogleDesktopSignIn google(clientId, Env::get(QStringLiteral("GOOGLE_DESKTOP_CLIENT_SECRET")));
+    auto signingIn = google.signIn();
+    const QString idToken = co_await signingIn;
+    co_return firebase::GoogleAuthProvider::credential(idToken);
+}
+
+} // namespace
+
+firebase::EmbeddedAuthConfig identityServiceConfig(const QString &dataFolder, const QString &projectId,
+    const QString &clientId, const std::optional<QString> &signInOrigin)
+{
+    firebase::EmbeddedAuthConfig config;
+    config.dataFolder = dataFolder;
+    config.projectId = projectId;
+    config.google.audience = clientId;
+    if (signInOrigin && !signInOrigin->isEmpty()) {
+        QString origin = *signInOrigin;
+        while (origin.endsWith(QLatin1Char('/')))
+            origin.chop(1);
+        config.google.jwksUrl = QUrl(origin + QStringLiteral("/jwks"));
+        config.google.issuers = { origin };
+    }
+    return config;
+}
+
+QCoro::Task<> installIdentityService()
+{
+    const firebase::FirebaseApp *app = firebase::FirebaseApp::instance();
+    if (!app)
+        throw std::logic_error("the identity service needs the default Firebase app");
+    const QString clientId = Env::get(QStringLiteral("GOOGLE_DESKTOP_CLIENT_ID")).value_or(QString());
+    const QByteArray origin = qgetenv("NORVIND_GOOGLE_AUTH_ORIGIN");
+    const firebase::EmbeddedAuthConfig config
+        = identityServiceConfig(app->dataFolder(), app->options().projectId, clientId,
+            origin.isEmpty() ? std::nullopt : std::optional(QString::fromUtf8(origin)));
+    auto installing = firebase::EmbeddedAuth::install(config);
+    firebase::EmbeddedAuth *auth = co_await installing;
+    auth->setInteractiveSignIn(
+        firebase::GoogleAuthProvider::providerId(), [clientId] { return googleCredential(clientId); });
+}
+
+} // namespace norvind::app

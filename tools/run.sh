@@ -5,7 +5,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
 bash tools/setup.sh
-bash tools/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+NORVIND_TARGETS="Norvind" bash tools/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 program="$here/build/out/Norvind"
 
 # --- Local sign-in provider (tools/dev_idp/README.md) -------------------------------------------

@@ -7,14 +7,22 @@ namespace norvind::firebase {
 
 QObject *threadContext()
 {
+    // The main thread's context is never deleted: work finishing while the application object
+    // goes away (static stores outliving it) must still find a live object to post to.
+    static QObject *mainContext = nullptr;
+    QThread *thread = QThread::currentThread();
+    const bool isMain = QCoreApplication::instance()
+        ? thread == QCoreApplication::instance()->thread()
+        : thread == QThread::currentThread() && mainContext && mainContext->thread() == thread;
+    if (isMain) {
+        if (!mainContext)
+            mainContext = new QObject;
+        return mainContext;
+    }
     thread_local QPointer<QObject> context;
     if (!context) {
         context = new QObject;
-        QThread *thread = QThread::currentThread();
-        if (QCoreApplication::instance() && thread == QCoreApplication::instance()->thread())
-            context->setParent(QCoreApplication::instance());
-        else
-            QObject::connect(thread, &QThread::finished, context.data(), &QObject::deleteLater);
+        QObject::connect(thread, &QThread::finished, context.data(), &QObject::deleteLater);
     }
     return context.data();
 }
@@ -44,7 +52,10 @@ void WorkerThread::shutdown()
 {
     if (!isRunning())
         return;
-    post([this] { quit(); });
+    if (QCoreApplication::instance())
+        post([this] { quit(); });
+    else
+        quit(); // without an application object posted jobs no longer run
     wait();
 }
 

@@ -4,16 +4,13 @@
 #include "bottom_navigation/bloc/tab/user_info_loader.h"
 #include "core/config.h"
 #include "core/env.h"
+#include "repositories/firestore_repository.h"
 #include "utils/launch.h"
 #include "utils/utils.h"
 
-#include <QDebug>
-
-// The identity service's client joins the build separately; until then nobody is signed in.
-#if __has_include(<firebase/auth.h>)
 #include <firebase/auth.h>
-#define NORVIND_HAS_IDENTITY 1
-#endif
+
+#include <QDebug>
 
 namespace norvind::app {
 
@@ -27,7 +24,6 @@ std::optional<IdentityOverride> &identityOverride()
 {
     throw std::runtime_error("The identity service is not available.");
 }
-#ifdef NORVIND_HAS_IDENTITY
 firebase::FirebaseAuth &identity()
 {
     auto *auth = firebase::FirebaseAuth::instance();
@@ -35,7 +31,6 @@ firebase::FirebaseAuth &identity()
         noIdentity();
     return *auth;
 }
-#endif
 } // namespace
 
 void setIdentityOverride(std::optional<IdentityOverride> identity)
@@ -47,13 +42,8 @@ QCoro::Task<QString> Auth::currentUser()
 {
     if (identityOverride())
         co_return identityOverride()->currentUid();
-#ifdef NORVIND_HAS_IDENTITY
     const auto user = identity().currentUser();
     co_return user ? user->uid : QString();
-#else
-    noIdentity();
-    co_return QString();
-#endif
 }
 
 QCoro::Task<QString> Auth::googleSignIn()
@@ -64,19 +54,19 @@ QCoro::Task<QString> Auth::googleSignIn()
         throw SignInStateError(
             "GOOGLE_DESKTOP_CLIENT_ID is not set in .env — cannot sign in with Google on this platform.");
     GoogleDesktopSignIn google(*clientId, clientSecret);
-    const QString idToken = co_await google.signIn();
-    if (identityOverride())
-        co_return co_await identityOverride()->signIn(idToken);
-#ifdef NORVIND_HAS_IDENTITY
-    const firebase::UserCredential result
-        = co_await identity().signInWithCredential(firebase::GoogleAuthProvider::credential(idToken));
+    // Awaited tasks are named: GCC 12 mishandles temporaries in a co_await expression.
+    auto signingIn = google.signIn();
+    const QString idToken = co_await signingIn;
+    if (identityOverride()) {
+        auto overridden = identityOverride()->signIn(idToken);
+        co_return co_await overridden;
+    }
+    auto signingInToIdentity
+        = identity().signInWithCredential(firebase::GoogleAuthProvider::credential(idToken));
+    const firebase::UserCredential result = co_await signingInToIdentity;
     if (!result.user)
         throw std::runtime_error("The sign-in returned no user.");
     co_return result.user->uid;
-#else
-    noIdentity();
-    co_return QString();
-#endif
 }
 
 QCoro::Task<> Auth::signOut()
@@ -87,11 +77,7 @@ QCoro::Task<> Auth::signOut()
         resetSession();
         co_return;
     }
-#ifdef NORVIND_HAS_IDENTITY
     co_await identity().signOut();
-#else
-    noIdentity();
-#endif
     // A later user must not see this user's data, nor a pending reload finish for it.
     resetSession();
 }
@@ -195,7 +181,6 @@ void LoginController::openSitePage(const QString &path)
 
 void installUserInfoSources()
 {
-#ifdef NORVIND_HAS_IDENTITY
     UserInfoSources &s = userInfoSources();
     s.currentUser = []() -> std::optional<SessionUser> {
         auto *auth = firebase::FirebaseAuth::instance();
@@ -204,10 +189,17 @@ void installUserInfoSources()
             return std::nullopt;
         return SessionUser { user->uid, user->email, user->displayName, user->photoURL };
     };
+    s.userFavourites = []() -> QCoro::Task<UserFavourites> {
+        auto reading = FirestoreRepository::instance().getUserFavourites();
+        co_return co_await reading;
+    };
+    s.lastForumChange = []() -> QCoro::Task<QDateTime> {
+        auto reading = FirestoreRepository::instance().getLastChangesInForum();
+        co_return co_await reading;
+    };
     s.idTokenClaims = []() -> QCoro::Task<QVariantMap> {
         co_return (co_await identity().getIdTokenResult(false)).claims;
     };
-#endif
 }
 
 } // namespace norvind::app

@@ -3,7 +3,9 @@
 #include <firebase/identity.h>
 
 #include <QHash>
+
 #include <QObject>
+#include <cmath>
 #include <qcoro/qcorosignal.h>
 
 namespace norvind::backend::community {
@@ -93,6 +95,24 @@ QString callersOwnEmail(const CallerIdentity &caller, const QVariantMap &data)
     return caller.email;
 }
 
+// The favourite type code of a payload value: an integer (a whole JSON number also counts), else 0.
+qint64 typeCode(const QVariant &v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return v.toLongLong();
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        return d >= 1 && d <= 6 && d == std::floor(d) ? qint64(d) : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
 bool isAuthorOrAdmin(const CallerIdentity &caller, const QVariant &authorEmail)
 {
     if (caller.isAdmin())
@@ -168,10 +188,8 @@ QCoro::Task<QVariant> changeFavourite(
     const QVariantMap map = payload(data);
     const QString email = callersOwnEmail(caller, map);
     const QVariant type = map.value(QStringLiteral("typeOfFavourite"));
-    bool isInteger = false;
-    const qint64 code = type.toLongLong(&isInteger);
-    const QString category = favouritesCategory(code);
-    if (!isInteger || type.metaType().id() == QMetaType::QString || category.isEmpty())
+    const QString category = favouritesCategory(typeCode(type));
+    if (category.isEmpty())
         throw invalid(QStringLiteral("\"typeOfFavourite\" must be a favourite type code from 1 to 6."));
     const QString id = idField(map, QStringLiteral("id"));
     const QVariantList ids { id };

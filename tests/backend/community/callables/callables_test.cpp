@@ -89,6 +89,12 @@ private Q_SLOTS:
         QVariantMap textType = own;
         textType["typeOfFavourite"] = "1";
         QTest::newRow("type as text") << "amina@example.com" << textType << "invalid-argument";
+        QVariantMap boolType = own;
+        boolType["typeOfFavourite"] = true;
+        QTest::newRow("type as a boolean") << "amina@example.com" << boolType << "invalid-argument";
+        QVariantMap wholeNumber = own;
+        wholeNumber["typeOfFavourite"] = 1.0;
+        QTest::newRow("type as a whole JSON number") << "amina@example.com" << wholeNumber << "";
         QVariantMap badType = own;
         badType["typeOfFavourite"] = 9;
         QTest::newRow("unknown type") << "amina@example.com" << badType << "invalid-argument";

@@ -8,6 +8,7 @@
 #include "firebase/firestore_backend.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QUrl>
 
@@ -445,7 +446,12 @@ FirebaseFirestore FirebaseFirestore::instance()
     const QString path
         = QDir(app->dataFolder())
               .absoluteFilePath(file.isEmpty() ? QString::fromLatin1(EmbeddedFirestore::kFileName) : file);
-    return FirestoreAccess::store(EmbeddedFirestore::open(path), false);
+    // The default store stays open for the rest of the process, so its worker and connection are
+    // not made again for every handle.
+    static std::shared_ptr<EmbeddedFirestore> defaultStore;
+    if (!defaultStore || defaultStore->databaseFile() != QFileInfo(path).absoluteFilePath())
+        defaultStore = EmbeddedFirestore::open(path);
+    return FirestoreAccess::store(defaultStore, false);
 }
 
 FirebaseFirestore FirebaseFirestore::openEmbedded(const QString &folder)

@@ -113,6 +113,7 @@ public:
     }
 
     WorkerThread *worker() { return &worker_; }
+    QString root() const { return root_; }
 
 private:
     QString root_;
@@ -213,7 +214,12 @@ FirebaseStorage FirebaseStorage::instance()
     QString bucket = QUrl(app->options().storageBucket).path();
     if (bucket.isEmpty() || QUrl(app->options().storageBucket).scheme() != QLatin1String("file"))
         bucket = QStringLiteral("storage");
-    return openEmbedded(QDir(app->dataFolder()).absoluteFilePath(bucket));
+    // The default bucket stays open for the rest of the process.
+    static FirebaseStorage defaultStorage;
+    const QString folder = QDir(app->dataFolder()).absoluteFilePath(bucket);
+    if (!defaultStorage.backend_ || defaultStorage.backend_->root() != QDir(folder).absolutePath())
+        defaultStorage = openEmbedded(folder);
+    return defaultStorage;
 }
 
 FirebaseStorage FirebaseStorage::openEmbedded(const QString &folder)

@@ -2,7 +2,9 @@
 // limit, cursor and count, live snapshots, bad input, access rule and triggers, and the cases that
 // need a second process (killed writer, concurrent increments, cross-process live queries).
 #include "../wait_task.h"
+#include "firebase/firebase_app.h"
 #include "firebase/firestore.h"
+#include "firebase/storage.h"
 #include "firebase/store_hooks.h"
 
 #include <QEventLoop>
@@ -471,6 +473,30 @@ private Q_SLOTS:
             QVERIFY(echo.waitForFinished(20000));
         QCOMPARE(echo.exitStatus(), QProcess::NormalExit);
         QCOMPARE(echo.exitCode(), 0);
+    }
+
+    void defaultAppSelectsTheEmbeddedServices()
+    {
+        QCOMPARE(errorCode([] { FirebaseFirestore::instance(); }), QStringLiteral("unavailable"));
+        FirebaseApp::setDataFolderOverride(dir_->path());
+        FirebaseOptions options;
+        options.projectId = QStringLiteral("norvind-test");
+        options.databaseURL = QStringLiteral("file:documents.sqlite3");
+        options.storageBucket = QStringLiteral("file:storage");
+        QCOMPARE(QCoro::waitFor(FirebaseApp::initializeApp(options))->dataFolder(), dir_->path());
+        const FirebaseFirestore store = FirebaseFirestore::instance();
+        await(store.doc(QStringLiteral("a/b")).set({ { QStringLiteral("x"), 1 } }));
+        // The same database as a handle opened on the folder.
+        QCOMPARE(await(store_.doc(QStringLiteral("a/b")).get()).get(QStringLiteral("x")).toLongLong(), 1);
+        QVERIFY(QFile::exists(dir_->filePath(QStringLiteral("documents.sqlite3"))));
+        const QUrl missing = [] {
+            try {
+                return await(FirebaseStorage::instance().ref(QStringLiteral("poems/x")).getDownloadURL());
+            } catch (const FirebaseException &) {
+                return QUrl();
+            }
+        }();
+        QVERIFY(missing.isEmpty());
     }
 };
 

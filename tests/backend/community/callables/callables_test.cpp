@@ -1,8 +1,10 @@
 // The community's callable functions through the in-process runtime: each acts for the verified
 // caller, refuses another user's e-mail address, and keeps likes at one per user and never below 0.
+#include "test_identity_provider.h"
 #include "test_wait.h"
 
 #include <community/callables.h>
+#include <firebase/auth_embedded.h>
 #include <firebase/firestore.h>
 #include <firebase/functions.h>
 #include <firebase/identity.h>
@@ -258,6 +260,38 @@ private Q_SLOTS:
             QStringLiteral("permission-denied"));
         QCOMPARE(
             read(QStringLiteral("users/amina@example.com")).get("locale").toString(), QStringLiteral("fr"));
+    }
+
+    // The caller comes from the identity service's verified sign-in, not from the payload.
+    void callerFromTheIdentityService()
+    {
+        norvind::testing::TestIdentityProvider idp;
+        QTemporaryDir authDir;
+        EmbeddedAuthConfig config;
+        config.dataFolder = authDir.path();
+        config.google = idp.verifierConfig();
+        auto auth = wait(EmbeddedAuth::open(config));
+        wait(auth->signInWithCredential(GoogleAuthProvider::credential(
+            idp.tokenFor(QStringLiteral("42"), QStringLiteral("zara@example.com")))));
+        setIdentityProvider(auth.get());
+        const HttpsCallable save = FirebaseFunctions::instanceFor(QStringLiteral("europe-central2"))
+                                       .httpsCallable(QStringLiteral("saveUserFavourite"));
+        const auto codeOf = [&save](const QString &email) {
+            try {
+                wait(save.call(
+                    QVariantMap { { "userEmail", email }, { "typeOfFavourite", 4 }, { "id", "3" } }));
+            } catch (const FirebaseException &e) {
+                return e.code();
+            }
+            return QString();
+        };
+        QCOMPARE(codeOf(QStringLiteral("zara@example.com")), QString());
+        QCOMPARE(codeOf(QStringLiteral("amina@example.com")), QStringLiteral("permission-denied"));
+        QCOMPARE(read(QStringLiteral("users/zara@example.com/favourites/proverbs")).get("ids").toStringList(),
+            QStringList { "3" });
+        wait(auth->signOut());
+        QCOMPARE(codeOf(QStringLiteral("zara@example.com")), QStringLiteral("unauthenticated"));
+        setIdentityProvider(&identity_);
     }
 
     void imageAnalysisNeedsAHostedService()

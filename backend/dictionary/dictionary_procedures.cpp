@@ -7,6 +7,10 @@
 
 #include <supabase/sqlite_rows.h>
 
+#include <QHash>
+
+#include <tuple>
+
 namespace norvind::backend::dictionary {
 
 namespace {
@@ -64,30 +68,76 @@ Rows searchTranslations(
     return queryRows(db, sql, { phrase });
 }
 
-// Headwords within edit distance 2 of the term found through the deletion index, closest first.
+// Headwords within a small edit distance of the term found through the deletion index, closest first.
 Rows searchSimilar(sqlite3 *db, const WordTable &table, const QString &term)
 {
     const QString key = searchKey(table.kind, term);
     if (key.isEmpty() || key.size() > kMaxSimilarKeyLength + kMaxSimilarDistance)
         return {};
-    const std::vector<std::int64_t> hashes = deletionHashes(key);
-    if (hashes.empty())
-        return {};
-    QVariantList values { key };
-    QStringList placeholders;
-    for (const std::int64_t hash : hashes) {
+    const KeyHashes hashes = keyHashes(key);
+    const int distance = similarDistance(key);
+    QVariantList values { key, QVariant::fromValue(qint64(hashes.whole)) };
+    QStringList wholeOrDeleted { QStringLiteral("?2") };
+    QStringList sharedDeletions;
+    for (const auto &[hash, position] : hashes.deletions) {
         values << QVariant::fromValue(qint64(hash));
-        placeholders << QStringLiteral("?%1").arg(values.size());
+        const QString placeholder = QStringLiteral("?%1").arg(values.size());
+        wholeOrDeleted << placeholder;
+        // Within distance 1 a shared deletion must sit at the same position (a substitution).
+        sharedDeletions << (distance == 1
+                ? QStringLiteral("(hash = %1 AND position = %2)").arg(placeholder).arg(position)
+                : QStringLiteral("hash = %1").arg(placeholder));
     }
-    const QString sql = QStringLiteral("SELECT %1 FROM %2_keys k JOIN %2 t ON t.id = k.id "
-                                       "WHERE k.id IN (SELECT id FROM %2_variants WHERE hash IN (%3)) "
-                                       "AND edit_distance(k.pure, ?1, %4) <= %4 "
-                                       "ORDER BY edit_distance(k.pure, ?1, %4), k.pure, k.id LIMIT %5")
-                            .arg(rowColumns(table, QStringLiteral("t")), table.table,
-                                placeholders.join(QStringLiteral(", ")))
-                            .arg(kMaxSimilarDistance)
-                            .arg(kSimilarLimit);
-    return queryRows(db, sql, values);
+    QString candidates = QStringLiteral("SELECT id FROM %1_keys WHERE hash IN (%2) "
+                                        "UNION SELECT id FROM %1_variants WHERE hash = ?2")
+                             .arg(table.table, wholeOrDeleted.join(QStringLiteral(", ")));
+    for (const QString &condition : sharedDeletions)
+        candidates
+            += QStringLiteral(" UNION SELECT id FROM %1_variants WHERE %2").arg(table.table, condition);
+    // Candidates are ranked here on their keys; only the rows kept are read from the table.
+    struct Candidate {
+        int distance;
+        QString pure;
+        qint64 id;
+        bool operator<(const Candidate &other) const
+        {
+            return std::tie(distance, pure, id) < std::tie(other.distance, other.pure, other.id);
+        }
+    };
+    const std::u32string target = key.toStdU32String();
+    std::vector<Candidate> ranked;
+    for (const supabase::Row &row : queryRows(db,
+             QStringLiteral("SELECT id, pure FROM %1_keys WHERE id IN (%2)").arg(table.table, candidates),
+             values)) {
+        const QString pure = row.value(QStringLiteral("pure")).toString();
+        const int d = supabase::editDistance(pure.toStdU32String(), target, distance);
+        if (d <= distance)
+            ranked.push_back({ d, pure, row.value(QStringLiteral("id")).toLongLong() });
+    }
+    std::sort(ranked.begin(), ranked.end());
+    if (ranked.size() > std::size_t(kSimilarLimit))
+        ranked.resize(kSimilarLimit);
+    if (ranked.empty())
+        return {};
+
+    QVariantList ids;
+    QStringList idPlaceholders;
+    for (const Candidate &candidate : ranked) {
+        ids << candidate.id;
+        idPlaceholders << QStringLiteral("?%1").arg(ids.size());
+    }
+    const Rows rows = queryRows(db,
+        QStringLiteral("SELECT %1 FROM %2 t WHERE t.id IN (%3)")
+            .arg(rowColumns(table, QStringLiteral("t")), table.table,
+                idPlaceholders.join(QStringLiteral(", "))),
+        ids);
+    QHash<qint64, supabase::Row> byId;
+    for (const supabase::Row &row : rows)
+        byId.insert(row.value(QStringLiteral("id")).toLongLong(), row);
+    Rows ordered;
+    for (const Candidate &candidate : ranked)
+        ordered << byId.value(candidate.id);
+    return ordered;
 }
 
 Rows searchVerses(sqlite3 *db, const QString &term)

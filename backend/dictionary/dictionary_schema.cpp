@@ -91,11 +91,13 @@ void createSchema(sqlite3 *db)
         }
     }
     for (const WordTable &table : wordTables()) {
-        sql += QStringLiteral("CREATE TABLE %1_keys (id INTEGER PRIMARY KEY, pure TEXT NOT NULL);\n"
-                              "CREATE INDEX %1_keys_pure ON %1_keys (pure);\n"
-                              "CREATE TABLE %1_variants (hash INTEGER NOT NULL, id INTEGER NOT NULL, "
-                              "PRIMARY KEY (hash, id)) WITHOUT ROWID;\n"
-                              "CREATE VIRTUAL TABLE %1_fts USING fts5(translation, content = '', %2);\n")
+        sql += QStringLiteral(
+            "CREATE TABLE %1_keys (id INTEGER PRIMARY KEY, pure TEXT NOT NULL, hash INTEGER NOT NULL);\n"
+            "CREATE INDEX %1_keys_pure ON %1_keys (pure);\n"
+            "CREATE INDEX %1_keys_hash ON %1_keys (hash);\n"
+            "CREATE TABLE %1_variants (hash INTEGER NOT NULL, position INTEGER NOT NULL, "
+            "id INTEGER NOT NULL, PRIMARY KEY (hash, position, id)) WITHOUT ROWID;\n"
+            "CREATE VIRTUAL TABLE %1_fts USING fts5(translation, content = '', %2);\n")
                    .arg(table.table, kTokenizer);
     }
     sql += QStringLiteral("CREATE VIRTUAL TABLE verses_fts USING fts5(text, content = '', %1);\n")
@@ -111,18 +113,20 @@ void buildSearchTables(sqlite3 *db)
         const supabase::Rows rows = queryRows(
             db, QStringLiteral("SELECT %1 FROM %2").arg(read.join(QStringLiteral(", ")), table.table));
         PreparedStatement insertKey(
-            db, QStringLiteral("INSERT INTO %1_keys (id, pure) VALUES (?1, ?2)").arg(table.table));
+            db, QStringLiteral("INSERT INTO %1_keys (id, pure, hash) VALUES (?1, ?2, ?3)").arg(table.table));
         PreparedStatement insertVariant(db,
-            QStringLiteral("INSERT OR IGNORE INTO %1_variants (hash, id) VALUES (?1, ?2)").arg(table.table));
+            QStringLiteral("INSERT OR IGNORE INTO %1_variants (hash, position, id) VALUES (?1, ?2, ?3)")
+                .arg(table.table));
         PreparedStatement insertText(
             db, QStringLiteral("INSERT INTO %1_fts (rowid, translation) VALUES (?1, ?2)").arg(table.table));
         for (const supabase::Row &row : rows) {
             const QVariant id = row.value(QStringLiteral("id"));
             const QString key = searchKey(table.kind, row.value(table.headwordColumn).toString());
-            insertKey.query({ id, key });
+            const KeyHashes hashes = keyHashes(key);
+            insertKey.query({ id, key, QVariant::fromValue(qint64(hashes.whole)) });
             if (key.size() <= kMaxSimilarKeyLength) {
-                for (const std::int64_t hash : deletionHashes(key))
-                    insertVariant.query({ QVariant::fromValue(qint64(hash)), id });
+                for (const auto &[hash, position] : hashes.deletions)
+                    insertVariant.query({ QVariant::fromValue(qint64(hash)), position, id });
             }
             QStringList texts;
             for (const QString &column : table.translationColumns)

@@ -40,22 +40,22 @@ QString searchKey(HeadwordKind kind, const QString &text)
     return pureForm(kind, text).toLower();
 }
 
-std::vector<std::int64_t> deletionHashes(const QString &key)
+KeyHashes keyHashes(const QString &key)
 {
     const std::u32string points = key.toStdU32String();
-    std::vector<std::int64_t> hashes;
-    if (points.empty() || points.size() > std::size_t(kMaxSimilarKeyLength + 1))
+    KeyHashes hashes;
+    hashes.whole = fnv1a(points, std::u32string::npos);
+    if (points.empty() || points.size() > std::size_t(kMaxSimilarKeyLength + kMaxSimilarDistance))
         return hashes;
-    hashes.reserve(points.size() + 1);
-    hashes.push_back(fnv1a(points, std::u32string::npos));
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        if (i > 0 && points[i] == points[i - 1])
-            continue; // deleting either of two equal neighbours gives the same text
-        hashes.push_back(fnv1a(points, i));
-    }
-    std::sort(hashes.begin(), hashes.end());
-    hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
+    hashes.deletions.reserve(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i)
+        hashes.deletions.emplace_back(fnv1a(points, i), int(i));
     return hashes;
+}
+
+int similarDistance(const QString &key)
+{
+    return key.toStdU32String().size() >= std::size_t(kLongKeyLength) ? kMaxSimilarDistance : 1;
 }
 
 QString ftsPhrase(const QString &term)

@@ -24,14 +24,24 @@ QString searchKey(HeadwordKind kind, const QString &text);
 
 // Keys longer than this take no part in similar-word search (they are phrases, not typos).
 inline constexpr int kMaxSimilarKeyLength = 64;
-// The largest edit distance a similar word may have.
+// The largest edit distance a similar word may have: 1 for short keys, where a distance of 2
+// would make nearly every short word similar, and 2 from kLongKeyLength characters on.
 inline constexpr int kMaxSimilarDistance = 2;
+inline constexpr int kLongKeyLength = 6;
+int similarDistance(const QString &key);
 
-// Hashes of the key and of every text made by deleting one code point from it. Two keys share a
-// hash when they are equal after at most one deletion from each, which covers every pair within
-// edit distance 1 and transpositions and substitutions at distance 2. Collisions only add
-// candidates, which the edit-distance check removes.
-std::vector<std::int64_t> deletionHashes(const QString &key);
+// Hashes of a key for the similar-word index: of the whole key, and of every text made by deleting
+// the code point at a position from it. Words within edit distance 1 of a key are exactly those
+// equal to it, equal to one of its deletions, having it as one of their deletions, or sharing a
+// deletion at the same position (a substitution); sharing a deletion at any position also covers
+// transpositions and most other pairs at distance 2. Collisions only add candidates, which the
+// edit-distance check removes.
+struct KeyHashes {
+    std::int64_t whole = 0;
+    std::vector<std::pair<std::int64_t, int>> deletions; // (hash, position)
+};
+// Empty deletions for an empty key or one longer than kMaxSimilarKeyLength + kMaxSimilarDistance.
+KeyHashes keyHashes(const QString &key);
 
 // An FTS5 query matching the text as one phrase of words; empty when the text holds no word
 // character (such a text matches nothing).

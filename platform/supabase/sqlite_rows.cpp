@@ -80,13 +80,30 @@ QVariant columnValue(sqlite3_stmt *statement, int column)
     }
 }
 
-std::u32string codePoints(sqlite3_value *value)
+// Decodes SQLite's UTF-8 into code points without a detour through QString (this runs once per
+// candidate row); a malformed byte counts as one code point.
+void codePoints(sqlite3_value *value, std::u32string &out)
 {
-    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+    out.clear();
+    const auto *text = sqlite3_value_text(value);
     if (!text)
-        return {};
-    const QString string = QString::fromUtf8(text, sqlite3_value_bytes(value));
-    return string.toStdU32String();
+        return;
+    const int bytes = sqlite3_value_bytes(value);
+    for (int i = 0; i < bytes;) {
+        const unsigned char lead = text[i];
+        int length = lead < 0x80  ? 1
+            : (lead >> 5) == 0x6  ? 2
+            : (lead >> 4) == 0xE  ? 3
+            : (lead >> 3) == 0x1E ? 4
+                                  : 1;
+        if (i + length > bytes)
+            length = 1;
+        char32_t point = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length; ++k)
+            point = (point << 6) | (text[i + k] & 0x3F);
+        out.push_back(point);
+        i += length;
+    }
 }
 
 void sqlUnicodeLower(sqlite3_context *context, int, sqlite3_value **argv)
@@ -121,7 +138,11 @@ void sqlEditDistance(sqlite3_context *context, int, sqlite3_value **argv)
         return;
     }
     const int limit = std::max(0, sqlite3_value_int(argv[2]));
-    sqlite3_result_int(context, editDistance(codePoints(argv[0]), codePoints(argv[1]), limit));
+    thread_local std::u32string a;
+    thread_local std::u32string b;
+    codePoints(argv[0], a);
+    codePoints(argv[1], b);
+    sqlite3_result_int(context, editDistance(a, b, limit));
 }
 
 } // namespace
@@ -222,8 +243,10 @@ int editDistance(const std::u32string &a, const std::u32string &b, int limit)
     const int m = int(b.size());
     if (std::abs(n - m) > limit)
         return limit + 1;
-    std::vector<int> previous(m + 1);
-    std::vector<int> current(m + 1);
+    thread_local std::vector<int> previous;
+    thread_local std::vector<int> current;
+    previous.resize(m + 1);
+    current.resize(m + 1);
     for (int j = 0; j <= m; ++j)
         previous[j] = j;
     for (int i = 1; i <= n; ++i) {

@@ -119,11 +119,13 @@ private Q_SLOTS:
                                                         << "не" << Ids { 1 };
         QTest::newRow("custom translation") << "search_custom_translations"
                                             << "мир" << Ids { 2 };
-        // Similar functions: within edit distance 2, closest first.
+        // Similar functions: within edit distance 1, or 2 for terms of six letters or more, closest first.
         QTest::newRow("korven similar") << "search_korven_similar"
                                         << "дощ" << Ids { 1, 5 };
-        QTest::newRow("selmir similar, substitution before transposition") << "search_selmir_similar"
-                                                                           << "дахра" << Ids { 3, 2 };
+        QTest::newRow("selmir similar, short term: distance 1 only") << "search_selmir_similar"
+                                                                     << "дахра" << Ids { 3 };
+        QTest::newRow("korven similar, long term: a transposition") << "search_korven_similar"
+                                                                    << "дешанш" << Ids { 2 };
         QTest::newRow("custom similar") << "search_custom_similar"
                                         << "салм" << Ids { 1 };
         QTest::newRow("custom similar, too far") << "search_custom_similar"

@@ -49,7 +49,10 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "The window did not appear." >&2
   fi
   if [ -n "${NORVIND_RUN_SECONDS:-}" ]; then
+    # A bounded run (checks, demos): stop the program after that many seconds.
     sleep "$NORVIND_RUN_SECONDS"; kill "$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+    exit 0
   fi
   wait "$app_pid"
 else

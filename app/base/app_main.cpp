@@ -12,6 +12,7 @@
 #include "core/supabase_config.h"
 #include "core/theme/fonts.h"
 #include "core/theme/theme.h"
+#include "dictionnaries/korsel_telvar/dictionary_qml_types.h"
 #include "core/theme/tinted_svg_provider.h"
 #include "routes/app_router.h"
 #include "splash/splash_controller.h"
@@ -64,6 +65,7 @@ void registerQmlTypes(QQmlEngine *qml)
         qmlRegisterSingletonInstance("Norvind", 1, 0, "AppRouter", &goRouter());
         qmlRegisterSingletonInstance("Norvind", 1, 0, "Loc", toolkit::Localization::instance());
         qmlRegisterSingletonInstance("Norvind", 1, 0, "Assets", &AssetBundle::instance());
+        registerDictionaryQmlTypes();
     }
     qml->addImportPath(QStringLiteral("qrc:/app"));
     if (!qml->imageProvider(QStringLiteral("tinted")))

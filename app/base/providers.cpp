@@ -2,6 +2,11 @@
 
 #include "bottom_navigation/bloc/tab/tab_bloc.h"
 #include "core/theme/theme.h"
+#include "dictionnaries/korsel_telvar/custom_word_bloc/custom_word_bloc.h"
+#include "dictionnaries/korsel_telvar/korven_bloc/korven_word_bloc.h"
+#include "dictionnaries/korsel_telvar/search_bloc/search_word_bridge.h"
+#include "dictionnaries/korsel_telvar/selmir_bloc/selmir_word_bloc.h"
+#include "dictionnaries/korsel_telvar/word_list_bridge.h"
 
 #include <QQmlEngine>
 
@@ -55,6 +60,14 @@ void installProviders(Providers &providers)
 {
     providers.clear();
     // In order, from the outermost provider inward; holders join as their screens land.
+    providers.add(QStringLiteral("KorvenWordBloc"),
+                  [] { return std::make_unique<WordListBridge>(std::make_unique<KorvenWordBloc>()); });
+    providers.add(QStringLiteral("SelmirWordBloc"),
+                  [] { return std::make_unique<WordListBridge>(std::make_unique<SelmirWordBloc>()); });
+    providers.add(QStringLiteral("SearchWordBloc"),
+                  [] { return std::make_unique<SearchWordBlocBridge>(std::make_unique<SearchWordBloc>()); });
+    providers.add(QStringLiteral("CustomWordBloc"),
+                  [] { return std::make_unique<CustomWordBlocBridge>(std::make_unique<CustomWordBloc>()); });
     providers.add(QStringLiteral("ThemeCubit"),
                   [] { return std::make_unique<ThemeBridge>(std::make_unique<ThemeCubit>()); });
     providers.add(QStringLiteral("TabBloc"), [] { return std::make_unique<TabBlocBridge>(); });

@@ -19,6 +19,10 @@ QVector<toolkit::Route> appRoutes()
         Route {
             QStringLiteral("/tab"), page("bottom_navigation/TabScreen.qml"), Transition::Default, false, {} },
         Route { QStringLiteral("/"), page("authentication/RootPage.qml"), Transition::Default, false, {} },
+        Route { QStringLiteral("/dictionary/:processedTextSearch"),
+            page("dictionnaries/korsel_telvar/screen/TelvarPage.qml"), Transition::SlideUp, true, {} },
+        Route { QStringLiteral("/dictionary"), page("dictionnaries/korsel_telvar/screen/TelvarPage.qml"),
+            Transition::SlideFromLeft, true, {} },
     };
 }
 

@@ -1,0 +1,46 @@
+#include "dictionnaries/korsel_telvar/custom_word_bloc/custom_word_bloc.h"
+
+#include "core/repositories/supabase_queries.h"
+#include "dictionnaries/korsel_telvar/paged_word_bloc.h"
+
+namespace norvind::app {
+
+CustomWordBloc::CustomWordBloc()
+    : Bloc(CustomWordInitial {})
+{
+    on<LoadCustomWords>([this](const LoadCustomWords &) { return onLoad(); });
+}
+
+QCoro::Task<> CustomWordBloc::onLoad()
+{
+    const auto alive = lifetime();
+    try {
+        auto words = typedWords<CustomWord>(co_await SupabaseQueries::getCustomWords());
+        if (alive.expired())
+            co_return;
+        customWords_ = std::move(words);
+        emit(CustomWordLoaded {});
+    } catch (...) {
+        if (!alive.expired())
+            emit(CustomWordFailure {});
+    }
+}
+
+CustomWordBlocBridge::CustomWordBlocBridge(std::unique_ptr<CustomWordBloc> bloc, QObject *parent)
+    : QObject(parent)
+    , bloc_(std::move(bloc))
+{
+    sub_ = bloc_->listen([this](const CustomWordState &) { Q_EMIT stateChanged(); });
+}
+
+QString CustomWordBlocBridge::status() const
+{
+    const CustomWordState &s = bloc_->state();
+    if (std::holds_alternative<CustomWordLoaded>(s))
+        return QStringLiteral("loaded");
+    if (std::holds_alternative<CustomWordFailure>(s))
+        return QStringLiteral("failure");
+    return QStringLiteral("initial");
+}
+
+} // namespace norvind::app

@@ -1,0 +1,60 @@
+// The custom word list, loaded whole at every opening of the dictionary page.
+#pragma once
+
+#include "dictionnaries/korsel_telvar/model/custom_word.h"
+
+#include <toolkit/bloc.h>
+
+#include <QList>
+#include <QObject>
+#include <memory>
+#include <variant>
+
+namespace norvind::app {
+
+struct LoadCustomWords {
+    bool operator==(const LoadCustomWords &) const = default;
+};
+using CustomWordEvent = std::variant<LoadCustomWords>;
+
+struct CustomWordInitial {
+    bool operator==(const CustomWordInitial &) const = default;
+};
+struct CustomWordLoaded {
+    bool operator==(const CustomWordLoaded &) const = default;
+};
+struct CustomWordFailure {
+    bool operator==(const CustomWordFailure &) const = default;
+};
+using CustomWordState = std::variant<CustomWordInitial, CustomWordLoaded, CustomWordFailure>;
+
+class CustomWordBloc : public toolkit::Bloc<CustomWordEvent, CustomWordState> {
+public:
+    CustomWordBloc();
+    // The loaded words; kept when a later load fails.
+    const QList<std::shared_ptr<CustomWord>> &customWords() const { return customWords_; }
+
+private:
+    QCoro::Task<> onLoad();
+    QList<std::shared_ptr<CustomWord>> customWords_;
+};
+
+// The holder for the views and the page: its load event and the state's kind.
+class CustomWordBlocBridge : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString status READ status NOTIFY stateChanged) // "initial", "loaded" or "failure"
+public:
+    explicit CustomWordBlocBridge(std::unique_ptr<CustomWordBloc> bloc, QObject *parent = nullptr);
+    CustomWordBloc *bloc() const { return bloc_.get(); }
+    QString status() const;
+    Q_INVOKABLE void load() { bloc_->add(LoadCustomWords {}); }
+
+Q_SIGNALS:
+    void stateChanged();
+
+private:
+    std::unique_ptr<CustomWordBloc> bloc_;
+    toolkit::Subscription sub_;
+};
+
+} // namespace norvind::app

@@ -1,0 +1,15 @@
+// The states of the Korven word list holder.
+#pragma once
+
+#include "dictionnaries/korsel_telvar/model/korven_word.h"
+#include "dictionnaries/korsel_telvar/paged_word_bloc.h"
+
+namespace norvind::app::korven {
+
+using WordInitial = PagedWordInitial<KorvenWord>;
+using WordSuccess = PagedWordSuccess<KorvenWord>;
+using WordByLetterSuccess = PagedWordByLetterSuccess<KorvenWord>;
+using WordFailure = PagedWordFailure<KorvenWord>;
+using WordState = PagedWordState<KorvenWord>;
+
+} // namespace norvind::app::korven

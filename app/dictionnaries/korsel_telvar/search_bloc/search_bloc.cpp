@@ -1,0 +1,215 @@
+#include "dictionnaries/korsel_telvar/search_bloc/search_bloc.h"
+
+#include "core/env.h"
+#include "core/repositories/supabase_queries.h"
+
+#include <QDebug>
+#include <algorithm>
+#include <vector>
+
+namespace norvind::app {
+
+namespace {
+
+template <typename List> void appendWords(QList<WordPtr> &out, const List &words)
+{
+    for (const auto &w : words)
+        out.push_back(w);
+}
+
+// Korven, then Selmir, then custom; one request at a time.
+QCoro::Task<QList<WordPtr>> searchWords(QString q)
+{
+    QList<WordPtr> out;
+    appendWords(out, co_await SupabaseQueries::searchKorvenWord(q));
+    appendWords(out, co_await SupabaseQueries::searchSelmirWord(q));
+    appendWords(out, co_await SupabaseQueries::searchCustomWord(q));
+    co_return out;
+}
+
+QCoro::Task<QList<WordPtr>> searchWordsInTranslations(QString q)
+{
+    QList<WordPtr> out;
+    appendWords(out, co_await SupabaseQueries::searchKorvenWordBetweenTranslations(q));
+    appendWords(out, co_await SupabaseQueries::searchSelmirWordBetweenTranslations(q));
+    appendWords(out, co_await SupabaseQueries::searchCustomWordBetweenTranslations(q));
+    co_return out;
+}
+
+QCoro::Task<QList<WordPtr>> searchSimilarWords(QString q)
+{
+    QList<WordPtr> out;
+    appendWords(out, co_await SupabaseQueries::searchKorvenSimilarWords(q));
+    appendWords(out, co_await SupabaseQueries::searchSelmirSimilarWords(q));
+    appendWords(out, co_await SupabaseQueries::searchCustomSimilarWords(q));
+    co_return out;
+}
+
+} // namespace
+
+SearchWordBloc::SearchWordBloc()
+    : SearchWordBloc(std::make_shared<plugins::WebTranslator>(translationHost()))
+{ }
+
+SearchWordBloc::SearchWordBloc(std::shared_ptr<plugins::Translator> translator)
+    : Bloc(SearchWordInitial {})
+    , translator_(std::move(translator))
+{
+    on<SearchWord>([this](const SearchWord &e) { return onSearchWord(e); });
+    on<CancelSearch>([this](const CancelSearch &) -> QCoro::Task<> {
+        onCancelSearch();
+        co_return;
+    });
+}
+
+QUrl SearchWordBloc::translationHost()
+{
+    QString host = qEnvironmentVariable(kTranslationHostVariable);
+    if (host.isEmpty() && Env::isLoaded())
+        host = Env::get(QString::fromLatin1(kTranslationHostEnvKey)).value_or(QString());
+    if (host.isEmpty())
+        host = QString::fromLatin1(plugins::WebTranslator::kDefaultHost);
+    return QUrl(host);
+}
+
+void SearchWordBloc::onCancelSearch()
+{
+    ++generation_;
+    emit(SearchWordInitial {});
+}
+
+QCoro::Task<> SearchWordBloc::onSearchWord(SearchWord event)
+{
+    const quint64 generation = ++generation_;
+    const auto alive = lifetime();
+    emit(SearchWordLoading {});
+    Found found = co_await search(event.query, translator_);
+    // A newer search or a cancel came in the meantime: this result is stale.
+    if (alive.expired() || generation != generation_)
+        co_return;
+    emit(SearchWordSuccess { std::move(found.words), std::move(found.translationWords),
+        std::move(found.similarWords), std::move(found.verses), event.query });
+}
+
+QCoro::Task<SearchWordBloc::Found> SearchWordBloc::search(
+    QString q, std::shared_ptr<plugins::Translator> translator)
+{
+    Found f;
+    try {
+        if (isCyrillic(q)) {
+            f.words = co_await searchWords(q);
+            sortByLevenshteinDistance(f.words, q);
+            if (isWordInList(f.words, q))
+                f.verses = co_await SupabaseQueries::searchQuranicVerses(q);
+            f.translationWords = co_await searchWordsInTranslations(q);
+            removeDuplicates(f.translationWords, f.words);
+            f.similarWords = co_await searchSimilarWords(q);
+            removeDuplicates(f.similarWords, f.words);
+            removeDuplicates(f.similarWords, f.translationWords);
+            if (f.words.isEmpty() && f.translationWords.isEmpty() && hasDigraph(q)) {
+                const QString q2 = rewriteDigraphs(q);
+                f.words = co_await searchWords(q2);
+                sortByLevenshteinDistance(f.words, q2);
+                if (isWordInList(f.words, q2))
+                    f.verses = co_await SupabaseQueries::searchQuranicVerses(q2);
+                QList<WordPtr> translations = co_await searchWordsInTranslations(q2);
+                removeDuplicates(translations, f.words);
+                f.translationWords = std::move(translations);
+                removeDuplicates(f.similarWords, f.words);
+                removeDuplicates(f.similarWords, f.translationWords);
+            }
+        } else {
+            const QString translated
+                = co_await translator->translate(q, QStringLiteral("auto"), QStringLiteral("ru"));
+            f.translationWords = co_await searchWordsInTranslations(translated);
+        }
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QStringLiteral("SearchWordBloc error: ") + QString::fromUtf8(e.what());
+    }
+    co_return f;
+}
+
+int SearchWordBloc::levenshtein(const QString &a, const QString &b)
+{
+    const qsizetype n = a.size(), m = b.size();
+    if (n == 0)
+        return int(m);
+    if (m == 0)
+        return int(n);
+    std::vector<int> prev(m + 1), cur(m + 1);
+    for (qsizetype j = 0; j <= m; ++j)
+        prev[j] = int(j);
+    for (qsizetype i = 1; i <= n; ++i) {
+        cur[0] = int(i);
+        const QChar ca = a[i - 1];
+        for (qsizetype j = 1; j <= m; ++j) {
+            const int cost = ca == b[j - 1] ? 0 : 1;
+            cur[j] = std::min({ prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + cost });
+        }
+        std::swap(prev, cur);
+    }
+    return prev[m];
+}
+
+void SearchWordBloc::sortByLevenshteinDistance(QList<WordPtr> &words, const QString &query)
+{
+    const QString ql = query.toLower();
+    // Each key once: equality with the query first, then the distance.
+    struct Keyed {
+        bool equal;
+        int distance;
+        WordPtr word;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(words.size());
+    for (const WordPtr &w : words) {
+        const QString p = w->getPureWord().toLower();
+        const bool equal = p == ql;
+        keyed.push_back({ equal, equal ? 0 : levenshtein(p, ql), w });
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        if (a.equal != b.equal)
+            return a.equal;
+        return a.distance < b.distance;
+    });
+    for (qsizetype i = 0; i < words.size(); ++i)
+        words[i] = std::move(keyed[size_t(i)].word);
+}
+
+void SearchWordBloc::removeDuplicates(QList<WordPtr> &list, const QList<WordPtr> &other)
+{
+    list.removeIf([&other](const WordPtr &x) {
+        return std::any_of(other.begin(), other.end(),
+            [&x](const WordPtr &o) { return o->id == x->id && o->word == x->word; });
+    });
+}
+
+bool SearchWordBloc::isWordInList(const QList<WordPtr> &words, const QString &query)
+{
+    const QString ql = query.toLower();
+    return std::any_of(
+        words.begin(), words.end(), [&ql](const WordPtr &w) { return w->getPureWord().toLower() == ql; });
+}
+
+bool SearchWordBloc::isCyrillic(const QString &text)
+{
+    return std::any_of(
+        text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Cyrillic; });
+}
+
+bool SearchWordBloc::hasDigraph(const QString &text)
+{
+    return text.contains(QStringLiteral("йа")) || text.contains(QStringLiteral("йу"))
+        || text.contains(QStringLiteral("йе"));
+}
+
+QString SearchWordBloc::rewriteDigraphs(const QString &text)
+{
+    QString out = text;
+    out.replace(QStringLiteral("йа"), QStringLiteral("я"));
+    out.replace(QStringLiteral("йу"), QStringLiteral("ю"));
+    out.replace(QStringLiteral("йе"), QStringLiteral("е"));
+    return out;
+}
+
+} // namespace norvind::app

@@ -1,0 +1,98 @@
+#include "dictionnaries/korsel_telvar/search_bloc/search_word_bridge.h"
+
+#include <QQmlEngine>
+
+namespace norvind::app {
+
+void SearchResultModel::setResult(const SearchWordSuccess *result)
+{
+    beginResetModel();
+    for (Row &r : rows_)
+        if (r.entry)
+            r.entry->deleteLater();
+    rows_.clear();
+    if (result) {
+        auto addWords = [this](const QString &section, const QList<WordPtr> &words) {
+            for (const WordPtr &w : words) {
+                auto *entry = new WordEntry(w, this);
+                QQmlEngine::setObjectOwnership(entry, QQmlEngine::CppOwnership);
+                rows_.push_back(Row { section, entry, {}, {} });
+            }
+        };
+        addWords(QStringLiteral("words"), result->words);
+        addWords(QStringLiteral("translationWords"), result->translationWords);
+        for (const Verse &v : result->verses)
+            rows_.push_back(Row { QStringLiteral("verses"), nullptr, v.text, v.reference });
+        addWords(QStringLiteral("similarWords"), result->similarWords);
+    }
+    endResetModel();
+    Q_EMIT countChanged();
+}
+
+int SearchResultModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+QVariant SearchResultModel::data(const QModelIndex &index, int role) const
+{
+    if (index.row() < 0 || index.row() >= int(rows_.size()))
+        return {};
+    const Row &r = rows_[size_t(index.row())];
+    switch (role) {
+    case SectionRole:
+        return r.section;
+    case EntryRole:
+        return QVariant::fromValue<QObject *>(r.entry.data());
+    case VerseTextRole:
+        return r.verseText;
+    case VerseReferenceRole:
+        return r.verseReference ? QVariant(*r.verseReference) : QVariant();
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> SearchResultModel::roleNames() const
+{
+    return { { SectionRole, "section" }, { EntryRole, "entry" }, { VerseTextRole, "verseText" },
+        { VerseReferenceRole, "verseReference" } };
+}
+
+SearchWordBlocBridge::SearchWordBlocBridge(std::unique_ptr<SearchWordBloc> bloc, QObject *parent)
+    : QObject(parent)
+    , bloc_(std::move(bloc))
+{
+    sub_ = bloc_->listen([this](const SearchWordState &s) { onState(s); });
+    onState(bloc_->state());
+}
+
+QString SearchWordBlocBridge::status() const
+{
+    const SearchWordState &s = bloc_->state();
+    if (std::holds_alternative<SearchWordLoading>(s))
+        return QStringLiteral("loading");
+    if (std::holds_alternative<SearchWordSuccess>(s))
+        return QStringLiteral("success");
+    return QStringLiteral("initial");
+}
+
+QString SearchWordBlocBridge::query() const
+{
+    const auto *s = std::get_if<SearchWordSuccess>(&bloc_->state());
+    return s ? s->query : QString();
+}
+
+bool SearchWordBlocBridge::hasWords() const
+{
+    const auto *s = std::get_if<SearchWordSuccess>(&bloc_->state());
+    return s && !(s->words.isEmpty() && s->translationWords.isEmpty() && s->similarWords.isEmpty());
+}
+
+void SearchWordBlocBridge::onState(const SearchWordState &state)
+{
+    result_.setResult(std::get_if<SearchWordSuccess>(&state));
+    Q_EMIT stateChanged();
+}
+
+} // namespace norvind::app

@@ -1,0 +1,72 @@
+// The dictionary search as the views see it: the state's kind, the query, and one list of result
+// rows grouped in sections (exact matches, translations, verses, similar words).
+#pragma once
+
+#include "dictionnaries/korsel_telvar/search_bloc/search_bloc.h"
+#include "dictionnaries/korsel_telvar/widgets/word_entry.h"
+
+#include <QAbstractListModel>
+#include <QObject>
+#include <memory>
+
+namespace norvind::app {
+
+// The rows of a search success, section after section; empty sections have no rows.
+class SearchResultModel : public QAbstractListModel {
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    enum Role { SectionRole = Qt::UserRole + 1, EntryRole, VerseTextRole, VerseReferenceRole };
+    using QAbstractListModel::QAbstractListModel;
+
+    void setResult(const SearchWordSuccess *result);
+    int count() const { return int(rows_.size()); }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+Q_SIGNALS:
+    void countChanged();
+
+private:
+    struct Row {
+        QString section; // "words", "translationWords", "verses" or "similarWords"
+        QPointer<WordEntry> entry;
+        QString verseText;
+        std::optional<QString> verseReference;
+    };
+    std::vector<Row> rows_;
+};
+
+class SearchWordBlocBridge : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString status READ status NOTIFY stateChanged) // "initial", "loading" or "success"
+    Q_PROPERTY(QString query READ query NOTIFY stateChanged)
+    // Exact, translation or similar words found (verses alone show as nothing found).
+    Q_PROPERTY(bool hasWords READ hasWords NOTIFY stateChanged)
+    Q_PROPERTY(norvind::app::SearchResultModel *result READ result CONSTANT)
+public:
+    explicit SearchWordBlocBridge(std::unique_ptr<SearchWordBloc> bloc, QObject *parent = nullptr);
+
+    SearchWordBloc *bloc() const { return bloc_.get(); }
+    QString status() const;
+    QString query() const;
+    bool hasWords() const;
+    SearchResultModel *result() { return &result_; }
+
+    Q_INVOKABLE void search(const QString &query) { bloc_->add(SearchWord { query }); }
+    Q_INVOKABLE void cancel() { bloc_->add(CancelSearch {}); }
+
+Q_SIGNALS:
+    // After every state emitted.
+    void stateChanged();
+
+private:
+    void onState(const SearchWordState &state);
+    std::unique_ptr<SearchWordBloc> bloc_;
+    SearchResultModel result_;
+    toolkit::Subscription sub_;
+};
+
+} // namespace norvind::app

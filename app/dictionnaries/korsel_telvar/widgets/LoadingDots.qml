@@ -1,0 +1,29 @@
+// Four dots turning around their centre, in the theme's primary colour.
+import QtQuick
+import Norvind 1.0
+
+Item {
+    id: dots
+    readonly property var theme: Providers.get("ThemeCubit")
+    property real size: 32
+    implicitWidth: size
+    implicitHeight: size
+
+    Item {
+        id: ring
+        anchors.fill: parent
+        Repeater {
+            model: 4
+            Rectangle {
+                required property int index
+                width: dots.size / 4
+                height: width
+                radius: width / 2
+                color: dots.theme ? dots.theme.primary : "teal"
+                x: dots.size / 2 - width / 2 + Math.cos(index * Math.PI / 2) * dots.size / 3
+                y: dots.size / 2 - height / 2 + Math.sin(index * Math.PI / 2) * dots.size / 3
+            }
+        }
+        RotationAnimation on rotation { from: 0; to: 360; duration: 1200; loops: Animation.Infinite }
+    }
+}

@@ -1,0 +1,54 @@
+// The dictionary page's top bar: back arrow, the bold "dictionary" title, the information button,
+// and below them the two tabs. Preferred height 100.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Norvind 1.0
+
+Item {
+    id: bar
+    property alias currentIndex: tabs.currentIndex
+    readonly property var theme: Providers.get("ThemeCubit")
+    signal back()
+    signal showInfo()
+
+    implicitHeight: 100
+
+    RowLayout {
+        id: top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: 52
+        ToolButton {
+            objectName: "backButton"
+            contentItem: SvgIcon { path: "arrowBack"; color: bar.theme ? bar.theme.text : "white" }
+            onClicked: bar.back()
+        }
+        Text {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: Loc.texts.dictionary
+            color: bar.theme ? bar.theme.text : "white"
+            font.pixelSize: 16
+            font.bold: true
+            font.letterSpacing: 1
+        }
+        ToolButton {
+            objectName: "infoButton"
+            contentItem: SvgIcon { path: "info"; color: bar.theme ? bar.theme.text : "white" }
+            onClicked: bar.showInfo()
+        }
+    }
+
+    TabBar {
+        id: tabs
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 48
+        background: Item {}
+        TabButton { text: Loc.texts.korven }
+        TabButton { text: Loc.texts.selmir }
+    }
+}

@@ -1,0 +1,181 @@
+// The information sheet of the dictionary page: the two dictionaries, the legend of the Korven
+// prefixes, and how the search works. A modal sheet that opens at 0.4 of the height and can be
+// dragged between 0.4 and 0.9.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Norvind 1.0
+
+Popup {
+    id: sheet
+    readonly property var theme: Providers.get("ThemeCubit")
+    readonly property color textColor: theme ? theme.text : "white"
+    property real fraction: 0.4
+
+    parent: Overlay.overlay
+    modal: true
+    x: 0
+    width: parent ? parent.width : 400
+    height: (parent ? parent.height : 600) * fraction
+    y: (parent ? parent.height : 600) - height
+    padding: 0
+    onOpened: fraction = 0.4
+
+    background: Rectangle {
+        color: sheet.theme ? sheet.theme.background : "#262625"
+        radius: 16
+    }
+
+    // The texts are looked up once, when the sheet is made.
+    readonly property var texts: ({
+        korvenInfoTitle: Loc.tr("korvenInfoTitle"), korvenInfoAuthor: Loc.tr("korvenInfoAuthor"),
+        korvenInfoSubtitle: Loc.tr("korvenInfoSubtitle"), korvenInfoGeneral: Loc.tr("korvenInfoGeneral"),
+        korvenInfoPrefixes: Loc.tr("korvenInfoPrefixes"),
+        selmirInfoTitle: Loc.tr("selmirInfoTitle"), selmirInfoAuthor: Loc.tr("selmirInfoAuthor"),
+        selmirInfoSubtitle: Loc.tr("selmirInfoSubtitle"), selmirInfoGeneral: Loc.tr("selmirInfoGeneral"),
+        howSearchWorks: Loc.tr("howSearchWorks"), completeResearch: Loc.tr("completeResearch"),
+        orthographicCorrection: Loc.tr("orthographicCorrection"), automatedTranslation: Loc.tr("automatedTranslation"),
+        revisedConventions: Loc.tr("revisedConventions"), integrationOfReligiousTexts: Loc.tr("integrationOfReligiousTexts")
+    })
+
+    // The handle: dragging it changes the sheet's height.
+    Rectangle {
+        id: handle
+        z: 2
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 8
+        width: 40
+        height: 4
+        radius: 2
+        color: "grey"
+    }
+    Item {
+        z: 2
+        width: parent.width
+        height: 24
+        DragHandler {
+            target: null
+            property real startFraction: 0.4
+            onActiveChanged: if (active) startFraction = sheet.fraction
+            onTranslationChanged: {
+                const h = sheet.parent ? sheet.parent.height : 600
+                sheet.fraction = Math.max(0.4, Math.min(0.9, startFraction - translation.y / h))
+            }
+        }
+    }
+
+    Flickable {
+        anchors.fill: parent
+        anchors.topMargin: 24
+        contentHeight: column.implicitHeight + 32
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+
+        ColumnLayout {
+            id: column
+            x: 16
+            width: parent.width - 32
+            spacing: 12
+
+            component InfoText: Text {
+                Layout.fillWidth: true
+                color: sheet.textColor
+                font.pixelSize: 12
+                wrapMode: Text.Wrap
+            }
+            component Block: RowLayout {
+                property string cover
+                property string title
+                property string author
+                property string subtitle
+                property string general
+                Layout.fillWidth: true
+                spacing: 12
+                Image {
+                    Layout.alignment: Qt.AlignTop
+                    source: Assets.url(parent.cover)
+                    sourceSize.height: 130
+                    Layout.preferredHeight: 130
+                    fillMode: Image.PreserveAspectFit
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignTop
+                    spacing: 4
+                    Text {
+                        Layout.fillWidth: true
+                        text: parent.parent.title
+                        color: sheet.textColor
+                        font.pixelSize: 16
+                        font.bold: true
+                        clip: true
+                        elide: Text.ElideRight
+                    }
+                    InfoText { text: parent.parent.author }
+                    InfoText { text: parent.parent.subtitle; color: "grey" }
+                    InfoText { text: parent.parent.general }
+                }
+            }
+
+            Block {
+                cover: "assets/images/dictionnaries_covers/korven.png"
+                title: sheet.texts.korvenInfoTitle
+                author: sheet.texts.korvenInfoAuthor
+                subtitle: sheet.texts.korvenInfoSubtitle
+                general: sheet.texts.korvenInfoGeneral
+            }
+
+            // "Légende": expandable.
+            ColumnLayout {
+                id: legend
+                property bool expanded: false
+                Layout.fillWidth: true
+                RowLayout {
+                    Layout.fillWidth: true
+                    Text {
+                        Layout.fillWidth: true
+                        text: "Légende"
+                        color: sheet.textColor
+                        font.pixelSize: 14
+                    }
+                    SvgIcon {
+                        path: "expandMore"
+                        color: sheet.textColor
+                        rotation: legend.expanded ? 180 : 0
+                    }
+                    TapHandler { onTapped: legend.expanded = !legend.expanded }
+                }
+                InfoText {
+                    visible: legend.expanded
+                    text: sheet.texts.korvenInfoPrefixes
+                }
+            }
+
+            Rectangle { Layout.fillWidth: true; height: 1; color: "grey"; opacity: 0.5 }
+
+            Block {
+                cover: "assets/images/dictionnaries_covers/selmir.png"
+                title: sheet.texts.selmirInfoTitle
+                author: sheet.texts.selmirInfoAuthor
+                subtitle: sheet.texts.selmirInfoSubtitle
+                general: sheet.texts.selmirInfoGeneral
+            }
+
+            Rectangle { Layout.fillWidth: true; height: 1; color: "grey"; opacity: 0.5 }
+
+            Text {
+                Layout.fillWidth: true
+                text: sheet.texts.howSearchWorks
+                color: sheet.textColor
+                font.pixelSize: 16
+                font.bold: true
+                wrapMode: Text.Wrap
+            }
+            InfoText { text: sheet.texts.completeResearch }
+            InfoText { text: sheet.texts.orthographicCorrection }
+            InfoText { text: sheet.texts.automatedTranslation }
+            InfoText { text: sheet.texts.revisedConventions }
+            InfoText { text: sheet.texts.integrationOfReligiousTexts }
+        }
+    }
+}

@@ -1,0 +1,70 @@
+// The bookmark of a word: filled when saved. A tap bounces it and saves the word, or asks before
+// removing it. It follows the word's saved flag, so every view of the word agrees.
+import QtQuick
+import QtQuick.Controls
+import Norvind 1.0
+
+Item {
+    id: button
+    property var entry
+    readonly property var theme: Providers.get("ThemeCubit")
+    readonly property bool saved: entry ? entry.isSaved : false
+
+    implicitWidth: 40
+    implicitHeight: 40
+
+    SvgIcon {
+        id: icon
+        anchors.centerIn: parent
+        path: button.saved ? "bookmark" : "bookmarkBorder"
+        color: button.theme ? button.theme.primary : "teal"
+    }
+
+    SequentialAnimation {
+        id: bounce
+        property int duration: 200
+        NumberAnimation { target: icon; property: "scale"; to: 1.3; duration: bounce.duration / 2; easing.type: Easing.OutQuad }
+        NumberAnimation { target: icon; property: "scale"; to: 1.0; duration: bounce.duration / 2; easing.type: Easing.OutBounce }
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        onClicked: {
+            if (!button.entry)
+                return
+            if (button.saved) {
+                bounce.duration = 150
+                bounce.restart()
+                confirm.open()
+            } else {
+                bounce.duration = 200
+                bounce.restart()
+                button.entry.save()
+            }
+        }
+    }
+
+    Dialog {
+        id: confirm
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        title: Loc.texts.removeFromFavourites
+        Label { text: Loc.texts.areYouSure }
+        footer: DialogButtonBox {
+            Button {
+                flat: true
+                text: Loc.texts.cancel
+                palette.buttonText: "grey"
+                onClicked: confirm.reject()
+            }
+            Button {
+                flat: true
+                text: Loc.texts.remove
+                palette.buttonText: "red"
+                onClicked: confirm.accept()
+            }
+        }
+        onAccepted: button.entry.remove()
+    }
+}

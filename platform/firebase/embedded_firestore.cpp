@@ -593,7 +593,7 @@ struct EmbeddedFirestore::Impl {
         QMetaObject::invokeMethod(
             sink->thread,
             [sink, docs = std::move(docs)] {
-                if (sink->active && sink->receiver)
+                if (sink->active && (!sink->guarded || sink->receiver))
                     sink->onQuery(docs);
             },
             Qt::QueuedConnection);
@@ -609,7 +609,7 @@ struct EmbeddedFirestore::Impl {
         QMetaObject::invokeMethod(
             sink->thread,
             [sink, doc = std::move(doc)] {
-                if (sink->active && sink->receiver)
+                if (sink->active && (!sink->guarded || sink->receiver))
                     sink->onDocument(doc);
             },
             Qt::QueuedConnection);
@@ -626,7 +626,7 @@ struct EmbeddedFirestore::Impl {
             sink->thread,
             [sink, error] {
                 const bool wasActive = sink->active.exchange(false);
-                if (wasActive && sink->receiver && sink->onError)
+                if (wasActive && (!sink->guarded || sink->receiver) && sink->onError)
                     sink->onError(error);
             },
             Qt::QueuedConnection);
@@ -831,6 +831,7 @@ quint64 EmbeddedFirestore::listen(RequestContext context, bool isQuery, QuerySpe
     const quint64 id = ui_->nextListener++;
     auto sink = std::make_shared<Sink>();
     sink->receiver = receiver;
+    sink->guarded = receiver != nullptr;
     sink->thread = threadContext();
     sink->onQuery = std::move(onQuery);
     sink->onDocument = std::move(onDocument);

@@ -139,8 +139,9 @@ public:
     QCoro::Task<QuerySnapshot> get() const;
     // The number of matching documents (the limit applies).
     QCoro::Task<qint64> count() const;
-    // Calls onNext on the context's thread with the first result and again after every change of
-    // the result; onError once when listening fails (the listening then ends).
+    // Calls onNext on the calling thread with the first result and again after every change of
+    // the result; onError once when listening fails (the listening then ends). A context object
+    // (may be null) ends the listening when it is destroyed.
     ListenerRegistration addSnapshotListener(QObject *context,
         std::function<void(const QuerySnapshot &)> onNext,
         std::function<void(const FirebaseException &)> onError = {}) const;

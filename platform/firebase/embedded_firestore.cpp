@@ -190,6 +190,7 @@ void mergeInto(QVariantMap &base, const QVariantMap &data, const QDateTime &now,
 
 struct Sink {
     QPointer<QObject> receiver;
+    bool guarded = false; // a receiver was given: its destruction ends the listening
     QObject *thread = nullptr; // context of the receiver's thread
     QueryCallback onQuery;
     DocumentCallback onDocument;

@@ -223,6 +223,11 @@ private Q_SLOTS:
                   });
         QTRY_COMPARE(seen.size(), 1);
         QCOMPARE(seen.last(), QStringList { QStringLiteral("a") });
+        // Without a context object the listener is told too.
+        int unguarded = 0;
+        ListenerRegistration plain
+            = posts.addSnapshotListener(nullptr, [&](const QuerySnapshot &) { ++unguarded; });
+        QTRY_COMPARE(unguarded, 1);
         await(posts.doc(QStringLiteral("b"))
                   .set({ { QStringLiteral("createdAt"), 2 }, { QStringLiteral("likes"), 0 } }));
         QTRY_COMPARE(seen.size(), 2);

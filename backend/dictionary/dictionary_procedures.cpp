@@ -8,6 +8,7 @@
 #include <supabase/sqlite_rows.h>
 
 #include <QHash>
+#include <QSet>
 
 #include <tuple>
 
@@ -77,23 +78,29 @@ Rows searchSimilar(sqlite3 *db, const WordTable &table, const QString &term)
     const KeyHashes hashes = keyHashes(key);
     const int distance = similarDistance(key);
     QVariantList values { key, QVariant::fromValue(qint64(hashes.whole)) };
-    QStringList wholeOrDeleted { QStringLiteral("?2") };
-    QStringList sharedDeletions;
+    // Candidates, each lookup served in key order by an index: equal key or the key less one
+    // character (T_keys), the key plus one character, and a shared deletion (T_variants; within
+    // distance 1 at the same position, a substitution). Within distance 1 every candidate is a
+    // match, so the first kSimilarLimit keys of each lookup hold the overall first ones and
+    // dense neighbourhoods of short keys cost no more than sparse ones.
+    const QString limit
+        = distance == 1 ? QStringLiteral(" ORDER BY pure, id LIMIT %1").arg(kSimilarLimit) : QString();
+    QStringList lookups;
+    auto lookup = [&](const QString &source, const QString &condition) {
+        lookups << QStringLiteral("SELECT * FROM (SELECT id, pure FROM %1_%2 WHERE %3%4)")
+                       .arg(table.table, source, condition, limit);
+    };
+    lookup(QStringLiteral("keys"), QStringLiteral("hash = ?2"));
+    lookup(QStringLiteral("variants"), QStringLiteral("hash = ?2"));
     for (const auto &[hash, position] : hashes.deletions) {
         values << QVariant::fromValue(qint64(hash));
         const QString placeholder = QStringLiteral("?%1").arg(values.size());
-        wholeOrDeleted << placeholder;
-        // Within distance 1 a shared deletion must sit at the same position (a substitution).
-        sharedDeletions << (distance == 1
-                ? QStringLiteral("(hash = %1 AND position = %2)").arg(placeholder).arg(position)
-                : QStringLiteral("hash = %1").arg(placeholder));
+        lookup(QStringLiteral("keys"), QStringLiteral("hash = %1").arg(placeholder));
+        lookup(QStringLiteral("variants"),
+            distance == 1 ? QStringLiteral("hash = %1 AND position = %2").arg(placeholder).arg(position)
+                          : QStringLiteral("hash = %1").arg(placeholder));
     }
-    QString candidates = QStringLiteral("SELECT id FROM %1_keys WHERE hash IN (%2) "
-                                        "UNION SELECT id FROM %1_variants WHERE hash = ?2")
-                             .arg(table.table, wholeOrDeleted.join(QStringLiteral(", ")));
-    for (const QString &condition : sharedDeletions)
-        candidates
-            += QStringLiteral(" UNION SELECT id FROM %1_variants WHERE %2").arg(table.table, condition);
+    const QString candidates = lookups.join(QStringLiteral(" UNION ALL "));
     // Candidates are ranked here on their keys; only the rows kept are read from the table.
     struct Candidate {
         int distance;
@@ -106,13 +113,16 @@ Rows searchSimilar(sqlite3 *db, const WordTable &table, const QString &term)
     };
     const std::u32string target = key.toStdU32String();
     std::vector<Candidate> ranked;
-    for (const supabase::Row &row : queryRows(db,
-             QStringLiteral("SELECT id, pure FROM %1_keys WHERE id IN (%2)").arg(table.table, candidates),
-             values)) {
+    QSet<qint64> seen;
+    for (const supabase::Row &row : queryRows(db, candidates, values)) {
+        const qint64 id = row.value(QStringLiteral("id")).toLongLong();
+        if (seen.contains(id))
+            continue; // found by more than one lookup
+        seen.insert(id);
         const QString pure = row.value(QStringLiteral("pure")).toString();
         const int d = supabase::editDistance(pure.toStdU32String(), target, distance);
         if (d <= distance)
-            ranked.push_back({ d, pure, row.value(QStringLiteral("id")).toLongLong() });
+            ranked.push_back({ d, pure, id });
     }
     std::sort(ranked.begin(), ranked.end());
     if (ranked.size() > std::size_t(kSimilarLimit))

@@ -94,9 +94,10 @@ void createSchema(sqlite3 *db)
         sql += QStringLiteral(
             "CREATE TABLE %1_keys (id INTEGER PRIMARY KEY, pure TEXT NOT NULL, hash INTEGER NOT NULL);\n"
             "CREATE INDEX %1_keys_pure ON %1_keys (pure);\n"
-            "CREATE INDEX %1_keys_hash ON %1_keys (hash);\n"
+            "CREATE INDEX %1_keys_hash ON %1_keys (hash, pure);\n"
             "CREATE TABLE %1_variants (hash INTEGER NOT NULL, position INTEGER NOT NULL, "
-            "id INTEGER NOT NULL, PRIMARY KEY (hash, position, id)) WITHOUT ROWID;\n"
+            "pure TEXT NOT NULL, id INTEGER NOT NULL, PRIMARY KEY (hash, position, pure, id)) WITHOUT "
+            "ROWID;\n"
             "CREATE VIRTUAL TABLE %1_fts USING fts5(translation, content = '', %2);\n")
                    .arg(table.table, kTokenizer);
     }
@@ -115,7 +116,8 @@ void buildSearchTables(sqlite3 *db)
         PreparedStatement insertKey(
             db, QStringLiteral("INSERT INTO %1_keys (id, pure, hash) VALUES (?1, ?2, ?3)").arg(table.table));
         PreparedStatement insertVariant(db,
-            QStringLiteral("INSERT OR IGNORE INTO %1_variants (hash, position, id) VALUES (?1, ?2, ?3)")
+            QStringLiteral(
+                "INSERT OR IGNORE INTO %1_variants (hash, position, pure, id) VALUES (?1, ?2, ?3, ?4)")
                 .arg(table.table));
         PreparedStatement insertText(
             db, QStringLiteral("INSERT INTO %1_fts (rowid, translation) VALUES (?1, ?2)").arg(table.table));
@@ -126,7 +128,7 @@ void buildSearchTables(sqlite3 *db)
             insertKey.query({ id, key, QVariant::fromValue(qint64(hashes.whole)) });
             if (key.size() <= kMaxSimilarKeyLength) {
                 for (const auto &[hash, position] : hashes.deletions)
-                    insertVariant.query({ QVariant::fromValue(qint64(hash)), position, id });
+                    insertVariant.query({ QVariant::fromValue(qint64(hash)), position, key, id });
             }
             QStringList texts;
             for (const QString &column : table.translationColumns)

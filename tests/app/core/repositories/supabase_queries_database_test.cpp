@@ -103,6 +103,18 @@ private Q_SLOTS:
         QVERIFY(!similarSelmir.isEmpty());
         QCOMPARE(similarSelmir.at(0)->word, QStringLiteral("Ахча (д)"));
 
+        const CustomWords custom = waitTask(SupabaseQueries::searchCustomWord(QStringLiteral("болх")));
+        QVERIFY(!custom.isEmpty());
+        QCOMPARE(custom.at(0)->word, QStringLiteral("болх (б)"));
+        const CustomWords work
+            = waitTask(SupabaseQueries::searchCustomWordBetweenTranslations(QStringLiteral("работа")));
+        QVERIFY(!work.isEmpty());
+        QCOMPARE(work.at(0)->word, QStringLiteral("болх (б)"));
+        const CustomWords similarCustom
+            = waitTask(SupabaseQueries::searchCustomSimilarWords(QStringLiteral("болкх")));
+        QVERIFY(!similarCustom.isEmpty());
+        QCOMPARE(similarCustom.at(0)->word, QStringLiteral("болх (б)"));
+
         const QList<Verse> verses
             = waitTask(SupabaseQueries::searchQuranicVerses(QStringLiteral(" терпении ")));
         QVERIFY(!verses.isEmpty());

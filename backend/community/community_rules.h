@@ -6,8 +6,9 @@
 
 namespace norvind::backend::community {
 
-// The author address of anonymous reports (the default author address of a post as well).
-inline constexpr const char *kPlaceholderEmail = "unknown@norvind.app";
+// The author address of anonymous reports; the application writes the same address (the default
+// author address of a post), so the two must stay equal.
+inline constexpr const char *kPlaceholderEmail = "anonymous@norvind.app";
 
 // True when the request is allowed. Administrators carry the verified claim "role" = "admin".
 bool communityAccessRule(const firebase::AccessRequest &request);

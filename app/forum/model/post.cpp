@@ -7,6 +7,7 @@ namespace norvind::app {
 
 QString Post::placeholderAuthorEmail()
 {
+    // The document rules accept anonymous reports only with this address: keep them equal.
     return QStringLiteral("anonymous@norvind.app");
 }
 

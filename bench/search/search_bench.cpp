@@ -43,6 +43,25 @@ public:
     }
 };
 
+// The same procedures run at once on the calling thread: the search without the worker thread's
+// hand-overs, to tell the cost of the hops from that of the database functions.
+class DirectClient : public supabase::SupabaseClient {
+public:
+    DirectClient(sqlite3 *db, const supabase::ProcedureRegistry &registry)
+        : db_(db)
+        , registry_(registry)
+    { }
+    QCoro::Task<supabase::Rows> select(supabase::TableQuery) override { co_return supabase::Rows(); }
+    QCoro::Task<supabase::Rows> rpc(QString function, QVariantMap arguments) override
+    {
+        co_return (*registry_.find(function))(db_, arguments);
+    }
+
+private:
+    sqlite3 *db_;
+    const supabase::ProcedureRegistry &registry_;
+};
+
 struct Query {
     QString text;
     const char *kind;
@@ -100,6 +119,7 @@ std::vector<Query> querySet(sqlite3 *db)
 struct Fixture {
     std::vector<Query> queries;
     supabase::ProcedureRegistry registry;
+    sqlite3 *db = nullptr; // for the direct client
 };
 Fixture *fixture = nullptr;
 
@@ -114,10 +134,13 @@ void reportPercentiles(benchmark::State &state, std::vector<double> ms)
 }
 
 // One search per iteration: SearchWord sent, the loop runs until its success is emitted.
-void BM_SearchWordToSuccess(benchmark::State &state, const char *kind)
+void BM_SearchWordToSuccess(benchmark::State &state, const char *kind, bool direct)
 {
-    app::SupabaseConfig::setClient(std::make_unique<supabase::EmbeddedClient>(
-        QStringLiteral(NORVIND_BENCH_DATABASE), fixture->registry));
+    if (direct)
+        app::SupabaseConfig::setClient(std::make_unique<DirectClient>(fixture->db, fixture->registry));
+    else
+        app::SupabaseConfig::setClient(std::make_unique<supabase::EmbeddedClient>(
+            QStringLiteral(NORVIND_BENCH_DATABASE), fixture->registry));
     app::SearchWordBloc bloc(std::make_shared<NoTranslator>());
     std::vector<Query> queries;
     for (const Query &q : fixture->queries)
@@ -164,20 +187,26 @@ int main(int argc, char **argv)
     if (sqlite3_open_v2(NORVIND_BENCH_DATABASE, &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         return 1;
     state.queries = querySet(db);
-    sqlite3_close(db);
+    state.db = db;
     backend::dictionary::registerDictionaryProcedures(state.registry);
 
     const int iterations = int(state.queries.size()) * 3;
-    benchmark::RegisterBenchmark("search/SearchWord_to_success/all", BM_SearchWordToSuccess, nullptr)
+    benchmark::RegisterBenchmark("search/SearchWord_to_success/all",
+        [](benchmark::State &st) { BM_SearchWordToSuccess(st, nullptr, false); })
         ->Unit(benchmark::kMillisecond)
         ->Iterations(iterations);
     for (const char *kind : { "exact", "translation", "typo", "rewrite" })
-        benchmark::RegisterBenchmark(
-            (std::string("search/SearchWord_to_success/") + kind).c_str(), BM_SearchWordToSuccess, kind)
+        benchmark::RegisterBenchmark((std::string("search/SearchWord_to_success/") + kind).c_str(),
+            [kind](benchmark::State &st) { BM_SearchWordToSuccess(st, kind, false); })
             ->Unit(benchmark::kMillisecond)
             ->Iterations(300);
+    benchmark::RegisterBenchmark("search/SearchWord_to_success_without_worker_thread/all",
+        [](benchmark::State &st) { BM_SearchWordToSuccess(st, nullptr, true); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(iterations);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    sqlite3_close(db);
     return 0;
 }

@@ -731,8 +731,10 @@ struct EmbeddedFirestore::UiState {
 namespace {
 QHash<QString, std::weak_ptr<EmbeddedFirestore>> &openStores()
 {
-    static QHash<QString, std::weak_ptr<EmbeddedFirestore>> stores;
-    return stores;
+    // Never destroyed: stores held by static handles close at exit, after function statics made
+    // before them are gone.
+    static auto *stores = new QHash<QString, std::weak_ptr<EmbeddedFirestore>>;
+    return *stores;
 }
 } // namespace
 

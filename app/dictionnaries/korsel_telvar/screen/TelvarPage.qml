@@ -127,5 +127,8 @@ Item {
         }
     }
 
-    TelvarInfoBottomSheet { id: infoSheet }
+    TelvarInfoBottomSheet {
+        id: infoSheet
+        objectName: "infoSheet"
+    }
 }

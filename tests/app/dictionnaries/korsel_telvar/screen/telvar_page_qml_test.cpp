@@ -1,0 +1,127 @@
+// The dictionary page's views offscreen: the page loads without errors, a route text fills the
+// field and is searched at once, the result shows in the tab, clearing the field returns to the
+// paged list, and the information sheet opens.
+#include "../fake_dictionary_client.h"
+#include "base/asset_bundle.h"
+#include "base/providers.h"
+#include "core/supabase_config.h"
+#include "core/theme/theme.h"
+#include "dictionnaries/korsel_telvar/dictionary_qml_types.h"
+#include "dictionnaries/korsel_telvar/search_bloc/search_word_bridge.h"
+#include "utils/globals.h"
+
+#include <toolkit/localization.h>
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace norvind::app;
+using norvind::testing::FakeDictionaryClient;
+using norvind::testing::korvenRow;
+
+class TelvarPageQmlTest : public QObject {
+    Q_OBJECT
+
+    QQmlEngine *engine = nullptr;
+    FakeDictionaryClient *db = nullptr;
+    std::unique_ptr<norvind::toolkit::Localization> loc;
+
+    SearchWordBlocBridge *search()
+    {
+        return Providers::instance().lookup<SearchWordBlocBridge>(QStringLiteral("SearchWordBloc"));
+    }
+
+    // The page, in a window so that its popups have an overlay.
+    std::unique_ptr<QQuickItem> makePage(QQuickWindow &window, const QVariantMap &properties)
+    {
+        QQmlComponent c(
+            engine, QUrl(QStringLiteral("qrc:/app/dictionnaries/korsel_telvar/screen/TelvarPage.qml")));
+        std::unique_ptr<QObject> o(c.createWithInitialProperties(properties));
+        if (!o)
+            qWarning().noquote() << c.errorString();
+        auto *item = qobject_cast<QQuickItem *>(o.release());
+        if (item) {
+            item->setParentItem(window.contentItem());
+            item->setSize(QSizeF(800, 600));
+        }
+        return std::unique_ptr<QQuickItem>(item);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        const QString root = qEnvironmentVariable("NORVIND_SOURCE_DIR");
+        loc = std::make_unique<norvind::toolkit::Localization>(norvind::toolkit::Localization::Settings {
+            { QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("fr"), QStringLiteral("no") },
+            QStringLiteral("ru"), root + QStringLiteral("/assets/translations") });
+        loc->start(QStringLiteral("en"), QStringLiteral("en"));
+        norvind::toolkit::Localization::setInstance(loc.get());
+        AssetBundle::instance().setRoot(root);
+        qmlRegisterUncreatableType<ThemeBridge>("Norvind", 1, 0, "ThemeBridge", QString());
+        qmlRegisterSingletonInstance("Norvind", 1, 0, "Globals", &Globals::instance());
+        qmlRegisterSingletonInstance("Norvind", 1, 0, "Providers", &Providers::instance());
+        qmlRegisterSingletonInstance("Norvind", 1, 0, "Loc", loc.get());
+        qmlRegisterSingletonInstance("Norvind", 1, 0, "Assets", &AssetBundle::instance());
+        registerDictionaryQmlTypes();
+        engine = new QQmlEngine(this);
+        engine->addImportPath(QStringLiteral("qrc:/app"));
+    }
+
+    void init()
+    {
+        auto client = std::make_unique<FakeDictionaryClient>();
+        db = client.get();
+        db->tables.insert(QStringLiteral("korven_telvar"),
+            { korvenRow(1, QString::fromUtf8("дош"), QString::fromUtf8("<i>сущ.</i> сло\u0301во")) });
+        db->answer(QStringLiteral("search_korven_word"), QString::fromUtf8("дош"),
+            { korvenRow(1, QString::fromUtf8("дош"), QString::fromUtf8("сло\u0301во")) });
+        SupabaseConfig::setClient(std::move(client));
+        installProviders(Providers::instance());
+    }
+
+    void routeTextIsSearchedAndShown()
+    {
+        QQuickWindow window;
+        auto page = makePage(window, { { QStringLiteral("processedTextSearch"), QString::fromUtf8("дош") } });
+        QVERIFY(page);
+        auto *field = page->findChild<QObject *>(QStringLiteral("searchField"));
+        QVERIFY(field);
+        QCOMPARE(field->property("text").toString(), QString::fromUtf8("дош"));
+        QCOMPARE(field->property("cursorPosition").toInt(), 3);
+        QCOMPARE(search()->status(), QStringLiteral("success"));
+        QCOMPARE(search()->result()->count(), 1);
+        QCOMPARE(db->functionsCalled().count(
+                     QStringLiteral("search_korven_word(") + QString::fromUtf8("дош") + ')'),
+            1);
+
+        // Emptying the field cancels the search at once.
+        field->setProperty("text", QString());
+        QCOMPARE(search()->status(), QStringLiteral("initial"));
+        QTest::qWait(400);
+        QCOMPARE(db->functionsCalled().count(
+                     QStringLiteral("search_korven_word(") + QString::fromUtf8("дош") + ')'),
+            1);
+    }
+
+    void withoutRouteTextTheListsLoad()
+    {
+        QQuickWindow window;
+        auto page = makePage(window, {});
+        QVERIFY(page);
+        QCOMPARE(search()->status(), QStringLiteral("initial"));
+        auto *korven = Providers::instance().lookup<QObject>(QStringLiteral("KorvenWordBloc"));
+        QTRY_COMPARE(korven->property("status").toString(), QStringLiteral("success"));
+        auto *info = page->findChild<QObject *>(QStringLiteral("infoButton"));
+        QVERIFY(info);
+        QMetaObject::invokeMethod(info, "clicked");
+        auto *sheet = page->findChild<QObject *>(QStringLiteral("infoSheet"));
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->property("opened").toBool());
+    }
+};
+
+QTEST_MAIN(TelvarPageQmlTest)
+#include "telvar_page_qml_test.moc"

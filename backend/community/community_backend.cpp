@@ -7,9 +7,31 @@
 #include "daily_notifications.h"
 
 #include <firebase/identity.h>
+#include <firebase/firestore.h>
 #include <firebase/store_hooks.h>
 
+#include <QDebug>
+
 namespace norvind::backend::community {
+
+// The forum's last-change document is written by the question trigger; a new store has none yet,
+// and the badge check would fail (and report no connection) on every start until the first question.
+QCoro::Task<void> seedLastChange(firebase::FirebaseFirestore admin)
+{
+    const firebase::DocumentReference doc = admin.doc(QString::fromLatin1("lastlyAddedQuestions/chechen"));
+    try {
+        QCoro::Task<firebase::DocumentSnapshot> reading = doc.get();
+        const firebase::DocumentSnapshot snapshot = co_await reading;
+        if (snapshot.contains(QString::fromLatin1("timestamp")))
+            co_return;
+        firebase::DocumentData data;
+        data.insert(QString::fromLatin1("timestamp"), firebase::FieldValue::serverTimestamp());
+        QCoro::Task<void> writing = doc.set(data, firebase::SetOptions { true });
+        co_await writing;
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "The forum's last-change document could not be made:" << e.what();
+    }
+}
 
 void installCommunityBackend(
     const firebase::FirebaseFirestore &store, std::function<supabase::SupabaseClient *()> dictionary)
@@ -21,6 +43,7 @@ void installCommunityBackend(
         [admin](firebase::CallerIdentity caller) { return createUserDocument(admin, caller); });
     startDailyNotifications(store, std::move(dictionary));
     registerCallables(admin);
+    seedLastChange(admin);
 }
 
 } // namespace norvind::backend::community

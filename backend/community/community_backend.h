@@ -14,4 +14,8 @@ namespace norvind::backend::community {
 void installCommunityBackend(
     const firebase::FirebaseFirestore &store, std::function<supabase::SupabaseClient *()> dictionary);
 
+// Makes the forum's last-change document ("lastlyAddedQuestions"/"chechen") when a store has none
+// yet, so that the badge check of a new store does not fail; an existing one is left as it is.
+QCoro::Task<void> seedLastChange(firebase::FirebaseFirestore admin);
+
 } // namespace norvind::backend::community

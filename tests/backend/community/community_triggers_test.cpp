@@ -87,6 +87,19 @@ private Q_SLOTS:
         dir_.reset();
     }
 
+    void lastChangeIsSeededOnlyWhenMissing()
+    {
+        const DocumentReference doc = store_.admin().doc(QStringLiteral("lastlyAddedQuestions/chechen"));
+        QVERIFY(!await(doc.get()).exists());
+        await(seedLastChange(store_.admin()));
+        const QVariant seeded = await(doc.get()).get(QStringLiteral("timestamp"));
+        QCOMPARE(seeded.metaType().id(), QMetaType::QDateTime);
+        const QDateTime earlier(QDate(2020, 1, 2), QTime(3, 4), Qt::UTC);
+        await(doc.set({ { QStringLiteral("timestamp"), earlier } }));
+        await(seedLastChange(store_.admin()));
+        QCOMPARE(await(doc.get()).get(QStringLiteral("timestamp")).toDateTime(), earlier);
+    }
+
     void forumCountersFollowWrites()
     {
         FirebaseMessaging messaging(store_);

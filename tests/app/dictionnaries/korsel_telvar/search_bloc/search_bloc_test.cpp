@@ -4,6 +4,8 @@
 #include "core/supabase_config.h"
 #include "dictionnaries/korsel_telvar/search_bloc/search_bloc.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 using namespace norvind::app;
@@ -285,6 +287,54 @@ private Q_SLOTS:
         QVERIFY(std::holds_alternative<SearchWordLoading>(seen[0]));
         QCOMPARE(std::get<SearchWordSuccess>(seen[1]),
             (SearchWordSuccess { {}, {}, {}, {}, QString::fromUtf8("дош") }));
+    }
+
+    void theTranslationHostIsConfigurable()
+    {
+        qputenv("NORVIND_TRANSLATION_HOST", "http://127.0.0.1:9");
+        QCOMPARE(SearchWordBloc::translationHost(), QUrl(QStringLiteral("http://127.0.0.1:9")));
+        qunsetenv("NORVIND_TRANSLATION_HOST");
+        QCOMPARE(SearchWordBloc::translationHost().host(), QStringLiteral("translate.googleapis.com"));
+    }
+
+    // The Latin path end to end with the web client against a loopback server, then with no server.
+    void theLatinPathThroughTheWebClient()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QByteArray target;
+        connect(&server, &QTcpServer::newConnection, &server, [&] {
+            QTcpSocket *s = server.nextPendingConnection();
+            connect(s, &QTcpSocket::readyRead, s, [&target, s] {
+                target = s->readAll().split(' ').value(1);
+                const QByteArray body
+                    = QString::fromUtf8(R"([[["молоко","milk",null,null,10]],null,"en"])").toUtf8();
+                s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                    + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                s->disconnectFromHost();
+            });
+        });
+        const QUrl host(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()));
+        db->answer(kKorvenTr, QString::fromUtf8("молоко"), { korvenRow(3, QString::fromUtf8("шура")) });
+        SearchWordBloc web(std::make_shared<norvind::plugins::WebTranslator>(host));
+        web.add(SearchWord { QStringLiteral("milk") });
+        QTRY_VERIFY(std::holds_alternative<SearchWordSuccess>(web.state()));
+        QCOMPARE(ids(std::get<SearchWordSuccess>(web.state()).translationWords), (QList<qint64> { 3 }));
+        QVERIFY(target.startsWith("/translate_a/single?"));
+        QVERIFY(target.contains("sl=auto") && target.contains("tl=ru"));
+
+        server.close();
+        db->log.clear();
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^SearchWordBloc error: ")));
+        web.add(SearchWord { QStringLiteral("lait") });
+        auto successQuery = [&web] {
+            const auto *ok = std::get_if<SearchWordSuccess>(&web.state());
+            return ok ? ok->query : QString();
+        };
+        QTRY_COMPARE(successQuery(), QStringLiteral("lait"));
+        QCOMPARE(std::get<SearchWordSuccess>(web.state()),
+            (SearchWordSuccess { {}, {}, {}, {}, QStringLiteral("lait") }));
+        QVERIFY(db->log.isEmpty());
     }
 
     void rankingRules()

@@ -45,7 +45,9 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 if ! command -v npm >/dev/null; then
   SUDO=""
   [ "$(id -u)" -ne 0 ] && SUDO=sudo
-  $SUDO apt-get install -y -q --no-install-recommends npm
+  export DEBIAN_FRONTEND=noninteractive
+  { $SUDO apt-get update -q && $SUDO apt-get install -y -q --no-install-recommends npm; } ||
+    echo "setup: npm could not be installed; fonts and the local sign-in provider are skipped" >&2
 fi
 if [ ! -d "$ROOT/tools/fonts/node_modules/@fontsource" ]; then
   (cd "$ROOT/tools/fonts" && npm install --no-audit --no-fund --loglevel=error) ||

@@ -140,7 +140,10 @@ QCoro::Task<> appMain(engine::Engine *engine)
             throw std::runtime_error("the engine has not started");
 
         step = QStringLiteral("initialising Firebase");
-        co_await firebase::FirebaseApp::initializeApp(defaultFirebaseOptions());
+        // Awaited tasks and their arguments are named: GCC 12 destroys awaited temporaries twice.
+        const firebase::FirebaseOptions options = defaultFirebaseOptions();
+        QCoro::Task<firebase::FirebaseApp *> initialising = firebase::FirebaseApp::initializeApp(options);
+        co_await initialising;
 
         AssetBundle::instance().setRoot(engine->project().assetsPath);
 
@@ -154,7 +157,8 @@ QCoro::Task<> appMain(engine::Engine *engine)
         step = QStringLiteral("initialising Supabase");
         installEmbeddedBackends();
         const QString projectFolder = QFileInfo(engine->project().appLibraryPath).absolutePath();
-        co_await SupabaseConfig::initialize(projectFolder);
+        QCoro::Task<> supabase = SupabaseConfig::initialize(projectFolder);
+        co_await supabase;
 
         step = QStringLiteral("opening the persisted state");
         const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -163,7 +167,8 @@ QCoro::Task<> appMain(engine::Engine *engine)
         toolkit::PersistedStateStore::setInstance(store.get());
 
         step = QStringLiteral("setting up the locator");
-        co_await setupLocator();
+        QCoro::Task<> locating = setupLocator();
+        co_await locating;
 
         step = QStringLiteral("initialising localisation");
         auto *prefs = locator.get<plugins::PreferenceStore>();
@@ -188,7 +193,8 @@ void startMain(engine::Engine *engine)
 {
     [](engine::Engine *engine) -> QCoro::Task<> {
         try {
-            co_await appMain(engine);
+            QCoro::Task<> running = appMain(engine);
+            co_await running;
         } catch (const StartupError &e) {
             engine->reportStartupFailure(e.step(), QString::fromUtf8(e.what()));
         }

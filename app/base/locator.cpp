@@ -8,7 +8,8 @@ toolkit::ServiceLocator locator;
 
 QCoro::Task<> setupLocator()
 {
-    auto *prefs = co_await plugins::PreferenceStore::getInstance();
+    QCoro::Task<plugins::PreferenceStore *> getting = plugins::PreferenceStore::getInstance();
+    auto *prefs = co_await getting;
     locator.reset();
     locator.registerSingleton<plugins::PreferenceStore>(prefs);
 }

@@ -17,7 +17,8 @@ QCoro::Task<> launchURL(QString url)
         throw LaunchError(("Could not launch " + url).toStdString());
     if (!plugins::UrlLauncher::canLaunch(uri))
         throw LaunchError("cannot launch url");
-    if (!co_await plugins::UrlLauncher::launch(uri))
+    QCoro::Task<bool> launching = plugins::UrlLauncher::launch(uri);
+    if (!co_await launching)
         throw LaunchError("cannot launch url");
 }
 
@@ -26,13 +27,18 @@ QCoro::Task<> launchEmail()
     QUrl uri;
     uri.setScheme(QStringLiteral("mailto"));
     uri.setPath(config::supportEmail());
-    if (!plugins::UrlLauncher::canLaunch(uri) || !co_await plugins::UrlLauncher::launch(uri))
+    if (!plugins::UrlLauncher::canLaunch(uri))
+        throw LaunchError(("Could not launch " + uri.toString()).toStdString());
+    QCoro::Task<bool> launching = plugins::UrlLauncher::launch(uri);
+    if (!co_await launching)
         throw LaunchError(("Could not launch " + uri.toString()).toStdString());
 }
 
 QCoro::Task<> onShare()
 {
-    co_await plugins::ShareSheet::shareText(config::productSite());
+    const QString site = config::productSite();
+    QCoro::Task<bool> sharing = plugins::ShareSheet::shareText(site);
+    co_await sharing;
 }
 
 }  // namespace norvind::app

@@ -58,7 +58,7 @@ void ChannelRegistry::send(const QString &channel, const QByteArray &message,
     const auto it = handlers_.constFind(channel);
     if (it == handlers_.constEnd()) {
         // No native half: the caller learns it asynchronously, as it would learn a reply.
-        QTimer::singleShot(0, [callback] {
+        QTimer::singleShot(0, owner_, [callback] {
             if (callback)
                 callback(std::nullopt);
         });
@@ -67,7 +67,7 @@ void ChannelRegistry::send(const QString &channel, const QByteArray &message,
     MessageHandler handler = *it;
     const QByteArray copy = message;
     Reply reply(std::move(callback), channel);
-    QTimer::singleShot(0, [handler, copy, reply] { handler(copy, reply); });
+    QTimer::singleShot(0, owner_, [handler, copy, reply] { handler(copy, reply); });
 }
 
 }  // namespace norvind::engine

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QObject>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -38,6 +39,8 @@ using MessageHandler = std::function<void(const QByteArray &message, const Reply
 
 class ChannelRegistry {
 public:
+    // Queued deliveries belong to the owner: none runs after it is gone.
+    explicit ChannelRegistry(QObject *owner) : owner_(owner) {}
     void setHandler(const QString &channel, MessageHandler handler);
     // Sends a message; the callback is called once on the UI thread, with no value when the channel
     // has no native half.
@@ -45,6 +48,7 @@ public:
     bool hasHandler(const QString &channel) const { return handlers_.contains(channel); }
 
 private:
+    QObject *owner_;
     QHash<QString, MessageHandler> handlers_;
 };
 

@@ -19,7 +19,7 @@ void PluginRegistrar::setMessageHandler(const QString &channel, MessageHandler h
 }
 
 Engine::Engine(ProjectDescription project, QObject *parent)
-    : QObject(parent), project_(std::move(project))
+    : QObject(parent), project_(std::move(project)), channels_(this)
 {
 }
 

@@ -11,11 +11,16 @@ UrlLauncher::Opener g_opener;
 
 bool UrlLauncher::canLaunch(const QUrl &url)
 {
-    return url.isValid() && !url.scheme().isEmpty();
+    // Only web and mail addresses are handed to the platform.
+    const QString scheme = url.scheme().toLower();
+    return url.isValid()
+        && (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto"));
 }
 
 QCoro::Task<bool> UrlLauncher::launch(const QUrl &url)
 {
+    if (!canLaunch(url))
+        co_return false;
     if (g_opener)
         co_return g_opener(url);
     co_return QDesktopServices::openUrl(url);
@@ -27,9 +32,11 @@ QCoro::Task<bool> ShareSheet::shareText(const QString &text)
 {
     QUrl mail(QStringLiteral("mailto:"));
     QUrlQuery q;
-    q.addQueryItem(QStringLiteral("body"), text);
+    // Encoded here: QUrlQuery would read "%xx" in the text as already encoded.
+    q.addQueryItem(QStringLiteral("body"), QString::fromLatin1(QUrl::toPercentEncoding(text)));
     mail.setQuery(q);
-    co_return co_await UrlLauncher::launch(mail);
+    QCoro::Task<bool> launching = UrlLauncher::launch(mail);
+    co_return co_await launching;
 }
 
 }  // namespace norvind::plugins

@@ -18,7 +18,11 @@ std::unique_ptr<PreferenceStore> g_instance;
 PreferenceStore::PreferenceStore(QString filePath) : path_(std::move(filePath))
 {
     QFile f(path_);
-    if (f.open(QIODevice::ReadOnly)) {
+    // Starting empty over a file we could not read would overwrite the user's preferences.
+    if (f.exists() && !f.open(QIODevice::ReadOnly))
+        throw std::runtime_error(
+            QStringLiteral("cannot read the preferences %1: %2").arg(path_, f.errorString()).toStdString());
+    if (f.isOpen()) {
         const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
         if (doc.isObject())
             data_ = doc.object();

@@ -77,11 +77,16 @@ public:
             return;
         state_ = std::move(next);
         onChange(state_);
-        // Copy: a listener may add or remove listeners.
-        const auto listeners = core_->listeners;
-        for (const auto &[id, l] : listeners)
-            if (core_->listeners.count(id))
-                l(state_);
+        // Copies: a listener may add or remove listeners, or destroy this holder.
+        const std::shared_ptr<Core> core = core_;
+        const State snapshot = state_;
+        const auto listeners = core->listeners;
+        for (const auto &[id, l] : listeners) {
+            if (core->closed)
+                break;
+            if (core->listeners.count(id))
+                l(snapshot);
+        }
     }
 
 protected:
@@ -138,7 +143,8 @@ private:
     static QCoro::Task<> run(Handler handler, Event event)
     {
         try {
-            co_await handler(event);
+            QCoro::Task<> task = handler(event);  // a named task: GCC 12 mishandles awaited temporaries
+            co_await task;
         } catch (const std::exception &e) {
             qWarning().noquote() << "An event handler failed:" << e.what();
         } catch (...) {

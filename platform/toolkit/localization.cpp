@@ -81,6 +81,10 @@ QHash<QString, QString> Localization::loadFile(const QString &code) const
 void Localization::apply(const QString &code, QHash<QString, QString> strings)
 {
     strings_ = std::move(strings);
+    // A key the new file lacks shows the key, as text() does, not the previous language's text.
+    for (const QString &key : texts_.keys())
+        if (!strings_.contains(key))
+            texts_.insert(key, key);
     for (auto it = strings_.cbegin(); it != strings_.cend(); ++it)
         texts_.insert(it.key(), it.value());
     const bool changed = locale_ != code;

@@ -31,7 +31,10 @@ RouteMatch matchLocation(const QVector<Route> &routes, const QString &location)
     RouteMatch m;
     m.location = location;
     const QUrl url(location);
-    const QString path = url.path().isEmpty() ? QStringLiteral("/") : url.path();
+    // Segments are split while still encoded (an encoded "/" stays inside its segment), then
+    // decoded once.
+    const QString encoded = url.path(QUrl::FullyEncoded);
+    const QString path = encoded.isEmpty() ? QStringLiteral("/") : encoded;
     const QStringList loc = segments(path);
     for (int i = 0; i < routes.size(); ++i) {
         const QStringList pat = segments(routes[i].path);

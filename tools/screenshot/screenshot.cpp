@@ -59,7 +59,8 @@ int main(int argc, char **argv)
     [](engine::Engine *engine, QCommandLineParser *parser, QCommandLineOption theme, QCommandLineOption locale,
        QCommandLineOption wait, QString route, QString output, int *code) -> QCoro::Task<> {
         try {
-            co_await app::appMain(engine);
+            QCoro::Task<> running = app::appMain(engine);
+            co_await running;
         } catch (const app::StartupError &e) {
             std::fprintf(stderr, "Start-up failed at %s: %s\n", qPrintable(e.step()), e.what());
             *code = 1;
@@ -69,8 +70,12 @@ int main(int argc, char **argv)
         }
         if (auto *themeBridge = app::Providers::instance().lookup<app::ThemeBridge>(QStringLiteral("ThemeCubit")))
             themeBridge->toggleTheme(parser->value(theme).toInt());
-        if (parser->isSet(locale))
-            toolkit::Localization::instance()->setLocale(parser->value(locale));
+        if (parser->isSet(locale) && !toolkit::Localization::instance()->setLocale(parser->value(locale))) {
+            std::fprintf(stderr, "Unknown interface language %s (en, ru, fr, no)\n", qPrintable(parser->value(locale)));
+            *code = 1;
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+            co_return;
+        }
         if (route != QStringLiteral("/"))
             app::goRouter().go(route);
         QTimer::singleShot(parser->value(wait).toInt(), [engine, output, code] {

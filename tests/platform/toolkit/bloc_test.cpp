@@ -59,6 +59,17 @@ private Q_SLOTS:
         QCOMPARE(c.state(), 3);
     }
 
+    void listenerMayDestroyTheHolder()
+    {
+        auto c = std::make_unique<Cubit<int>>(0);
+        int later = 0;
+        auto first = c->listen([&](const int &) { c.reset(); });
+        auto second = c->listen([&](const int &) { ++later; });
+        c->emit(1);
+        QVERIFY(!c);
+        QCOMPARE(later, 0);
+    }
+
     void cancelledListenerHearsNothing()
     {
         Cubit<int> c(0);

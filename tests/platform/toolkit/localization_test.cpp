@@ -68,6 +68,8 @@ private Q_SLOTS:
         QVERIFY(loc.setLocale("ru"));
         QCOMPARE(savedCode, QStringLiteral("ru"));
         QCOMPARE(loc.texts()->value("hello").toString(), QStringLiteral("Привет"));
+        // A key the new file lacks shows the key in views too, not the previous language's text.
+        QCOMPARE(loc.texts()->value("group.inner").toString(), QStringLiteral("group.inner"));
         QVERIFY(!loc.setLocale("de"));
         // "fr" is supported but its file is missing: refused, nothing changes.
         QVERIFY(!loc.setLocale("fr"));

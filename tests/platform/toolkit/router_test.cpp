@@ -33,6 +33,9 @@ private Q_SLOTS:
         QTest::newRow("encoded param") << "/dictionary/%D0%BD%D0%B0%D0%BD%D0%B0" << 2
                                        << QVariantMap{{"processedTextSearch", "нана"}};
         QTest::newRow("post id") << "/forum/abc123" << 4 << QVariantMap{{"postId", "abc123"}};
+        QTest::newRow("encoded slash stays in its segment") << "/dictionary/a%2Fb" << 2
+                                                           << QVariantMap{{"processedTextSearch", "a/b"}};
+        QTest::newRow("decoded once") << "/dictionary/%2541" << 2 << QVariantMap{{"processedTextSearch", "%41"}};
         QTest::newRow("two params") << "/a/1/b/2" << 6 << QVariantMap{{"x", "1"}, {"y", "2"}};
         QTest::newRow("unknown segment") << "/nowhere" << -1 << QVariantMap{};
         QTest::newRow("too deep") << "/forum/1/2" << -1 << QVariantMap{};

@@ -12,8 +12,8 @@
 #include <QTimer>
 #include <memory>
 #include <optional>
-#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
 #include <type_traits>
 #include <variant>
 
@@ -95,7 +95,8 @@ inline QCoro::Task<> waitAtLeast(int ms)
     timer.setTimerType(Qt::PreciseTimer);
     timer.setSingleShot(true);
     timer.start(ms);
-    co_await qCoro(&timer, &QTimer::timeout);
+    // The timer's own awaiter: awaiting the private timeout signal trips UBSan in Qt 6.4's dispatch.
+    co_await timer;
 }
 
 // Queries: static page(offset, count) and byLetter(letter, offset), each a task of a word list.

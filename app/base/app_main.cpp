@@ -1,8 +1,8 @@
 #include "base/app_main.h"
 
+#include "authentication/auth.h"
 #include "base/asset_bundle.h"
 #include "base/locator.h"
-#include "authentication/auth.h"
 #include "base/providers.h"
 #include "bottom_navigation/bloc/tab/tab_bloc.h"
 #include "core/backend_wiring.h"
@@ -12,8 +12,8 @@
 #include "core/supabase_config.h"
 #include "core/theme/fonts.h"
 #include "core/theme/theme.h"
-#include "dictionnaries/korsel_telvar/dictionary_qml_types.h"
 #include "core/theme/tinted_svg_provider.h"
+#include "dictionnaries/korsel_telvar/dictionary_qml_types.h"
 #include "routes/app_router.h"
 #include "splash/splash_controller.h"
 #include "utils/globals.h"
@@ -72,19 +72,24 @@ void registerQmlTypes(QQmlEngine *qml)
         qml->addImageProvider(QStringLiteral("tinted"), new TintedSvgProvider);
 }
 
-}  // namespace
+} // namespace
 
 std::vector<PlatformImplementation> platformImplementations()
 {
     auto simple = [](const char *name) {
-        return PlatformImplementation{QString::fromLatin1(name), [n = QString::fromLatin1(name)] {
-                                          registeredImplementations() << n;
-                                      }};
+        return PlatformImplementation { QString::fromLatin1(name),
+            [n = QString::fromLatin1(name)] { registeredImplementations() << n; } };
     };
     return {
-        simple("DeviceInformation"), simple("FilePicking"),     simple("WebView"),
-        simple("KeyboardVisibility"), simple("LocalNotifications"), simple("PackageInformation"),
-        simple("PlatformFolders"),    simple("ShareSheet"),     simple("PreferenceStore"),
+        simple("DeviceInformation"),
+        simple("FilePicking"),
+        simple("WebView"),
+        simple("KeyboardVisibility"),
+        simple("LocalNotifications"),
+        simple("PackageInformation"),
+        simple("PlatformFolders"),
+        simple("ShareSheet"),
+        simple("PreferenceStore"),
         simple("UrlLauncher"),
     };
 }
@@ -96,10 +101,10 @@ QStringList registerGuarded(const std::vector<PlatformImplementation> &impls)
         try {
             impl.registerWith();
         } catch (const std::exception &e) {
-            const QString line =
-                QStringLiteral("`%1` threw an error: %2. The app may not function as expected until "
-                               "you remove this plugin from CMakeLists.txt")
-                    .arg(impl.name, QString::fromUtf8(e.what()));
+            const QString line
+                = QStringLiteral("`%1` threw an error: %2. The app may not function as expected until "
+                                 "you remove this plugin from CMakeLists.txt")
+                      .arg(impl.name, QString::fromUtf8(e.what()));
             qWarning().noquote() << line;
             lines << line;
         }
@@ -112,7 +117,10 @@ void registerPlatformImplementations(engine::Engine *)
     registerGuarded(platformImplementations());
 }
 
-bool handleEscape() { return Globals::instance().navKey()->maybePop(); }
+bool handleEscape()
+{
+    return Globals::instance().navKey()->maybePop();
+}
 
 namespace {
 
@@ -130,7 +138,7 @@ void launchApp(engine::Engine *engine)
     Globals::instance().navKey()->setCurrentState(&goRouter());
 }
 
-}  // namespace
+} // namespace
 
 QCoro::Task<> appMain(engine::Engine *engine)
 {
@@ -173,10 +181,11 @@ QCoro::Task<> appMain(engine::Engine *engine)
         step = QStringLiteral("initialising localisation");
         auto *prefs = locator.get<plugins::PreferenceStore>();
         const std::optional<QString> saved = prefs->getString(QStringLiteral("locale"));
-        static auto *localization = new toolkit::Localization(toolkit::Localization::Settings{
-            kSupportedLocales, kFallbackLocale,
-            QDir(engine->project().assetsPath).filePath(QStringLiteral("assets/translations"))});
-        localization->setSaver([prefs](const QString &code) { prefs->setString(QStringLiteral("locale"), code); });
+        static auto *localization
+            = new toolkit::Localization(toolkit::Localization::Settings { kSupportedLocales, kFallbackLocale,
+                QDir(engine->project().assetsPath).filePath(QStringLiteral("assets/translations")) });
+        localization->setSaver(
+            [prefs](const QString &code) { prefs->setString(QStringLiteral("locale"), code); });
         toolkit::Localization::setInstance(localization);
         localization->start(saved, QLocale::system().name());
 
@@ -201,4 +210,4 @@ void startMain(engine::Engine *engine)
     }(engine);
 }
 
-}  // namespace norvind::app
+} // namespace norvind::app

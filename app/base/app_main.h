@@ -30,7 +30,9 @@ QCoro::Task<> appMain(engine::Engine *engine);
 class StartupError : public std::runtime_error {
 public:
     StartupError(QString step, const QString &cause)
-        : std::runtime_error(cause.toStdString()), step_(std::move(step)) {}
+        : std::runtime_error(cause.toStdString())
+        , step_(std::move(step))
+    { }
     const QString &step() const { return step_; }
 
 private:
@@ -38,11 +40,11 @@ private:
 };
 
 // The supported locales, the fall-back and the translation folder under the assets.
-inline const QStringList kSupportedLocales = {QStringLiteral("en"), QStringLiteral("ru"),
-                                              QStringLiteral("fr"), QStringLiteral("no")};
+inline const QStringList kSupportedLocales
+    = { QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("fr"), QStringLiteral("no") };
 inline const QString kFallbackLocale = QStringLiteral("ru");
 
 // Pops the root navigator when it can (the Escape key's action); true when it popped.
 bool handleEscape();
 
-}  // namespace norvind::app
+} // namespace norvind::app

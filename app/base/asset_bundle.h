@@ -12,7 +12,7 @@ class AssetBundle : public QObject {
 public:
     static AssetBundle &instance()
     {
-        static auto *b = new AssetBundle;  // lives until exit, as QML holds it
+        static auto *b = new AssetBundle; // lives until exit, as QML holds it
         return *b;
     }
     void setRoot(const QString &root) { root_ = root; }
@@ -25,4 +25,4 @@ private:
     QString root_;
 };
 
-}  // namespace norvind::app
+} // namespace norvind::app

@@ -14,4 +14,4 @@ QCoro::Task<> setupLocator()
     locator.registerSingleton<plugins::PreferenceStore>(prefs);
 }
 
-}  // namespace norvind::app
+} // namespace norvind::app

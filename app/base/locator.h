@@ -1,8 +1,8 @@
 // The app-wide service locator; it holds the preference store only.
 #pragma once
 
-#include <toolkit/locator.h>
 #include <qcoro/qcorotask.h>
+#include <toolkit/locator.h>
 
 namespace norvind::app {
 
@@ -10,4 +10,4 @@ extern toolkit::ServiceLocator locator;
 // Gets the preference store and registers it as the locator's only entry.
 QCoro::Task<> setupLocator();
 
-}  // namespace norvind::app
+} // namespace norvind::app

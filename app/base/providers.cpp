@@ -14,13 +14,13 @@ namespace norvind::app {
 
 Providers &Providers::instance()
 {
-    static Providers *p = new Providers;  // lives until exit, as QML holds it
+    static Providers *p = new Providers; // lives until exit, as QML holds it
     return *p;
 }
 
 void Providers::add(const QString &name, Factory factory)
 {
-    entries_.push_back(Entry{name, std::move(factory), nullptr});
+    entries_.push_back(Entry { name, std::move(factory), nullptr });
 }
 
 QStringList Providers::names() const
@@ -54,23 +54,26 @@ QObject *Providers::get(const QString &name)
     return nullptr;
 }
 
-void Providers::clear() { entries_.clear(); }
+void Providers::clear()
+{
+    entries_.clear();
+}
 
 void installProviders(Providers &providers)
 {
     providers.clear();
     // In order, from the outermost provider inward; holders join as their screens land.
     providers.add(QStringLiteral("KorvenWordBloc"),
-                  [] { return std::make_unique<WordListBridge>(std::make_unique<KorvenWordBloc>()); });
+        [] { return std::make_unique<WordListBridge>(std::make_unique<KorvenWordBloc>()); });
     providers.add(QStringLiteral("SelmirWordBloc"),
-                  [] { return std::make_unique<WordListBridge>(std::make_unique<SelmirWordBloc>()); });
+        [] { return std::make_unique<WordListBridge>(std::make_unique<SelmirWordBloc>()); });
     providers.add(QStringLiteral("SearchWordBloc"),
-                  [] { return std::make_unique<SearchWordBlocBridge>(std::make_unique<SearchWordBloc>()); });
+        [] { return std::make_unique<SearchWordBlocBridge>(std::make_unique<SearchWordBloc>()); });
     providers.add(QStringLiteral("CustomWordBloc"),
-                  [] { return std::make_unique<CustomWordBlocBridge>(std::make_unique<CustomWordBloc>()); });
+        [] { return std::make_unique<CustomWordBlocBridge>(std::make_unique<CustomWordBloc>()); });
     providers.add(QStringLiteral("ThemeCubit"),
-                  [] { return std::make_unique<ThemeBridge>(std::make_unique<ThemeCubit>()); });
+        [] { return std::make_unique<ThemeBridge>(std::make_unique<ThemeCubit>()); });
     providers.add(QStringLiteral("TabBloc"), [] { return std::make_unique<TabBlocBridge>(); });
 }
 
-}  // namespace norvind::app
+} // namespace norvind::app

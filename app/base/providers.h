@@ -23,11 +23,7 @@ public:
     bool isCreated(const QString &name) const;
     // The holder's view object, made on first lookup; nullptr for an unknown name.
     Q_INVOKABLE QObject *get(const QString &name);
-    template <typename T>
-    T *lookup(const QString &name)
-    {
-        return qobject_cast<T *>(get(name));
-    }
+    template <typename T> T *lookup(const QString &name) { return qobject_cast<T *>(get(name)); }
     void clear();
 
 private:
@@ -42,4 +38,4 @@ private:
 // Adds the app-wide holders in their order.
 void installProviders(Providers &providers);
 
-}  // namespace norvind::app
+} // namespace norvind::app

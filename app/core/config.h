@@ -5,7 +5,13 @@
 
 namespace norvind::app::config {
 
-inline QString productSite() { return QStringLiteral("https://norvind.app"); }
-inline QString supportEmail() { return QStringLiteral("support@norvind.app"); }
+inline QString productSite()
+{
+    return QStringLiteral("https://norvind.app");
+}
+inline QString supportEmail()
+{
+    return QStringLiteral("support@norvind.app");
+}
 
-}  // namespace norvind::app::config
+} // namespace norvind::app::config

@@ -22,4 +22,4 @@ const QMarginsF &kCardPadding()
     return p;
 }
 
-}  // namespace norvind::app
+} // namespace norvind::app

@@ -10,4 +10,4 @@ const QMarginsF &kPagePadding();
 // 14 left and right (width-scaled), 18 above and below (height-scaled).
 const QMarginsF &kCardPadding();
 
-}  // namespace norvind::app
+} // namespace norvind::app

@@ -8,7 +8,7 @@ namespace norvind::app {
 namespace {
 bool g_loaded = false;
 QHash<QString, QString> g_env;
-}  // namespace
+} // namespace
 
 QHash<QString, QString> Env::parse(const QByteArray &content)
 {
@@ -47,7 +47,10 @@ void Env::load(const QString &path)
     g_loaded = true;
 }
 
-bool Env::isLoaded() { return g_loaded; }
+bool Env::isLoaded()
+{
+    return g_loaded;
+}
 
 std::optional<QString> Env::get(const QString &key)
 {
@@ -73,4 +76,4 @@ void Env::resetForTests()
     g_env.clear();
 }
 
-}  // namespace norvind::app
+} // namespace norvind::app

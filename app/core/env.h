@@ -21,4 +21,4 @@ public:
     static QHash<QString, QString> parse(const QByteArray &content);
 };
 
-}  // namespace norvind::app
+} // namespace norvind::app

@@ -21,4 +21,4 @@ firebase::FirebaseOptions defaultFirebaseOptions()
     return o;
 }
 
-}  // namespace norvind::app
+} // namespace norvind::app

@@ -8,4 +8,4 @@ namespace norvind::app {
 // The options of the default app. The embedded services are selected by a "file:" database address.
 firebase::FirebaseOptions defaultFirebaseOptions();
 
-}  // namespace norvind::app
+} // namespace norvind::app

@@ -32,4 +32,4 @@ void SupabaseConfig::setClient(std::unique_ptr<supabase::SupabaseClient> client)
     g_client = std::move(client);
 }
 
-}  // namespace norvind::app
+} // namespace norvind::app

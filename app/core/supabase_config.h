@@ -19,4 +19,4 @@ public:
     static void setClient(std::unique_ptr<supabase::SupabaseClient> client);
 };
 
-}  // namespace norvind::app
+} // namespace norvind::app

@@ -9,4 +9,4 @@ QVector<toolkit::Route> appRoutes();
 // The router, made at first use; lives until exit.
 toolkit::Router &goRouter();
 
-}  // namespace norvind::app
+} // namespace norvind::app

@@ -1,8 +1,8 @@
 #include "utils/globals.h"
 
 #include <plugins/preferences.h>
-#include <toolkit/locator.h>
 #include <toolkit/localization.h>
+#include <toolkit/locator.h>
 
 #include "base/locator.h"
 #include "dictionnaries/ferhold_telvar/model/expression.h"
@@ -12,7 +12,7 @@ namespace norvind::app {
 
 Globals &Globals::instance()
 {
-    static Globals *g = new Globals;  // lives until exit, as QML holds it
+    static Globals *g = new Globals; // lives until exit, as QML holds it
     return *g;
 }
 
@@ -20,13 +20,16 @@ QString Globals::getLocale()
 {
     QString saved;
     if (locator.isRegistered<plugins::PreferenceStore>())
-        saved = locator.get<plugins::PreferenceStore>()->getString(QStringLiteral("locale")).value_or(QString());
+        saved = locator.get<plugins::PreferenceStore>()
+                    ->getString(QStringLiteral("locale"))
+                    .value_or(QString());
     if (!saved.isEmpty())
         return saved;
     if (!instance().scaffoldMessengerKey()->mounted())
         return QStringLiteral("en");
     auto *loc = toolkit::Localization::instance();
-    return loc ? toolkit::normaliseLanguageCode(toolkit::languageCodeOf(loc->locale())) : QStringLiteral("en");
+    return loc ? toolkit::normaliseLanguageCode(toolkit::languageCodeOf(loc->locale()))
+               : QStringLiteral("en");
 }
 
 UserFavourites &Globals::userFavourites()
@@ -35,13 +38,16 @@ UserFavourites &Globals::userFavourites()
     return favourites;
 }
 
-void Globals::setUserFavourites(UserFavourites favourites) { userFavourites() = std::move(favourites); }
+void Globals::setUserFavourites(UserFavourites favourites)
+{
+    userFavourites() = std::move(favourites);
+}
 
 namespace {
 
 // The translation of one rank in the interface language; Russian is the stored "translation".
-QString pickTranslation(const std::optional<QString> &ru, const std::optional<QString> &en,
-                        const std::optional<QString> &fr)
+QString pickTranslation(
+    const std::optional<QString> &ru, const std::optional<QString> &en, const std::optional<QString> &fr)
 {
     const QString code = Globals::getLocale();
     if (code == QLatin1String("en"))
@@ -84,4 +90,4 @@ Session &session()
     return s;
 }
 
-}  // namespace norvind::app
+} // namespace norvind::app

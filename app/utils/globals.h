@@ -105,8 +105,8 @@ struct Session {
     std::optional<SessionUser> signedInUser;
     bool isAdmin = false;
     std::optional<QString> changedDisplayName;
-    std::optional<QString> currentDeviceToken;  // nothing assigns it
+    std::optional<QString> currentDeviceToken; // nothing assigns it
 };
 Session &session();
 
-}  // namespace norvind::app
+} // namespace norvind::app

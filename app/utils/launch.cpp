@@ -41,4 +41,4 @@ QCoro::Task<> onShare()
     co_await sharing;
 }
 
-}  // namespace norvind::app
+} // namespace norvind::app

@@ -20,4 +20,4 @@ QCoro::Task<> launchEmail();
 // Opens the share sheet with the product web site address.
 QCoro::Task<> onShare();
 
-}  // namespace norvind::app
+} // namespace norvind::app

@@ -24,11 +24,20 @@ QString htmlText(const QString &html)
     return doc.toPlainText();
 }
 
-}  // namespace
+} // namespace
 
-void Utils::showError(const QString &message) { showSnack(message, QStringLiteral("error")); }
-void Utils::showSuccess(const QString &message) { showSnack(message, QStringLiteral("success")); }
-void Utils::showInfo(const QString &message) { showSnack(message, QStringLiteral("info")); }
+void Utils::showError(const QString &message)
+{
+    showSnack(message, QStringLiteral("error"));
+}
+void Utils::showSuccess(const QString &message)
+{
+    showSnack(message, QStringLiteral("success"));
+}
+void Utils::showInfo(const QString &message)
+{
+    showSnack(message, QStringLiteral("info"));
+}
 
 void Utils::showNoInternetConnectionSnackbar()
 {
@@ -87,4 +96,4 @@ QString TimeUtils::formatTimeAgo(const QDateTime &time, const QDateTime &now)
     return QStringLiteral("%1 min").arg(minutes);
 }
 
-}  // namespace norvind::app
+} // namespace norvind::app

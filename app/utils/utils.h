@@ -30,4 +30,4 @@ public:
     static QString formatTimeAgo(const QDateTime &time, const QDateTime &now);
 };
 
-}  // namespace norvind::app
+} // namespace norvind::app

@@ -6,8 +6,8 @@
 #include "community_triggers.h"
 #include "daily_notifications.h"
 
-#include <firebase/identity.h>
 #include <firebase/firestore.h>
+#include <firebase/identity.h>
 #include <firebase/store_hooks.h>
 
 #include <QDebug>

@@ -28,9 +28,8 @@ std::optional<QVariant> decodeMessage(const QByteArray &bytes)
 }
 
 Reply::Reply(Callback cb, QString channel)
-    : shared_(std::make_shared<Shared>(Shared{std::move(cb), std::move(channel), false}))
-{
-}
+    : shared_(std::make_shared<Shared>(Shared { std::move(cb), std::move(channel), false }))
+{ }
 
 void Reply::send(std::optional<QByteArray> response) const
 {
@@ -52,8 +51,7 @@ void ChannelRegistry::setHandler(const QString &channel, MessageHandler handler)
         handlers_.remove(channel);
 }
 
-void ChannelRegistry::send(const QString &channel, const QByteArray &message,
-                           Reply::Callback callback) const
+void ChannelRegistry::send(const QString &channel, const QByteArray &message, Reply::Callback callback) const
 {
     const auto it = handlers_.constFind(channel);
     if (it == handlers_.constEnd()) {
@@ -70,4 +68,4 @@ void ChannelRegistry::send(const QString &channel, const QByteArray &message,
     QTimer::singleShot(0, owner_, [handler, copy, reply] { handler(copy, reply); });
 }
 
-}  // namespace norvind::engine
+} // namespace norvind::engine

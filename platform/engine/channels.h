@@ -40,7 +40,9 @@ using MessageHandler = std::function<void(const QByteArray &message, const Reply
 class ChannelRegistry {
 public:
     // Queued deliveries belong to the owner: none runs after it is gone.
-    explicit ChannelRegistry(QObject *owner) : owner_(owner) {}
+    explicit ChannelRegistry(QObject *owner)
+        : owner_(owner)
+    { }
     void setHandler(const QString &channel, MessageHandler handler);
     // Sends a message; the callback is called once on the UI thread, with no value when the channel
     // has no native half.
@@ -52,4 +54,4 @@ private:
     QHash<QString, MessageHandler> handlers_;
 };
 
-}  // namespace norvind::engine
+} // namespace norvind::engine

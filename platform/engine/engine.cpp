@@ -19,9 +19,10 @@ void PluginRegistrar::setMessageHandler(const QString &channel, MessageHandler h
 }
 
 Engine::Engine(ProjectDescription project, QObject *parent)
-    : QObject(parent), project_(std::move(project)), channels_(this)
-{
-}
+    : QObject(parent)
+    , project_(std::move(project))
+    , channels_(this)
+{ }
 
 Engine::~Engine()
 {
@@ -47,24 +48,30 @@ bool Engine::start(int width, int height)
         if (root_)
             root_->setHeight(window_->height());
     });
-    connect(window_.get(), &QQuickWindow::frameSwapped, this, &Engine::fireFrameCallback,
-            Qt::QueuedConnection);
+    connect(
+        window_.get(), &QQuickWindow::frameSwapped, this, &Engine::fireFrameCallback, Qt::QueuedConnection);
     return true;
 }
 
-QQmlEngine *Engine::qmlEngine() const { return qml_.get(); }
-QQuickWindow *Engine::window() const { return window_.get(); }
+QQmlEngine *Engine::qmlEngine() const
+{
+    return qml_.get();
+}
+QQuickWindow *Engine::window() const
+{
+    return window_.get();
+}
 
 bool Engine::runApplication()
 {
     appLibrary_ = std::make_unique<QLibrary>(project_.appLibraryPath);
     if (!appLibrary_->load()) {
-        startupError_ = QStringLiteral("cannot load %1: %2")
-                            .arg(project_.appLibraryPath, appLibrary_->errorString());
+        startupError_
+            = QStringLiteral("cannot load %1: %2").arg(project_.appLibraryPath, appLibrary_->errorString());
         return false;
     }
-    auto registerFn = reinterpret_cast<RegisterImplementationsFn>(
-        appLibrary_->resolve(kRegisterImplementationsSymbol));
+    auto registerFn
+        = reinterpret_cast<RegisterImplementationsFn>(appLibrary_->resolve(kRegisterImplementationsSymbol));
     const QByteArray entryName = entrypointSymbol(project_.entrypoint).toUtf8();
     auto entryFn = reinterpret_cast<EntrypointFn>(appLibrary_->resolve(entryName.constData()));
     if (!registerFn || !entryFn) {
@@ -179,4 +186,4 @@ void Engine::reportStartupFailure(const QString &step, const QString &cause)
     Q_EMIT startupFailed(startupError_);
 }
 
-}  // namespace norvind::engine
+} // namespace norvind::engine

@@ -26,7 +26,10 @@ class Engine;
 // What a native plug-in registers through: its identifier and the engine's channels.
 class PluginRegistrar {
 public:
-    PluginRegistrar(Engine *engine, QString identifier) : engine_(engine), id_(std::move(identifier)) {}
+    PluginRegistrar(Engine *engine, QString identifier)
+        : engine_(engine)
+        , id_(std::move(identifier))
+    { }
     const QString &identifier() const { return id_; }
     Engine *engine() const { return engine_; }
     void setMessageHandler(const QString &channel, MessageHandler handler);
@@ -109,4 +112,4 @@ private:
     QStringList arguments_;
 };
 
-}  // namespace norvind::engine
+} // namespace norvind::engine

@@ -10,9 +10,8 @@ ProjectDescription ProjectDescription::fromFolder(const QString &dataFolder)
 {
     QString base = dataFolder;
     if (QFileInfo(base).isRelative()) {
-        const QString programDir = QCoreApplication::instance()
-                                       ? QCoreApplication::applicationDirPath()
-                                       : QDir::currentPath();
+        const QString programDir
+            = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
         base = QDir(programDir).filePath(dataFolder);
     }
     const QDir dir(QDir::cleanPath(base));
@@ -23,4 +22,4 @@ ProjectDescription ProjectDescription::fromFolder(const QString &dataFolder)
     return p;
 }
 
-}  // namespace norvind::engine
+} // namespace norvind::engine

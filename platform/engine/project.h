@@ -7,16 +7,16 @@
 namespace norvind::engine {
 
 struct ProjectDescription {
-    QString assetsPath;        // folder of the application's assets (".env", "assets/...")
-    QString icuDataPath;       // "icudtl.dat"; optional, used only where present
-    QString appLibraryPath;    // "app.so"
-    QString entrypoint;        // empty: the default entry point "main"
-    QStringList entrypointArguments;  // the program's arguments after its name
-    QStringList engineSwitches;       // passed through unchanged
+    QString assetsPath; // folder of the application's assets (".env", "assets/...")
+    QString icuDataPath; // "icudtl.dat"; optional, used only where present
+    QString appLibraryPath; // "app.so"
+    QString entrypoint; // empty: the default entry point "main"
+    QStringList entrypointArguments; // the program's arguments after its name
+    QStringList engineSwitches; // passed through unchanged
 
     // Derives the three paths from a project folder; a relative folder is resolved against the
     // directory of the running program.
     static ProjectDescription fromFolder(const QString &dataFolder);
 };
 
-}  // namespace norvind::engine
+} // namespace norvind::engine

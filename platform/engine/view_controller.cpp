@@ -19,7 +19,10 @@ ViewController::ViewController(int width, int height, const ProjectDescription &
 
 ViewController::~ViewController() = default;
 
-QWindow *ViewController::view() const { return engine_ ? engine_->window() : nullptr; }
+QWindow *ViewController::view() const
+{
+    return engine_ ? engine_->window() : nullptr;
+}
 
 void ViewController::forceRedraw()
 {
@@ -34,4 +37,4 @@ std::optional<std::intptr_t> ViewController::handleTopLevelWindowProc(const Wind
     return std::nullopt;
 }
 
-}  // namespace norvind::engine
+} // namespace norvind::engine

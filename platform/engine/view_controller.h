@@ -37,4 +37,4 @@ private:
     std::unique_ptr<Engine> engine_;
 };
 
-}  // namespace norvind::engine
+} // namespace norvind::engine

@@ -11,16 +11,22 @@ namespace norvind::firebase {
 namespace {
 std::unique_ptr<FirebaseApp> g_app;
 QString g_folderOverride;
-}  // namespace
+} // namespace
 
 bool FirebaseApp::isEmbedded() const
 {
     return QUrl(options_.databaseURL).scheme() == QLatin1String("file");
 }
 
-void FirebaseApp::setDataFolderOverride(const QString &folder) { g_folderOverride = folder; }
+void FirebaseApp::setDataFolderOverride(const QString &folder)
+{
+    g_folderOverride = folder;
+}
 
-FirebaseApp *FirebaseApp::instance() { return g_app.get(); }
+FirebaseApp *FirebaseApp::instance()
+{
+    return g_app.get();
+}
 
 QCoro::Task<FirebaseApp *> FirebaseApp::initializeApp(const FirebaseOptions &options)
 {
@@ -43,4 +49,4 @@ QCoro::Task<FirebaseApp *> FirebaseApp::initializeApp(const FirebaseOptions &opt
     co_return g_app.get();
 }
 
-}  // namespace norvind::firebase
+} // namespace norvind::firebase

@@ -32,9 +32,11 @@ public:
 
 private:
     explicit FirebaseApp(FirebaseOptions options, QString dataFolder)
-        : options_(std::move(options)), dataFolder_(std::move(dataFolder)) {}
+        : options_(std::move(options))
+        , dataFolder_(std::move(dataFolder))
+    { }
     FirebaseOptions options_;
     QString dataFolder_;
 };
 
-}  // namespace norvind::firebase
+} // namespace norvind::firebase

@@ -14,7 +14,8 @@ bool UrlLauncher::canLaunch(const QUrl &url)
     // Only web and mail addresses are handed to the platform.
     const QString scheme = url.scheme().toLower();
     return url.isValid()
-        && (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto"));
+        && (scheme == QLatin1String("http") || scheme == QLatin1String("https")
+            || scheme == QLatin1String("mailto"));
 }
 
 QCoro::Task<bool> UrlLauncher::launch(const QUrl &url)
@@ -26,7 +27,10 @@ QCoro::Task<bool> UrlLauncher::launch(const QUrl &url)
     co_return QDesktopServices::openUrl(url);
 }
 
-void UrlLauncher::setOpener(Opener opener) { g_opener = std::move(opener); }
+void UrlLauncher::setOpener(Opener opener)
+{
+    g_opener = std::move(opener);
+}
 
 QCoro::Task<bool> ShareSheet::shareText(const QString &text)
 {
@@ -39,4 +43,4 @@ QCoro::Task<bool> ShareSheet::shareText(const QString &text)
     co_return co_await launching;
 }
 
-}  // namespace norvind::plugins
+} // namespace norvind::plugins

@@ -24,4 +24,4 @@ public:
     static QCoro::Task<bool> shareText(const QString &text);
 };
 
-}  // namespace norvind::plugins
+} // namespace norvind::plugins

@@ -13,9 +13,10 @@ namespace norvind::plugins {
 namespace {
 QString g_defaultPath;
 std::unique_ptr<PreferenceStore> g_instance;
-}  // namespace
+} // namespace
 
-PreferenceStore::PreferenceStore(QString filePath) : path_(std::move(filePath))
+PreferenceStore::PreferenceStore(QString filePath)
+    : path_(std::move(filePath))
 {
     QFile f(path_);
     // Starting empty over a file we could not read would overwrite the user's preferences.
@@ -31,7 +32,10 @@ PreferenceStore::PreferenceStore(QString filePath) : path_(std::move(filePath))
     }
 }
 
-void PreferenceStore::setDefaultPath(const QString &filePath) { g_defaultPath = filePath; }
+void PreferenceStore::setDefaultPath(const QString &filePath)
+{
+    g_defaultPath = filePath;
+}
 
 QCoro::Task<PreferenceStore *> PreferenceStore::getInstance()
 {
@@ -94,4 +98,4 @@ bool PreferenceStore::save()
     return f.commit();
 }
 
-}  // namespace norvind::plugins
+} // namespace norvind::plugins

@@ -35,4 +35,4 @@ private:
     QJsonObject data_;
 };
 
-}  // namespace norvind::plugins
+} // namespace norvind::plugins

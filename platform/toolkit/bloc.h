@@ -21,8 +21,12 @@ namespace norvind::toolkit {
 class Subscription {
 public:
     Subscription() = default;
-    explicit Subscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
-    Subscription(Subscription &&o) noexcept : cancel_(std::exchange(o.cancel_, nullptr)) {}
+    explicit Subscription(std::function<void()> cancel)
+        : cancel_(std::move(cancel))
+    { }
+    Subscription(Subscription &&o) noexcept
+        : cancel_(std::exchange(o.cancel_, nullptr))
+    { }
     Subscription &operator=(Subscription &&o) noexcept
     {
         if (this != &o) {
@@ -42,12 +46,14 @@ private:
     std::function<void()> cancel_;
 };
 
-template <typename State>
-class Cubit {
+template <typename State> class Cubit {
 public:
     using Listener = std::function<void(const State &)>;
 
-    explicit Cubit(State initial) : state_(std::move(initial)), core_(std::make_shared<Core>()) {}
+    explicit Cubit(State initial)
+        : state_(std::move(initial))
+        , core_(std::make_shared<Core>())
+    { }
     virtual ~Cubit() { core_->closed = true; }
     Cubit(const Cubit &) = delete;
     Cubit &operator=(const Cubit &) = delete;
@@ -91,7 +97,7 @@ public:
 
 protected:
     // Hook for subclasses (persistence) after a new state was taken.
-    virtual void onChange(const State &) {}
+    virtual void onChange(const State &) { }
 
     struct Core {
         bool closed = false;
@@ -109,8 +115,7 @@ protected:
 };
 
 // Events are a std::variant of event types; on<E>() binds one handler per type.
-template <typename Event, typename State>
-class Bloc : public Cubit<State> {
+template <typename Event, typename State> class Bloc : public Cubit<State> {
 public:
     using Cubit<State>::Cubit;
 
@@ -129,12 +134,10 @@ public:
     }
 
 protected:
-    template <typename E>
-    void on(std::function<QCoro::Task<>(const E &)> handler)
+    template <typename E> void on(std::function<QCoro::Task<>(const E &)> handler)
     {
-        handlers_[std::type_index(typeid(E))] = [h = std::move(handler)](const Event &ev) {
-            return h(std::get<E>(ev));
-        };
+        handlers_[std::type_index(typeid(E))]
+            = [h = std::move(handler)](const Event &ev) { return h(std::get<E>(ev)); };
     }
 
 private:
@@ -143,7 +146,7 @@ private:
     static QCoro::Task<> run(Handler handler, Event event)
     {
         try {
-            QCoro::Task<> task = handler(event);  // a named task: GCC 12 mishandles awaited temporaries
+            QCoro::Task<> task = handler(event); // a named task: GCC 12 mishandles awaited temporaries
             co_await task;
         } catch (const std::exception &e) {
             qWarning().noquote() << "An event handler failed:" << e.what();
@@ -155,4 +158,4 @@ private:
     std::map<std::type_index, Handler> handlers_;
 };
 
-}  // namespace norvind::toolkit
+} // namespace norvind::toolkit

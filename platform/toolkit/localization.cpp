@@ -23,14 +23,17 @@ void flatten(const QJsonObject &obj, const QString &prefix, QHash<QString, QStri
             out.insert(key, it->toString());
     }
 }
-}  // namespace
+} // namespace
 
 QString normaliseLanguageCode(const QString &code)
 {
     static const QHash<QString, QString> legacy = {
-        {QStringLiteral("iw"), QStringLiteral("he")}, {QStringLiteral("in"), QStringLiteral("id")},
-        {QStringLiteral("ji"), QStringLiteral("yi")}, {QStringLiteral("jw"), QStringLiteral("jv")},
-        {QStringLiteral("mo"), QStringLiteral("ro")}, {QStringLiteral("sh"), QStringLiteral("sr")},
+        { QStringLiteral("iw"), QStringLiteral("he") },
+        { QStringLiteral("in"), QStringLiteral("id") },
+        { QStringLiteral("ji"), QStringLiteral("yi") },
+        { QStringLiteral("jw"), QStringLiteral("jv") },
+        { QStringLiteral("mo"), QStringLiteral("ro") },
+        { QStringLiteral("sh"), QStringLiteral("sr") },
     };
     const QString lower = code.toLower();
     return legacy.value(lower, lower);
@@ -46,16 +49,15 @@ QString languageCodeOf(const QString &localeName)
 }
 
 Localization::Localization(Settings settings, QObject *parent)
-    : QObject(parent), settings_(std::move(settings))
-{
-}
+    : QObject(parent)
+    , settings_(std::move(settings))
+{ }
 
 QString Localization::chooseStartLocale(const QStringList &supported, const QString &fallback,
-                                        const std::optional<QString> &saved,
-                                        const QString &systemLocaleName)
+    const std::optional<QString> &saved, const QString &systemLocaleName)
 {
-    const QString candidate = normaliseLanguageCode(
-        languageCodeOf(saved && !saved->isEmpty() ? *saved : systemLocaleName));
+    const QString candidate
+        = normaliseLanguageCode(languageCodeOf(saved && !saved->isEmpty() ? *saved : systemLocaleName));
     for (const QString &s : supported)
         if (normaliseLanguageCode(languageCodeOf(s)) == candidate)
             return s;
@@ -68,7 +70,7 @@ QHash<QString, QString> Localization::loadFile(const QString &code) const
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw std::runtime_error(QStringLiteral("cannot read %1").arg(path).toStdString());
-    QJsonParseError err{};
+    QJsonParseError err {};
     const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject())
         throw std::runtime_error(
@@ -95,8 +97,7 @@ void Localization::apply(const QString &code, QHash<QString, QString> strings)
 
 void Localization::start(const std::optional<QString> &saved, const QString &systemLocaleName)
 {
-    const QString code =
-        chooseStartLocale(settings_.supported, settings_.fallback, saved, systemLocaleName);
+    const QString code = chooseStartLocale(settings_.supported, settings_.fallback, saved, systemLocaleName);
     apply(code, loadFile(code));
 }
 
@@ -114,14 +115,23 @@ bool Localization::setLocale(const QString &code)
     return true;
 }
 
-QString Localization::text(const QString &key) const { return strings_.value(key, key); }
+QString Localization::text(const QString &key) const
+{
+    return strings_.value(key, key);
+}
 
-Localization *Localization::instance() { return g_instance; }
-void Localization::setInstance(Localization *l) { g_instance = l; }
+Localization *Localization::instance()
+{
+    return g_instance;
+}
+void Localization::setInstance(Localization *l)
+{
+    g_instance = l;
+}
 
 QString tr(const QString &key)
 {
     return g_instance ? g_instance->text(key) : key;
 }
 
-}  // namespace norvind::toolkit
+} // namespace norvind::toolkit

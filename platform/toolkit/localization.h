@@ -25,9 +25,9 @@ class Localization : public QObject {
     Q_PROPERTY(QQmlPropertyMap *texts READ texts CONSTANT)
 public:
     struct Settings {
-        QStringList supported;     // in order
+        QStringList supported; // in order
         QString fallback;
-        QString translationsPath;  // folder of "<code>.json"
+        QString translationsPath; // folder of "<code>.json"
     };
 
     explicit Localization(Settings settings, QObject *parent = nullptr);
@@ -35,7 +35,7 @@ public:
     // The start locale: the first supported locale whose language equals the candidate's (saved
     // locale if any, else the system locale), else the fall-back.
     static QString chooseStartLocale(const QStringList &supported, const QString &fallback,
-                                     const std::optional<QString> &saved, const QString &systemLocaleName);
+        const std::optional<QString> &saved, const QString &systemLocaleName);
 
     // Chooses and loads the start locale. Throws std::runtime_error when its translation file is
     // missing or unreadable.
@@ -75,4 +75,4 @@ private:
 // The text of a key in the interface language (the key when there is no localisation yet).
 QString tr(const QString &key);
 
-}  // namespace norvind::toolkit
+} // namespace norvind::toolkit

@@ -11,21 +11,18 @@ namespace norvind::toolkit {
 
 class ServiceLocator {
 public:
-    template <typename T>
-    void registerSingleton(T *instance)
+    template <typename T> void registerSingleton(T *instance)
     {
         entries_[std::type_index(typeid(T))] = instance;
     }
-    template <typename T>
-    T *get() const
+    template <typename T> T *get() const
     {
         const auto it = entries_.find(std::type_index(typeid(T)));
         if (it == entries_.end())
             throw std::logic_error(std::string("Nothing registered for ") + typeid(T).name());
         return std::any_cast<T *>(it->second);
     }
-    template <typename T>
-    bool isRegistered() const
+    template <typename T> bool isRegistered() const
     {
         return entries_.count(std::type_index(typeid(T))) != 0;
     }
@@ -36,4 +33,4 @@ private:
     std::unordered_map<std::type_index, std::any> entries_;
 };
 
-}  // namespace norvind::toolkit
+} // namespace norvind::toolkit

@@ -15,8 +15,7 @@ PersistedStateStore *g_instance = nullptr;
 std::unique_ptr<PersistedStateStore> PersistedStateStore::open(const QString &folder)
 {
     if (folder.isEmpty() || !QDir().mkpath(folder))
-        throw std::runtime_error(
-            QStringLiteral("cannot create the folder %1").arg(folder).toStdString());
+        throw std::runtime_error(QStringLiteral("cannot create the folder %1").arg(folder).toStdString());
     const QString path = QDir(folder).filePath(QStringLiteral("norvind_state.json"));
     QJsonObject data;
     QFile f(path);
@@ -24,7 +23,7 @@ std::unique_ptr<PersistedStateStore> PersistedStateStore::open(const QString &fo
         if (!f.open(QIODevice::ReadOnly))
             throw std::runtime_error(
                 QStringLiteral("cannot read %1: %2").arg(path, f.errorString()).toStdString());
-        QJsonParseError err{};
+        QJsonParseError err {};
         const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
         // A damaged file loses the stored states, not the start of the program.
         if (err.error == QJsonParseError::NoError && doc.isObject())
@@ -35,8 +34,14 @@ std::unique_ptr<PersistedStateStore> PersistedStateStore::open(const QString &fo
     return std::unique_ptr<PersistedStateStore>(new PersistedStateStore(path, std::move(data)));
 }
 
-PersistedStateStore *PersistedStateStore::instance() { return g_instance; }
-void PersistedStateStore::setInstance(PersistedStateStore *store) { g_instance = store; }
+PersistedStateStore *PersistedStateStore::instance()
+{
+    return g_instance;
+}
+void PersistedStateStore::setInstance(PersistedStateStore *store)
+{
+    g_instance = store;
+}
 
 bool PersistedStateStore::write(const QString &key, const QJsonValue &value)
 {
@@ -54,4 +59,4 @@ bool PersistedStateStore::write(const QString &key, const QJsonValue &value)
     return true;
 }
 
-}  // namespace norvind::toolkit
+} // namespace norvind::toolkit

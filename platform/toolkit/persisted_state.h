@@ -30,16 +30,20 @@ public:
 
 private:
     explicit PersistedStateStore(QString path, QJsonObject data)
-        : path_(std::move(path)), data_(std::move(data)) {}
+        : path_(std::move(path))
+        , data_(std::move(data))
+    { }
     QString path_;
     QJsonObject data_;
 };
 
 // A Cubit whose state is restored from and stored in the persisted-state store under its key.
-template <typename State>
-class PersistedCubit : public Cubit<State> {
+template <typename State> class PersistedCubit : public Cubit<State> {
 public:
-    PersistedCubit(State initial, QString key) : Cubit<State>(std::move(initial)), key_(std::move(key)) {}
+    PersistedCubit(State initial, QString key)
+        : Cubit<State>(std::move(initial))
+        , key_(std::move(key))
+    { }
 
 protected:
     // Restores the stored state if there is one the subclass accepts; call from the constructor of
@@ -74,4 +78,4 @@ private:
     bool restoring_ = false;
 };
 
-}  // namespace norvind::toolkit
+} // namespace norvind::toolkit

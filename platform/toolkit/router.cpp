@@ -24,7 +24,7 @@ QString transitionName(Transition t)
     return QStringLiteral("default");
 }
 
-}  // namespace
+} // namespace
 
 RouteMatch matchLocation(const QVector<Route> &routes, const QString &location)
 {
@@ -60,14 +60,16 @@ RouteMatch matchLocation(const QVector<Route> &routes, const QString &location)
 }
 
 Router::Router(QVector<Route> routes, QString initialLocation, QUrl errorPage, QObject *parent)
-    : QObject(parent), routes_(std::move(routes)), errorPage_(std::move(errorPage))
+    : QObject(parent)
+    , routes_(std::move(routes))
+    , errorPage_(std::move(errorPage))
 {
     stack_.push_back(makeEntry(initialLocation));
 }
 
 PageEntry Router::makeEntry(const QString &location)
 {
-    return PageEntry{nextId_++, matchLocation(routes_, location)};
+    return PageEntry { nextId_++, matchLocation(routes_, location) };
 }
 
 void Router::push(const QString &location)
@@ -117,15 +119,14 @@ QVariantMap Router::pageDescription(int entryId) const
         d.insert(QStringLiteral("location"), e.match.location);
         if (!e.match.ok()) {
             d.insert(QStringLiteral("component"), errorPage_);
-            d.insert(QStringLiteral("properties"),
-                     QVariantMap{{QStringLiteral("errorText"), e.match.error}});
+            d.insert(
+                QStringLiteral("properties"), QVariantMap { { QStringLiteral("errorText"), e.match.error } });
             d.insert(QStringLiteral("transition"), transitionName(Transition::Default));
             return d;
         }
         const Route &r = routes_[e.match.routeIndex];
         d.insert(QStringLiteral("component"), r.page);
-        d.insert(QStringLiteral("properties"),
-                 r.properties ? r.properties(e.match.params) : e.match.params);
+        d.insert(QStringLiteral("properties"), r.properties ? r.properties(e.match.params) : e.match.params);
         d.insert(QStringLiteral("transition"), transitionName(r.transition));
         if (r.keyed)
             d.insert(QStringLiteral("pageKey"), QStringLiteral("%1#%2").arg(e.match.location).arg(e.id));
@@ -142,4 +143,4 @@ QVariantList Router::entryIds() const
     return ids;
 }
 
-}  // namespace norvind::toolkit
+} // namespace norvind::toolkit

@@ -15,19 +15,19 @@ namespace norvind::toolkit {
 enum class Transition { Default, SlideFromLeft, SlideUp };
 
 struct Route {
-    QString path;           // "/dictionary/:processedTextSearch"
-    QUrl page;              // QML component built for a match
+    QString path; // "/dictionary/:processedTextSearch"
+    QUrl page; // QML component built for a match
     Transition transition = Transition::Default;
-    bool keyed = false;     // the page carries the match's page key
+    bool keyed = false; // the page carries the match's page key
     // Extra page properties from the parameters (page property name -> value); default: the parameters.
     std::function<QVariantMap(const QVariantMap &params)> properties;
 };
 
 struct RouteMatch {
     QString location;
-    int routeIndex = -1;    // -1: no route matched
+    int routeIndex = -1; // -1: no route matched
     QVariantMap params;
-    QString error;          // set when no route matched
+    QString error; // set when no route matched
     bool ok() const { return routeIndex >= 0; }
 };
 
@@ -53,8 +53,8 @@ public:
     QString location() const { return stack_.isEmpty() ? QString() : stack_.back().match.location; }
 
     Q_INVOKABLE void push(const QString &location);
-    Q_INVOKABLE void replace(const QString &location);  // replaces the top page
-    Q_INVOKABLE void go(const QString &location);       // replaces the whole stack
+    Q_INVOKABLE void replace(const QString &location); // replaces the top page
+    Q_INVOKABLE void go(const QString &location); // replaces the whole stack
     Q_INVOKABLE bool canPop() const { return stack_.size() > 1; }
     Q_INVOKABLE bool pop();
 
@@ -64,8 +64,8 @@ public:
 
 Q_SIGNALS:
     void pushed(int entryId);
-    void replaced(int entryId);   // the top page was replaced
-    void reset(int entryId);      // the whole stack was replaced by one page
+    void replaced(int entryId); // the top page was replaced
+    void reset(int entryId); // the whole stack was replaced by one page
     void popped(int entryId);
     void stackChanged();
 
@@ -77,4 +77,4 @@ private:
     int nextId_ = 1;
 };
 
-}  // namespace norvind::toolkit
+} // namespace norvind::toolkit

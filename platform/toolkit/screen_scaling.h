@@ -23,11 +23,11 @@ public:
     double w(double v) const { return v * widthFactor(); }
     double h(double v) const { return v * heightFactor(); }
     double r(double v) const { return v * std::min(widthFactor(), heightFactor()); }
-    double sp(double v) const { return v * widthFactor(); }  // font sizes follow the width factor
+    double sp(double v) const { return v * widthFactor(); } // font sizes follow the width factor
 
 private:
-    QSizeF design_{1280, 720};
-    QSizeF screen_{1280, 720};
+    QSizeF design_ { 1280, 720 };
+    QSizeF screen_ { 1280, 720 };
 };
 
-}  // namespace norvind::toolkit
+} // namespace norvind::toolkit

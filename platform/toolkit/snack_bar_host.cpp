@@ -2,10 +2,11 @@
 
 namespace norvind::toolkit {
 
-SnackBarHost::SnackBarHost(QObject *parent) : QObject(parent)
+SnackBarHost::SnackBarHost(QObject *parent)
+    : QObject(parent)
 {
     timer_.setSingleShot(true);
-    timer_.setTimerType(Qt::PreciseTimer);  // each snack bar stays its whole duration
+    timer_.setTimerType(Qt::PreciseTimer); // each snack bar stays its whole duration
     connect(&timer_, &QTimer::timeout, this, &SnackBarHost::hideCurrent);
 }
 
@@ -41,4 +42,4 @@ void SnackBarHost::hideCurrent()
     Q_EMIT currentChanged();
 }
 
-}  // namespace norvind::toolkit
+} // namespace norvind::toolkit

@@ -43,4 +43,4 @@ private:
     QTimer timer_;
 };
 
-}  // namespace norvind::toolkit
+} // namespace norvind::toolkit

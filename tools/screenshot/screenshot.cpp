@@ -20,7 +20,8 @@ using namespace norvind;
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv(
+        "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
     QGuiApplication app(argc, argv);
@@ -30,16 +31,23 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("route"), QStringLiteral("Location, e.g. /dictionary"));
     parser.addPositionalArgument(QStringLiteral("output"), QStringLiteral("PNG file to write"));
-    QCommandLineOption themeOpt(QStringLiteral("theme"), QStringLiteral("Theme 0-3 (Dark, Light, HighDark, YellowDark)"), QStringLiteral("n"), QStringLiteral("0"));
-    QCommandLineOption sizeOpt(QStringLiteral("size"), QStringLiteral("Window size WxH"), QStringLiteral("size"), QStringLiteral("1280x720"));
-    QCommandLineOption waitOpt(QStringLiteral("wait"), QStringLiteral("Milliseconds to wait before grabbing"), QStringLiteral("ms"), QStringLiteral("1500"));
-    QCommandLineOption localeOpt(QStringLiteral("locale"), QStringLiteral("Interface language (en, ru, fr, no)"), QStringLiteral("code"));
-    QCommandLineOption dataOpt(QStringLiteral("data"), QStringLiteral("Project folder"), QStringLiteral("dir"), QStringLiteral(NORVIND_DATA_DIR));
-    parser.addOptions({themeOpt, sizeOpt, waitOpt, localeOpt, dataOpt});
+    QCommandLineOption themeOpt(QStringLiteral("theme"),
+        QStringLiteral("Theme 0-3 (Dark, Light, HighDark, YellowDark)"), QStringLiteral("n"),
+        QStringLiteral("0"));
+    QCommandLineOption sizeOpt(QStringLiteral("size"), QStringLiteral("Window size WxH"),
+        QStringLiteral("size"), QStringLiteral("1280x720"));
+    QCommandLineOption waitOpt(QStringLiteral("wait"), QStringLiteral("Milliseconds to wait before grabbing"),
+        QStringLiteral("ms"), QStringLiteral("1500"));
+    QCommandLineOption localeOpt(QStringLiteral("locale"),
+        QStringLiteral("Interface language (en, ru, fr, no)"), QStringLiteral("code"));
+    QCommandLineOption dataOpt(QStringLiteral("data"), QStringLiteral("Project folder"),
+        QStringLiteral("dir"), QStringLiteral(NORVIND_DATA_DIR));
+    parser.addOptions({ themeOpt, sizeOpt, waitOpt, localeOpt, dataOpt });
     parser.process(app);
     const QStringList pos = parser.positionalArguments();
     if (pos.size() != 2) {
-        std::fprintf(stderr, "usage: screenshot <route> <output.png> [--theme n] [--size WxH] [--wait ms] [--locale code]\n");
+        std::fprintf(stderr,
+            "usage: screenshot <route> <output.png> [--theme n] [--size WxH] [--wait ms] [--locale code]\n");
         return 2;
     }
     const QStringList wh = parser.value(sizeOpt).split(QLatin1Char('x'));
@@ -56,8 +64,9 @@ int main(int argc, char **argv)
         return 1;
     }
     int code = 0;
-    [](engine::Engine *engine, QCommandLineParser *parser, QCommandLineOption theme, QCommandLineOption locale,
-       QCommandLineOption wait, QString route, QString output, int *code) -> QCoro::Task<> {
+    [](engine::Engine *engine, QCommandLineParser *parser, QCommandLineOption theme,
+        QCommandLineOption locale, QCommandLineOption wait, QString route, QString output,
+        int *code) -> QCoro::Task<> {
         try {
             QCoro::Task<> running = app::appMain(engine);
             co_await running;
@@ -68,10 +77,12 @@ int main(int argc, char **argv)
             QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
             co_return;
         }
-        if (auto *themeBridge = app::Providers::instance().lookup<app::ThemeBridge>(QStringLiteral("ThemeCubit")))
+        if (auto *themeBridge
+            = app::Providers::instance().lookup<app::ThemeBridge>(QStringLiteral("ThemeCubit")))
             themeBridge->toggleTheme(parser->value(theme).toInt());
         if (parser->isSet(locale) && !toolkit::Localization::instance()->setLocale(parser->value(locale))) {
-            std::fprintf(stderr, "Unknown interface language %s (en, ru, fr, no)\n", qPrintable(parser->value(locale)));
+            std::fprintf(stderr, "Unknown interface language %s (en, ru, fr, no)\n",
+                qPrintable(parser->value(locale)));
             *code = 1;
             QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
             co_return;

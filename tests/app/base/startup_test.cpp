@@ -54,7 +54,7 @@ void writeFile(const QString &path, const QByteArray &content)
     f.write(content);
 }
 
-}  // namespace
+} // namespace
 
 class StartupTest : public QObject {
     Q_OBJECT
@@ -63,15 +63,17 @@ private Q_SLOTS:
 
     void failingStepStopsStartup_data()
     {
-        QTest::addColumn<QByteArray>("env");  // "-" for no file
+        QTest::addColumn<QByteArray>("env"); // "-" for no file
         QTest::addColumn<QString>("step");
         QTest::addColumn<QString>("cause");
-        QTest::newRow("no .env") << QByteArray("-") << "loading .env" << "does not exist";
-        QTest::newRow("empty .env") << QByteArray("  \n") << "loading .env" << "is empty";
+        QTest::newRow("no .env") << QByteArray("-") << "loading .env"
+                                 << "does not exist";
+        QTest::newRow("empty .env") << QByteArray("  \n") << "loading .env"
+                                    << "is empty";
         QTest::newRow("no url") << QByteArray("SUPABASE_ANON_KEY=k\n") << "initialising Supabase"
                                 << "SUPABASE_URL";
-        QTest::newRow("no anon key") << QByteArray("SUPABASE_URL=file:x.sqlite3\n")
-                                     << "initialising Supabase" << "SUPABASE_ANON_KEY";
+        QTest::newRow("no anon key") << QByteArray("SUPABASE_URL=file:x.sqlite3\n") << "initialising Supabase"
+                                     << "SUPABASE_ANON_KEY";
     }
     void failingStepStopsStartup()
     {
@@ -92,7 +94,8 @@ private Q_SLOTS:
 
     void envParsing()
     {
-        const auto env = app::Env::parse("# comment\nA=1\n B = two words \nC=\"quoted\"\nbroken\n=x\nD=a=b\n");
+        const auto env
+            = app::Env::parse("# comment\nA=1\n B = two words \nC=\"quoted\"\nbroken\n=x\nD=a=b\n");
         QCOMPARE(env.value("A"), QStringLiteral("1"));
         QCOMPARE(env.value("B"), QStringLiteral("two words"));
         QCOMPARE(env.value("C"), QStringLiteral("quoted"));
@@ -111,15 +114,16 @@ private Q_SLOTS:
     {
         QStringList ran;
         std::vector<app::PlatformImplementation> impls = {
-            {"First", [&] { ran << "First"; }},
-            {"Broken", [] { throw std::runtime_error("no device"); }},
-            {"Last", [&] { ran << "Last"; }},
+            { "First", [&] { ran << "First"; } },
+            { "Broken", [] { throw std::runtime_error("no device"); } },
+            { "Last", [&] { ran << "Last"; } },
         };
         const QStringList lines = app::registerGuarded(impls);
-        QCOMPARE(ran, (QStringList{"First", "Last"}));
+        QCOMPARE(ran, (QStringList { "First", "Last" }));
         QCOMPARE(lines.size(), 1);
-        QCOMPARE(lines.first(), QStringLiteral("`Broken` threw an error: no device. The app may not function as "
-                                               "expected until you remove this plugin from CMakeLists.txt"));
+        QCOMPARE(lines.first(),
+            QStringLiteral("`Broken` threw an error: no device. The app may not function as "
+                           "expected until you remove this plugin from CMakeLists.txt"));
         QCOMPARE(app::platformImplementations().size(), size_t(10));
     }
 
@@ -128,9 +132,9 @@ private Q_SLOTS:
         toolkit::Router router(app::appRoutes(), QStringLiteral("/"), QUrl());
         auto *key = app::Globals::instance().navKey();
         key->setCurrentState(nullptr);
-        QVERIFY(!app::handleEscape());  // no navigator yet
+        QVERIFY(!app::handleEscape()); // no navigator yet
         key->setCurrentState(&router);
-        QVERIFY(!app::handleEscape());  // the first route: nothing to pop
+        QVERIFY(!app::handleEscape()); // the first route: nothing to pop
         QCOMPARE(router.depth(), 1);
         router.push(QStringLiteral("/"));
         QVERIFY(app::handleEscape());

@@ -18,16 +18,16 @@ class TranslationsTest : public QObject {
         if (!f.open(QIODevice::ReadOnly))
             return {};
         QSet<QString> keys;
-        std::function<void(const QJsonObject &, const QString &)> walk = [&](const QJsonObject &o,
-                                                                              const QString &prefix) {
-            for (auto it = o.begin(); it != o.end(); ++it) {
-                const QString k = prefix.isEmpty() ? it.key() : prefix + "." + it.key();
-                if (it->isObject())
-                    walk(it->toObject(), k);
-                else
-                    keys.insert(k);
-            }
-        };
+        std::function<void(const QJsonObject &, const QString &)> walk
+            = [&](const QJsonObject &o, const QString &prefix) {
+                  for (auto it = o.begin(); it != o.end(); ++it) {
+                      const QString k = prefix.isEmpty() ? it.key() : prefix + "." + it.key();
+                      if (it->isObject())
+                          walk(it->toObject(), k);
+                      else
+                          keys.insert(k);
+                  }
+              };
         walk(QJsonDocument::fromJson(f.readAll()).object(), QString());
         return keys;
     }
@@ -36,7 +36,7 @@ private Q_SLOTS:
     void filesAreValidJson_data()
     {
         QTest::addColumn<QString>("code");
-        for (const char *c : {"en", "ru", "fr", "no"})
+        for (const char *c : { "en", "ru", "fr", "no" })
             QTest::newRow(c) << QString::fromLatin1(c);
     }
     void filesAreValidJson()
@@ -44,7 +44,7 @@ private Q_SLOTS:
         QFETCH(QString, code);
         QFile f(root + "/assets/translations/" + code + ".json");
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QJsonParseError err{};
+        QJsonParseError err {};
         const auto doc = QJsonDocument::fromJson(f.readAll(), &err);
         QVERIFY2(err.error == QJsonParseError::NoError, qPrintable(err.errorString()));
         QVERIFY(doc.isObject());
@@ -54,17 +54,18 @@ private Q_SLOTS:
     {
         QVERIFY(!root.isEmpty());
         // Keys are used as tr("key"), Loc.tr("key") and Loc.texts.key.
-        const QRegularExpression trCall(QStringLiteral(R"(\btr\(\s*(?:QStringLiteral\()?\s*"([A-Za-z0-9_.]+)\")"));
+        const QRegularExpression trCall(
+            QStringLiteral(R"(\btr\(\s*(?:QStringLiteral\()?\s*"([A-Za-z0-9_.]+)\")"));
         const QRegularExpression textsProp(QStringLiteral(R"(\bLoc\.texts\.([A-Za-z0-9_]+))"));
-        QMap<QString, QString> used;  // key -> first file
-        QDirIterator it(root + "/app", {"*.cpp", "*.h", "*.qml", "*.js"}, QDir::Files,
-                        QDirIterator::Subdirectories);
+        QMap<QString, QString> used; // key -> first file
+        QDirIterator it(
+            root + "/app", { "*.cpp", "*.h", "*.qml", "*.js" }, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadOnly));
             const QString text = QString::fromUtf8(f.readAll());
-            for (const auto &re : {trCall, textsProp}) {
+            for (const auto &re : { trCall, textsProp }) {
                 auto m = re.globalMatch(text);
                 while (m.hasNext()) {
                     const QString key = m.next().captured(1);
@@ -74,12 +75,12 @@ private Q_SLOTS:
             }
         }
         QVERIFY(!used.isEmpty());
-        for (const char *code : {"en", "ru", "fr", "no"}) {
+        for (const char *code : { "en", "ru", "fr", "no" }) {
             const QSet<QString> keys = keysOf(QString::fromLatin1(code));
             for (auto k = used.cbegin(); k != used.cend(); ++k)
                 QVERIFY2(keys.contains(k.key()),
-                         qPrintable(QStringLiteral("%1 (used in %2) is missing in %3.json")
-                                        .arg(k.key(), k.value(), QString::fromLatin1(code))));
+                    qPrintable(QStringLiteral("%1 (used in %2) is missing in %3.json")
+                                   .arg(k.key(), k.value(), QString::fromLatin1(code))));
         }
     }
 };

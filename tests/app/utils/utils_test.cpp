@@ -12,8 +12,7 @@ using namespace norvind::app;
 
 namespace {
 // Runs a task to its end and returns the text of the error it raised ("" for none).
-template <typename Fn>
-QString errorOf(Fn fn)
+template <typename Fn> QString errorOf(Fn fn)
 {
     QString error;
     bool done = false;
@@ -29,7 +28,7 @@ QString errorOf(Fn fn)
         QCoreApplication::processEvents();
     return error;
 }
-}  // namespace
+} // namespace
 
 class UtilsTest : public QObject {
     Q_OBJECT
@@ -58,10 +57,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("in");
         QTest::addColumn<QString>("out");
-        QTest::newRow("one, small l, bar, capital I") << "1l|I" << "ӀӀӀӀ";
-        QTest::newRow("capital L stays") << "L" << "L";
-        QTest::newRow("in a word") << "бlаьрг" << "бӀаьрг";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("one, small l, bar, capital I") << "1l|I"
+                                                      << "ӀӀӀӀ";
+        QTest::newRow("capital L stays") << "L"
+                                         << "L";
+        QTest::newRow("in a word") << "бlаьрг"
+                                   << "бӀаьрг";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void placePalotchk()
     {
@@ -74,10 +77,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("in");
         QTest::addColumn<QString>("out");
-        QTest::newRow("https") << "https://a.org/x" << "a.org/x";
-        QTest::newRow("http unchanged") << "http://a.org" << "http://a.org";
-        QTest::newRow("twice loses one") << "https://https://a" << "https://a";
-        QTest::newRow("not a prefix") << "see https://a" << "see https://a";
+        QTest::newRow("https") << "https://a.org/x"
+                               << "a.org/x";
+        QTest::newRow("http unchanged") << "http://a.org"
+                                        << "http://a.org";
+        QTest::newRow("twice loses one") << "https://https://a"
+                                         << "https://a";
+        QTest::newRow("not a prefix") << "see https://a"
+                                      << "see https://a";
     }
     void removeHttps()
     {
@@ -90,10 +97,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("in");
         QTest::addColumn<QString>("out");
-        QTest::newRow("tag") << "<b>x</b>" << " x ";
-        QTest::newRow("closing tag then reference") << "a</p>&amp;b" << "a  b";
-        QTest::newRow("plain") << "a < b" << "a < b";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("tag") << "<b>x</b>"
+                             << " x ";
+        QTest::newRow("closing tag then reference") << "a</p>&amp;b"
+                                                    << "a  b";
+        QTest::newRow("plain") << "a < b"
+                               << "a < b";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void stripHtml()
     {
@@ -106,10 +117,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("in");
         QTest::addColumn<QString>("out");
-        QTest::newRow("tags removed") << "<p>Салам <b>хьуна</b></p>" << "Салам хьуна";
-        QTest::newRow("double-escaped reference") << "a &amp;amp; b" << "a & b";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("plain text") << "дош" << "дош";
+        QTest::newRow("tags removed") << "<p>Салам <b>хьуна</b></p>"
+                                      << "Салам хьуна";
+        QTest::newRow("double-escaped reference") << "a &amp;amp; b"
+                                                  << "a & b";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("plain text") << "дош"
+                                    << "дош";
     }
     void parseHtml()
     {
@@ -139,11 +154,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("error");
-        QTest::newRow("https") << "https://norvind.app/termsInt.html" << "";
-        QTest::newRow("http") << "http://example.org" << "";
-        QTest::newRow("file") << "file:///etc/passwd" << "Could not launch file:///etc/passwd";
-        QTest::newRow("javascript") << "javascript:alert(1)" << "Could not launch javascript:alert(1)";
-        QTest::newRow("no scheme") << "norvind.app" << "Could not launch norvind.app";
+        QTest::newRow("https") << "https://norvind.app/termsInt.html"
+                               << "";
+        QTest::newRow("http") << "http://example.org"
+                              << "";
+        QTest::newRow("file") << "file:///etc/passwd"
+                              << "Could not launch file:///etc/passwd";
+        QTest::newRow("javascript") << "javascript:alert(1)"
+                                    << "Could not launch javascript:alert(1)";
+        QTest::newRow("no scheme") << "norvind.app"
+                                   << "Could not launch norvind.app";
     }
     void launchURLOpensOnlyWebAddresses()
     {
@@ -162,8 +182,10 @@ private Q_SLOTS:
     void launchFailuresAreReported()
     {
         norvind::plugins::UrlLauncher::setOpener([](const QUrl &) { return false; });
-        QCOMPARE(errorOf([] { return launchURL("https://norvind.app"); }), QStringLiteral("cannot launch url"));
-        QCOMPARE(errorOf([] { return launchEmail(); }), QStringLiteral("Could not launch mailto:support@norvind.app"));
+        QCOMPARE(
+            errorOf([] { return launchURL("https://norvind.app"); }), QStringLiteral("cannot launch url"));
+        QCOMPARE(errorOf([] { return launchEmail(); }),
+            QStringLiteral("Could not launch mailto:support@norvind.app"));
         norvind::plugins::UrlLauncher::setOpener({});
     }
 };

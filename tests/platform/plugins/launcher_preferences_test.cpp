@@ -12,16 +12,16 @@
 using namespace norvind::plugins;
 
 namespace {
-template <typename T>
-T run(QCoro::Task<T> task)
+template <typename T> T run(QCoro::Task<T> task)
 {
     std::optional<T> out;
-    [](QCoro::Task<T> t, std::optional<T> *out) -> QCoro::Task<> { *out = co_await t; }(std::move(task), &out);
+    [](QCoro::Task<T> t, std::optional<T> *out) -> QCoro::Task<> { *out = co_await t; }(
+                                                    std::move(task), &out);
     while (!out)
         QCoreApplication::processEvents();
     return *out;
 }
-}  // namespace
+} // namespace
 
 class LauncherPreferencesTest : public QObject {
     Q_OBJECT
@@ -82,7 +82,7 @@ private Q_SLOTS:
         // A folder where the file should be: it exists but cannot be read as a file.
         const QString path = dir.filePath(QStringLiteral("preferences.json"));
         QVERIFY(QDir().mkpath(path));
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, PreferenceStore{path});
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, PreferenceStore { path });
     }
 };
 

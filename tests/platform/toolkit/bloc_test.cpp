@@ -3,15 +3,18 @@
 #include <toolkit/bloc.h>
 
 #include <QTest>
-#include <qcoro/qcorotimer.h>
 #include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 using namespace norvind::toolkit;
 
 namespace {
 
-struct Start { int id; int delayMs; };
-struct Fail {};
+struct Start {
+    int id;
+    int delayMs;
+};
+struct Fail { };
 using Event = std::variant<Start, Fail>;
 
 struct State {
@@ -21,7 +24,8 @@ struct State {
 
 class TestBloc : public Bloc<Event, State> {
 public:
-    TestBloc() : Bloc(State{})
+    TestBloc()
+        : Bloc(State {})
     {
         on<Start>([this](const Start &s) -> QCoro::Task<> {
             started << s.id;
@@ -41,7 +45,7 @@ public:
     QList<int> started;
 };
 
-}  // namespace
+} // namespace
 
 class BlocTest : public QObject {
     Q_OBJECT
@@ -55,7 +59,7 @@ private Q_SLOTS:
         c.emit(2);
         c.emit(2);
         c.emit(3);
-        QCOMPARE(seen, (QList<int>{2, 3}));
+        QCOMPARE(seen, (QList<int> { 2, 3 }));
         QCOMPARE(c.state(), 3);
     }
 
@@ -84,26 +88,26 @@ private Q_SLOTS:
     void handlersStartAtOnceAndOverlap()
     {
         TestBloc b;
-        b.add(Start{1, 120});
-        b.add(Start{2, 10});
+        b.add(Start { 1, 120 });
+        b.add(Start { 2, 10 });
         // Both started before either finished.
-        QCOMPARE(b.started, (QList<int>{1, 2}));
-        QTRY_COMPARE(b.state().done, (QList<int>{2, 1}));
+        QCOMPARE(b.started, (QList<int> { 1, 2 }));
+        QTRY_COMPARE(b.state().done, (QList<int> { 2, 1 }));
     }
 
     void failingHandlerEndsOnlyItself()
     {
         TestBloc b;
-        b.add(Fail{});
-        b.add(Start{7, 1});
-        QTRY_COMPARE(b.state().done, (QList<int>{7}));
+        b.add(Fail {});
+        b.add(Start { 7, 1 });
+        QTRY_COMPARE(b.state().done, (QList<int> { 7 }));
     }
 
     void closedHolderIgnoresEvents()
     {
         TestBloc b;
         b.close();
-        b.add(Start{1, 1});
+        b.add(Start { 1, 1 });
         QVERIFY(b.started.isEmpty());
     }
 };

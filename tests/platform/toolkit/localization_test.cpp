@@ -9,22 +9,40 @@ using namespace norvind::toolkit;
 
 class LocalizationTest : public QObject {
     Q_OBJECT
-    const QStringList supported{"en", "ru", "fr", "no"};
+    const QStringList supported { "en", "ru", "fr", "no" };
 private Q_SLOTS:
     void startLocale_data()
     {
-        QTest::addColumn<QString>("saved");  // "-" for none
+        QTest::addColumn<QString>("saved"); // "-" for none
         QTest::addColumn<QString>("system");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("saved fr on English system") << "fr" << "en_US" << "fr";
-        QTest::newRow("German system") << "-" << "de_DE" << "ru";
-        QTest::newRow("British English") << "-" << "en_GB" << "en";
-        QTest::newRow("French system") << "-" << "fr_CA" << "fr";
-        QTest::newRow("Chechen code") << "-" << "no" << "no";
-        QTest::newRow("saved wins over system") << "no" << "fr_FR" << "no";
-        QTest::newRow("empty saved ignored") << "" << "en_US" << "en";
-        QTest::newRow("script and country ignored") << "-" << "ru-Cyrl-RU" << "ru";
-        QTest::newRow("unsupported saved") << "de" << "en_US" << "ru";
+        QTest::newRow("saved fr on English system") << "fr"
+                                                    << "en_US"
+                                                    << "fr";
+        QTest::newRow("German system") << "-"
+                                       << "de_DE"
+                                       << "ru";
+        QTest::newRow("British English") << "-"
+                                         << "en_GB"
+                                         << "en";
+        QTest::newRow("French system") << "-"
+                                       << "fr_CA"
+                                       << "fr";
+        QTest::newRow("Chechen code") << "-"
+                                      << "no"
+                                      << "no";
+        QTest::newRow("saved wins over system") << "no"
+                                                << "fr_FR"
+                                                << "no";
+        QTest::newRow("empty saved ignored") << ""
+                                             << "en_US"
+                                             << "en";
+        QTest::newRow("script and country ignored") << "-"
+                                                    << "ru-Cyrl-RU"
+                                                    << "ru";
+        QTest::newRow("unsupported saved") << "de"
+                                           << "en_US"
+                                           << "ru";
     }
     void startLocale()
     {
@@ -42,8 +60,10 @@ private Q_SLOTS:
         QCOMPARE(normaliseLanguageCode("iw"), QStringLiteral("he"));
         QCOMPARE(normaliseLanguageCode("IN"), QStringLiteral("id"));
         // A supported legacy code matches its current form, and the supported form is returned.
-        QCOMPARE(Localization::chooseStartLocale({"iw", "ru"}, "ru", std::nullopt, "he_IL"), QStringLiteral("iw"));
-        QCOMPARE(Localization::chooseStartLocale({"he", "ru"}, "ru", QString("iw"), "en_US"), QStringLiteral("he"));
+        QCOMPARE(Localization::chooseStartLocale({ "iw", "ru" }, "ru", std::nullopt, "he_IL"),
+            QStringLiteral("iw"));
+        QCOMPARE(Localization::chooseStartLocale({ "he", "ru" }, "ru", QString("iw"), "en_US"),
+            QStringLiteral("he"));
     }
 
     void loadsTextsAndSavesChanges()
@@ -56,7 +76,7 @@ private Q_SLOTS:
         };
         write("en", R"({"hello":"Hello","group":{"inner":"In"}})");
         write("ru", R"({"hello":"Привет"})");
-        Localization loc({supported, "ru", dir.path()});
+        Localization loc({ supported, "ru", dir.path() });
         QString savedCode;
         loc.setSaver([&](const QString &c) { savedCode = c; });
         loc.start(std::nullopt, "en_GB");
@@ -79,7 +99,7 @@ private Q_SLOTS:
     void missingStartFileIsAnError()
     {
         QTemporaryDir dir;
-        Localization loc({supported, "ru", dir.path()});
+        Localization loc({ supported, "ru", dir.path() });
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, loc.start(std::nullopt, "en_US"));
     }
 };

@@ -10,13 +10,12 @@ namespace {
 QVector<Route> table()
 {
     auto r = [](const char *p, Transition t = Transition::Default) {
-        return Route{QString::fromUtf8(p), QUrl(QStringLiteral("qrc:/page.qml")), t, false, {}};
+        return Route { QString::fromUtf8(p), QUrl(QStringLiteral("qrc:/page.qml")), t, false, {} };
     };
-    return {r("/home"), r("/"), r("/dictionary/:processedTextSearch", Transition::SlideUp),
-            r("/dictionary", Transition::SlideFromLeft), r("/forum/:postId"), r("/forum"),
-            r("/a/:x/b/:y")};
+    return { r("/home"), r("/"), r("/dictionary/:processedTextSearch", Transition::SlideUp),
+        r("/dictionary", Transition::SlideFromLeft), r("/forum/:postId"), r("/forum"), r("/a/:x/b/:y") };
 }
-}  // namespace
+} // namespace
 
 class RouterTest : public QObject {
     Q_OBJECT
@@ -26,20 +25,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("location");
         QTest::addColumn<int>("route");
         QTest::addColumn<QVariantMap>("params");
-        QTest::newRow("root") << "/" << 1 << QVariantMap{};
-        QTest::newRow("plain") << "/dictionary" << 3 << QVariantMap{};
-        QTest::newRow("param before plain") << "/dictionary/нана" << 2
-                                            << QVariantMap{{"processedTextSearch", "нана"}};
+        QTest::newRow("root") << "/" << 1 << QVariantMap {};
+        QTest::newRow("plain") << "/dictionary" << 3 << QVariantMap {};
+        QTest::newRow("param before plain")
+            << "/dictionary/нана" << 2 << QVariantMap { { "processedTextSearch", "нана" } };
         QTest::newRow("encoded param") << "/dictionary/%D0%BD%D0%B0%D0%BD%D0%B0" << 2
-                                       << QVariantMap{{"processedTextSearch", "нана"}};
-        QTest::newRow("post id") << "/forum/abc123" << 4 << QVariantMap{{"postId", "abc123"}};
-        QTest::newRow("encoded slash stays in its segment") << "/dictionary/a%2Fb" << 2
-                                                           << QVariantMap{{"processedTextSearch", "a/b"}};
-        QTest::newRow("decoded once") << "/dictionary/%2541" << 2 << QVariantMap{{"processedTextSearch", "%41"}};
-        QTest::newRow("two params") << "/a/1/b/2" << 6 << QVariantMap{{"x", "1"}, {"y", "2"}};
-        QTest::newRow("unknown segment") << "/nowhere" << -1 << QVariantMap{};
-        QTest::newRow("too deep") << "/forum/1/2" << -1 << QVariantMap{};
-        QTest::newRow("literal mismatch") << "/a/1/c/2" << -1 << QVariantMap{};
+                                       << QVariantMap { { "processedTextSearch", "нана" } };
+        QTest::newRow("post id") << "/forum/abc123" << 4 << QVariantMap { { "postId", "abc123" } };
+        QTest::newRow("encoded slash stays in its segment")
+            << "/dictionary/a%2Fb" << 2 << QVariantMap { { "processedTextSearch", "a/b" } };
+        QTest::newRow("decoded once")
+            << "/dictionary/%2541" << 2 << QVariantMap { { "processedTextSearch", "%41" } };
+        QTest::newRow("two params") << "/a/1/b/2" << 6 << QVariantMap { { "x", "1" }, { "y", "2" } };
+        QTest::newRow("unknown segment") << "/nowhere" << -1 << QVariantMap {};
+        QTest::newRow("too deep") << "/forum/1/2" << -1 << QVariantMap {};
+        QTest::newRow("literal mismatch") << "/a/1/c/2" << -1 << QVariantMap {};
     }
     void matching()
     {
@@ -65,7 +65,8 @@ private Q_SLOTS:
         Router router(table(), QStringLiteral("/dictionary/мот"), QUrl());
         const QVariantMap d = router.pageDescription(router.entryIds().first().toInt());
         QCOMPARE(d.value("transition").toString(), QStringLiteral("slideUp"));
-        QCOMPARE(d.value("properties").toMap().value("processedTextSearch").toString(), QStringLiteral("мот"));
+        QCOMPARE(
+            d.value("properties").toMap().value("processedTextSearch").toString(), QStringLiteral("мот"));
     }
 
     void stackOperations()

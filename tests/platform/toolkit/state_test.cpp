@@ -12,7 +12,11 @@ using namespace norvind::toolkit;
 namespace {
 class CounterCubit : public PersistedCubit<int> {
 public:
-    CounterCubit() : PersistedCubit(0, QStringLiteral("CounterCubit")) { hydrate(); }
+    CounterCubit()
+        : PersistedCubit(0, QStringLiteral("CounterCubit"))
+    {
+        hydrate();
+    }
 
 protected:
     std::optional<int> fromJson(const QJsonObject &j) const override
@@ -21,9 +25,9 @@ protected:
             return std::nullopt;
         return j.value("n").toInt();
     }
-    std::optional<QJsonObject> toJson(const int &s) const override { return QJsonObject{{"n", s}}; }
+    std::optional<QJsonObject> toJson(const int &s) const override { return QJsonObject { { "n", s } }; }
 };
-}  // namespace
+} // namespace
 
 class StateTest : public QObject {
     Q_OBJECT

@@ -150,7 +150,7 @@ void measureWriteToLiveSnapshot(benchmark::State &state)
               if (newest == awaited)
                   loop.quit();
           });
-    awaited = QStringLiteral("post%1").arg(kPosts - 1, 5, 10, QLatin1Char('0'));
+    awaited = QStringLiteral("post%1").arg(f.nextPost - 1, 5, 10, QLatin1Char('0')); // the newest post so far
     loop.exec(); // the first snapshot
     std::vector<double> samples;
     for (auto _ : state) {

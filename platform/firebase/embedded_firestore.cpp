@@ -640,7 +640,8 @@ struct EmbeddedFirestore::Impl {
     }
 
     // A listener was allowed when it started, but a document may since have changed into one its
-    // caller may not read (a pending poem where none was): each changed document is checked again.
+    // caller may not read (created or rewritten by someone else): each changed document is checked
+    // again, and a refusal ends the listening as a refused start would.
     void checkStillReadable(const Listener &listener, const RawDocument &doc)
     {
         AccessRequest request;

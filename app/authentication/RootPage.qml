@@ -1,14 +1,14 @@
 // The auth gate ("/"): a spinner until the current user is known, then the login page or the splash.
 import QtQuick
 import QtQuick.Controls
-import Norvind 1.0
-import "../splash"
+import Norvind.Authentication
+import Norvind.Splash
+import Norvind.Theme
 
 Page {
     id: page
     property string routeTransition
-    readonly property var theme: Providers.get("ThemeCubit")
-    background: Rectangle { color: page.theme ? page.theme.background : "#262625" }
+    background: Rectangle { color: Theme.background }
 
     AuthGate { id: gate }
 

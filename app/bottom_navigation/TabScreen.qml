@@ -2,17 +2,16 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Norvind 1.0
-import "../core/theme"
+import Norvind.BottomNavigation
+import Norvind.Theme
+import Norvind.Utils
 
 Page {
     id: screen
     objectName: "tabScreen"
     property string routeTransition
-    readonly property var theme: Providers.get("ThemeCubit")
-    readonly property var tab: Providers.get("TabBloc")
-    readonly property color primary: theme ? theme.primary : "#1E7169"
-    readonly property color pageBackground: theme ? theme.background : "#262625"
+    readonly property color primary: Theme.primary
+    readonly property color pageBackground: Theme.background
     background: Rectangle { color: screen.pageBackground }
 
     readonly property var destinations: [
@@ -52,12 +51,12 @@ Page {
                     delegate: ItemDelegate {
                         id: dest
                         objectName: "destination" + index
-                        readonly property bool selected: screen.tab && screen.tab.index === index
+                        readonly property bool selected: TabBloc.index === index
                         readonly property color itemColor: selected ? screen.primary
-                                                          : (screen.theme ? screen.theme.unselectedItem : "#525C7C")
+                                                          : Theme.unselectedItem
                         width: rail.width
                         height: 72
-                        onClicked: screen.tab.setTab(index)
+                        onClicked: TabBloc.setTab(index)
                         background: Item {}
                         contentItem: Column {
                             spacing: 4
@@ -78,7 +77,7 @@ Page {
                                     objectName: "forumBadge"
                                     visible: index === 1 && !dest.selected && Globals.showBadge
                                     width: 8; height: 8; radius: 4
-                                    color: screen.theme ? screen.theme.error : "#D0524A"
+                                    color: Theme.error
                                     x: icon.x + icon.width - 4
                                     y: icon.y - 2
                                 }
@@ -87,7 +86,7 @@ Page {
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 text: modelData.label
                                 font.pixelSize: 12
-                                font.family: screen.theme ? screen.theme.fontFamily : ""
+                                font.family: Theme.fontFamily
                                 color: dest.itemColor
                             }
                         }
@@ -99,8 +98,7 @@ Page {
         Rectangle {
             Layout.fillHeight: true
             Layout.preferredWidth: 0.5
-            color: screen.theme ? Qt.rgba(screen.theme.text.r, screen.theme.text.g, screen.theme.text.b, 0.1)
-                                : Qt.rgba(1, 1, 1, 0.1)
+            color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.1)
         }
 
         // Each page is made at its first selection and kept; the change cross-fades over 300 ms.
@@ -110,11 +108,11 @@ Page {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Repeater {
-                model: screen.tab ? screen.tab.pages : []
+                model: TabBloc.pages
                 delegate: Loader {
                     id: pageLoader
                     property bool made: false
-                    readonly property bool current: screen.tab.index === index
+                    readonly property bool current: TabBloc.index === index
                     onCurrentChanged: if (current) made = true
                     Component.onCompleted: if (current) made = true
                     anchors.fill: parent

@@ -1,14 +1,13 @@
 // The skeleton list shown while a first page loads: fixed rows under a sweeping shimmer. The bar
 // widths come from a generator with a fixed seed, so every build draws the same rows.
 import QtQuick
-import Norvind 1.0
-import "../korsel_telvar/widgets"
+import Norvind.Dictionary
+import Norvind.Theme
 
 Item {
     id: shimmer
     property int rows: 12
-    readonly property var theme: Providers.get("ThemeCubit")
-    readonly property color cardColor: theme ? theme.card : "#333333"
+    readonly property color cardColor: Theme.card
     readonly property var widths: ListShimmerWidths.widths(rows)
     property real phase: 0
 

@@ -1,4 +1,5 @@
 #include "dictionnaries/widgets/list_shimmer.h"
+#include "utils/qml_singleton.h"
 
 #include <QRandomGenerator>
 #include <QVariantMap>
@@ -22,6 +23,11 @@ ListShimmerWidths &ListShimmerWidths::instance()
 {
     static auto *w = new ListShimmerWidths; // lives until exit, as QML holds it
     return *w;
+}
+
+ListShimmerWidths *ListShimmerWidths::create(QQmlEngine *, QJSEngine *)
+{
+    return cppOwnedSingleton(&instance());
 }
 
 } // namespace norvind::app

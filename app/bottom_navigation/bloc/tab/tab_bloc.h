@@ -6,7 +6,11 @@
 #include <QObject>
 #include <QUrl>
 #include <QVector>
+#include <QtQml/qqmlregistration.h>
 #include <variant>
+
+class QJSEngine;
+class QQmlEngine;
 
 namespace norvind::app {
 
@@ -31,14 +35,18 @@ public:
     TabBloc();
 };
 
-// The holder as the views see it.
+// The holder as the views see it (the singleton TabBloc).
 class TabBlocBridge : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(TabBloc)
+    QML_SINGLETON
     Q_PROPERTY(int index READ index NOTIFY changed)
     Q_PROPERTY(QUrl page READ page NOTIFY changed)
     Q_PROPERTY(QList<QUrl> pages READ pageList CONSTANT)
 public:
     explicit TabBlocBridge(QObject *parent = nullptr);
+    // The app-wide provider's bridge; a bridge of its own where no provider is installed.
+    static TabBlocBridge *create(QQmlEngine *, QJSEngine *);
     TabBloc &bloc() { return bloc_; }
     int index() const { return bloc_.state().index; }
     QUrl page() const { return bloc_.state().page; }

@@ -4,12 +4,13 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Norvind 1.0
+import Norvind.Base
+import Norvind.Theme
+import Norvind.Utils
 
 Popup {
     id: sheet
-    readonly property var theme: Providers.get("ThemeCubit")
-    readonly property color textColor: theme ? theme.text : "white"
+    readonly property color textColor: Theme.text
     property real fraction: 0.4
 
     parent: Overlay.overlay
@@ -22,7 +23,7 @@ Popup {
     onOpened: fraction = 0.4
 
     background: Rectangle {
-        color: sheet.theme ? sheet.theme.background : "#262625"
+        color: Theme.background
         radius: 16
     }
 

@@ -1,4 +1,5 @@
 #include "dictionnaries/korsel_telvar/widgets/highlight.h"
+#include "utils/qml_singleton.h"
 
 #include "utils/utils.h"
 
@@ -156,6 +157,11 @@ Highlighter &Highlighter::instance()
 {
     static auto *h = new Highlighter; // lives until exit, as QML holds it
     return *h;
+}
+
+Highlighter *Highlighter::create(QQmlEngine *, QJSEngine *)
+{
+    return cppOwnedSingleton(&instance());
 }
 
 } // namespace norvind::app

@@ -5,6 +5,10 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
 
 namespace norvind::app {
 
@@ -33,6 +37,8 @@ QString getTermWithDiacritics(const QString &translation, const QString &term);
 // The rules for the views.
 class Highlighter : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
 public:
     using QObject::QObject;
     Q_INVOKABLE QString richText(
@@ -47,6 +53,7 @@ public:
     Q_INVOKABLE QString palochka(const QString &text) const;
     Q_INVOKABLE QString stripHtml(const QString &text) const;
     static Highlighter &instance();
+    static Highlighter *create(QQmlEngine *, QJSEngine *);
 };
 
 } // namespace norvind::app

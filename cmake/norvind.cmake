@@ -45,7 +45,8 @@ function(norvind_add_feature_module target)
     RESOURCE_PREFIX /qt-project.org/imports
     OUTPUT_DIRECTORY ${NORVIND_QML_DIR}/${uri_path}
     SOURCES ${sources}
-    QML_FILES ${qml_files})
+    QML_FILES ${qml_files}
+    DEPENDENCIES QtQuick)
   target_link_libraries(${target} PUBLIC norvind_app_common)
   # The generated type registration includes each registered header by its bare name.
   set(header_dirs "")

@@ -1,4 +1,5 @@
 // The login page: logo and title, the Google sign-in button and the terms row.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -156,16 +157,19 @@ Item {
 
     // Four dots turning about their centre.
     component FourDotsLoader: Item {
+        id: fourDots
         property color color
         implicitWidth: 40; implicitHeight: 40
         Item {
+            id: ring
             anchors.fill: parent
-            RotationAnimation on rotation { from: 0; to: 360; duration: 1200; loops: Animation.Infinite; running: parent.visible }
+            RotationAnimation on rotation { from: 0; to: 360; duration: 1200; loops: Animation.Infinite; running: ring.visible }
             Repeater {
                 model: 4
                 Rectangle {
+                    required property int index
                     width: 9; height: 9; radius: 4.5
-                    color: parent.parent.color
+                    color: fourDots.color
                     x: 20 - 4.5 + 13 * Math.cos(index * Math.PI / 2)
                     y: 20 - 4.5 + 13 * Math.sin(index * Math.PI / 2)
                 }

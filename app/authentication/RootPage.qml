@@ -13,7 +13,7 @@ Page {
     AuthGate { id: gate }
 
     Component { id: spinner; Item { BusyIndicator { anchors.centerIn: parent; running: true } } }
-    Component { id: login; LoginPage { onSignedIn: gate.signedIn() } }
+    Component { id: login; LoginPage {} }
     Component { id: splash; SplashScreen {} }
 
     Loader {
@@ -22,5 +22,11 @@ Page {
         anchors.fill: parent
         sourceComponent: gate.status === AuthGate.NotSignedIn ? login
                        : gate.status === AuthGate.SignedIn ? splash : spinner
+    }
+    // Only the login page signs in.
+    Connections {
+        target: content.item
+        ignoreUnknownSignals: true
+        function onSignedIn() { gate.signedIn() }
     }
 }

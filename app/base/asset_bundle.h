@@ -28,6 +28,7 @@ public:
     Q_INVOKABLE QUrl url(const QString &key) const { return QUrl::fromLocalFile(path(key)); }
 
 private:
+    AssetBundle() = default;
     QString root_;
 };
 

@@ -1,4 +1,5 @@
 // The tab shell ("/tab"): the navigation rail with four destinations and the selected page beside it.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -50,13 +51,15 @@ Page {
                     model: screen.destinations
                     delegate: ItemDelegate {
                         id: dest
+                        required property int index
+                        required property var modelData
                         objectName: "destination" + index
                         readonly property bool selected: TabBloc.index === index
-                        readonly property color itemColor: selected ? screen.primary
+                        readonly property color itemColor: dest.selected ? screen.primary
                                                           : Theme.unselectedItem
                         width: rail.width
                         height: 72
-                        onClicked: TabBloc.setTab(index)
+                        onClicked: TabBloc.setTab(dest.index)
                         background: Item {}
                         contentItem: Column {
                             spacing: 4
@@ -66,25 +69,24 @@ Page {
                                 color: dest.selected ? Qt.rgba(screen.primary.r, screen.primary.g, screen.primary.b, 0.15)
                                                      : "transparent"
                                 TintedIcon {
-                                    id: icon
                                     anchors.centerIn: parent
-                                    width: modelData.width; height: modelData.width
-                                    asset: modelData.icon
+                                    width: dest.modelData.width; height: dest.modelData.width
+                                    asset: dest.modelData.icon
                                     color: dest.itemColor
-                                }
-                                // The forum's badge: a small dot on the unselected icon.
-                                Rectangle {
-                                    objectName: "forumBadge"
-                                    visible: index === 1 && !dest.selected && Globals.showBadge
-                                    width: 8; height: 8; radius: 4
-                                    color: Theme.error
-                                    x: icon.x + icon.width - 4
-                                    y: icon.y - 2
+                                    // The forum's badge: a small dot on the unselected icon.
+                                    Rectangle {
+                                        objectName: "forumBadge"
+                                        visible: dest.index === 1 && !dest.selected && Globals.showBadge
+                                        width: 8; height: 8; radius: 4
+                                        color: Theme.error
+                                        x: parent.width - 4
+                                        y: -2
+                                    }
                                 }
                             }
                             Label {
                                 anchors.horizontalCenter: parent.horizontalCenter
-                                text: modelData.label
+                                text: dest.modelData.label
                                 font.pixelSize: 12
                                 font.family: Theme.fontFamily
                                 color: dest.itemColor
@@ -111,12 +113,14 @@ Page {
                 model: TabBloc.pages
                 delegate: Loader {
                     id: pageLoader
+                    required property int index
+                    required property url modelData
                     property bool made: false
                     readonly property bool current: TabBloc.index === index
                     onCurrentChanged: if (current) made = true
                     Component.onCompleted: if (current) made = true
                     anchors.fill: parent
-                    active: made && modelData.toString() !== ""
+                    active: made && String(modelData) !== ""
                     source: modelData
                     opacity: current ? 1 : 0
                     visible: opacity > 0

@@ -40,7 +40,7 @@ Item {
         anchors.centerIn: parent
         width: column.width
         height: column.height
-        scale: 0
+        // Grows from nothing as the splash appears.
         NumberAnimation on scale { from: 0; to: 1; duration: 1000; running: true }
 
         Mark { id: column; tint: splash.primary }

@@ -1,5 +1,6 @@
 // The skeleton list shown while a first page loads: fixed rows under a sweeping shimmer. The bar
 // widths come from a generator with a fixed seed, so every build draws the same rows.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Norvind.Dictionary
 import Norvind.Theme
@@ -9,7 +10,7 @@ Item {
     property int rows: 12
     readonly property color cardColor: Theme.card
     readonly property var widths: ListShimmerWidths.widths(rows)
-    property real phase: 0
+    property real phase
 
     clip: true
     NumberAnimation on phase { from: 0; to: 1; duration: 2500; loops: Animation.Infinite }
@@ -23,6 +24,7 @@ Item {
             model: shimmer.rows
             // One skeleton row (_ShimmerCard).
             Item {
+                id: row
                 required property int index
                 width: list.width
                 height: panel.height + 10
@@ -36,14 +38,14 @@ Item {
                     color: Qt.rgba(shimmer.cardColor.r, shimmer.cardColor.g, shimmer.cardColor.b, 0.5)
                     Rectangle {
                         x: 16; y: 14
-                        width: shimmer.widths[index].upper
+                        width: shimmer.widths[row.index].upper
                         height: 14
                         radius: 4
                         color: Qt.rgba(1, 1, 1, 0.5)
                     }
                     Rectangle {
                         x: 16; y: 14 + 14 + 8
-                        width: shimmer.widths[index].lower
+                        width: shimmer.widths[row.index].lower
                         height: 10
                         radius: 4
                         color: Qt.rgba(1, 1, 1, 0.5)

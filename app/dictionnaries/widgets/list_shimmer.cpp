@@ -1,5 +1,4 @@
 #include "dictionnaries/widgets/list_shimmer.h"
-#include "utils/qml_singleton.h"
 
 #include <QRandomGenerator>
 #include <QVariantMap>
@@ -17,17 +16,6 @@ QVariantList ListShimmerWidths::widths(int rows) const
             QVariantMap { { QStringLiteral("upper"), 100 + a }, { QStringLiteral("lower"), 60 + b } });
     }
     return out;
-}
-
-ListShimmerWidths &ListShimmerWidths::instance()
-{
-    static auto *w = new ListShimmerWidths; // lives until exit, as QML holds it
-    return *w;
-}
-
-ListShimmerWidths *ListShimmerWidths::create(QQmlEngine *, QJSEngine *)
-{
-    return cppOwnedSingleton(&instance());
 }
 
 } // namespace norvind::app

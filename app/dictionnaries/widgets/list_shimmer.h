@@ -6,9 +6,6 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-class QJSEngine;
-class QQmlEngine;
-
 namespace norvind::app {
 
 class ListShimmerWidths : public QObject {
@@ -19,8 +16,6 @@ public:
     using QObject::QObject;
     // One {upper, lower} map per row, first to last: upper 100 + [0, 79], lower 60 + [0, 49].
     Q_INVOKABLE QVariantList widths(int rows) const;
-    static ListShimmerWidths &instance();
-    static ListShimmerWidths *create(QQmlEngine *, QJSEngine *);
 };
 
 } // namespace norvind::app

@@ -3,9 +3,15 @@
 // from the app's QML modules.
 #pragma once
 
+#include "authentication/auth.h"
 #include "base/asset_bundle.h"
 #include "base/providers.h"
+#include "bottom_navigation/bloc/tab/tab_bloc.h"
+#include "core/theme/theme.h"
 #include "core/theme/tinted_svg_provider.h"
+#include "routes/app_router.h"
+#include "splash/splash_controller.h"
+#include "utils/globals.h"
 
 #include <toolkit/localization.h>
 

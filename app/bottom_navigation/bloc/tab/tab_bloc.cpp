@@ -43,7 +43,7 @@ TabBlocBridge::TabBlocBridge(QObject *parent)
     sub_ = bloc_.listen([this](const TabState &) { Q_EMIT changed(); });
 }
 
-TabBlocBridge *TabBlocBridge::create(QQmlEngine *, QJSEngine *)
+TabBlocBridge *TabBlocSingleton::create(QQmlEngine *, QJSEngine *)
 {
     if (auto *bridge = Providers::instance().lookup<TabBlocBridge>(QStringLiteral("TabBloc")))
         return cppOwnedSingleton(bridge);

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QUrl>
 #include <QVector>
+#include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 #include <variant>
 
@@ -35,18 +36,14 @@ public:
     TabBloc();
 };
 
-// The holder as the views see it (the singleton TabBloc).
+// The holder as the views see it.
 class TabBlocBridge : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(TabBloc)
-    QML_SINGLETON
     Q_PROPERTY(int index READ index NOTIFY changed)
     Q_PROPERTY(QUrl page READ page NOTIFY changed)
     Q_PROPERTY(QList<QUrl> pages READ pageList CONSTANT)
 public:
     explicit TabBlocBridge(QObject *parent = nullptr);
-    // The app-wide provider's bridge; a bridge of its own where no provider is installed.
-    static TabBlocBridge *create(QQmlEngine *, QJSEngine *);
     TabBloc &bloc() { return bloc_; }
     int index() const { return bloc_.state().index; }
     QUrl page() const { return bloc_.state().page; }
@@ -59,6 +56,17 @@ Q_SIGNALS:
 private:
     TabBloc bloc_;
     toolkit::Subscription sub_;
+};
+
+// The app-wide provider's holder for the views (the singleton TabBloc); a holder of its own where no
+// provider is installed.
+struct TabBlocSingleton {
+    Q_GADGET
+    QML_FOREIGN(norvind::app::TabBlocBridge)
+    QML_NAMED_ELEMENT(TabBloc)
+    QML_SINGLETON
+public:
+    static TabBlocBridge *create(QQmlEngine *, QJSEngine *);
 };
 
 } // namespace norvind::app

@@ -95,20 +95,20 @@ Item {
                 KorvenWordList {
                     objectName: "korvenList"
                     anchors.fill: parent
-                    anchors.rightMargin: indexBarWidth
+                    anchors.rightMargin: page.indexBarWidth
                     onScrolledToEnd: controller.scrolledToEnd(TelvarPageController.Korven)
                 }
                 // The alphabetical index bar's place.
-                Item { id: korvenIndexBar; anchors.right: parent.right; width: indexBarWidth; height: parent.height }
+                Item { id: korvenIndexBar; anchors.right: parent.right; width: page.indexBarWidth; height: parent.height }
             }
             Item {
                 SelmirWordList {
                     objectName: "selmirList"
                     anchors.fill: parent
-                    anchors.rightMargin: indexBarWidth
+                    anchors.rightMargin: page.indexBarWidth
                     onScrolledToEnd: controller.scrolledToEnd(TelvarPageController.Selmir)
                 }
-                Item { id: selmirIndexBar; anchors.right: parent.right; width: indexBarWidth; height: parent.height }
+                Item { id: selmirIndexBar; anchors.right: parent.right; width: page.indexBarWidth; height: parent.height }
             }
         }
     }

@@ -49,6 +49,9 @@ Item {
         section.property: "section"
         section.criteria: ViewSection.FullString
         section.labelPositioning: ViewSection.InlineLabels | ViewSection.CurrentLabelAtStart
+        // The views' delegates reach this file's ids: Qt 6.4's list views and loaders cannot make
+        // the bound components that would let qmllint check that (pragma ComponentBehavior: Bound).
+        // qmllint disable unqualified
         section.delegate: Section {
             required property string section
             width: ListView.view ? ListView.view.width : 0
@@ -137,6 +140,7 @@ Item {
             visible: height > 0
             LoadingDots { id: dots; anchors.centerIn: parent }
         }
+        // qmllint enable unqualified
         Connections {
             target: tab.listBridge
             // A letter list of one page is shown from its top; a longer one keeps its position.

@@ -1,4 +1,5 @@
 // Four dots turning around their centre, in the theme's primary colour.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Norvind.Theme
 

@@ -1,5 +1,4 @@
 #include "dictionnaries/korsel_telvar/widgets/highlight.h"
-#include "utils/qml_singleton.h"
 
 #include "utils/utils.h"
 
@@ -151,17 +150,6 @@ QString Highlighter::palochka(const QString &text) const
 QString Highlighter::stripHtml(const QString &text) const
 {
     return Utils::stripHtmlIfNeeded(text);
-}
-
-Highlighter &Highlighter::instance()
-{
-    static auto *h = new Highlighter; // lives until exit, as QML holds it
-    return *h;
-}
-
-Highlighter *Highlighter::create(QQmlEngine *, QJSEngine *)
-{
-    return cppOwnedSingleton(&instance());
 }
 
 } // namespace norvind::app

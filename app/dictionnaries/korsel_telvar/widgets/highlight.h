@@ -7,9 +7,6 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-class QJSEngine;
-class QQmlEngine;
-
 namespace norvind::app {
 
 struct HighlightSpan {
@@ -52,8 +49,6 @@ public:
     }
     Q_INVOKABLE QString palochka(const QString &text) const;
     Q_INVOKABLE QString stripHtml(const QString &text) const;
-    static Highlighter &instance();
-    static Highlighter *create(QQmlEngine *, QJSEngine *);
 };
 
 } // namespace norvind::app

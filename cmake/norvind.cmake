@@ -25,3 +25,41 @@ macro(norvind_add_subdirs)
     endif()
   endforeach()
 endmacro()
+
+# norvind_add_feature_module(TARGET URI Norvind.Feature)
+# The current folder as one QML module: a static library of its C++ (recursively) whose QML files
+# are listed in the module. Its files sit under ":/qt-project.org/imports/<URI path>/", a folder every
+# QML engine searches, and its build output under qml/<URI path> so qmllint resolves the imports.
+# The app links every module and imports its static plugin (app/CMakeLists.txt).
+function(norvind_add_feature_module target)
+  cmake_parse_arguments(M "" "URI" "" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  file(GLOB_RECURSE qml_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.qml ${CMAKE_CURRENT_SOURCE_DIR}/*.js)
+  string(REPLACE "." "/" uri_path ${M_URI})
+  qt_add_library(${target} STATIC)
+  qt_add_qml_module(${target}
+    URI ${M_URI}
+    VERSION 1.0
+    RESOURCE_PREFIX /qt-project.org/imports
+    OUTPUT_DIRECTORY ${NORVIND_QML_DIR}/${uri_path}
+    SOURCES ${sources}
+    QML_FILES ${qml_files}
+    DEPENDENCIES QtQuick)
+  target_link_libraries(${target} PUBLIC norvind_app_common)
+  # The generated type registration includes each registered header by its bare name.
+  set(header_dirs "")
+  foreach(file ${sources})
+    if(file MATCHES "\\.h$")
+      get_filename_component(dir ${file} DIRECTORY)
+      list(APPEND header_dirs ${dir})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES header_dirs)
+  target_include_directories(${target} PRIVATE ${header_dirs})
+  set_property(GLOBAL APPEND PROPERTY NORVIND_APP_MODULES ${target})
+  set_property(GLOBAL APPEND PROPERTY NORVIND_APP_MODULE_DIRS ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "." "_" plugin_class ${M_URI})
+  set_property(GLOBAL APPEND PROPERTY NORVIND_APP_PLUGIN_CLASSES ${plugin_class}Plugin)
+endfunction()

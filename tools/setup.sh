@@ -20,6 +20,8 @@ PACKAGES=(
   qcoro-qt6-dev libsqlite3-dev sqlite3 libssl-dev
   # tests and benchmarks
   libbenchmark-dev xvfb xauth x11-utils imagemagick
+  # style checks (tools/check_style.sh): clang-format and qmllint
+  clang-format qt6-declarative-dev-tools
   # fonts
   fonts-open-sans fonts-dejavu-core
   # xdg-open, through which sign-in opens the user's browser

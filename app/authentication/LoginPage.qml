@@ -1,19 +1,19 @@
 // The login page: logo and title, the Google sign-in button and the terms row.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Norvind 1.0
-import "../utils"
-import "../core/theme"
+import Norvind.Authentication
+import Norvind.Theme
+import Norvind.Utils
 
 Item {
     id: page
     objectName: "loginPage"
     signal signedIn()
-    readonly property var theme: Providers.get("ThemeCubit")
-    readonly property color primary: theme ? theme.primary : "#1E7169"
+    readonly property color primary: Theme.primary
     // The terms text is white; on the light theme's pale page it takes the theme's text colour.
-    readonly property color termsColor: theme && !theme.dark ? theme.text : "white"
+    readonly property color termsColor: !Theme.dark ? Theme.text : "white"
     readonly property alias controller: login
 
     LoginController {
@@ -56,7 +56,7 @@ Item {
                         Layout.alignment: Qt.AlignHCenter
                         text: "Норвинд"
                         font.pixelSize: 30
-                        font.family: page.theme ? page.theme.titleFontFamily : ""
+                        font.family: Theme.titleFontFamily
                         color: page.primary
                     }
                 }
@@ -72,7 +72,7 @@ Item {
                         visible: !login.loading
                         Layout.alignment: Qt.AlignHCenter
                         Layout.preferredWidth: Math.min(page.width * 0.8, 500)
-                        Layout.preferredHeight: page.theme ? page.theme.buttonMinHeight : 56
+                        Layout.preferredHeight: Theme.buttonMinHeight
                         onClicked: login.signIn()
                         background: Rectangle {
                             radius: height / 2
@@ -91,9 +91,9 @@ Item {
                             Label {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: "Sign in with Google"
-                                font.pixelSize: page.theme ? page.theme.buttonTextSize : 16
-                                font.family: page.theme ? page.theme.fontFamily : ""
-                                color: page.theme ? page.theme.raisedButtonText : "white"
+                                font.pixelSize: Theme.buttonTextSize
+                                font.family: Theme.fontFamily
+                                color: Theme.raisedButtonText
                             }
                           }
                         }
@@ -137,7 +137,7 @@ Item {
                             textFormat: Text.StyledText
                             horizontalAlignment: Text.AlignHCenter
                             font.pixelSize: 12
-                            font.family: page.theme ? page.theme.fontFamily : ""
+                            font.family: Theme.fontFamily
                             color: page.termsColor
                             linkColor: page.termsColor
                             text: "By continuing, you agree to our <br><a href=\"/termsInt.html\">Terms of Service</a>"
@@ -157,16 +157,19 @@ Item {
 
     // Four dots turning about their centre.
     component FourDotsLoader: Item {
+        id: fourDots
         property color color
         implicitWidth: 40; implicitHeight: 40
         Item {
+            id: ring
             anchors.fill: parent
-            RotationAnimation on rotation { from: 0; to: 360; duration: 1200; loops: Animation.Infinite; running: parent.visible }
+            RotationAnimation on rotation { from: 0; to: 360; duration: 1200; loops: Animation.Infinite; running: ring.visible }
             Repeater {
                 model: 4
                 Rectangle {
+                    required property int index
                     width: 9; height: 9; radius: 4.5
-                    color: parent.parent.color
+                    color: fourDots.color
                     x: 20 - 4.5 + 13 * Math.cos(index * Math.PI / 2)
                     y: 20 - 4.5 + 13 * Math.sin(index * Math.PI / 2)
                 }

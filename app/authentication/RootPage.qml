@@ -1,19 +1,19 @@
 // The auth gate ("/"): a spinner until the current user is known, then the login page or the splash.
 import QtQuick
 import QtQuick.Controls
-import Norvind 1.0
-import "../splash"
+import Norvind.Authentication
+import Norvind.Splash
+import Norvind.Theme
 
 Page {
     id: page
     property string routeTransition
-    readonly property var theme: Providers.get("ThemeCubit")
-    background: Rectangle { color: page.theme ? page.theme.background : "#262625" }
+    background: Rectangle { color: Theme.background }
 
     AuthGate { id: gate }
 
     Component { id: spinner; Item { BusyIndicator { anchors.centerIn: parent; running: true } } }
-    Component { id: login; LoginPage { onSignedIn: gate.signedIn() } }
+    Component { id: login; LoginPage {} }
     Component { id: splash; SplashScreen {} }
 
     Loader {
@@ -22,5 +22,11 @@ Page {
         anchors.fill: parent
         sourceComponent: gate.status === AuthGate.NotSignedIn ? login
                        : gate.status === AuthGate.SignedIn ? splash : spinner
+    }
+    // Only the login page signs in.
+    Connections {
+        target: content.item
+        ignoreUnknownSignals: true
+        function onSignedIn() { gate.signedIn() }
     }
 }

@@ -6,6 +6,7 @@
 #include "core/env.h"
 #include "repositories/firestore_repository.h"
 #include "utils/launch.h"
+#include "utils/qml_singleton.h"
 #include "utils/utils.h"
 
 #include <firebase/auth.h>
@@ -86,6 +87,11 @@ AuthProvider &AuthProvider::instance()
 {
     static auto *p = new AuthProvider; // lives until exit, as QML holds it
     return *p;
+}
+
+AuthProvider *AuthProvider::create(QQmlEngine *, QJSEngine *)
+{
+    return cppOwnedSingleton(&instance());
 }
 
 AuthProvider::AuthProvider()

@@ -6,9 +6,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
+
+class QJSEngine;
+class QQmlEngine;
 
 namespace norvind::app {
 
@@ -20,6 +24,8 @@ public:
 
 class Auth : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("AuthProvider.auth is the current facade.")
 public:
     explicit Auth(QObject *parent = nullptr)
         : QObject(parent)
@@ -38,10 +44,13 @@ private:
 // Holds the Auth that screens below the root use; the root makes a new one on each rebuild.
 class AuthProvider : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(norvind::app::Auth *auth READ auth NOTIFY authChanged)
 public:
     static AuthProvider &instance();
     static AuthProvider &of() { return instance(); }
+    static AuthProvider *create(QQmlEngine *, QJSEngine *);
     Auth *auth() const { return auth_; }
     // A new Auth; dependants are told, as the instance differs.
     Q_INVOKABLE void rebuild();
@@ -57,6 +66,7 @@ private:
 // The auth gate's state: asks for the current user whenever the provider's Auth changes.
 class AuthGate : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(int status READ status NOTIFY statusChanged)
 public:
     enum AuthStatus { NotDetermined = 0, NotSignedIn = 1, SignedIn = 2 };
@@ -79,6 +89,7 @@ private:
 // The login page's state and actions.
 class LoginController : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool terms READ terms WRITE setTerms NOTIFY changed)
 public:

@@ -3,10 +3,11 @@ import QtQuick
 import QtQuick.Controls
 
 Page {
+    id: page
     property string errorText
     property string routeTransition
     Label {
         anchors.centerIn: parent
-        text: "Route " + errorText + " not found"
+        text: "Route " + page.errorText + " not found"
     }
 }

@@ -2,21 +2,23 @@
 // and the snack-bar host.
 import QtQuick
 import QtQuick.Controls.Material
-import Norvind 1.0
+import Norvind.Authentication
+import Norvind.Base
+import Norvind.Theme
+import Norvind.Utils
 
 Item {
     id: root
-    readonly property var theme: Providers.get("ThemeCubit")
 
-    Material.theme: theme && theme.dark ? Material.Dark : Material.Light
-    Material.primary: theme ? theme.primary : "#1E7169"
-    Material.accent: theme ? theme.primary : "#1E7169"
-    Material.background: theme ? theme.background : "#262625"
-    Material.foreground: theme ? theme.text : "#F2FBF9"
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
+    Material.primary: Theme.primary
+    Material.accent: Theme.primary
+    Material.background: Theme.background
+    Material.foreground: Theme.text
 
     Rectangle {
         anchors.fill: parent
-        color: root.theme ? root.theme.background : "#262625"
+        color: Theme.background
         Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.Linear } }
     }
 
@@ -24,7 +26,7 @@ Item {
     onWidthChanged: AuthProvider.rebuild()
     onHeightChanged: AuthProvider.rebuild()
     Connections {
-        target: root.theme
+        target: Theme
         function onChanged() { AuthProvider.rebuild() }
     }
     Connections {
@@ -50,6 +52,5 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         host: Globals.scaffoldMessengerKey
-        theme: root.theme
     }
 }

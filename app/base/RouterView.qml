@@ -47,25 +47,28 @@ StackView {
     }
 
     // A slide from the left (or up from the bottom) for the pages that ask for it; 300 ms, linear.
-    readonly property string topTransition: currentItem && currentItem.routeTransition !== undefined
-                                            ? currentItem.routeTransition : "default"
+    readonly property string topTransition: transitionOf(currentItem)
+    // The pages are made from the route table at run time; each declares routeTransition.
+    function transitionOf(page) {
+        return page && page.routeTransition !== undefined ? page.routeTransition : "default"
+    }
     pushEnter: Transition {
         NumberAnimation {
-            property: topTransition === "slideUp" ? "y" : "x"
-            from: topTransition === "slideUp" ? view.height
-                  : topTransition === "slideFromLeft" ? -view.width : view.width * 0.2
+            property: view.topTransition === "slideUp" ? "y" : "x"
+            from: view.topTransition === "slideUp" ? view.height
+                  : view.topTransition === "slideFromLeft" ? -view.width : view.width * 0.2
             to: 0; duration: 300; easing.type: Easing.Linear
         }
-        NumberAnimation { property: "opacity"; from: topTransition === "default" ? 0 : 1; to: 1; duration: 300 }
+        NumberAnimation { property: "opacity"; from: view.topTransition === "default" ? 0 : 1; to: 1; duration: 300 }
     }
     pushExit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 1; duration: 300 } }
     popEnter: Transition { NumberAnimation { property: "opacity"; from: 1; to: 1; duration: 300 } }
     popExit: Transition {
         NumberAnimation {
-            property: topTransition === "slideUp" ? "y" : "x"
+            property: view.topTransition === "slideUp" ? "y" : "x"
             from: 0
-            to: topTransition === "slideUp" ? view.height
-                : topTransition === "slideFromLeft" ? -view.width : view.width * 0.2
+            to: view.topTransition === "slideUp" ? view.height
+                : view.topTransition === "slideFromLeft" ? -view.width : view.width * 0.2
             duration: 300; easing.type: Easing.Linear
         }
     }

@@ -2,20 +2,20 @@
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls
+import Norvind.Theme
 
 Item {
     id: bar
     property var host
-    property var theme
     height: box.visible ? box.height + 12 : 0
 
     Component.onCompleted: if (host) host.mounted = true
     Component.onDestruction: if (host) host.mounted = false
 
-    readonly property color textColor: theme ? theme.text : "white"
+    readonly property color textColor: Theme.text
     readonly property color accent: !host ? "white"
-        : host.kind === "error" ? (theme ? theme.error : "#D0524A")
-        : host.kind === "success" ? (theme ? theme.primary : "#1E7169")
+        : host.kind === "error" ? Theme.error
+        : host.kind === "success" ? Theme.primary
         : textColor
     readonly property real backgroundOpacity: host && host.kind === "info" ? 0.08 : 0.12
 
@@ -31,7 +31,7 @@ Item {
         height: row.implicitHeight + 24
         radius: 16
         // The accent tint over the page background keeps the text readable.
-        color: Qt.tint(bar.theme ? bar.theme.background : "#262625",
+        color: Qt.tint(Theme.background,
                        Qt.rgba(bar.accent.r, bar.accent.g, bar.accent.b, bar.backgroundOpacity))
         border.color: Qt.rgba(bar.accent.r, bar.accent.g, bar.accent.b, 0.15)
 

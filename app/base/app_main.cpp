@@ -9,11 +9,11 @@
 #include "core/env.h"
 #include "core/firebase_options.h"
 #include "core/identity_service.h"
+#include "core/qml_files.h"
 #include "core/supabase_config.h"
 #include "core/theme/fonts.h"
 #include "core/theme/theme.h"
 #include "core/theme/tinted_svg_provider.h"
-#include "dictionnaries/korsel_telvar/dictionary_qml_types.h"
 #include "routes/app_router.h"
 #include "splash/splash_controller.h"
 #include "utils/globals.h"
@@ -45,29 +45,8 @@ QStringList &registeredImplementations()
     return names;
 }
 
-void registerQmlTypes(QQmlEngine *qml)
+void addImageProviders(QQmlEngine *qml)
 {
-    static bool typesDone = false;
-    if (!typesDone) {
-        typesDone = true;
-        qmlRegisterUncreatableType<toolkit::SnackBarHost>("Norvind", 1, 0, "SnackBarHost", QString());
-        qmlRegisterUncreatableType<NavigatorKey>("Norvind", 1, 0, "NavigatorKey", QString());
-        qmlRegisterUncreatableType<toolkit::Router>("Norvind", 1, 0, "Router", QString());
-        qmlRegisterUncreatableType<ThemeBridge>("Norvind", 1, 0, "ThemeBridge", QString());
-        qmlRegisterUncreatableType<TabBlocBridge>("Norvind", 1, 0, "TabBlocBridge", QString());
-        qmlRegisterUncreatableType<Auth>("Norvind", 1, 0, "Auth", QString());
-        qmlRegisterType<AuthGate>("Norvind", 1, 0, "AuthGate");
-        qmlRegisterType<LoginController>("Norvind", 1, 0, "LoginController");
-        qmlRegisterType<SplashController>("Norvind", 1, 0, "SplashController");
-        qmlRegisterSingletonInstance("Norvind", 1, 0, "AuthProvider", &AuthProvider::instance());
-        qmlRegisterSingletonInstance("Norvind", 1, 0, "Globals", &Globals::instance());
-        qmlRegisterSingletonInstance("Norvind", 1, 0, "Providers", &Providers::instance());
-        qmlRegisterSingletonInstance("Norvind", 1, 0, "AppRouter", &goRouter());
-        qmlRegisterSingletonInstance("Norvind", 1, 0, "Loc", toolkit::Localization::instance());
-        qmlRegisterSingletonInstance("Norvind", 1, 0, "Assets", &AssetBundle::instance());
-        registerDictionaryQmlTypes();
-    }
-    qml->addImportPath(QStringLiteral("qrc:/app"));
     if (!qml->imageProvider(QStringLiteral("tinted")))
         qml->addImageProvider(QStringLiteral("tinted"), new TintedSvgProvider);
 }
@@ -127,12 +106,12 @@ namespace {
 void launchApp(engine::Engine *engine)
 {
     installProviders(Providers::instance());
-    registerQmlTypes(engine->qmlEngine());
+    addImageProviders(engine->qmlEngine());
     const QSizeF size = engine->window()->size();
     toolkit::ScreenScaling::instance().update(size, size);
     loadBundledFonts(AssetBundle::instance().path(QStringLiteral("assets/fonts")));
     installUserInfoSources();
-    if (!engine->mountRoot(QUrl(QStringLiteral("qrc:/app/base/Main.qml"))))
+    if (!engine->mountRoot(qmlFileUrl(QLatin1String("Norvind/Base/Main.qml"))))
         throw StartupError(QStringLiteral("mounting the root"), engine->mountError());
     // The router's stack is the root navigator the Escape key and the screens reach.
     Globals::instance().navKey()->setCurrentState(&goRouter());

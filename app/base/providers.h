@@ -1,5 +1,6 @@
 // The app-wide state holders: lazy providers in a fixed order, each made by its factory at the first
-// lookup and kept until exit. Views find a holder's view object by its name.
+// lookup and kept until exit. Views reach them through typed singletons (Theme, TabBloc,
+// DictionaryBlocs).
 #pragma once
 
 #include <QObject>
@@ -22,7 +23,7 @@ public:
     QStringList names() const;
     bool isCreated(const QString &name) const;
     // The holder's view object, made on first lookup; nullptr for an unknown name.
-    Q_INVOKABLE QObject *get(const QString &name);
+    QObject *get(const QString &name);
     template <typename T> T *lookup(const QString &name) { return qobject_cast<T *>(get(name)); }
     void clear();
 

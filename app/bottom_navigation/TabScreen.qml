@@ -1,18 +1,18 @@
 // The tab shell ("/tab"): the navigation rail with four destinations and the selected page beside it.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Norvind 1.0
-import "../core/theme"
+import Norvind.BottomNavigation
+import Norvind.Theme
+import Norvind.Utils
 
 Page {
     id: screen
     objectName: "tabScreen"
     property string routeTransition
-    readonly property var theme: Providers.get("ThemeCubit")
-    readonly property var tab: Providers.get("TabBloc")
-    readonly property color primary: theme ? theme.primary : "#1E7169"
-    readonly property color pageBackground: theme ? theme.background : "#262625"
+    readonly property color primary: Theme.primary
+    readonly property color pageBackground: Theme.background
     background: Rectangle { color: screen.pageBackground }
 
     readonly property var destinations: [
@@ -51,13 +51,15 @@ Page {
                     model: screen.destinations
                     delegate: ItemDelegate {
                         id: dest
+                        required property int index
+                        required property var modelData
                         objectName: "destination" + index
-                        readonly property bool selected: screen.tab && screen.tab.index === index
-                        readonly property color itemColor: selected ? screen.primary
-                                                          : (screen.theme ? screen.theme.unselectedItem : "#525C7C")
+                        readonly property bool selected: TabBloc.index === index
+                        readonly property color itemColor: dest.selected ? screen.primary
+                                                          : Theme.unselectedItem
                         width: rail.width
                         height: 72
-                        onClicked: screen.tab.setTab(index)
+                        onClicked: TabBloc.setTab(dest.index)
                         background: Item {}
                         contentItem: Column {
                             spacing: 4
@@ -67,27 +69,26 @@ Page {
                                 color: dest.selected ? Qt.rgba(screen.primary.r, screen.primary.g, screen.primary.b, 0.15)
                                                      : "transparent"
                                 TintedIcon {
-                                    id: icon
                                     anchors.centerIn: parent
-                                    width: modelData.width; height: modelData.width
-                                    asset: modelData.icon
+                                    width: dest.modelData.width; height: dest.modelData.width
+                                    asset: dest.modelData.icon
                                     color: dest.itemColor
-                                }
-                                // The forum's badge: a small dot on the unselected icon.
-                                Rectangle {
-                                    objectName: "forumBadge"
-                                    visible: index === 1 && !dest.selected && Globals.showBadge
-                                    width: 8; height: 8; radius: 4
-                                    color: screen.theme ? screen.theme.error : "#D0524A"
-                                    x: icon.x + icon.width - 4
-                                    y: icon.y - 2
+                                    // The forum's badge: a small dot on the unselected icon.
+                                    Rectangle {
+                                        objectName: "forumBadge"
+                                        visible: dest.index === 1 && !dest.selected && Globals.showBadge
+                                        width: 8; height: 8; radius: 4
+                                        color: Theme.error
+                                        x: parent.width - 4
+                                        y: -2
+                                    }
                                 }
                             }
                             Label {
                                 anchors.horizontalCenter: parent.horizontalCenter
-                                text: modelData.label
+                                text: dest.modelData.label
                                 font.pixelSize: 12
-                                font.family: screen.theme ? screen.theme.fontFamily : ""
+                                font.family: Theme.fontFamily
                                 color: dest.itemColor
                             }
                         }
@@ -99,8 +100,7 @@ Page {
         Rectangle {
             Layout.fillHeight: true
             Layout.preferredWidth: 0.5
-            color: screen.theme ? Qt.rgba(screen.theme.text.r, screen.theme.text.g, screen.theme.text.b, 0.1)
-                                : Qt.rgba(1, 1, 1, 0.1)
+            color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.1)
         }
 
         // Each page is made at its first selection and kept; the change cross-fades over 300 ms.
@@ -110,15 +110,17 @@ Page {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Repeater {
-                model: screen.tab ? screen.tab.pages : []
+                model: TabBloc.pages
                 delegate: Loader {
                     id: pageLoader
+                    required property int index
+                    required property url modelData
                     property bool made: false
-                    readonly property bool current: screen.tab.index === index
+                    readonly property bool current: TabBloc.index === index
                     onCurrentChanged: if (current) made = true
                     Component.onCompleted: if (current) made = true
                     anchors.fill: parent
-                    active: made && modelData.toString() !== ""
+                    active: made && String(modelData) !== ""
                     source: modelData
                     opacity: current ? 1 : 0
                     visible: opacity > 0

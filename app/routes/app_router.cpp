@@ -1,11 +1,13 @@
 #include "routes/app_router.h"
 
+#include "core/qml_files.h"
+
 namespace norvind::app {
 
 namespace {
 QUrl page(const char *path)
 {
-    return QUrl(QStringLiteral("qrc:/app/") + QLatin1String(path));
+    return qmlFileUrl(QLatin1String(path));
 }
 } // namespace
 
@@ -16,19 +18,21 @@ QVector<toolkit::Route> appRoutes()
     // Matching order is table order. A route joins the table with its page: "/home" and "/settings"
     // go before "/tab", the pages with slides and "/scan" carry their match's page key.
     return {
-        Route {
-            QStringLiteral("/tab"), page("bottom_navigation/TabScreen.qml"), Transition::Default, false, {} },
-        Route { QStringLiteral("/"), page("authentication/RootPage.qml"), Transition::Default, false, {} },
+        Route { QStringLiteral("/tab"), page("Norvind/BottomNavigation/TabScreen.qml"), Transition::Default,
+            false, {} },
+        Route { QStringLiteral("/"), page("Norvind/Authentication/RootPage.qml"), Transition::Default, false,
+            {} },
         Route { QStringLiteral("/dictionary/:processedTextSearch"),
-            page("dictionnaries/korsel_telvar/screen/TelvarPage.qml"), Transition::SlideUp, true, {} },
-        Route { QStringLiteral("/dictionary"), page("dictionnaries/korsel_telvar/screen/TelvarPage.qml"),
+            page("Norvind/Dictionary/korsel_telvar/screen/TelvarPage.qml"), Transition::SlideUp, true, {} },
+        Route { QStringLiteral("/dictionary"), page("Norvind/Dictionary/korsel_telvar/screen/TelvarPage.qml"),
             Transition::SlideFromLeft, true, {} },
     };
 }
 
 toolkit::Router &goRouter()
 {
-    static auto *router = new toolkit::Router(appRoutes(), QStringLiteral("/"), page("base/ErrorPage.qml"));
+    static auto *router
+        = new toolkit::Router(appRoutes(), QStringLiteral("/"), page("Norvind/Base/ErrorPage.qml"));
     return *router;
 }
 

@@ -2,14 +2,13 @@
 // tab shell replaces the gate.
 import QtQuick
 import QtQuick.Controls
-import Norvind 1.0
-import "../core/theme"
+import Norvind.Splash
+import Norvind.Theme
 
 Item {
     id: splash
     objectName: "splashScreen"
-    readonly property var theme: Providers.get("ThemeCubit")
-    readonly property color primary: theme ? theme.primary : "#1E7169"
+    readonly property color primary: Theme.primary
     readonly property alias controller: controller
 
     component Mark: Column {
@@ -26,7 +25,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Норвинд"
             font.pixelSize: 30
-            font.family: splash.theme ? splash.theme.titleFontFamily : ""
+            font.family: Theme.titleFontFamily
             color: parent.tint
         }
     }
@@ -34,14 +33,14 @@ Item {
     SplashController { id: controller }
     Component.onCompleted: controller.start()
 
-    Rectangle { anchors.fill: parent; color: splash.theme ? splash.theme.background : "#262625" }
+    Rectangle { anchors.fill: parent; color: Theme.background }
 
     Item {
         id: scaffold
         anchors.centerIn: parent
         width: column.width
         height: column.height
-        scale: 0
+        // Grows from nothing as the splash appears.
         NumberAnimation on scale { from: 0; to: 1; duration: 1000; running: true }
 
         Mark { id: column; tint: splash.primary }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@ inline constexpr std::chrono::milliseconds kSplashMinimum { 1500 };
 
 class SplashController : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(bool navigated READ navigated NOTIFY changed)
     Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY changed)
 public:

@@ -3,12 +3,14 @@
 #pragma once
 
 #include "models/user_favourites.h"
+#include "utils/qml_singleton.h"
 
 #include <toolkit/router.h>
 #include <toolkit/snack_bar_host.h>
 
 #include <QObject>
 #include <QPointer>
+#include <QtQml/qqmlregistration.h>
 #include <optional>
 
 namespace norvind::app {
@@ -19,6 +21,8 @@ class Proverb;
 // The root navigator's key: its current state is the router once the root view has mounted it.
 class NavigatorKey : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Globals.navKey is the root navigator's key.")
     Q_PROPERTY(QObject *currentState READ currentStateObject NOTIFY currentStateChanged)
 public:
     toolkit::Router *currentState() const { return state_; }
@@ -45,11 +49,14 @@ private:
 
 class Globals : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(norvind::toolkit::SnackBarHost *scaffoldMessengerKey READ scaffoldMessengerKey CONSTANT)
     Q_PROPERTY(norvind::app::NavigatorKey *navKey READ navKey CONSTANT)
     Q_PROPERTY(bool showBadge READ showBadge WRITE setShowBadge NOTIFY showBadgeChanged)
 public:
     static Globals &instance();
+    static Globals *create(QQmlEngine *, QJSEngine *) { return cppOwnedSingleton(&instance()); }
 
     toolkit::SnackBarHost *scaffoldMessengerKey() { return &snackHost_; }
     NavigatorKey *navKey() { return &navKey_; }

@@ -9,6 +9,7 @@
 #include <QQmlPropertyMap>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 #include <optional>
 
@@ -22,7 +23,8 @@ QString languageCodeOf(const QString &localeName);
 class Localization : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString locale READ locale NOTIFY localeChanged)
-    Q_PROPERTY(QQmlPropertyMap *texts READ texts CONSTANT)
+    // The views read the map untyped: its keys come from the translation files, not from a type.
+    Q_PROPERTY(QVariant texts READ textsForViews CONSTANT)
 public:
     struct Settings {
         QStringList supported; // in order
@@ -48,6 +50,7 @@ public:
     QString locale() const { return locale_; }
     const Settings &settings() const { return settings_; }
     QQmlPropertyMap *texts() { return &texts_; }
+    QVariant textsForViews() { return QVariant::fromValue<QObject *>(&texts_); }
     // The text of a key; the key itself when the file lacks it.
     QString text(const QString &key) const;
     // The same for views (C++ callers use text(): QObject::tr would take a plain string literal).

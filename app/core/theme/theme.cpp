@@ -1,5 +1,8 @@
 #include "core/theme/theme.h"
 
+#include "base/providers.h"
+#include "utils/qml_singleton.h"
+
 #include "core/theme/fonts.h"
 
 namespace norvind::app {
@@ -144,6 +147,13 @@ void ThemeBridge::toggleTheme(int theme)
 {
     if (theme >= 0 && theme <= 3)
         cubit_->toggleTheme(AppTheme(theme));
+}
+
+ThemeBridge *ThemeBridge::create(QQmlEngine *, QJSEngine *)
+{
+    if (auto *bridge = Providers::instance().lookup<ThemeBridge>(QStringLiteral("ThemeCubit")))
+        return cppOwnedSingleton(bridge);
+    return new ThemeBridge(std::make_unique<ThemeCubit>()); // the engine owns it
 }
 
 } // namespace norvind::app

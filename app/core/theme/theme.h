@@ -7,8 +7,12 @@
 #include <QColor>
 #include <QObject>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 #include <map>
 #include <memory>
+
+class QJSEngine;
+class QQmlEngine;
 
 namespace norvind::app {
 
@@ -62,9 +66,11 @@ protected:
     std::optional<QJsonObject> toJson(const ThemeState &state) const override;
 };
 
-// The current theme for the views; follows a ThemeCubit.
+// The current theme for the views (the singleton Theme); follows a ThemeCubit.
 class ThemeBridge : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Theme)
+    QML_SINGLETON
     Q_PROPERTY(int themeIndex READ themeIndex NOTIFY changed)
     Q_PROPERTY(bool dark READ dark NOTIFY changed)
     Q_PROPERTY(QColor primary READ primary NOTIFY changed)
@@ -94,6 +100,8 @@ public:
     {
         owned_ = std::move(owned);
     }
+    // The app-wide provider's bridge; a bridge of its own where no provider is installed.
+    static ThemeBridge *create(QQmlEngine *, QJSEngine *);
     ThemeCubit *cubit() const { return cubit_; }
 
     int themeIndex() const { return int(cubit_->currentTheme()); }

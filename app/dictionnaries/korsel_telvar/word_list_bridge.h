@@ -6,6 +6,7 @@
 #include "dictionnaries/korsel_telvar/widgets/word_entry.h"
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <memory>
 
@@ -13,11 +14,15 @@ namespace norvind::app {
 
 class WordListBridge : public QObject {
     Q_OBJECT
-    // "initial", "success", "byLetterSuccess" or "failure"
-    Q_PROPERTY(QString status READ status NOTIFY stateChanged)
+    QML_ELEMENT
+    QML_UNCREATABLE("DictionaryBlocs holds the word lists.")
+    Q_PROPERTY(Status status READ status NOTIFY stateChanged)
     Q_PROPERTY(bool hasReachedMax READ hasReachedMax NOTIFY stateChanged)
     Q_PROPERTY(norvind::app::WordListModel *words READ words CONSTANT)
 public:
+    enum class Status { Initial, Success, ByLetterSuccess, Failure };
+    Q_ENUM(Status)
+
     template <typename Bloc, typename W = typename Bloc::WordType>
     explicit WordListBridge(std::unique_ptr<Bloc> bloc, QObject *parent = nullptr)
         : QObject(parent)
@@ -33,16 +38,15 @@ public:
                     words.push_back(w);
             };
             if (const auto *ok = std::get_if<PagedWordSuccess<W>>(&s)) {
-                status_ = QStringLiteral("success");
+                status_ = Status::Success;
                 hasReachedMax_ = ok->hasReachedMax;
                 take(ok->words);
             } else if (const auto *letter = std::get_if<PagedWordByLetterSuccess<W>>(&s)) {
-                status_ = QStringLiteral("byLetterSuccess");
+                status_ = Status::ByLetterSuccess;
                 hasReachedMax_ = letter->hasReachedMax;
                 take(letter->words);
             } else {
-                status_ = std::holds_alternative<PagedWordFailure<W>>(s) ? QStringLiteral("failure")
-                                                                         : QStringLiteral("initial");
+                status_ = std::holds_alternative<PagedWordFailure<W>>(s) ? Status::Failure : Status::Initial;
                 hasReachedMax_ = false;
             }
             words_.setWords(words);
@@ -57,7 +61,7 @@ public:
     // The holder, as the type it was made with.
     template <typename Bloc> Bloc *bloc() const { return static_cast<Bloc *>(raw_); }
 
-    QString status() const { return status_; }
+    Status status() const { return status_; }
     bool hasReachedMax() const { return hasReachedMax_; }
     WordListModel *words() { return &words_; }
 
@@ -76,7 +80,7 @@ Q_SIGNALS:
 private:
     std::function<void()> fetch_, reinitialize_;
     std::function<void(const QString &)> fetchByLetter_;
-    QString status_;
+    Status status_ = Status::Initial;
     bool hasReachedMax_ = false;
     WordListModel words_;
     toolkit::Subscription sub_;

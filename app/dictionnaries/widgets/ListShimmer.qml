@@ -1,16 +1,16 @@
 // The skeleton list shown while a first page loads: fixed rows under a sweeping shimmer. The bar
 // widths come from a generator with a fixed seed, so every build draws the same rows.
+pragma ComponentBehavior: Bound
 import QtQuick
-import Norvind 1.0
-import "../korsel_telvar/widgets"
+import Norvind.Dictionary
+import Norvind.Theme
 
 Item {
     id: shimmer
     property int rows: 12
-    readonly property var theme: Providers.get("ThemeCubit")
-    readonly property color cardColor: theme ? theme.card : "#333333"
+    readonly property color cardColor: Theme.card
     readonly property var widths: ListShimmerWidths.widths(rows)
-    property real phase: 0
+    property real phase
 
     clip: true
     NumberAnimation on phase { from: 0; to: 1; duration: 2500; loops: Animation.Infinite }
@@ -24,6 +24,7 @@ Item {
             model: shimmer.rows
             // One skeleton row (_ShimmerCard).
             Item {
+                id: row
                 required property int index
                 width: list.width
                 height: panel.height + 10
@@ -37,14 +38,14 @@ Item {
                     color: Qt.rgba(shimmer.cardColor.r, shimmer.cardColor.g, shimmer.cardColor.b, 0.5)
                     Rectangle {
                         x: 16; y: 14
-                        width: shimmer.widths[index].upper
+                        width: shimmer.widths[row.index].upper
                         height: 14
                         radius: 4
                         color: Qt.rgba(1, 1, 1, 0.5)
                     }
                     Rectangle {
                         x: 16; y: 14 + 14 + 8
-                        width: shimmer.widths[index].lower
+                        width: shimmer.widths[row.index].lower
                         height: 10
                         radius: 4
                         color: Qt.rgba(1, 1, 1, 0.5)

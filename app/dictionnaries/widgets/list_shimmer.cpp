@@ -18,10 +18,4 @@ QVariantList ListShimmerWidths::widths(int rows) const
     return out;
 }
 
-ListShimmerWidths &ListShimmerWidths::instance()
-{
-    static auto *w = new ListShimmerWidths; // lives until exit, as QML holds it
-    return *w;
-}
-
 } // namespace norvind::app

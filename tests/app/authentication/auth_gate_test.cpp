@@ -241,7 +241,7 @@ private Q_SLOTS:
 private:
     void makePage()
     {
-        QQmlComponent c(&engine, QUrl("qrc:/app/authentication/RootPage.qml"));
+        QQmlComponent c(&engine, QUrl("qrc:/qt-project.org/imports/Norvind/Authentication/RootPage.qml"));
         page.reset(qobject_cast<QQuickItem *>(c.create()));
         QVERIFY2(page, qPrintable(c.errorString()));
         page->setParentItem(window.contentItem());

@@ -1,5 +1,6 @@
-// Registers what the shell's views need on a QML engine, as the start-up does: the singletons, the
-// view types and the tinted-image provider, with the source tree's assets and translations.
+// Prepares what the shell's views need, as the start-up does: the providers, the interface texts and
+// the tinted-image provider, with the source tree's assets and translations. The views' types come
+// from the app's QML modules.
 #pragma once
 
 #include "authentication/auth.h"
@@ -31,23 +32,7 @@ inline void registerShellQml(QQmlEngine *engine)
         toolkit::Localization::setInstance(loc);
         loc->start(QStringLiteral("en"), QStringLiteral("en_GB"));
         app::installProviders(app::Providers::instance());
-        qmlRegisterUncreatableType<toolkit::SnackBarHost>("Norvind", 1, 0, "SnackBarHost", QString());
-        qmlRegisterUncreatableType<app::NavigatorKey>("Norvind", 1, 0, "NavigatorKey", QString());
-        qmlRegisterUncreatableType<toolkit::Router>("Norvind", 1, 0, "Router", QString());
-        qmlRegisterUncreatableType<app::ThemeBridge>("Norvind", 1, 0, "ThemeBridge", QString());
-        qmlRegisterUncreatableType<app::TabBlocBridge>("Norvind", 1, 0, "TabBlocBridge", QString());
-        qmlRegisterUncreatableType<app::Auth>("Norvind", 1, 0, "Auth", QString());
-        qmlRegisterType<app::AuthGate>("Norvind", 1, 0, "AuthGate");
-        qmlRegisterType<app::LoginController>("Norvind", 1, 0, "LoginController");
-        qmlRegisterType<app::SplashController>("Norvind", 1, 0, "SplashController");
-        qmlRegisterSingletonInstance("Norvind", 1, 0, "AuthProvider", &app::AuthProvider::instance());
-        qmlRegisterSingletonInstance("Norvind", 1, 0, "Globals", &app::Globals::instance());
-        qmlRegisterSingletonInstance("Norvind", 1, 0, "Providers", &app::Providers::instance());
-        qmlRegisterSingletonInstance("Norvind", 1, 0, "AppRouter", &app::goRouter());
-        qmlRegisterSingletonInstance("Norvind", 1, 0, "Loc", toolkit::Localization::instance());
-        qmlRegisterSingletonInstance("Norvind", 1, 0, "Assets", &app::AssetBundle::instance());
     }
-    engine->addImportPath(QStringLiteral("qrc:/app"));
     engine->addImageProvider(QStringLiteral("tinted"), new app::TintedSvgProvider);
 }
 

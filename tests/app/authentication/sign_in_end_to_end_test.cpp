@@ -135,7 +135,7 @@ private Q_SLOTS:
         app::goRouter().go("/");
         QQuickWindow window;
         window.resize(900, 700);
-        QQmlComponent c(&engine, QUrl("qrc:/app/base/Main.qml"));
+        QQmlComponent c(&engine, QUrl("qrc:/qt-project.org/imports/Norvind/Base/Main.qml"));
         std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem *>(c.create()));
         QVERIFY2(root, qPrintable(c.errorString()));
         root->setParentItem(window.contentItem());

@@ -28,7 +28,7 @@ private Q_SLOTS:
         testing::registerShellQml(&engine);
         tab = app::Providers::instance().lookup<app::TabBlocBridge>("TabBloc");
         window.resize(1000, 700);
-        QQmlComponent c(&engine, QUrl("qrc:/app/bottom_navigation/TabScreen.qml"));
+        QQmlComponent c(&engine, QUrl("qrc:/qt-project.org/imports/Norvind/BottomNavigation/TabScreen.qml"));
         screen.reset(qobject_cast<QQuickItem *>(c.create()));
         QVERIFY2(screen, qPrintable(c.errorString()));
         screen->setParentItem(window.contentItem());

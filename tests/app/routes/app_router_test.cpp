@@ -36,14 +36,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("page"); // "" for no match
         QTest::addColumn<QString>("transition");
         QTest::newRow("gate") << "/"
-                              << "qrc:/app/authentication/RootPage.qml"
+                              << "qrc:/qt-project.org/imports/Norvind/Authentication/RootPage.qml"
                               << "default";
         QTest::newRow("tab shell") << "/tab"
-                                   << "qrc:/app/bottom_navigation/TabScreen.qml"
+                                   << "qrc:/qt-project.org/imports/Norvind/BottomNavigation/TabScreen.qml"
                                    << "default";
-        QTest::newRow("tab shell with query") << "/tab?x=1"
-                                              << "qrc:/app/bottom_navigation/TabScreen.qml"
-                                              << "default";
+        QTest::newRow("tab shell with query")
+            << "/tab?x=1"
+            << "qrc:/qt-project.org/imports/Norvind/BottomNavigation/TabScreen.qml"
+            << "default";
         QTest::newRow("unknown") << "/nowhere"
                                  << ""
                                  << "default";
@@ -56,11 +57,13 @@ private Q_SLOTS:
         QFETCH(QString, location);
         QFETCH(QString, page);
         QFETCH(QString, transition);
-        toolkit::Router router(app::appRoutes(), location, QUrl("qrc:/app/base/ErrorPage.qml"));
+        toolkit::Router router(
+            app::appRoutes(), location, QUrl("qrc:/qt-project.org/imports/Norvind/Base/ErrorPage.qml"));
         const QVariantMap d = router.pageDescription(router.stack().back().id);
         QCOMPARE(d.value("transition").toString(), transition);
         if (page.isEmpty()) {
-            QCOMPARE(d.value("component").toUrl(), QUrl("qrc:/app/base/ErrorPage.qml"));
+            QCOMPARE(
+                d.value("component").toUrl(), QUrl("qrc:/qt-project.org/imports/Norvind/Base/ErrorPage.qml"));
             QCOMPARE(d.value("properties").toMap().value("errorText").toString(), location);
         } else {
             QCOMPARE(d.value("component").toUrl(), QUrl(page));
@@ -74,7 +77,7 @@ private Q_SLOTS:
     void errorPageText()
     {
         QQmlEngine engine;
-        QQmlComponent c(&engine, QUrl("qrc:/app/base/ErrorPage.qml"));
+        QQmlComponent c(&engine, QUrl("qrc:/qt-project.org/imports/Norvind/Base/ErrorPage.qml"));
         std::unique_ptr<QObject> page(c.createWithInitialProperties({ { "errorText", "/nowhere" } }));
         QVERIFY2(page, qPrintable(c.errorString()));
         bool found = false;
@@ -85,7 +88,8 @@ private Q_SLOTS:
 
     void goRootLeavesOnlyTheGate()
     {
-        toolkit::Router router(app::appRoutes(), "/", QUrl("qrc:/app/base/ErrorPage.qml"));
+        toolkit::Router router(
+            app::appRoutes(), "/", QUrl("qrc:/qt-project.org/imports/Norvind/Base/ErrorPage.qml"));
         router.replace("/tab");
         router.push("/nowhere");
         router.go("/");

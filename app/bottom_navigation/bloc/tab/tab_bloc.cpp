@@ -1,5 +1,9 @@
 #include "bottom_navigation/bloc/tab/tab_bloc.h"
 
+#include "base/providers.h"
+#include "core/qml_files.h"
+#include "utils/qml_singleton.h"
+
 #include <QFile>
 
 namespace norvind::app {
@@ -8,18 +12,17 @@ namespace {
 // A page joins the rail when its screen is part of the application.
 QUrl pageIfPresent(const char *path)
 {
-    const QString resource = QStringLiteral(":/app/") + QLatin1String(path);
-    return QFile::exists(resource) ? QUrl(QStringLiteral("qrc") + resource) : QUrl();
+    return QFile::exists(qmlResource(QLatin1String(path))) ? qmlFileUrl(QLatin1String(path)) : QUrl();
 }
 } // namespace
 
 const QVector<QUrl> &pages()
 {
     static const QVector<QUrl> list = {
-        pageIfPresent("home/HomePage.qml"),
-        pageIfPresent("forum/ForumScreen.qml"),
-        pageIfPresent("favourites/Favourites.qml"),
-        pageIfPresent("settings/SettingScreen.qml"),
+        pageIfPresent("Norvind/Home/HomePage.qml"),
+        pageIfPresent("Norvind/Forum/ForumScreen.qml"),
+        pageIfPresent("Norvind/Favourites/Favourites.qml"),
+        pageIfPresent("Norvind/Settings/SettingScreen.qml"),
     };
     return list;
 }
@@ -38,6 +41,13 @@ TabBlocBridge::TabBlocBridge(QObject *parent)
     : QObject(parent)
 {
     sub_ = bloc_.listen([this](const TabState &) { Q_EMIT changed(); });
+}
+
+TabBlocBridge *TabBlocSingleton::create(QQmlEngine *, QJSEngine *)
+{
+    if (auto *bridge = Providers::instance().lookup<TabBlocBridge>(QStringLiteral("TabBloc")))
+        return cppOwnedSingleton(bridge);
+    return new TabBlocBridge; // the engine owns it
 }
 
 } // namespace norvind::app

@@ -6,7 +6,12 @@
 #include <QObject>
 #include <QUrl>
 #include <QVector>
+#include <QtQml/qqml.h>
+#include <QtQml/qqmlregistration.h>
 #include <variant>
+
+class QJSEngine;
+class QQmlEngine;
 
 namespace norvind::app {
 
@@ -51,6 +56,17 @@ Q_SIGNALS:
 private:
     TabBloc bloc_;
     toolkit::Subscription sub_;
+};
+
+// The app-wide provider's holder for the views (the singleton TabBloc); a holder of its own where no
+// provider is installed.
+struct TabBlocSingleton {
+    Q_GADGET
+    QML_FOREIGN(norvind::app::TabBlocBridge)
+    QML_NAMED_ELEMENT(TabBloc)
+    QML_SINGLETON
+public:
+    static TabBlocBridge *create(QQmlEngine *, QJSEngine *);
 };
 
 } // namespace norvind::app

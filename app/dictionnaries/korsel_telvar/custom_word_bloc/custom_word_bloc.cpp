@@ -33,14 +33,14 @@ CustomWordBlocBridge::CustomWordBlocBridge(std::unique_ptr<CustomWordBloc> bloc,
     sub_ = bloc_->listen([this](const CustomWordState &) { Q_EMIT stateChanged(); });
 }
 
-QString CustomWordBlocBridge::status() const
+CustomWordBlocBridge::Status CustomWordBlocBridge::status() const
 {
     const CustomWordState &s = bloc_->state();
     if (std::holds_alternative<CustomWordLoaded>(s))
-        return QStringLiteral("loaded");
+        return Status::Loaded;
     if (std::holds_alternative<CustomWordFailure>(s))
-        return QStringLiteral("failure");
-    return QStringLiteral("initial");
+        return Status::Failure;
+    return Status::Initial;
 }
 
 } // namespace norvind::app

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <memory>
 #include <variant>
 
@@ -42,11 +43,16 @@ private:
 // The holder for the views and the page: its load event and the state's kind.
 class CustomWordBlocBridge : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString status READ status NOTIFY stateChanged) // "initial", "loaded" or "failure"
+    QML_ELEMENT
+    QML_UNCREATABLE("The page's holder.")
+    Q_PROPERTY(Status status READ status NOTIFY stateChanged)
 public:
+    enum class Status { Initial, Loaded, Failure };
+    Q_ENUM(Status)
+
     explicit CustomWordBlocBridge(std::unique_ptr<CustomWordBloc> bloc, QObject *parent = nullptr);
     CustomWordBloc *bloc() const { return bloc_.get(); }
-    QString status() const;
+    Status status() const;
     Q_INVOKABLE void load() { bloc_->add(LoadCustomWords {}); }
 
 Q_SIGNALS:

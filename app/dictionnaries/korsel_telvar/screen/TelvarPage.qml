@@ -4,15 +4,15 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Norvind 1.0
-import "../widgets"
+import Norvind.Dictionary
+import Norvind.Theme
+import Norvind.Utils
 
 Item {
     id: page
     // The route text of "/dictionary/:processedTextSearch"; absent for "/dictionary".
     property var processedTextSearch: null
     property string routeTransition
-    readonly property var theme: Providers.get("ThemeCubit")
 
     TelvarPageController {
         id: controller
@@ -21,7 +21,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: page.theme ? page.theme.background : "#262625"
+        color: Theme.background
     }
 
     Component.onCompleted: {
@@ -63,7 +63,7 @@ Item {
                 anchors.margins: 8
                 placeholderText: Loc.texts.search
                 inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
-                color: page.theme ? page.theme.text : "white"
+                color: Theme.text
                 leftPadding: 44
                 rightPadding: 44
                 onTextChanged: controller.searchChanged(text)
@@ -73,14 +73,14 @@ Item {
                     anchors.leftMargin: 12
                     anchors.verticalCenter: parent.verticalCenter
                     path: "search"
-                    color: page.theme ? page.theme.text : "white"
+                    color: Theme.text
                 }
                 ToolButton {
                     objectName: "clearButton"
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     visible: field.text.length > 0
-                    contentItem: SvgIcon { path: "clear"; color: page.theme ? page.theme.text : "white" }
+                    contentItem: SvgIcon { path: "clear"; color: Theme.text }
                     onClicked: field.clear()
                 }
             }
@@ -95,20 +95,20 @@ Item {
                 KorvenWordList {
                     objectName: "korvenList"
                     anchors.fill: parent
-                    anchors.rightMargin: indexBarWidth
+                    anchors.rightMargin: page.indexBarWidth
                     onScrolledToEnd: controller.scrolledToEnd(TelvarPageController.Korven)
                 }
                 // The alphabetical index bar's place.
-                Item { id: korvenIndexBar; anchors.right: parent.right; width: indexBarWidth; height: parent.height }
+                Item { id: korvenIndexBar; anchors.right: parent.right; width: page.indexBarWidth; height: parent.height }
             }
             Item {
                 SelmirWordList {
                     objectName: "selmirList"
                     anchors.fill: parent
-                    anchors.rightMargin: indexBarWidth
+                    anchors.rightMargin: page.indexBarWidth
                     onScrolledToEnd: controller.scrolledToEnd(TelvarPageController.Selmir)
                 }
-                Item { id: selmirIndexBar; anchors.right: parent.right; width: indexBarWidth; height: parent.height }
+                Item { id: selmirIndexBar; anchors.right: parent.right; width: page.indexBarWidth; height: parent.height }
             }
         }
     }

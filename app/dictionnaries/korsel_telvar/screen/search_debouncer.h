@@ -6,11 +6,13 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <QtQml/qqmlregistration.h>
 
 namespace norvind::app {
 
 class SearchDebouncer : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(int interval READ interval WRITE setInterval NOTIFY intervalChanged)
 public:
     static constexpr int kDefaultIntervalMs = 350;

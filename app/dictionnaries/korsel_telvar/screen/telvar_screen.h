@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 #include <optional>
 
 namespace norvind::app {
@@ -19,6 +20,7 @@ class CustomWordBloc;
 
 class TelvarPageController : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     // The text of "/dictionary/:processedTextSearch"; none (null) for "/dictionary".
     Q_PROPERTY(QVariant processedTextSearch READ processedTextSearchValue WRITE setProcessedTextSearch NOTIFY
             processedTextSearchChanged)

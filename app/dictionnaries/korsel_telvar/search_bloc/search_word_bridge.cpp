@@ -67,14 +67,14 @@ SearchWordBlocBridge::SearchWordBlocBridge(std::unique_ptr<SearchWordBloc> bloc,
     onState(bloc_->state());
 }
 
-QString SearchWordBlocBridge::status() const
+SearchWordBlocBridge::Status SearchWordBlocBridge::status() const
 {
     const SearchWordState &s = bloc_->state();
     if (std::holds_alternative<SearchWordLoading>(s))
-        return QStringLiteral("loading");
+        return Status::Loading;
     if (std::holds_alternative<SearchWordSuccess>(s))
-        return QStringLiteral("success");
-    return QStringLiteral("initial");
+        return Status::Success;
+    return Status::Initial;
 }
 
 QString SearchWordBlocBridge::query() const

@@ -7,6 +7,7 @@
 
 #include <QAbstractListModel>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <memory>
 
 namespace norvind::app {
@@ -14,6 +15,8 @@ namespace norvind::app {
 // The rows of a search success, section after section; empty sections have no rows.
 class SearchResultModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The search holds its result.")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     enum Role { SectionRole = Qt::UserRole + 1, EntryRole, VerseTextRole, VerseReferenceRole };
@@ -41,16 +44,21 @@ private:
 
 class SearchWordBlocBridge : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString status READ status NOTIFY stateChanged) // "initial", "loading" or "success"
+    QML_ELEMENT
+    QML_UNCREATABLE("DictionaryBlocs holds the search.")
+    Q_PROPERTY(Status status READ status NOTIFY stateChanged)
     Q_PROPERTY(QString query READ query NOTIFY stateChanged)
     // Exact, translation or similar words found (verses alone show as nothing found).
     Q_PROPERTY(bool hasWords READ hasWords NOTIFY stateChanged)
     Q_PROPERTY(norvind::app::SearchResultModel *result READ result CONSTANT)
 public:
+    enum class Status { Initial, Loading, Success };
+    Q_ENUM(Status)
+
     explicit SearchWordBlocBridge(std::unique_ptr<SearchWordBloc> bloc, QObject *parent = nullptr);
 
     SearchWordBloc *bloc() const { return bloc_.get(); }
-    QString status() const;
+    Status status() const;
     QString query() const;
     bool hasWords() const;
     SearchResultModel *result() { return &result_; }

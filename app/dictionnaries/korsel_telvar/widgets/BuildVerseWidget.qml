@@ -1,15 +1,15 @@
 // A verse found by a search: its text and, in brackets, its reference, with the search text in bold
 // on the primary colour. Not expandable.
 import QtQuick
-import Norvind 1.0
+import Norvind.Dictionary
+import Norvind.Theme
 
 Item {
     id: view
     property string text
     property var reference  // text or null
     property string searchText: ""
-    readonly property var theme: Providers.get("ThemeCubit")
-    readonly property color bodyColor: theme ? theme.text : "white"
+    readonly property color bodyColor: Theme.text
     // A verse without a reference shows its text alone.
     readonly property string shown: reference ? text + " [" + reference + "]" : text
 
@@ -32,7 +32,7 @@ Item {
             width: frame.width - 32
             textFormat: Text.RichText
             text: Highlighter.richText(view.shown, view.searchText,
-                                       Qt.rgba(view.theme.primary.r, view.theme.primary.g, view.theme.primary.b, 0.5).toString())
+                                       Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.5).toString())
             color: view.bodyColor
             font.pixelSize: 14
             wrapMode: Text.Wrap

@@ -9,8 +9,13 @@ Loader {
     sourceComponent: !entry ? null : entry.kind === "custom" ? customView
                      : entry.kind === "selmir" ? selmirView : korvenView
 
-    Component { id: korvenView; BuildKorvenWordWidget { entry: loader.entry; searchText: loader.searchText; badge: true } }
-    Component { id: selmirView; BuildSelmirWordWidget { entry: loader.entry; searchText: loader.searchText; badge: true } }
-    Component { id: customView; BuildCustomWordWidget { entry: loader.entry; searchText: loader.searchText } }
-    onLoaded: item.width = Qt.binding(() => loader.width)
+    Component { id: korvenView; BuildKorvenWordWidget { badge: true } }
+    Component { id: selmirView; BuildSelmirWordWidget { badge: true } }
+    Component { id: customView; BuildCustomWordWidget {} }
+    // The card follows the loader's width, entry and search text.
+    onLoaded: {
+        item.width = Qt.binding(() => loader.width)
+        item.entry = Qt.binding(() => loader.entry)
+        item.searchText = Qt.binding(() => loader.searchText)
+    }
 }

@@ -2,17 +2,17 @@
 // tab's own paged list. Both scroll in this tab; reaching the far end asks for the next page.
 import QtQuick
 import QtQuick.Controls
-import Norvind 1.0
-import "../../widgets"
+import Norvind.Dictionary
+import Norvind.Theme
+import Norvind.Utils
 
 Item {
     id: tab
-    property var listBridge    // the tab's word list holder
-    property var searchBridge  // the shared search
+    property WordListBridge listBridge        // the tab's word list holder
+    property SearchWordBlocBridge searchBridge  // the shared search
     property Component wordComponent  // one paged-list row, given `entry`
-    readonly property var theme: Providers.get("ThemeCubit")
-    readonly property string searchStatus: searchBridge ? searchBridge.status : "initial"
-    readonly property string listStatus: listBridge ? listBridge.status : "initial"
+    readonly property int searchStatus: searchBridge ? searchBridge.status : SearchWordBlocBridge.Initial
+    readonly property int listStatus: listBridge ? listBridge.status : WordListBridge.Initial
     readonly property Flickable activeList: resultList.visible ? resultList : pagedList.visible ? pagedList : null
 
     // The list is at its far end, not at its top.
@@ -25,23 +25,23 @@ Item {
 
     BusyIndicator {
         anchors.centerIn: parent
-        visible: tab.searchStatus === "loading"
+        visible: tab.searchStatus === SearchWordBlocBridge.Loading
         running: visible
     }
 
     NothingFoundWidget {
         anchors.centerIn: parent
         width: parent.width
-        visible: (tab.searchStatus === "success" && !tab.searchBridge.hasWords)
-                 || (tab.searchStatus === "initial" && pagedList.model && pagedList.model.count === 0
-                     && (tab.listStatus === "success" || tab.listStatus === "byLetterSuccess"))
+        visible: (tab.searchStatus === SearchWordBlocBridge.Success && !tab.searchBridge.hasWords)
+                 || (tab.searchStatus === SearchWordBlocBridge.Initial && pagedList.model && pagedList.model.count === 0
+                     && (tab.listStatus === WordListBridge.Success || tab.listStatus === WordListBridge.ByLetterSuccess))
     }
 
     // The search result: sections with pinned headers.
     ListView {
         id: resultList
         anchors.fill: parent
-        visible: tab.searchStatus === "success" && tab.searchBridge.hasWords
+        visible: tab.searchStatus === SearchWordBlocBridge.Success && tab.searchBridge.hasWords
         model: tab.searchBridge ? tab.searchBridge.result : null
         boundsBehavior: Flickable.DragAndOvershootBounds
         clip: true
@@ -49,10 +49,13 @@ Item {
         section.property: "section"
         section.criteria: ViewSection.FullString
         section.labelPositioning: ViewSection.InlineLabels | ViewSection.CurrentLabelAtStart
+        // The views' delegates reach this file's ids: Qt 6.4's list views and loaders cannot make
+        // the bound components that would let qmllint check that (pragma ComponentBehavior: Bound).
+        // qmllint disable unqualified
         section.delegate: Section {
             required property string section
             width: ListView.view ? ListView.view.width : 0
-            color: section === "verses" ? "orange" : tab.theme.primary
+            color: section === "verses" ? "orange" : Theme.primary
             title: {
                 const q = tab.searchBridge ? tab.searchBridge.query : ""
                 switch (section) {
@@ -85,7 +88,7 @@ Item {
             target: tab.searchBridge
             // Each new result is shown from its top.
             function onStateChanged() {
-                if (tab.searchBridge.status === "success")
+                if (tab.searchBridge.status === SearchWordBlocBridge.Success)
                     resultList.positionViewAtBeginning()
             }
         }
@@ -113,14 +116,14 @@ Item {
     ListShimmer {
         anchors.fill: parent
         rows: 12
-        visible: tab.searchStatus === "initial" && tab.listStatus === "initial"
+        visible: tab.searchStatus === SearchWordBlocBridge.Initial && tab.listStatus === WordListBridge.Initial
     }
 
     ListView {
         id: pagedList
         anchors.fill: parent
-        visible: tab.searchStatus === "initial" && model && model.count > 0
-                 && (tab.listStatus === "success" || tab.listStatus === "byLetterSuccess")
+        visible: tab.searchStatus === SearchWordBlocBridge.Initial && model && model.count > 0
+                 && (tab.listStatus === WordListBridge.Success || tab.listStatus === WordListBridge.ByLetterSuccess)
         model: tab.listBridge ? tab.listBridge.words : null
         boundsBehavior: Flickable.DragAndOvershootBounds
         clip: true
@@ -137,11 +140,12 @@ Item {
             visible: height > 0
             LoadingDots { id: dots; anchors.centerIn: parent }
         }
+        // qmllint enable unqualified
         Connections {
             target: tab.listBridge
             // A letter list of one page is shown from its top; a longer one keeps its position.
             function onStateChanged() {
-                if (tab.listBridge.status === "byLetterSuccess" && tab.listBridge.words.count <= 100)
+                if (tab.listBridge.status === WordListBridge.ByLetterSuccess && tab.listBridge.words.count <= 100)
                     pagedList.positionViewAtBeginning()
             }
         }
@@ -151,12 +155,12 @@ Item {
         anchors.centerIn: parent
         width: parent.width - 32
         spacing: 16
-        visible: tab.searchStatus === "initial" && tab.listStatus === "failure"
+        visible: tab.searchStatus === SearchWordBlocBridge.Initial && tab.listStatus === WordListBridge.Failure
         Text {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: Loc.texts.failedToLoad
-            color: tab.theme ? tab.theme.text : "white"
+            color: Theme.text
             wrapMode: Text.Wrap
         }
         Button {

@@ -1,9 +1,9 @@
 // The Korven tab: the search result or the Korven dictionary's paged list.
 import QtQuick
-import Norvind 1.0
+import Norvind.Dictionary
 
 DictionaryTabList {
-    listBridge: Providers.get("KorvenWordBloc")
-    searchBridge: Providers.get("SearchWordBloc")
+    listBridge: DictionaryBlocs.korvenWords
+    searchBridge: DictionaryBlocs.search
     wordComponent: BuildKorvenWordWidget { badge: false; searchText: "" }
 }

@@ -1,10 +1,10 @@
 // Four dots turning around their centre, in the theme's primary colour.
+pragma ComponentBehavior: Bound
 import QtQuick
-import Norvind 1.0
+import Norvind.Theme
 
 Item {
     id: dots
-    readonly property var theme: Providers.get("ThemeCubit")
     property real size: 32
     implicitWidth: size
     implicitHeight: size
@@ -19,7 +19,7 @@ Item {
                 width: dots.size / 4
                 height: width
                 radius: width / 2
-                color: dots.theme ? dots.theme.primary : "teal"
+                color: Theme.primary
                 x: dots.size / 2 - width / 2 + Math.cos(index * Math.PI / 2) * dots.size / 3
                 y: dots.size / 2 - height / 2 + Math.sin(index * Math.PI / 2) * dots.size / 3
             }

@@ -1,11 +1,12 @@
 // Nothing found: the vector animation above the "nothingFound" text, centred.
 import QtQuick
 import Qt.labs.lottieqt
-import Norvind 1.0
+import Norvind.Base
+import Norvind.Theme
+import Norvind.Utils
 
 Item {
     id: view
-    readonly property var theme: Providers.get("ThemeCubit")
     implicitHeight: column.implicitHeight
 
     Column {
@@ -29,7 +30,7 @@ Item {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: Loc.texts.nothingFound
-            color: view.theme ? view.theme.text : "white"
+            color: Theme.text
             font.pixelSize: 14
             wrapMode: Text.Wrap
         }

@@ -1,9 +1,9 @@
 // The Selmir tab: the search result or the Selmir dictionary's paged list.
 import QtQuick
-import Norvind 1.0
+import Norvind.Dictionary
 
 DictionaryTabList {
-    listBridge: Providers.get("SelmirWordBloc")
-    searchBridge: Providers.get("SearchWordBloc")
+    listBridge: DictionaryBlocs.selmirWords
+    searchBridge: DictionaryBlocs.search
     wordComponent: BuildSelmirWordWidget { badge: false; searchText: "" }
 }

@@ -3,12 +3,12 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Norvind 1.0
+import Norvind.Theme
+import Norvind.Utils
 
 Item {
     id: bar
     property alias currentIndex: tabs.currentIndex
-    readonly property var theme: Providers.get("ThemeCubit")
     signal back()
     signal showInfo()
 
@@ -22,21 +22,21 @@ Item {
         height: 52
         ToolButton {
             objectName: "backButton"
-            contentItem: SvgIcon { path: "arrowBack"; color: bar.theme ? bar.theme.text : "white" }
+            contentItem: SvgIcon { path: "arrowBack"; color: Theme.text }
             onClicked: bar.back()
         }
         Text {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: Loc.texts.dictionary
-            color: bar.theme ? bar.theme.text : "white"
+            color: Theme.text
             font.pixelSize: 16
             font.bold: true
             font.letterSpacing: 1
         }
         ToolButton {
             objectName: "infoButton"
-            contentItem: SvgIcon { path: "info"; color: bar.theme ? bar.theme.text : "white" }
+            contentItem: SvgIcon { path: "info"; color: Theme.text }
             onClicked: bar.showInfo()
         }
     }

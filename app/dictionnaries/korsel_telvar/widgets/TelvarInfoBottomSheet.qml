@@ -1,15 +1,17 @@
 // The information sheet of the dictionary page: the two dictionaries, the legend of the Korven
 // prefixes, and how the search works. A modal sheet that opens at 0.4 of the height and can be
 // dragged between 0.4 and 0.9.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Norvind 1.0
+import Norvind.Base
+import Norvind.Theme
+import Norvind.Utils
 
 Popup {
     id: sheet
-    readonly property var theme: Providers.get("ThemeCubit")
-    readonly property color textColor: theme ? theme.text : "white"
+    readonly property color textColor: Theme.text
     property real fraction: 0.4
 
     parent: Overlay.overlay
@@ -22,7 +24,7 @@ Popup {
     onOpened: fraction = 0.4
 
     background: Rectangle {
-        color: sheet.theme ? sheet.theme.background : "#262625"
+        color: Theme.background
         radius: 16
     }
 
@@ -84,6 +86,7 @@ Popup {
                 wrapMode: Text.Wrap
             }
             component Block: RowLayout {
+                id: block
                 property string cover
                 property string title
                 property string author
@@ -93,7 +96,7 @@ Popup {
                 spacing: 12
                 Image {
                     Layout.alignment: Qt.AlignTop
-                    source: Assets.url(parent.cover)
+                    source: Assets.url(block.cover)
                     sourceSize.height: 130
                     Layout.preferredHeight: 130
                     fillMode: Image.PreserveAspectFit
@@ -104,16 +107,16 @@ Popup {
                     spacing: 4
                     Text {
                         Layout.fillWidth: true
-                        text: parent.parent.title
+                        text: block.title
                         color: sheet.textColor
                         font.pixelSize: 16
                         font.bold: true
                         clip: true
                         elide: Text.ElideRight
                     }
-                    InfoText { text: parent.parent.author }
-                    InfoText { text: parent.parent.subtitle; color: "grey" }
-                    InfoText { text: parent.parent.general }
+                    InfoText { text: block.author }
+                    InfoText { text: block.subtitle; color: "grey" }
+                    InfoText { text: block.general }
                 }
             }
 

@@ -2,7 +2,7 @@
 // the details and the word's save button. Every card starts collapsed.
 import QtQuick
 import QtQuick.Layouts
-import Norvind 1.0
+import Norvind.Theme
 
 Item {
     id: card
@@ -13,8 +13,7 @@ Item {
     property bool customBadge: false  // the custom words' "B" look
     property bool expanded: false
 
-    readonly property var theme: Providers.get("ThemeCubit")
-    readonly property color bodyColor: theme ? theme.text : "white"
+    readonly property color bodyColor: Theme.text
 
     implicitHeight: frame.implicitHeight + 10
     implicitWidth: 300
@@ -53,13 +52,13 @@ Item {
                         implicitHeight: badgeLabel.implicitHeight + 4
                         radius: card.customBadge ? 4 : 2
                         color: card.customBadge
-                               ? Qt.rgba(card.theme.primary.r, card.theme.primary.g, card.theme.primary.b, 0.15)
-                               : card.theme.secondary
+                               ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.15)
+                               : Theme.secondary
                         Text {
                             id: badgeLabel
                             anchors.centerIn: parent
                             text: card.badgeText
-                            color: card.customBadge ? card.theme.primary : "white"
+                            color: card.customBadge ? Theme.primary : "white"
                             font.pixelSize: card.customBadge ? 8 : 6
                             font.bold: card.customBadge
                         }
@@ -77,7 +76,7 @@ Item {
                 }
                 SvgIcon {
                     path: "arrowDown"
-                    color: card.theme.primary
+                    color: Theme.primary
                     rotation: card.expanded ? 180 : 0
                     Behavior on rotation { NumberAnimation { duration: 150 } }
                 }

@@ -2,12 +2,12 @@
 // removing it. It follows the word's saved flag, so every view of the word agrees.
 import QtQuick
 import QtQuick.Controls
-import Norvind 1.0
+import Norvind.Theme
+import Norvind.Utils
 
 Item {
     id: button
     property var entry
-    readonly property var theme: Providers.get("ThemeCubit")
     readonly property bool saved: entry ? entry.isSaved : false
 
     implicitWidth: 40
@@ -17,7 +17,7 @@ Item {
         id: icon
         anchors.centerIn: parent
         path: button.saved ? "bookmark" : "bookmarkBorder"
-        color: button.theme ? button.theme.primary : "teal"
+        color: Theme.primary
     }
 
     SequentialAnimation {

@@ -152,10 +152,4 @@ QString Highlighter::stripHtml(const QString &text) const
     return Utils::stripHtmlIfNeeded(text);
 }
 
-Highlighter &Highlighter::instance()
-{
-    static auto *h = new Highlighter; // lives until exit, as QML holds it
-    return *h;
-}
-
 } // namespace norvind::app

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 namespace norvind::app {
 
@@ -33,6 +34,8 @@ QString getTermWithDiacritics(const QString &translation, const QString &term);
 // The rules for the views.
 class Highlighter : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
 public:
     using QObject::QObject;
     Q_INVOKABLE QString richText(
@@ -46,7 +49,6 @@ public:
     }
     Q_INVOKABLE QString palochka(const QString &text) const;
     Q_INVOKABLE QString stripHtml(const QString &text) const;
-    static Highlighter &instance();
 };
 
 } // namespace norvind::app

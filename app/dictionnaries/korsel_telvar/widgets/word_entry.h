@@ -8,6 +8,7 @@
 #include <QAbstractListModel>
 #include <QObject>
 #include <QPointer>
+#include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <qcoro/qcorotask.h>
 #include <vector>
@@ -16,6 +17,8 @@ namespace norvind::app {
 
 class WordEntry : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Entries come from the word lists and the search.")
     Q_PROPERTY(QString kind READ kind CONSTANT) // "korven", "selmir" or "custom"
     Q_PROPERTY(qint64 wordId READ wordId CONSTANT)
     Q_PROPERTY(QString word READ word CONSTANT)
@@ -63,6 +66,8 @@ private:
 // scroll position.
 class WordListModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A word list holds its model.")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     enum Role { EntryRole = Qt::UserRole + 1, KindRole };

@@ -6,8 +6,8 @@
 #include "base/providers.h"
 #include "core/supabase_config.h"
 #include "core/theme/theme.h"
-#include "dictionnaries/korsel_telvar/dictionary_qml_types.h"
 #include "dictionnaries/korsel_telvar/search_bloc/search_word_bridge.h"
+#include "dictionnaries/korsel_telvar/word_list_bridge.h"
 #include "utils/globals.h"
 
 #include <toolkit/localization.h>
@@ -37,8 +37,9 @@ class TelvarPageQmlTest : public QObject {
     // The page, in a window so that its popups have an overlay.
     std::unique_ptr<QQuickItem> makePage(QQuickWindow &window, const QVariantMap &properties)
     {
-        QQmlComponent c(
-            engine, QUrl(QStringLiteral("qrc:/app/dictionnaries/korsel_telvar/screen/TelvarPage.qml")));
+        QQmlComponent c(engine,
+            QUrl(QStringLiteral(
+                "qrc:/qt-project.org/imports/Norvind/Dictionary/korsel_telvar/screen/TelvarPage.qml")));
         std::unique_ptr<QObject> o(c.createWithInitialProperties(properties));
         if (!o)
             qWarning().noquote() << c.errorString();
@@ -60,14 +61,6 @@ private Q_SLOTS:
         loc->start(QStringLiteral("en"), QStringLiteral("en"));
         norvind::toolkit::Localization::setInstance(loc.get());
         AssetBundle::instance().setRoot(root);
-        qmlRegisterUncreatableType<ThemeBridge>("Norvind", 1, 0, "ThemeBridge", QString());
-        qmlRegisterSingletonInstance("Norvind", 1, 0, "Globals", &Globals::instance());
-        qmlRegisterSingletonInstance("Norvind", 1, 0, "Providers", &Providers::instance());
-        qmlRegisterSingletonInstance("Norvind", 1, 0, "Loc", loc.get());
-        qmlRegisterSingletonInstance("Norvind", 1, 0, "Assets", &AssetBundle::instance());
-        registerDictionaryQmlTypes();
-        engine = new QQmlEngine(this);
-        engine->addImportPath(QStringLiteral("qrc:/app"));
     }
 
     void init()
@@ -80,6 +73,14 @@ private Q_SLOTS:
             { korvenRow(1, QString::fromUtf8("дош"), QString::fromUtf8("сло\u0301во")) });
         SupabaseConfig::setClient(std::move(client));
         installProviders(Providers::instance());
+        // A new engine per test: its singletons hold this test's providers.
+        engine = new QQmlEngine(this);
+    }
+
+    void cleanup()
+    {
+        delete engine;
+        engine = nullptr;
     }
 
     void routeTextIsSearchedAndShown()
@@ -91,7 +92,7 @@ private Q_SLOTS:
         QVERIFY(field);
         QCOMPARE(field->property("text").toString(), QString::fromUtf8("дош"));
         QCOMPARE(field->property("cursorPosition").toInt(), 3);
-        QCOMPARE(search()->status(), QStringLiteral("success"));
+        QCOMPARE(search()->status(), SearchWordBlocBridge::Status::Success);
         QCOMPARE(search()->result()->count(), 1);
         QCOMPARE(db->functionsCalled().count(
                      QStringLiteral("search_korven_word(") + QString::fromUtf8("дош") + ')'),
@@ -99,7 +100,7 @@ private Q_SLOTS:
 
         // Emptying the field cancels the search at once.
         field->setProperty("text", QString());
-        QCOMPARE(search()->status(), QStringLiteral("initial"));
+        QCOMPARE(search()->status(), SearchWordBlocBridge::Status::Initial);
         QTest::qWait(400);
         QCOMPARE(db->functionsCalled().count(
                      QStringLiteral("search_korven_word(") + QString::fromUtf8("дош") + ')'),
@@ -111,9 +112,9 @@ private Q_SLOTS:
         QQuickWindow window;
         auto page = makePage(window, {});
         QVERIFY(page);
-        QCOMPARE(search()->status(), QStringLiteral("initial"));
-        auto *korven = Providers::instance().lookup<QObject>(QStringLiteral("KorvenWordBloc"));
-        QTRY_COMPARE(korven->property("status").toString(), QStringLiteral("success"));
+        QCOMPARE(search()->status(), SearchWordBlocBridge::Status::Initial);
+        auto *korven = Providers::instance().lookup<WordListBridge>(QStringLiteral("KorvenWordBloc"));
+        QTRY_COMPARE(korven->status(), WordListBridge::Status::Success);
         auto *info = page->findChild<QObject *>(QStringLiteral("infoButton"));
         QVERIFY(info);
         QMetaObject::invokeMethod(info, "clicked");

@@ -73,7 +73,7 @@ private Q_SLOTS:
         QCOMPARE(requests(),
             (QStringList { QStringLiteral("korven_telvar"), QStringLiteral("selmir_telvar"),
                 QStringLiteral("custom_words") }));
-        QCOMPARE(search()->status(), QStringLiteral("initial"));
+        QCOMPARE(search()->status(), SearchWordBlocBridge::Status::Initial);
     }
 
     void aRouteTextIsSearchedAtOnceAndOnce()
@@ -100,9 +100,9 @@ private Q_SLOTS:
         TelvarPageController page;
         page.debouncer()->setInterval(20);
         page.searchChanged(QString::fromUtf8("ду"));
-        QTRY_COMPARE(search()->status(), QStringLiteral("success"));
+        QTRY_COMPARE(search()->status(), SearchWordBlocBridge::Status::Success);
         page.searchChanged(QString());
-        QCOMPARE(search()->status(), QStringLiteral("initial"));
+        QCOMPARE(search()->status(), SearchWordBlocBridge::Status::Initial);
     }
 
     void theFarEndLoadsTheTabsNextPage()
@@ -119,7 +119,7 @@ private Q_SLOTS:
         TelvarPageController page;
         page.backAction();
         QCOMPARE(router->location(), QStringLiteral("/tab"));
-        QCOMPARE(search()->status(), QStringLiteral("initial"));
+        QCOMPARE(search()->status(), SearchWordBlocBridge::Status::Initial);
     }
 
     void backWithARouteTextReturnsWithoutCancelling_data()
@@ -141,7 +141,7 @@ private Q_SLOTS:
         page.backAction();
         QCOMPARE(router->location(), QStringLiteral("/tab"));
         QCOMPARE(router->depth(), 1);
-        QCOMPARE(search()->status(), QStringLiteral("success"));
+        QCOMPARE(search()->status(), SearchWordBlocBridge::Status::Success);
     }
 
     void backRequests()
@@ -149,14 +149,14 @@ private Q_SLOTS:
         search()->search(QString::fromUtf8("ду"));
         TelvarPageController page;
         QVERIFY(page.backRequest(true)); // only the focus goes
-        QCOMPARE(search()->status(), QStringLiteral("success"));
+        QCOMPARE(search()->status(), SearchWordBlocBridge::Status::Success);
         QVERIFY(!page.backRequest(false));
-        QCOMPARE(search()->status(), QStringLiteral("initial"));
+        QCOMPARE(search()->status(), SearchWordBlocBridge::Status::Initial);
 
         search()->search(QString::fromUtf8("ду"));
         page.setProcessedTextSearch(QStringLiteral("x"));
         QVERIFY(!page.backRequest(false));
-        QCOMPARE(search()->status(), QStringLiteral("success"));
+        QCOMPARE(search()->status(), SearchWordBlocBridge::Status::Success);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "bottom_navigation/bloc/tab/tab_bloc.h"
 #include "core/theme/theme.h"
+#include "dictionnaries/ferhold_telvar/bloc/ferhold_bloc_bridge.h"
 #include "dictionnaries/korsel_telvar/custom_word_bloc/custom_word_bloc.h"
 #include "dictionnaries/korsel_telvar/korven_bloc/korven_word_bloc.h"
 #include "dictionnaries/korsel_telvar/search_bloc/search_word_bridge.h"
@@ -74,6 +75,8 @@ void installProviders(Providers &providers)
     providers.add(QStringLiteral("ThemeCubit"),
         [] { return std::make_unique<ThemeBridge>(std::make_unique<ThemeCubit>()); });
     providers.add(QStringLiteral("TabBloc"), [] { return std::make_unique<TabBlocBridge>(); });
+    providers.add(QStringLiteral("FerholdBloc"),
+        [] { return std::make_unique<FerholdBlocBridge>(std::make_unique<FerholdBloc>()); });
 }
 
 } // namespace norvind::app

@@ -7,7 +7,7 @@
 
 namespace norvind::app {
 
-struct KorvenWordQueries {
+struct KorvenWordQueries : WordPageSizes {
     static QCoro::Task<QList<std::shared_ptr<KorvenWord>>> page(int offset, int count);
     static QCoro::Task<QList<std::shared_ptr<KorvenWord>>> byLetter(QString letter, int offset);
 };

@@ -7,7 +7,7 @@
 
 namespace norvind::app {
 
-struct SelmirWordQueries {
+struct SelmirWordQueries : WordPageSizes {
     static QCoro::Task<QList<std::shared_ptr<SelmirWord>>> page(int offset, int count);
     static QCoro::Task<QList<std::shared_ptr<SelmirWord>>> byLetter(QString letter, int offset);
 };

@@ -12,7 +12,7 @@ Item {
     property SearchWordBlocBridge searchBridge  // the shared search
     property Component wordComponent  // one paged-list row, given `entry`
     readonly property int searchStatus: searchBridge ? searchBridge.status : SearchWordBlocBridge.Initial
-    readonly property int listStatus: listBridge ? listBridge.status : WordListBridge.Initial
+    readonly property int listStatus: listBridge ? listBridge.status : PagedListBridge.Initial
     readonly property Flickable activeList: resultList.visible ? resultList : pagedList.visible ? pagedList : null
 
     // The list is at its far end, not at its top.
@@ -34,7 +34,7 @@ Item {
         width: parent.width
         visible: (tab.searchStatus === SearchWordBlocBridge.Success && !tab.searchBridge.hasWords)
                  || (tab.searchStatus === SearchWordBlocBridge.Initial && pagedList.model && pagedList.model.count === 0
-                     && (tab.listStatus === WordListBridge.Success || tab.listStatus === WordListBridge.ByLetterSuccess))
+                     && (tab.listStatus === PagedListBridge.Success || tab.listStatus === PagedListBridge.ByLetterSuccess))
     }
 
     // The search result: sections with pinned headers.
@@ -116,14 +116,14 @@ Item {
     ListShimmer {
         anchors.fill: parent
         rows: 12
-        visible: tab.searchStatus === SearchWordBlocBridge.Initial && tab.listStatus === WordListBridge.Initial
+        visible: tab.searchStatus === SearchWordBlocBridge.Initial && tab.listStatus === PagedListBridge.Initial
     }
 
     ListView {
         id: pagedList
         anchors.fill: parent
         visible: tab.searchStatus === SearchWordBlocBridge.Initial && model && model.count > 0
-                 && (tab.listStatus === WordListBridge.Success || tab.listStatus === WordListBridge.ByLetterSuccess)
+                 && (tab.listStatus === PagedListBridge.Success || tab.listStatus === PagedListBridge.ByLetterSuccess)
         model: tab.listBridge ? tab.listBridge.words : null
         boundsBehavior: Flickable.DragAndOvershootBounds
         clip: true
@@ -145,7 +145,7 @@ Item {
             target: tab.listBridge
             // A letter list of one page is shown from its top; a longer one keeps its position.
             function onStateChanged() {
-                if (tab.listBridge.status === WordListBridge.ByLetterSuccess && tab.listBridge.words.count <= 100)
+                if (tab.listBridge.status === PagedListBridge.ByLetterSuccess && tab.listBridge.words.count <= 100)
                     pagedList.positionViewAtBeginning()
             }
         }
@@ -155,7 +155,7 @@ Item {
         anchors.centerIn: parent
         width: parent.width - 32
         spacing: 16
-        visible: tab.searchStatus === SearchWordBlocBridge.Initial && tab.listStatus === WordListBridge.Failure
+        visible: tab.searchStatus === SearchWordBlocBridge.Initial && tab.listStatus === PagedListBridge.Failure
         Text {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter

@@ -4,14 +4,11 @@
 #pragma once
 
 #include "dictionnaries/korsel_telvar/model/abstract_word.h"
+#include "dictionnaries/widgets/record_list_model.h"
 
-#include <QAbstractListModel>
 #include <QObject>
-#include <QPointer>
 #include <QtQml/qqmlregistration.h>
-#include <functional>
 #include <qcoro/qcorotask.h>
-#include <vector>
 
 namespace norvind::app {
 
@@ -48,46 +45,30 @@ public:
     // Removes it, once the removal is confirmed; false (and no change) without such a user.
     Q_INVOKABLE bool remove();
 
-    // The favourite callables; each answers whether the call succeeded. Replaceable for tests.
-    using Callable = std::function<QCoro::Task<bool>(QString email, int type, QString id)>;
-    static void setCallables(Callable save, Callable unsave);
-
 Q_SIGNALS:
     void isSavedChanged();
 
 private:
-    static QCoro::Task<> callAndUndoOnFailure(
-        Callable call, QString email, int type, QString id, bool saved, std::weak_ptr<Word> word);
     WordPtr word_;
     toolkit::Subscription sub_;
 };
 
 // Word entries for a list view; a list that continues the one shown adds rows, so the view keeps its
 // scroll position.
-class WordListModel : public QAbstractListModel {
+class WordListModel : public norvind::app::RecordListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("A word list holds its model.")
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
-    enum Role { EntryRole = Qt::UserRole + 1, KindRole };
-    using QAbstractListModel::QAbstractListModel;
+    enum Role { KindRole = FirstExtraRole };
+    using RecordListModel::RecordListModel;
 
-    void setWords(const QList<WordPtr> &words);
-    int count() const { return int(words_.size()); }
-    Q_INVOKABLE QObject *entryAt(int row) const;
+    void setWords(const QList<WordPtr> &words) { setRecordList(words); }
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-Q_SIGNALS:
-    void countChanged();
-
-private:
-    WordEntry *entry(int row) const;
-    QList<WordPtr> words_;
-    mutable std::vector<QPointer<WordEntry>> entries_;
+protected:
+    QObject *makeEntry(const std::shared_ptr<void> &record) override;
+    QVariant extraData(QObject *entry, int role) const override;
+    QHash<int, QByteArray> extraRoleNames() const override;
 };
 
 } // namespace norvind::app

@@ -1,37 +1,19 @@
 // What the word views show and do: details with and without a search text, the save and the
 // confirmed removal of a favourite (undone when the callable fails), shared saved state, and the
 // list model that keeps its rows when a page is appended.
+#include "../../../utils/fake_favourite_callables.h"
 #include "dictionnaries/korsel_telvar/model/custom_word.h"
 #include "dictionnaries/korsel_telvar/model/korven_word.h"
 #include "dictionnaries/korsel_telvar/model/selmir_word.h"
 #include "dictionnaries/korsel_telvar/widgets/word_entry.h"
 #include "utils/globals.h"
 
-#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
-#include <qcoro/qcorosignal.h>
 
 using namespace norvind::app;
 
 namespace {
-
-class Gate : public QObject {
-    Q_OBJECT
-public:
-    bool isOpen = false;
-    bool result = true;
-    void open(bool ok)
-    {
-        result = ok;
-        isOpen = true;
-        Q_EMIT opened();
-        // The awaiting coroutines resume through queued calls.
-        QCoreApplication::processEvents();
-    }
-Q_SIGNALS:
-    void opened();
-};
 
 std::shared_ptr<KorvenWord> korven(qint64 id, const QString &translation)
 {
@@ -44,23 +26,13 @@ std::shared_ptr<KorvenWord> korven(qint64 id, const QString &translation)
 class WordEntryTest : public QObject {
     Q_OBJECT
 
-    Gate gate;
-    QStringList calls;
+    norvind::testing::FakeFavouriteCallables gate;
+    QStringList &calls = gate.calls;
 
 private Q_SLOTS:
     void init()
     {
-        gate.isOpen = false;
-        calls.clear();
-        auto callable = [this](const char *name) {
-            return [this, name](QString email, int type, QString id) -> QCoro::Task<bool> {
-                calls << QStringLiteral("%1 %2 %3 %4").arg(QLatin1String(name), email).arg(type).arg(id);
-                if (!gate.isOpen)
-                    co_await qCoro(&gate, &Gate::opened);
-                co_return gate.result;
-            };
-        };
-        WordEntry::setCallables(callable("save"), callable("unsave"));
+        gate.install();
         Globals::setUserFavourites(UserFavourites::empty());
         session().signedInUser = SessionUser { QStringLiteral("uid"), QStringLiteral("a@b.c"), {}, {} };
     }

@@ -7,13 +7,13 @@
 
 #include <engine/engine.h>
 #include <firebase/firebase_app.h>
+#include <support/wait_task.h>
 
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <qcoro/qcorotask.h>
 
 using namespace norvind;
 
@@ -30,17 +30,11 @@ QString runStartup(const QString &assets, bool *mounted = nullptr)
     if (!e.start(400, 300))
         return "engine did not start";
     QString failure;
-    bool done = false;
-    [](engine::Engine *e, QString *failure, bool *done) -> QCoro::Task<> {
-        try {
-            co_await app::appMain(e);
-        } catch (const app::StartupError &err) {
-            *failure = QStringLiteral("%1: %2").arg(err.step(), QString::fromUtf8(err.what()));
-        }
-        *done = true;
-    }(&e, &failure, &done);
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
-        return "start-up did not finish";
+    try {
+        testing::wait(app::appMain(&e));
+    } catch (const app::StartupError &err) {
+        failure = QStringLiteral("%1: %2").arg(err.step(), QString::fromUtf8(err.what()));
+    }
     if (mounted)
         *mounted = e.rootMounted();
     return failure;

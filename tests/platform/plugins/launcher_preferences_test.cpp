@@ -2,26 +2,16 @@
 // (values kept across reopening; an unreadable existing file is never overwritten).
 #include <plugins/launcher.h>
 #include <plugins/preferences.h>
+#include <support/wait_task.h>
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
-#include <qcoro/qcorotask.h>
 
 using namespace norvind::plugins;
 
-namespace {
-template <typename T> T run(QCoro::Task<T> task)
-{
-    std::optional<T> out;
-    [](QCoro::Task<T> t, std::optional<T> *out) -> QCoro::Task<> { *out = co_await t; }(
-                                                    std::move(task), &out);
-    while (!out)
-        QCoreApplication::processEvents();
-    return *out;
-}
-} // namespace
+using norvind::testing::wait;
 
 class LauncherPreferencesTest : public QObject {
     Q_OBJECT
@@ -44,7 +34,7 @@ private Q_SLOTS:
         int opened = 0;
         UrlLauncher::setOpener([&](const QUrl &) { return ++opened, true; });
         QCOMPARE(UrlLauncher::canLaunch(QUrl(url)), launched);
-        QCOMPARE(run(UrlLauncher::launch(QUrl(url))), launched);
+        QCOMPARE(wait(UrlLauncher::launch(QUrl(url))), launched);
         QCOMPARE(opened, launched ? 1 : 0);
         UrlLauncher::setOpener({});
     }
@@ -54,7 +44,7 @@ private Q_SLOTS:
         QUrl sent;
         UrlLauncher::setOpener([&](const QUrl &u) { return sent = u, true; });
         const QString text = QStringLiteral("50%20 off + нана & more");
-        QVERIFY(run(ShareSheet::shareText(text)));
+        QVERIFY(wait(ShareSheet::shareText(text)));
         QCOMPARE(sent.scheme(), QStringLiteral("mailto"));
         QCOMPARE(QUrlQuery(sent).queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded), text);
         UrlLauncher::setOpener({});

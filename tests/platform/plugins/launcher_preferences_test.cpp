@@ -1,10 +1,12 @@
 // URL launching (only web and mail addresses; share text kept as typed) and the preference store
-// (values kept across reopening; an unreadable existing file is never overwritten).
+// (values kept across reopening; an unreadable existing file is never overwritten, a damaged one is
+// kept aside).
 #include <plugins/launcher.h>
 #include <plugins/preferences.h>
 #include <support/wait_task.h>
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
@@ -64,6 +66,31 @@ private Q_SLOTS:
         QCOMPARE(s.getBool(QStringLiteral("dailyAlar")), std::optional<bool>(true));
         // A value of the other kind reads as absent.
         QCOMPARE(s.getBool(QStringLiteral("locale")), std::nullopt);
+    }
+
+    // A damaged file is kept beside the store before it starts afresh, not replaced by the first write.
+    void damagedFileIsKeptAside()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("preferences.json"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{\"locale\": ");
+        f.close();
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression("^The preferences in .* are unreadable; starting afresh, the damaged file "
+                               "kept as .*/preferences\\.json\\.damaged-\\d{8}T\\d{6}Z\\.$"));
+        PreferenceStore s(path);
+        QVERIFY(!s.containsKey(QStringLiteral("locale")));
+        QVERIFY(s.setString(QStringLiteral("locale"), QStringLiteral("fr")));
+        const QFileInfoList kept
+            = QDir(dir.path()).entryInfoList({ QStringLiteral("preferences.json.damaged-*") });
+        QCOMPARE(kept.size(), 1);
+        QFile copy(kept.first().filePath());
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), QByteArray("{\"locale\": "));
+        QCOMPARE(PreferenceStore(path).getString(QStringLiteral("locale")),
+            std::optional<QString>(QStringLiteral("fr")));
     }
 
     void unreadableFileIsNotOverwritten()

@@ -98,6 +98,31 @@ private Q_SLOTS:
         QCOMPARE(env.size(), 4);
     }
 
+    void envComments_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("comment after a space")
+            << QByteArray("SUPABASE_URL=file:dictionary.db # local") << "file:dictionary.db";
+        QTest::newRow("comment after a tab")
+            << QByteArray("SUPABASE_URL=file:dictionary.db\t# local") << "file:dictionary.db";
+        QTest::newRow("only a comment") << QByteArray("SUPABASE_URL= # none yet") << "";
+        QTest::newRow("double-quoted") << QByteArray("SUPABASE_URL=\"a # b\"") << "a # b";
+        QTest::newRow("single-quoted") << QByteArray("SUPABASE_URL='a #b'") << "a #b";
+        QTest::newRow("quoted, then a comment") << QByteArray("SUPABASE_URL=\"a # b\" # note") << "a # b";
+        QTest::newRow("fragment") << QByteArray("SUPABASE_URL=https://example.org/db#main")
+                                  << "https://example.org/db#main";
+        QTest::newRow("leading hash") << QByteArray("SUPABASE_URL=#abc") << "#abc";
+    }
+    void envComments()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, value);
+        const auto env = app::Env::parse(line + "\nNEXT=1\n");
+        QCOMPARE(env.value("SUPABASE_URL"), value);
+        QCOMPARE(env.value("NEXT"), QStringLiteral("1"));
+    }
+
     void readingEnvBeforeLoadIsAnError()
     {
         app::Env::resetForTests();

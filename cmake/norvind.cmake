@@ -26,3 +26,14 @@ macro(norvind_add_subdirs)
     endif()
   endforeach()
 endmacro()
+
+# norvind_require_targets(<user> <target>...)
+# Stops the configuration with a clear message when a target the user needs was not made, instead of
+# leaving a part silently out of the build.
+function(norvind_require_targets user)
+  foreach(target ${ARGN})
+    if(NOT TARGET ${target})
+      message(FATAL_ERROR "${user} needs the target ${target}, which this configuration did not make.")
+    endif()
+  endforeach()
+endfunction()

@@ -1,11 +1,12 @@
 # Helpers shared by every area of the build.
 
 # norvind_add_test(NAME name SOURCES ... LIBS ...)
-# A Qt Test executable registered with CTest; views render offscreen.
+# A Qt Test executable registered with CTest, with the shared helpers of tests/support; views render
+# offscreen.
 function(norvind_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
+  target_link_libraries(${T_NAME} PRIVATE Qt6::Test norvind_test_support ${T_LIBS})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   if(NOT T_TIMEOUT)
@@ -62,4 +63,15 @@ function(norvind_add_feature_module target)
   set_property(GLOBAL APPEND PROPERTY NORVIND_APP_MODULE_DIRS ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "." "_" plugin_class ${M_URI})
   set_property(GLOBAL APPEND PROPERTY NORVIND_APP_PLUGIN_CLASSES ${plugin_class}Plugin)
+endfunction()
+
+# norvind_require_targets(<user> <target>...)
+# Stops the configuration with a clear message when a target the user needs was not made, instead of
+# leaving a part silently out of the build.
+function(norvind_require_targets user)
+  foreach(target ${ARGN})
+    if(NOT TARGET ${target})
+      message(FATAL_ERROR "${user} needs the target ${target}, which this configuration did not make.")
+    endif()
+  endforeach()
 endfunction()

@@ -3,6 +3,7 @@
 #include <plugins/launcher.h>
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,6 +19,7 @@
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorosignal.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace norvind::app {
@@ -27,6 +29,7 @@ namespace {
 constexpr auto kAuthPath = "/o/oauth2/v2/auth";
 constexpr auto kTokenPath = "/token";
 constexpr qsizetype kMaxRequestHead = 16 * 1024;
+constexpr auto kTimeoutMessage = "Sign-in timed out. Please try again.";
 
 QString base64Url(const QByteArray &bytes)
 {
@@ -130,14 +133,21 @@ private:
     bool taken_ = false;
 };
 
-QCoro::Task<> answer(QTcpSocket *socket, const QByteArray &body)
+// The time left before the deadline, never negative (a negative wait would never end).
+std::chrono::milliseconds remaining(const QDeadlineTimer &deadline)
+{
+    return std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime()));
+}
+
+QCoro::Task<> answer(QTcpSocket *socket, const QByteArray &body, QDeadlineTimer deadline)
 {
     QByteArray response = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
         + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     QPointer<QTcpSocket> s(socket);
     s->write(response);
-    while (s && s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() > 0)
-        co_await qCoro(s.data()).waitForBytesWritten(std::chrono::seconds(10));
+    while (
+        s && s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() > 0 && !deadline.hasExpired())
+        co_await qCoro(s.data()).waitForBytesWritten(remaining(deadline));
     if (s)
         s->disconnectFromHost();
 }
@@ -231,6 +241,7 @@ QUrl GoogleDesktopSignIn::authorizationUrl(const QUrl &endpoint, const QString &
 
 QCoro::Task<QString> GoogleDesktopSignIn::signIn()
 {
+    const QDeadlineTimer deadline(limit_);
     const QString verifier = generateCodeVerifier();
     const QString challenge = generateCodeChallenge(verifier);
     const QString state = base64Url(randomBytes(16));
@@ -244,9 +255,9 @@ QCoro::Task<QString> GoogleDesktopSignIn::signIn()
     if (!co_await plugins::UrlLauncher::launch(authUrl))
         throw SignInStateError("Could not open browser for Google sign-in.");
 
-    auto received = co_await qCoro(listener.get(), &RedirectListener::requestReceived, wait_);
+    auto received = co_await qCoro(listener.get(), &RedirectListener::requestReceived, remaining(deadline));
     if (!received)
-        throw SignInTimeoutError("Sign-in timed out. Please try again.");
+        throw SignInTimeoutError(kTimeoutMessage);
     auto [socket, target] = *received;
 
     // A form-encoded query: "+" stands for a space.
@@ -268,7 +279,7 @@ QCoro::Task<QString> GoogleDesktopSignIn::signIn()
     std::optional<QString> pageError = error;
     if (!pageError && code && !stateMatches)
         pageError = QStringLiteral("state mismatch");
-    co_await answer(socket, resultPage(pageError));
+    co_await answer(socket, resultPage(pageError), deadline);
 
     if (error)
         throw SignInStateError(("Google returned error: " + *error).toStdString());
@@ -290,7 +301,11 @@ QCoro::Task<QString> GoogleDesktopSignIn::signIn()
     request.setHeader(
         QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     std::unique_ptr<QNetworkReply> reply(nam.post(request, form));
-    co_await reply.get();
+    // An endpoint that accepts the connection and never answers must not hold the sign-in forever.
+    if (!co_await qCoro(reply.get()).waitForFinished(remaining(deadline))) {
+        reply->abort();
+        throw SignInTimeoutError(kTimeoutMessage);
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw std::runtime_error(reply->errorString().toStdString());

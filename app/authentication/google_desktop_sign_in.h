@@ -42,8 +42,9 @@ public:
     // error. The browser is opened through plugins::UrlLauncher, which tests may replace.
     QCoro::Task<QString> signIn();
 
-    // The wait for the browser's redirect; 300 s unless changed (tests).
-    void setRedirectWait(std::chrono::milliseconds wait) { wait_ = wait; }
+    // The bound on the whole sign-in, the browser's redirect and the token exchange alike; 300 s
+    // unless changed (tests).
+    void setTimeLimit(std::chrono::milliseconds limit) { limit_ = limit; }
 
     // 32 secure random bytes in Base64url without padding (43 characters).
     static QString generateCodeVerifier();
@@ -59,7 +60,7 @@ private:
     QString clientId_;
     std::optional<QString> clientSecret_;
     GoogleOAuthEndpoints endpoints_;
-    std::chrono::milliseconds wait_ { std::chrono::seconds(300) };
+    std::chrono::milliseconds limit_ { std::chrono::seconds(300) };
 };
 
 } // namespace norvind::app

@@ -8,6 +8,23 @@ namespace norvind::app {
 namespace {
 bool g_loaded = false;
 QHash<QString, QString> g_env;
+
+// The value after "=": a quoted value is taken as it stands between its quotes; in an unquoted one a
+// "#" after white space starts a comment, while a "#" inside a word (a URL's fragment) stays.
+QString value(const QString &raw)
+{
+    const QString text = raw.trimmed();
+    if (!text.isEmpty() && (text.front() == QLatin1Char('"') || text.front() == QLatin1Char('\''))) {
+        const qsizetype close = text.indexOf(text.front(), 1);
+        if (close > 0)
+            return text.mid(1, close - 1);
+    }
+    for (qsizetype i = 1; i < raw.size(); ++i) {
+        if (raw[i] == QLatin1Char('#') && raw[i - 1].isSpace())
+            return raw.left(i).trimmed();
+    }
+    return text;
+}
 } // namespace
 
 QHash<QString, QString> Env::parse(const QByteArray &content)
@@ -22,12 +39,7 @@ QHash<QString, QString> Env::parse(const QByteArray &content)
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq <= 0)
             continue;
-        const QString key = line.left(eq).trimmed();
-        QString value = line.mid(eq + 1).trimmed();
-        if (value.size() >= 2 && (value.startsWith(QLatin1Char('"')) || value.startsWith(QLatin1Char('\'')))
-            && value.endsWith(value.front()))
-            value = value.mid(1, value.size() - 2);
-        out.insert(key, value);
+        out.insert(line.left(eq).trimmed(), value(line.mid(eq + 1)));
     }
     return out;
 }

@@ -1,5 +1,7 @@
 #include "plugins/preferences.h"
 
+#include <toolkit/damaged_file.h>
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -25,10 +27,13 @@ PreferenceStore::PreferenceStore(QString filePath)
             QStringLiteral("cannot read the preferences %1: %2").arg(path_, f.errorString()).toStdString());
     if (f.isOpen()) {
         const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
-        if (doc.isObject())
+        if (doc.isObject()) {
             data_ = doc.object();
-        else
-            qWarning().noquote() << "The preferences in" << path_ << "are unreadable; starting afresh.";
+        } else {
+            f.close();
+            qWarning().noquote() << "The preferences in" << path_ << "are unreadable; starting afresh,"
+                                 << toolkit::keptAsideNote(toolkit::keepDamagedFile(path_));
+        }
     }
 }
 

@@ -12,8 +12,8 @@ namespace norvind::plugins {
 
 class PreferenceStore {
 public:
-    // Opens the store kept in the file (created at the first write). A damaged file starts empty;
-    // a file that exists but cannot be read throws std::runtime_error.
+    // Opens the store kept in the file (created at the first write). A damaged file is kept aside
+    // and the store starts empty; a file that exists but cannot be read throws std::runtime_error.
     explicit PreferenceStore(QString filePath);
 
     // The store of this user, in the application-data folder; made once.

@@ -1,5 +1,7 @@
 #include "toolkit/persisted_state.h"
 
+#include "toolkit/damaged_file.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -25,11 +27,14 @@ std::unique_ptr<PersistedStateStore> PersistedStateStore::open(const QString &fo
                 QStringLiteral("cannot read %1: %2").arg(path, f.errorString()).toStdString());
         QJsonParseError err {};
         const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
-        // A damaged file loses the stored states, not the start of the program.
-        if (err.error == QJsonParseError::NoError && doc.isObject())
+        // A damaged file costs the stored states, not the start of the program; it is kept aside.
+        if (err.error == QJsonParseError::NoError && doc.isObject()) {
             data = doc.object();
-        else
-            qWarning().noquote() << "The persisted state in" << path << "is unreadable; starting afresh.";
+        } else {
+            f.close();
+            qWarning().noquote() << "The persisted state in" << path << "is unreadable; starting afresh,"
+                                 << keptAsideNote(keepDamagedFile(path));
+        }
     }
     return std::unique_ptr<PersistedStateStore>(new PersistedStateStore(path, std::move(data)));
 }

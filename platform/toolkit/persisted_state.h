@@ -17,7 +17,7 @@ namespace norvind::toolkit {
 class PersistedStateStore {
 public:
     // Opens (or creates) the store in the folder; throws std::runtime_error when the folder cannot
-    // be created or the file cannot be read.
+    // be created or the file cannot be read. A damaged file is kept aside and the store starts empty.
     static std::unique_ptr<PersistedStateStore> open(const QString &folder);
     // The store every persisted holder uses; set once at start.
     static PersistedStateStore *instance();

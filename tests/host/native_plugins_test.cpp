@@ -225,13 +225,8 @@ private Q_SLOTS:
 
         // Now the store and the bucket answer for themselves.
         QVERIFY(call(ch::kDocumentStore, QStringLiteral("get"), path).error != QStringLiteral("unavailable"));
-#ifdef NORVIND_HAVE_FIREBASE_STORAGE
         QCOMPARE(call(ch::kStorage, QStringLiteral("getDownloadURL"), path).error,
             QStringLiteral("object-not-found"));
-#else
-        QCOMPARE(
-            call(ch::kStorage, QStringLiteral("getDownloadURL"), path).error, QStringLiteral("unavailable"));
-#endif
     }
 
 private:

@@ -9,7 +9,6 @@
 
 namespace norvind::plugins::native {
 
-#ifdef NORVIND_HAVE_FIREBASE_STORAGE
 namespace {
 
 QString stateName(firebase::TaskState state)
@@ -30,18 +29,7 @@ QString stateName(firebase::TaskState state)
 }
 
 } // namespace
-#endif
 
-#ifndef NORVIND_HAVE_FIREBASE_STORAGE
-void registerStorageBridge(engine::PluginRegistrar *registrar)
-{
-    // This build has no storage service to hand over.
-    setMethodHandler(registrar, channel::kStorage, [](const MethodCall &, const engine::Reply &reply) {
-        reply.send(
-            errorReply(QStringLiteral("unavailable"), QStringLiteral("no storage service in this build")));
-    });
-}
-#else
 void registerStorageBridge(engine::PluginRegistrar *registrar)
 {
     setMethodHandler(registrar, channel::kStorage, [](const MethodCall &call, const engine::Reply &reply) {
@@ -66,6 +54,5 @@ void registerStorageBridge(engine::PluginRegistrar *registrar)
         }
     });
 }
-#endif
 
 } // namespace norvind::plugins::native

@@ -7,6 +7,7 @@
 #include "utils/globals.h"
 
 #include <plugins/launcher.h>
+#include <support/wait_task.h>
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -157,17 +158,12 @@ private Q_SLOTS:
     {
         loadEnv("SUPABASE_URL=file:x\n");
         QString error;
-        bool done = false;
-        [](QString &e, bool &d) -> QCoro::Task<> {
+        try {
             app::Auth auth;
-            try {
-                co_await auth.googleSignIn();
-            } catch (const std::exception &ex) {
-                e = QString::fromUtf8(ex.what());
-            }
-            d = true;
-        }(error, done);
-        QTRY_VERIFY(done);
+            testing::wait(auth.googleSignIn());
+        } catch (const std::exception &ex) {
+            error = QString::fromUtf8(ex.what());
+        }
         QCOMPARE(error,
             QString("GOOGLE_DESKTOP_CLIENT_ID is not set in .env — cannot sign in with Google on this "
                     "platform."));

@@ -4,54 +4,20 @@
 
 #include <plugins/launcher.h>
 
+#include <support/http_stub.h>
+#include <support/wait_task.h>
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <QUrlQuery>
 
 using namespace norvind;
 using app::GoogleDesktopSignIn;
+using testing::HttpStub;
+using testing::wait;
 
 namespace {
-
-// Answers every request with a fixed status and body; keeps the last request's body.
-class FakeTokenEndpoint : public QObject {
-public:
-    FakeTokenEndpoint()
-    {
-        server.listen(QHostAddress::LocalHost, 0);
-        connect(&server, &QTcpServer::newConnection, this, [this] {
-            QTcpSocket *s = server.nextPendingConnection();
-            connect(s, &QTcpSocket::readyRead, this, [this, s] {
-                buffer += s->readAll();
-                const qsizetype head = buffer.indexOf("\r\n\r\n");
-                if (head < 0)
-                    return;
-                const QByteArray headers = buffer.left(head).toLower();
-                const qsizetype cl = headers.indexOf("content-length:");
-                const int length = cl < 0
-                    ? 0
-                    : headers.mid(cl + 15, headers.indexOf("\r\n", cl) - cl - 15).trimmed().toInt();
-                if (buffer.size() < head + 4 + length)
-                    return;
-                requestBody = buffer.mid(head + 4, length);
-                contentType = headers.contains("content-type: application/x-www-form-urlencoded");
-                buffer.clear();
-                s->write("HTTP/1.1 " + QByteArray::number(status)
-                    + " X\r\nContent-Type: application/json\r\nContent-Length: "
-                    + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-                s->disconnectFromHost();
-            });
-        });
-    }
-    QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()); }
-    QTcpServer server;
-    QByteArray buffer, requestBody, body = R"({"id_token":"header.payload.signature"})";
-    int status = 200;
-    bool contentType = false;
-};
 
 // A browser that, once asked to open the authorisation address, requests the redirect address with
 // a query made from the address's "state" (or does nothing when the query is null).
@@ -81,8 +47,9 @@ struct ScriptedBrowser {
     ~ScriptedBrowser() { plugins::UrlLauncher::setOpener({}); }
 };
 
+const QString kTimedOut = QStringLiteral("Sign-in timed out. Please try again.");
+
 struct Outcome {
-    bool done = false;
     QString token;
     QString error;
     bool timeout = false;
@@ -91,18 +58,14 @@ struct Outcome {
 Outcome run(GoogleDesktopSignIn &signIn)
 {
     Outcome out;
-    [](GoogleDesktopSignIn &s, Outcome &o) -> QCoro::Task<> {
-        try {
-            o.token = co_await s.signIn();
-        } catch (const app::SignInTimeoutError &e) {
-            o.timeout = true;
-            o.error = QString::fromUtf8(e.what());
-        } catch (const std::exception &e) {
-            o.error = QString::fromUtf8(e.what());
-        }
-        o.done = true;
-    }(signIn, out);
-    QTest::qWaitFor([&] { return out.done; }, 20000);
+    try {
+        out.token = wait(signIn.signIn());
+    } catch (const app::SignInTimeoutError &e) {
+        out.timeout = true;
+        out.error = QString::fromUtf8(e.what());
+    } catch (const std::exception &e) {
+        out.error = QString::fromUtf8(e.what());
+    }
     return out;
 }
 
@@ -178,15 +141,16 @@ private Q_SLOTS:
     void outcomes_data()
     {
         QTest::addColumn<QString>("redirect"); // "%S" stands for the state sent; "-" for no request
-        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("status"); // the token endpoint's; 0: it accepts and never answers
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("error"); // "" for success
         QTest::addColumn<QString>("page"); // expected heading; "" when no page is expected
         const QByteArray token = R"({"id_token":"header.payload.signature"})";
         QTest::newRow("success") << "/?code=c1&state=%S" << 200 << token << ""
                                  << "Signed in to Норвинд";
-        QTest::newRow("time-out") << "-" << 200 << token << "Sign-in timed out. Please try again."
-                                  << "";
+        QTest::newRow("time-out") << "-" << 200 << token << kTimedOut << "";
+        QTest::newRow("silent token endpoint")
+            << "/?code=c1&state=%S" << 0 << token << kTimedOut << "Signed in to Норвинд";
         QTest::newRow("error") << "/?error=access_denied&state=%S" << 200 << token
                                << "Google returned error: access_denied"
                                << "Sign-in failed";
@@ -216,9 +180,11 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(QString, error);
         QFETCH(QString, page);
-        FakeTokenEndpoint endpoint;
-        endpoint.status = status;
-        endpoint.body = body;
+        HttpStub endpoint;
+        if (status == 0)
+            endpoint.neverAnswer();
+        else
+            endpoint.reply(status, body);
         ScriptedBrowser browser;
         if (redirect != "-")
             browser.query = [redirect](const QString &state) {
@@ -226,12 +192,15 @@ private Q_SLOTS:
             };
         browser.install();
         GoogleDesktopSignIn s("client-1", QString(),
-            app::GoogleOAuthEndpoints::fromOrigins("http://127.0.0.1:9", endpoint.origin()));
-        s.setRedirectWait(std::chrono::milliseconds(300));
+            app::GoogleOAuthEndpoints::fromOrigins("http://127.0.0.1:9", endpoint.origin().toString()));
+        // A short bound where the sign-in is to run out of time, a generous one elsewhere.
+        const bool timesOut = error == kTimedOut;
+        s.setTimeLimit(timesOut ? std::chrono::milliseconds(1000) : std::chrono::milliseconds(60000));
         const Outcome o = run(s);
-        QVERIFY(o.done);
         QCOMPARE(o.error, error);
-        QCOMPARE(o.timeout, redirect == "-");
+        QCOMPARE(o.timeout, timesOut);
+        if (status == 0) // the bound ran out at the exchange, not before it
+            QCOMPARE(endpoint.requests().size(), 1);
         if (error.isEmpty())
             QCOMPARE(o.token, QString("header.payload.signature"));
         if (!page.isEmpty()) {
@@ -258,17 +227,21 @@ private Q_SLOTS:
     {
         QFETCH(QString, secret);
         QFETCH(QStringList, fields);
-        FakeTokenEndpoint endpoint;
+        HttpStub endpoint;
+        endpoint.reply(200, R"({"id_token":"header.payload.signature"})");
         ScriptedBrowser browser;
         browser.query = [](const QString &state) { return ("/?code=a%2Bb&state=" + state).toUtf8(); };
         browser.install();
         GoogleDesktopSignIn s("client-1", secret == "-" ? std::nullopt : std::optional<QString>(secret),
-            app::GoogleOAuthEndpoints::fromOrigins("http://127.0.0.1:9", endpoint.origin()));
+            app::GoogleOAuthEndpoints::fromOrigins("http://127.0.0.1:9", endpoint.origin().toString()));
         const Outcome o = run(s);
         QCOMPARE(o.error, QString());
-        QVERIFY(endpoint.contentType);
+        QCOMPARE(endpoint.requests().size(), 1);
+        const HttpStub::Request &request = endpoint.requests().first();
+        QCOMPARE(request.url.path(), QString("/token"));
+        QCOMPARE(request.header("content-type"), QByteArray("application/x-www-form-urlencoded"));
         QStringList order;
-        const auto form = formOf(endpoint.requestBody, &order);
+        const auto form = formOf(request.body, &order);
         QCOMPARE(order, fields);
         QCOMPARE(form["client_id"], QString("client-1"));
         if (fields.contains("client_secret"))

@@ -11,6 +11,7 @@
 #include <firebase/auth_embedded.h>
 #include <plugins/launcher.h>
 #include <plugins/preferences.h>
+#include <support/wait_task.h>
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -110,12 +111,7 @@ private Q_SLOTS:
         config.google.jwksUrl = QUrl(issuer + "/jwks");
         config.google.issuers = { issuer };
         config.google.audience = "norvind-desktop-dev";
-        bool installed = false;
-        [](firebase::EmbeddedAuthConfig c, bool &done) -> QCoro::Task<> {
-            co_await firebase::EmbeddedAuth::install(std::move(c));
-            done = true;
-        }(config, installed);
-        QTRY_VERIFY_WITH_TIMEOUT(installed, 10000);
+        testing::wait(firebase::EmbeddedAuth::install(config));
         QVERIFY(!firebase::FirebaseAuth::instance()->currentUser());
 
         app::installUserInfoSources();

@@ -7,6 +7,7 @@
 
 #include <engine/engine.h>
 #include <firebase/firebase_app.h>
+#include <support/wait_task.h>
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <qcoro/qcorotask.h>
 
 using namespace norvind;
 
@@ -31,17 +31,11 @@ QString runStartup(const QString &assets, bool *mounted = nullptr)
     if (!e.start(400, 300))
         return "engine did not start";
     QString failure;
-    bool done = false;
-    [](engine::Engine *e, QString *failure, bool *done) -> QCoro::Task<> {
-        try {
-            co_await app::appMain(e);
-        } catch (const app::StartupError &err) {
-            *failure = QStringLiteral("%1: %2").arg(err.step(), QString::fromUtf8(err.what()));
-        }
-        *done = true;
-    }(&e, &failure, &done);
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
-        return "start-up did not finish";
+    try {
+        testing::wait(app::appMain(&e));
+    } catch (const app::StartupError &err) {
+        failure = QStringLiteral("%1: %2").arg(err.step(), QString::fromUtf8(err.what()));
+    }
     if (mounted)
         *mounted = e.rootMounted();
     return failure;
@@ -135,6 +129,31 @@ private Q_SLOTS:
         QCOMPARE(env.value("D"), QStringLiteral("a=b"));
         QVERIFY(!env.contains("broken"));
         QCOMPARE(env.size(), 4);
+    }
+
+    void envComments_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("comment after a space")
+            << QByteArray("SUPABASE_URL=file:dictionary.db # local") << "file:dictionary.db";
+        QTest::newRow("comment after a tab")
+            << QByteArray("SUPABASE_URL=file:dictionary.db\t# local") << "file:dictionary.db";
+        QTest::newRow("only a comment") << QByteArray("SUPABASE_URL= # none yet") << "";
+        QTest::newRow("double-quoted") << QByteArray("SUPABASE_URL=\"a # b\"") << "a # b";
+        QTest::newRow("single-quoted") << QByteArray("SUPABASE_URL='a #b'") << "a #b";
+        QTest::newRow("quoted, then a comment") << QByteArray("SUPABASE_URL=\"a # b\" # note") << "a # b";
+        QTest::newRow("fragment") << QByteArray("SUPABASE_URL=https://example.org/db#main")
+                                  << "https://example.org/db#main";
+        QTest::newRow("leading hash") << QByteArray("SUPABASE_URL=#abc") << "#abc";
+    }
+    void envComments()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, value);
+        const auto env = app::Env::parse(line + "\nNEXT=1\n");
+        QCOMPARE(env.value("SUPABASE_URL"), value);
+        QCOMPARE(env.value("NEXT"), QStringLiteral("1"));
     }
 
     void readingEnvBeforeLoadIsAnError()

@@ -2,7 +2,7 @@
 // set up once per test program; and the snack bars shown meanwhile.
 #pragma once
 
-#include "test_wait.h"
+#include "support/wait_task.h"
 #include "utils/globals.h"
 
 #include <firebase/firebase_app.h>

@@ -4,9 +4,9 @@
 #include "utils/utils.h"
 
 #include <plugins/launcher.h>
+#include <support/wait_task.h>
 
 #include <QTest>
-#include <qcoro/qcorotask.h>
 
 using namespace norvind::app;
 
@@ -14,19 +14,12 @@ namespace {
 // Runs a task to its end and returns the text of the error it raised ("" for none).
 template <typename Fn> QString errorOf(Fn fn)
 {
-    QString error;
-    bool done = false;
-    [](Fn fn, QString *error, bool *done) -> QCoro::Task<> {
-        try {
-            co_await fn();
-        } catch (const std::exception &e) {
-            *error = QString::fromUtf8(e.what());
-        }
-        *done = true;
-    }(fn, &error, &done);
-    while (!done)
-        QCoreApplication::processEvents();
-    return error;
+    try {
+        norvind::testing::wait(fn());
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
 }
 } // namespace
 

@@ -1,6 +1,6 @@
 // The community's access rules installed in a real embedded store, exercised by allowed and refused
 // callers: anonymous, two users and an administrator.
-#include "../../platform/firebase/wait_task.h"
+#include "support/wait_task.h"
 #include <community/community_rules.h>
 
 #include <firebase/firestore.h>
@@ -14,8 +14,8 @@
 using namespace norvind::firebase;
 using norvind::backend::community::communityAccessRule;
 using norvind::backend::community::kPlaceholderEmail;
-using norvind::firebase::testing::await;
-using norvind::firebase::testing::errorCode;
+using norvind::testing::errorCode;
+using norvind::testing::wait;
 
 namespace {
 
@@ -136,208 +136,206 @@ private Q_SLOTS:
         const auto hattarsh = [](S s) { return s.collection(QStringLiteral("questions/chechen/hattarsh")); };
         const auto answers = [](S s) { return s.collection(kPost + QStringLiteral("/answers")); };
 
-        addRow("post by its author", "alice", true, [=](S s) { await(hattarsh(s).add(post(kAlice))); });
-        addRow(
-            "post naming another author", "alice", false, [=](S s) { await(hattarsh(s).add(post(kBob))); });
+        addRow("post by its author", "alice", true, [=](S s) { wait(hattarsh(s).add(post(kAlice))); });
+        addRow("post naming another author", "alice", false, [=](S s) { wait(hattarsh(s).add(post(kBob))); });
         addRow("post with likes", "alice", false,
-            [=](S s) { await(hattarsh(s).add(with(post(kAlice), QStringLiteral("likes"), 3))); });
+            [=](S s) { wait(hattarsh(s).add(with(post(kAlice), QStringLiteral("likes"), 3))); });
         addRow("post with a client time", "alice", false, [=](S s) {
             // A time of the client's choosing, not the store's.
-            await(hattarsh(s).add(with(
+            wait(hattarsh(s).add(with(
                 post(kAlice), QStringLiteral("createdAt"), QDateTime::currentDateTimeUtc().addSecs(-5))));
         });
         addRow("post with an extra field", "alice", false,
-            [=](S s) { await(hattarsh(s).add(with(post(kAlice), QStringLiteral("isPinned"), true))); });
+            [=](S s) { wait(hattarsh(s).add(with(post(kAlice), QStringLiteral("isPinned"), true))); });
         addRow("post while signed out", "anonymous", false,
-            [=](S s) { await(hattarsh(s).add(post(kPlaceholderEmail))); });
+            [=](S s) { wait(hattarsh(s).add(post(kPlaceholderEmail))); });
         addRow("like +1", "bob", true, [](S s) {
-            await(s.doc(kPost).update({ { QStringLiteral("likes"), FieldValue::increment(qint64(1)) } }));
+            wait(s.doc(kPost).update({ { QStringLiteral("likes"), FieldValue::increment(qint64(1)) } }));
         });
         addRow("like -1", "bob", true, [](S s) {
-            await(s.doc(kPost).update({ { QStringLiteral("likes"), FieldValue::increment(qint64(-1)) } }));
+            wait(s.doc(kPost).update({ { QStringLiteral("likes"), FieldValue::increment(qint64(-1)) } }));
         });
         addRow("likes +5", "bob", false, [](S s) {
-            await(s.doc(kPost).update({ { QStringLiteral("likes"), FieldValue::increment(qint64(5)) } }));
+            wait(s.doc(kPost).update({ { QStringLiteral("likes"), FieldValue::increment(qint64(5)) } }));
         });
         addRow("likes and content together", "bob", false, [](S s) {
-            await(s.doc(kPost).update({ { QStringLiteral("likes"), FieldValue::increment(qint64(1)) },
+            wait(s.doc(kPost).update({ { QStringLiteral("likes"), FieldValue::increment(qint64(1)) },
                 { QStringLiteral("content"), QStringLiteral("spam") } }));
         });
-        addRow("post deleted by a client", "admin", false, [](S s) { await(s.doc(kPost).remove()); });
+        addRow("post deleted by a client", "admin", false, [](S s) { wait(s.doc(kPost).remove()); });
         addRow("post read signed in", "bob", true,
-            [=](S s) { await(hattarsh(s).orderBy(QStringLiteral("createdAt"), true).limit(16).get()); });
-        addRow("post read signed out", "anonymous", false, [=](S s) { await(hattarsh(s).get()); });
+            [=](S s) { wait(hattarsh(s).orderBy(QStringLiteral("createdAt"), true).limit(16).get()); });
+        addRow("post read signed out", "anonymous", false, [=](S s) { wait(hattarsh(s).get()); });
         // Posts live under one language only; no other segment names a forum.
         for (const char *language : { "newPoemAddedNotification", "dailyAlar", "english" }) {
             const QString posts = QStringLiteral("questions/%1/hattarsh").arg(QLatin1String(language));
             addRow(qPrintable(QStringLiteral("post under %1").arg(posts)), "alice", false,
-                [=](S s) { await(s.collection(posts).add(post(kAlice))); });
+                [=](S s) { wait(s.collection(posts).add(post(kAlice))); });
             addRow(qPrintable(QStringLiteral("comment under %1").arg(posts)), "bob", false,
-                [=](S s) { await(s.collection(posts + QStringLiteral("/p1/answers")).add(comment(kBob))); });
+                [=](S s) { wait(s.collection(posts + QStringLiteral("/p1/answers")).add(comment(kBob))); });
             addRow(qPrintable(QStringLiteral("posts read under %1").arg(posts)), "bob", false,
-                [=](S s) { await(s.collection(posts).get()); });
+                [=](S s) { wait(s.collection(posts).get()); });
         }
-        addRow("comment by its author", "bob", true, [=](S s) { await(answers(s).add(comment(kBob))); });
+        addRow("comment by its author", "bob", true, [=](S s) { wait(answers(s).add(comment(kBob))); });
         addRow("comment under a missing post", "bob", false, [](S s) {
-            await(s.collection(QStringLiteral("questions/chechen/hattarsh/none/answers")).add(comment(kBob)));
+            wait(s.collection(QStringLiteral("questions/chechen/hattarsh/none/answers")).add(comment(kBob)));
         });
         addRow("reply under a missing comment", "bob", false, [](S s) {
-            await(s.collection(kPost + QStringLiteral("/answers/none/responses"))
-                      .add(with(comment(kBob), QStringLiteral("responseToEmail"), kAlice)));
+            wait(s.collection(kPost + QStringLiteral("/answers/none/responses"))
+                     .add(with(comment(kBob), QStringLiteral("responseToEmail"), kAlice)));
         });
         addRow("comment with replies counted", "bob", false,
-            [=](S s) { await(answers(s).add(with(comment(kBob), QStringLiteral("nbReplies"), 2))); });
+            [=](S s) { wait(answers(s).add(with(comment(kBob), QStringLiteral("nbReplies"), 2))); });
         addRow("comment naming another author", "bob", false,
-            [=](S s) { await(answers(s).add(comment(kAlice))); });
+            [=](S s) { wait(answers(s).add(comment(kAlice))); });
         addRow("reply by its author", "bob", true, [](S s) {
-            await(s.collection(kPost + QStringLiteral("/answers/c1/responses"))
-                      .add(with(comment(kBob), QStringLiteral("responseToEmail"), kAlice)));
+            wait(s.collection(kPost + QStringLiteral("/answers/c1/responses"))
+                     .add(with(comment(kBob), QStringLiteral("responseToEmail"), kAlice)));
         });
         addRow("comment edited", "alice", false, [](S s) {
-            await(s.doc(kPost + QStringLiteral("/answers/c1"))
-                      .update({ { QStringLiteral("content"), QStringLiteral("x") } }));
+            wait(s.doc(kPost + QStringLiteral("/answers/c1"))
+                     .update({ { QStringLiteral("content"), QStringLiteral("x") } }));
         });
         addRow("forum report by the caller", "bob", true,
-            [](S s) { await(s.collection(QStringLiteral("reports/forum/reports")).add(report(kBob))); });
+            [](S s) { wait(s.collection(QStringLiteral("reports/forum/reports")).add(report(kBob))); });
         addRow("forum report signed out", "anonymous", true, [](S s) {
-            await(s.collection(QStringLiteral("reports/forum/reports")).add(report(kPlaceholderEmail)));
+            wait(s.collection(QStringLiteral("reports/forum/reports")).add(report(kPlaceholderEmail)));
         });
         addRow("forum report signed out naming a user", "anonymous", false,
-            [](S s) { await(s.collection(QStringLiteral("reports/forum/reports")).add(report(kBob))); });
+            [](S s) { wait(s.collection(QStringLiteral("reports/forum/reports")).add(report(kBob))); });
         addRow("report changed", "bob", false, [](S s) {
-            await(s.doc(QStringLiteral("reports/forum/reports/r1"))
-                      .update({ { QStringLiteral("isReviewed"), true } }));
+            wait(s.doc(QStringLiteral("reports/forum/reports/r1"))
+                     .update({ { QStringLiteral("isReviewed"), true } }));
         });
         addRow("reports read", "bob", false,
-            [](S s) { await(s.collection(QStringLiteral("reports/forum/reports")).get()); });
+            [](S s) { wait(s.collection(QStringLiteral("reports/forum/reports")).get()); });
         addRow("user report", "bob", true, [](S s) {
-            await(s.collection(QStringLiteral("reports/users/reports"))
-                      .add({ { QStringLiteral("userEmail"), kAlice } }));
+            wait(s.collection(QStringLiteral("reports/users/reports"))
+                     .add({ { QStringLiteral("userEmail"), kAlice } }));
         });
         addRow("poem submitted", "alice", true,
-            [](S s) { await(s.collection(QStringLiteral("poems")).add(poem(kAlice, false))); });
+            [](S s) { wait(s.collection(QStringLiteral("poems")).add(poem(kAlice, false))); });
         addRow("poem submitted approved", "alice", false,
-            [](S s) { await(s.collection(QStringLiteral("poems")).add(poem(kAlice, true))); });
+            [](S s) { wait(s.collection(QStringLiteral("poems")).add(poem(kAlice, true))); });
         addRow("pending poem read by a user", "alice", false,
-            [](S s) { await(s.doc(QStringLiteral("poems/pending")).get()); });
+            [](S s) { wait(s.doc(QStringLiteral("poems/pending")).get()); });
         addRow("pending poem read by an administrator", "admin", true,
-            [](S s) { await(s.doc(QStringLiteral("poems/pending")).get()); });
-        addRow(
-            "approved poem read", "bob", true, [](S s) { await(s.doc(QStringLiteral("poems/ok")).get()); });
+            [](S s) { wait(s.doc(QStringLiteral("poems/pending")).get()); });
+        addRow("approved poem read", "bob", true, [](S s) { wait(s.doc(QStringLiteral("poems/ok")).get()); });
         addRow("pending poems listed by a user", "bob", false, [](S s) {
-            await(s.collection(QStringLiteral("poems"))
-                      .whereEqualTo(QStringLiteral("isApproved"), false)
-                      .get());
+            wait(s.collection(QStringLiteral("poems"))
+                     .whereEqualTo(QStringLiteral("isApproved"), false)
+                     .get());
         });
         addRow("approved poems listed", "bob", true, [](S s) {
-            await(s.collection(QStringLiteral("poems"))
-                      .whereEqualTo(QStringLiteral("isApproved"), true)
-                      .orderBy(QStringLiteral("date"), true)
-                      .limit(14)
-                      .get());
+            wait(s.collection(QStringLiteral("poems"))
+                     .whereEqualTo(QStringLiteral("isApproved"), true)
+                     .orderBy(QStringLiteral("date"), true)
+                     .limit(14)
+                     .get());
         });
         addRow("pending poems counted by an administrator", "admin", true, [](S s) {
-            await(s.collection(QStringLiteral("poems"))
-                      .whereEqualTo(QStringLiteral("isApproved"), false)
-                      .count());
+            wait(s.collection(QStringLiteral("poems"))
+                     .whereEqualTo(QStringLiteral("isApproved"), false)
+                     .count());
         });
         addRow("poem accepted by a user", "alice", false, [](S s) {
-            await(s.doc(QStringLiteral("poems/pending")).update({ { QStringLiteral("isApproved"), true } }));
+            wait(s.doc(QStringLiteral("poems/pending")).update({ { QStringLiteral("isApproved"), true } }));
         });
         addRow("poem accepted by an administrator", "admin", true, [](S s) {
-            await(s.doc(QStringLiteral("poems/pending")).update({ { QStringLiteral("isApproved"), true } }));
+            wait(s.doc(QStringLiteral("poems/pending")).update({ { QStringLiteral("isApproved"), true } }));
         });
         addRow("poem likes changed by an administrator", "admin", false, [](S s) {
-            await(s.doc(QStringLiteral("poems/ok")).update({ { QStringLiteral("likes"), 100 } }));
+            wait(s.doc(QStringLiteral("poems/ok")).update({ { QStringLiteral("likes"), 100 } }));
         });
         addRow("poem deleted by a user", "alice", false,
-            [](S s) { await(s.doc(QStringLiteral("poems/pending")).remove()); });
+            [](S s) { wait(s.doc(QStringLiteral("poems/pending")).remove()); });
         addRow("poem deleted by an administrator", "admin", true,
-            [](S s) { await(s.doc(QStringLiteral("poems/pending")).remove()); });
+            [](S s) { wait(s.doc(QStringLiteral("poems/pending")).remove()); });
         addRow("cleaning proposed", "alice", true,
-            [](S s) { await(s.collection(QStringLiteral("cleanings")).add(cleaning(kAlice, false))); });
+            [](S s) { wait(s.collection(QStringLiteral("cleanings")).add(cleaning(kAlice, false))); });
         addRow("cleaning proposed reviewed", "alice", false,
-            [](S s) { await(s.collection(QStringLiteral("cleanings")).add(cleaning(kAlice, true))); });
+            [](S s) { wait(s.collection(QStringLiteral("cleanings")).add(cleaning(kAlice, true))); });
         addRow("unreviewed cleanings listed by a user", "bob", false, [](S s) {
-            await(s.collection(QStringLiteral("cleanings"))
-                      .whereEqualTo(QStringLiteral("isReviewed"), false)
-                      .get());
+            wait(s.collection(QStringLiteral("cleanings"))
+                     .whereEqualTo(QStringLiteral("isReviewed"), false)
+                     .get());
         });
         addRow("reviewed cleanings listed", "bob", true, [](S s) {
-            await(s.collection(QStringLiteral("cleanings"))
-                      .whereEqualTo(QStringLiteral("isReviewed"), true)
-                      .orderBy(QStringLiteral("date"), true)
-                      .get());
+            wait(s.collection(QStringLiteral("cleanings"))
+                     .whereEqualTo(QStringLiteral("isReviewed"), true)
+                     .orderBy(QStringLiteral("date"), true)
+                     .get());
         });
         addRow("cleaning reviewed by a user", "bob", false, [](S s) {
-            await(s.doc(QStringLiteral("cleanings/pending"))
-                      .update({ { QStringLiteral("isReviewed"), true } }));
+            wait(s.doc(QStringLiteral("cleanings/pending"))
+                     .update({ { QStringLiteral("isReviewed"), true } }));
         });
         addRow("cleaning reviewed by an administrator", "admin", true, [](S s) {
-            await(s.doc(QStringLiteral("cleanings/pending"))
-                      .update({ { QStringLiteral("isReviewed"), true } }));
+            wait(s.doc(QStringLiteral("cleanings/pending"))
+                     .update({ { QStringLiteral("isReviewed"), true } }));
         });
         addRow("cleaning deleted by a user", "bob", false,
-            [](S s) { await(s.doc(QStringLiteral("cleanings/pending")).remove()); });
+            [](S s) { wait(s.doc(QStringLiteral("cleanings/pending")).remove()); });
         addRow("cleaning deleted by an administrator", "admin", true,
-            [](S s) { await(s.doc(QStringLiteral("cleanings/pending")).remove()); });
+            [](S s) { wait(s.doc(QStringLiteral("cleanings/pending")).remove()); });
         addRow("own name changed", "alice", true, [](S s) {
-            await(s.doc(QStringLiteral("users/") + kAlice)
-                      .update({ { QStringLiteral("username"), QStringLiteral("Aliya") },
-                          { QStringLiteral("lastChangeOfName"), QDateTime::currentDateTimeUtc() } }));
+            wait(s.doc(QStringLiteral("users/") + kAlice)
+                     .update({ { QStringLiteral("username"), QStringLiteral("Aliya") },
+                         { QStringLiteral("lastChangeOfName"), QDateTime::currentDateTimeUtc() } }));
         });
         addRow("another user's name changed", "bob", false, [](S s) {
-            await(s.doc(QStringLiteral("users/") + kAlice)
-                      .update({ { QStringLiteral("username"), QStringLiteral("Bob") } }));
+            wait(s.doc(QStringLiteral("users/") + kAlice)
+                     .update({ { QStringLiteral("username"), QStringLiteral("Bob") } }));
         });
         addRow("own counter changed", "alice", false, [](S s) {
-            await(s.doc(QStringLiteral("users/") + kAlice).update({ { QStringLiteral("nbPoems"), 99 } }));
+            wait(s.doc(QStringLiteral("users/") + kAlice).update({ { QStringLiteral("nbPoems"), 99 } }));
         });
         addRow("user read by another user", "bob", true,
-            [](S s) { await(s.doc(QStringLiteral("users/") + kAlice).get()); });
+            [](S s) { wait(s.doc(QStringLiteral("users/") + kAlice).get()); });
         addRow("user read signed out", "anonymous", false,
-            [](S s) { await(s.doc(QStringLiteral("users/") + kAlice).get()); });
+            [](S s) { wait(s.doc(QStringLiteral("users/") + kAlice).get()); });
         addRow("own favourites read", "alice", true, [](S s) {
-            await(s.collection(QStringLiteral("users/") + kAlice + QStringLiteral("/favourites")).get());
+            wait(s.collection(QStringLiteral("users/") + kAlice + QStringLiteral("/favourites")).get());
         });
         addRow("another user's favourites read", "bob", false, [](S s) {
-            await(s.collection(QStringLiteral("users/") + kAlice + QStringLiteral("/favourites")).get());
+            wait(s.collection(QStringLiteral("users/") + kAlice + QStringLiteral("/favourites")).get());
         });
         addRow("own favourites written", "alice", false, [](S s) {
-            await(s.doc(QStringLiteral("users/") + kAlice + QStringLiteral("/favourites/poems"))
-                      .set({ { QStringLiteral("ids"), QStringList { QStringLiteral("x") } } }));
+            wait(s.doc(QStringLiteral("users/") + kAlice + QStringLiteral("/favourites/poems"))
+                     .set({ { QStringLiteral("ids"), QStringList { QStringLiteral("x") } } }));
         });
         // An address counts only when the identity service verified it.
         addRow("post with an unverified address", "unverified", false,
-            [=](S s) { await(hattarsh(s).add(post(kAlice))); });
+            [=](S s) { wait(hattarsh(s).add(post(kAlice))); });
         addRow("comment with an unverified address", "unverified", false,
-            [=](S s) { await(answers(s).add(comment(kAlice))); });
+            [=](S s) { wait(answers(s).add(comment(kAlice))); });
         addRow("forum report with an unverified address", "unverified", false,
-            [](S s) { await(s.collection(QStringLiteral("reports/forum/reports")).add(report(kAlice))); });
+            [](S s) { wait(s.collection(QStringLiteral("reports/forum/reports")).add(report(kAlice))); });
         addRow("poem submitted with an unverified address", "unverified", false,
-            [](S s) { await(s.collection(QStringLiteral("poems")).add(poem(kAlice, false))); });
+            [](S s) { wait(s.collection(QStringLiteral("poems")).add(poem(kAlice, false))); });
         addRow("cleaning proposed with an unverified address", "unverified", false,
-            [](S s) { await(s.collection(QStringLiteral("cleanings")).add(cleaning(kAlice, false))); });
+            [](S s) { wait(s.collection(QStringLiteral("cleanings")).add(cleaning(kAlice, false))); });
         addRow("name changed with an unverified address", "unverified", false, [](S s) {
-            await(s.doc(QStringLiteral("users/") + kAlice)
-                      .update({ { QStringLiteral("username"), QStringLiteral("Mallory") } }));
+            wait(s.doc(QStringLiteral("users/") + kAlice)
+                     .update({ { QStringLiteral("username"), QStringLiteral("Mallory") } }));
         });
         addRow("favourites read with an unverified address", "unverified", false, [](S s) {
-            await(s.collection(QStringLiteral("users/") + kAlice + QStringLiteral("/favourites")).get());
+            wait(s.collection(QStringLiteral("users/") + kAlice + QStringLiteral("/favourites")).get());
         });
         addRow("daily documents read", "bob", true,
-            [](S s) { await(s.collection(QStringLiteral("dailyNotifications")).get()); });
+            [](S s) { wait(s.collection(QStringLiteral("dailyNotifications")).get()); });
         addRow("daily documents written", "admin", false, [](S s) {
-            await(s.doc(QStringLiteral("dailyNotifications/x")).set({ { QStringLiteral("a"), 1 } }));
+            wait(s.doc(QStringLiteral("dailyNotifications/x")).set({ { QStringLiteral("a"), 1 } }));
         });
         addRow("newest question time read", "bob", true,
-            [](S s) { await(s.doc(QStringLiteral("lastlyAddedQuestions/chechen")).get()); });
+            [](S s) { wait(s.doc(QStringLiteral("lastlyAddedQuestions/chechen")).get()); });
         addRow("newest question time written", "bob", false, [](S s) {
-            await(s.doc(QStringLiteral("lastlyAddedQuestions/chechen"))
-                      .set({ { QStringLiteral("timestamp"), QDateTime::currentDateTimeUtc() } }));
+            wait(s.doc(QStringLiteral("lastlyAddedQuestions/chechen"))
+                     .set({ { QStringLiteral("timestamp"), QDateTime::currentDateTimeUtc() } }));
         });
         addRow("unknown collection", "admin", false, [](S s) {
-            await(s.doc(QStringLiteral("other/x")).set({ { QStringLiteral("a"), 1 } }));
+            wait(s.doc(QStringLiteral("other/x")).set({ { QStringLiteral("a"), 1 } }));
         });
     }
 
@@ -350,21 +348,21 @@ private Q_SLOTS:
         setAccessRule(store, communityAccessRule);
         // The documents the operations act on, written with backend rights.
         const FirebaseFirestore admin = store.admin();
-        await(admin.doc(kPost).set(with(post(kAlice), QStringLiteral("likes"), 5)));
-        await(admin.doc(kPost + QStringLiteral("/answers/c1")).set(comment(kAlice)));
-        await(admin.doc(QStringLiteral("reports/forum/reports/r1")).set(report(kBob)));
-        await(admin.doc(QStringLiteral("poems/pending")).set(poem(kAlice, false)));
-        await(admin.doc(QStringLiteral("poems/ok")).set(poem(kAlice, true)));
-        await(admin.doc(QStringLiteral("cleanings/pending")).set(cleaning(kAlice, false)));
-        await(admin.doc(QStringLiteral("users/") + kAlice)
-                  .set({ { QStringLiteral("nbPoems"), 0 },
-                      { QStringLiteral("memberSince"), FieldValue::serverTimestamp() } }));
+        wait(admin.doc(kPost).set(with(post(kAlice), QStringLiteral("likes"), 5)));
+        wait(admin.doc(kPost + QStringLiteral("/answers/c1")).set(comment(kAlice)));
+        wait(admin.doc(QStringLiteral("reports/forum/reports/r1")).set(report(kBob)));
+        wait(admin.doc(QStringLiteral("poems/pending")).set(poem(kAlice, false)));
+        wait(admin.doc(QStringLiteral("poems/ok")).set(poem(kAlice, true)));
+        wait(admin.doc(QStringLiteral("cleanings/pending")).set(cleaning(kAlice, false)));
+        wait(admin.doc(QStringLiteral("users/") + kAlice)
+                 .set({ { QStringLiteral("nbPoems"), 0 },
+                     { QStringLiteral("memberSince"), FieldValue::serverTimestamp() } }));
 
         FixedIdentity identity;
         identity.caller = callerNamed(who);
         setIdentityProvider(&identity);
-        const QString code
-            = errorCode([&] { operations().value(QString::fromLatin1(QTest::currentDataTag()))(store); });
+        const QString code = errorCode<FirebaseException>(
+            [&] { operations().value(QString::fromLatin1(QTest::currentDataTag()))(store); });
         setIdentityProvider(nullptr);
         QCOMPARE(code, allowed ? QStringLiteral("none") : QStringLiteral("permission-denied"));
     }

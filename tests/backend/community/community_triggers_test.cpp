@@ -2,7 +2,7 @@
 // the newest question time follow writes made by clients under the access rules, topic messages
 // announce new questions and approved poems, the user document is made once, and one expression and
 // one proverb are chosen per day from the dictionary.
-#include "../../platform/firebase/wait_task.h"
+#include "support/wait_task.h"
 
 #include <community/community_backend.h>
 #include <community/community_rules.h>
@@ -19,7 +19,7 @@
 
 using namespace norvind::firebase;
 using namespace norvind::backend::community;
-using norvind::firebase::testing::await;
+using norvind::testing::wait;
 
 namespace {
 
@@ -54,7 +54,7 @@ public:
 
 qint64 counter(const FirebaseFirestore &store, const QString &path, const QString &field)
 {
-    return await(store.admin().doc(path).get()).get(field).toLongLong();
+    return wait(store.admin().doc(path).get()).get(field).toLongLong();
 }
 
 } // namespace
@@ -78,7 +78,7 @@ private Q_SLOTS:
         installCommunityTriggers(store_);
         setIdentityProvider(&identity_);
         for (const QString &name : { QStringLiteral("alice"), QStringLiteral("bob") })
-            await(createUserDocument(store_, user(name)));
+            wait(createUserDocument(store_, user(name)));
     }
     void cleanup()
     {
@@ -90,33 +90,33 @@ private Q_SLOTS:
     void lastChangeIsSeededOnlyWhenMissing()
     {
         const DocumentReference doc = store_.admin().doc(QStringLiteral("lastlyAddedQuestions/chechen"));
-        QVERIFY(!await(doc.get()).exists());
-        await(seedLastChange(store_.admin()));
-        const QVariant seeded = await(doc.get()).get(QStringLiteral("timestamp"));
+        QVERIFY(!wait(doc.get()).exists());
+        wait(seedLastChange(store_.admin()));
+        const QVariant seeded = wait(doc.get()).get(QStringLiteral("timestamp"));
         QCOMPARE(seeded.metaType().id(), QMetaType::QDateTime);
         const QDateTime earlier(QDate(2020, 1, 2), QTime(3, 4), Qt::UTC);
-        await(doc.set({ { QStringLiteral("timestamp"), earlier } }));
-        await(seedLastChange(store_.admin()));
-        QCOMPARE(await(doc.get()).get(QStringLiteral("timestamp")).toDateTime(), earlier);
+        wait(doc.set({ { QStringLiteral("timestamp"), earlier } }));
+        wait(seedLastChange(store_.admin()));
+        QCOMPARE(wait(doc.get()).get(QStringLiteral("timestamp")).toDateTime(), earlier);
     }
 
     void forumCountersFollowWrites()
     {
         FirebaseMessaging messaging(store_);
         QSignalSpy received(&messaging, &FirebaseMessaging::messageReceived);
-        await(messaging.subscribeToTopic(QStringLiteral("chechen")));
+        wait(messaging.subscribeToTopic(QStringLiteral("chechen")));
 
         signIn(QStringLiteral("alice"));
         const DocumentReference post
-            = await(store_.collection(QStringLiteral("questions/chechen/hattarsh"))
-                        .add({ { QStringLiteral("author"), QStringLiteral("alice") },
-                            { QStringLiteral("createdAt"), FieldValue::serverTimestamp() },
-                            { QStringLiteral("content"), QStringLiteral("Question?") },
-                            { QStringLiteral("nbComments"), 0 },
-                            { QStringLiteral("language"), QStringLiteral("chechen") },
-                            { QStringLiteral("authorEmail"), QStringLiteral("alice@x.org") },
-                            { QStringLiteral("token"), QVariant::fromValue(nullptr) },
-                            { QStringLiteral("likes"), 0 } }));
+            = wait(store_.collection(QStringLiteral("questions/chechen/hattarsh"))
+                       .add({ { QStringLiteral("author"), QStringLiteral("alice") },
+                           { QStringLiteral("createdAt"), FieldValue::serverTimestamp() },
+                           { QStringLiteral("content"), QStringLiteral("Question?") },
+                           { QStringLiteral("nbComments"), 0 },
+                           { QStringLiteral("language"), QStringLiteral("chechen") },
+                           { QStringLiteral("authorEmail"), QStringLiteral("alice@x.org") },
+                           { QStringLiteral("token"), QVariant::fromValue(nullptr) },
+                           { QStringLiteral("likes"), 0 } }));
         signIn(QStringLiteral("bob"));
         const QVariantMap comment { { QStringLiteral("author"), QStringLiteral("bob") },
             { QStringLiteral("content"), QStringLiteral("Answer") },
@@ -124,30 +124,30 @@ private Q_SLOTS:
             { QStringLiteral("createdAt"), FieldValue::serverTimestamp() },
             { QStringLiteral("authorDeviceToken"), QVariant::fromValue(nullptr) },
             { QStringLiteral("likes"), 0 } };
-        const DocumentReference c1 = await(post.collection(QStringLiteral("answers")).add(comment));
-        const DocumentReference c2 = await(post.collection(QStringLiteral("answers")).add(comment));
+        const DocumentReference c1 = wait(post.collection(QStringLiteral("answers")).add(comment));
+        const DocumentReference c2 = wait(post.collection(QStringLiteral("answers")).add(comment));
         QVariantMap reply = comment;
         reply.insert(QStringLiteral("responseToEmail"), QStringLiteral("bob@x.org"));
-        await(c1.collection(QStringLiteral("responses")).add(reply));
-        await(waitForTriggers(store_));
+        wait(c1.collection(QStringLiteral("responses")).add(reply));
+        wait(waitForTriggers(store_));
 
         QCOMPARE(counter(store_, QStringLiteral("users/alice@x.org"), QStringLiteral("nbQuestions")), 1);
         QCOMPARE(counter(store_, post.path(), QStringLiteral("nbComments")), 2);
         QCOMPARE(counter(store_, c1.path(), QStringLiteral("nbReplies")), 1);
         QCOMPARE(counter(store_, QStringLiteral("users/bob@x.org"), QStringLiteral("nbComments")), 3);
         const DocumentSnapshot latest
-            = await(store_.doc(QStringLiteral("lastlyAddedQuestions/chechen")).get());
+            = wait(store_.doc(QStringLiteral("lastlyAddedQuestions/chechen")).get());
         QCOMPARE(latest.get(QStringLiteral("timestamp")).toDateTime(),
-            await(post.get()).get(QStringLiteral("createdAt")).toDateTime());
+            wait(post.get()).get(QStringLiteral("createdAt")).toDateTime());
 
         // Deletions by the backend (the callables) count down; a deleted question is not remade.
-        await(store_.admin().doc(c2.path()).remove());
-        await(store_.admin().doc(post.path()).remove());
-        await(store_.admin().doc(c1.path()).remove());
-        await(waitForTriggers(store_));
+        wait(store_.admin().doc(c2.path()).remove());
+        wait(store_.admin().doc(post.path()).remove());
+        wait(store_.admin().doc(c1.path()).remove());
+        wait(waitForTriggers(store_));
         QCOMPARE(counter(store_, QStringLiteral("users/alice@x.org"), QStringLiteral("nbQuestions")), 0);
         QCOMPARE(counter(store_, QStringLiteral("users/bob@x.org"), QStringLiteral("nbComments")), 1);
-        QVERIFY(!await(store_.admin().doc(post.path()).get()).exists());
+        QVERIFY(!wait(store_.admin().doc(post.path()).get()).exists());
 
         QTRY_COMPARE(received.size(), 1);
         const RemoteMessage message = received.first().first().value<RemoteMessage>();
@@ -163,16 +163,16 @@ private Q_SLOTS:
         QSignalSpy received(&messaging, &FirebaseMessaging::messageReceived);
         for (const QString &topic : { QStringLiteral("chechen"), QStringLiteral("newPoemAddedNotification"),
                  QStringLiteral("dailyAlar") })
-            await(messaging.subscribeToTopic(topic));
+            wait(messaging.subscribeToTopic(topic));
         const QVariantMap question { { QStringLiteral("author"), QStringLiteral("alice") },
             { QStringLiteral("createdAt"), FieldValue::serverTimestamp() },
             { QStringLiteral("content"), QStringLiteral("Question?") },
             { QStringLiteral("authorEmail"), QStringLiteral("alice@x.org") } };
         for (const QString &language :
             { QStringLiteral("newPoemAddedNotification"), QStringLiteral("dailyAlar") })
-            await(store_.admin().doc(QStringLiteral("questions/%1/hattarsh/q").arg(language)).set(question));
-        await(store_.admin().doc(QStringLiteral("questions/chechen/hattarsh/forum")).set(question));
-        await(waitForTriggers(store_));
+            wait(store_.admin().doc(QStringLiteral("questions/%1/hattarsh/q").arg(language)).set(question));
+        wait(store_.admin().doc(QStringLiteral("questions/chechen/hattarsh/forum")).set(question));
+        wait(waitForTriggers(store_));
         QTRY_COMPARE(received.size(), 1);
         QTest::qWait(100);
         QCOMPARE(received.size(), 1);
@@ -185,36 +185,36 @@ private Q_SLOTS:
     {
         FirebaseMessaging messaging(store_);
         QSignalSpy received(&messaging, &FirebaseMessaging::messageReceived);
-        await(messaging.subscribeToTopic(QStringLiteral("newPoemAddedNotification")));
+        wait(messaging.subscribeToTopic(QStringLiteral("newPoemAddedNotification")));
         const DocumentReference poem = store_.admin().doc(QStringLiteral("poems/p1"));
-        await(poem.set({ { QStringLiteral("title"), QStringLiteral("Lam") },
+        wait(poem.set({ { QStringLiteral("title"), QStringLiteral("Lam") },
             { QStringLiteral("authorEmail"), QStringLiteral("alice@x.org") },
             { QStringLiteral("isApproved"), false } }));
-        await(waitForTriggers(store_));
+        wait(waitForTriggers(store_));
         QCOMPARE(counter(store_, QStringLiteral("users/alice@x.org"), QStringLiteral("nbPoems")), 0);
-        await(poem.update({ { QStringLiteral("isApproved"), true } }));
-        await(waitForTriggers(store_));
+        wait(poem.update({ { QStringLiteral("isApproved"), true } }));
+        wait(waitForTriggers(store_));
         QCOMPARE(counter(store_, QStringLiteral("users/alice@x.org"), QStringLiteral("nbPoems")), 1);
         QTRY_COMPARE(received.size(), 1);
         QCOMPARE(
             received.first().first().value<RemoteMessage>().data.value(QStringLiteral("type")).toString(),
             QStringLiteral("1"));
-        await(poem.remove());
-        await(waitForTriggers(store_));
+        wait(poem.remove());
+        wait(waitForTriggers(store_));
         QCOMPARE(counter(store_, QStringLiteral("users/alice@x.org"), QStringLiteral("nbPoems")), 0);
     }
 
     void userDocumentIsMadeOnce()
     {
-        const DocumentSnapshot made = await(store_.admin().doc(QStringLiteral("users/alice@x.org")).get());
+        const DocumentSnapshot made = wait(store_.admin().doc(QStringLiteral("users/alice@x.org")).get());
         QCOMPARE(made.get(QStringLiteral("memberSince")).typeId(), QMetaType::QDateTime);
         QCOMPARE(made.get(QStringLiteral("premium")).toBool(), false);
         QCOMPARE(made.get(QStringLiteral("nbComments")).toLongLong(), 0);
-        await(store_.admin()
-                  .doc(QStringLiteral("users/alice@x.org"))
-                  .update({ { QStringLiteral("nbPoems"), 3 } }));
-        await(createUserDocument(store_, user(QStringLiteral("alice"))));
-        const DocumentSnapshot again = await(store_.admin().doc(QStringLiteral("users/alice@x.org")).get());
+        wait(store_.admin()
+                 .doc(QStringLiteral("users/alice@x.org"))
+                 .update({ { QStringLiteral("nbPoems"), 3 } }));
+        wait(createUserDocument(store_, user(QStringLiteral("alice"))));
+        const DocumentSnapshot again = wait(store_.admin().doc(QStringLiteral("users/alice@x.org")).get());
         QCOMPARE(again.get(QStringLiteral("nbPoems")).toLongLong(), 3);
         QCOMPARE(again.get(QStringLiteral("memberSince")), made.get(QStringLiteral("memberSince")));
     }
@@ -223,8 +223,8 @@ private Q_SLOTS:
     {
         FakeDictionary dictionary;
         installCommunityBackend(store_, [&dictionary] { return &dictionary; });
-        await(notifyUserSignedIn(user(QStringLiteral("carol"))));
-        QVERIFY(await(store_.admin().doc(QStringLiteral("users/carol@x.org")).get()).exists());
+        wait(notifyUserSignedIn(user(QStringLiteral("carol"))));
+        QVERIFY(wait(store_.admin().doc(QStringLiteral("users/carol@x.org")).get()).exists());
         clearSignInHooks();
     }
 
@@ -243,23 +243,22 @@ private Q_SLOTS:
                 { QStringLiteral("translation_fr"), QStringLiteral("Proverbe") } } });
         FirebaseMessaging messaging(store_);
         QSignalSpy received(&messaging, &FirebaseMessaging::messageReceived);
-        await(messaging.subscribeToTopic(QStringLiteral("dailyKicFr")));
+        wait(messaging.subscribeToTopic(QStringLiteral("dailyKicFr")));
 
         const QDate today(2026, 12, 14);
-        QVERIFY(await(chooseDailyNotifications(store_, &dictionary, today)));
-        QVERIFY(!await(chooseDailyNotifications(store_, &dictionary, today))); // chosen once a day
+        QVERIFY(wait(chooseDailyNotifications(store_, &dictionary, today)));
+        QVERIFY(!wait(chooseDailyNotifications(store_, &dictionary, today))); // chosen once a day
 
         signIn(QStringLiteral("bob"));
-        const QuerySnapshot daily = await(store_.collection(QStringLiteral("dailyNotifications")).get());
+        const QuerySnapshot daily = wait(store_.collection(QStringLiteral("dailyNotifications")).get());
         QCOMPARE(daily.size(), 2);
         const DocumentSnapshot expression
-            = await(store_.doc(QStringLiteral("dailyNotifications/expression")).get());
+            = wait(store_.doc(QStringLiteral("dailyNotifications/expression")).get());
         QCOMPARE(expression.get(QStringLiteral("id")).toLongLong(), 4); // the only one with a translation
         QCOMPARE(expression.get(QStringLiteral("word")).toString(), QStringLiteral("Салам"));
         QCOMPARE(expression.get(QStringLiteral("translation_en")).toString(), QStringLiteral("Hello"));
         QVERIFY(expression.get(QStringLiteral("example")).isNull());
-        const DocumentSnapshot proverb
-            = await(store_.doc(QStringLiteral("dailyNotifications/proverb")).get());
+        const DocumentSnapshot proverb = wait(store_.doc(QStringLiteral("dailyNotifications/proverb")).get());
         QVERIFY(!proverb.contains(QStringLiteral("translation")));
         QCOMPARE(proverb.get(QStringLiteral("title")).toString(), QStringLiteral("Кица"));
         QCOMPARE(proverb.get(QStringLiteral("content")).toString(), QStringLiteral("Пословица"));
@@ -267,10 +266,10 @@ private Q_SLOTS:
         QCOMPARE(
             received.first().first().value<RemoteMessage>().notification->body, QStringLiteral("Proverbe"));
 
-        QVERIFY(await(chooseDailyNotifications(store_, &dictionary, today.addDays(1))));
+        QVERIFY(wait(chooseDailyNotifications(store_, &dictionary, today.addDays(1))));
         // No dictionary yet: nothing is chosen and the day stays open.
-        QVERIFY(!await(chooseDailyNotifications(store_, nullptr, today.addDays(2))));
-        QVERIFY(await(chooseDailyNotifications(store_, &dictionary, today.addDays(2))));
+        QVERIFY(!wait(chooseDailyNotifications(store_, nullptr, today.addDays(2))));
+        QVERIFY(wait(chooseDailyNotifications(store_, &dictionary, today.addDays(2))));
     }
 };
 

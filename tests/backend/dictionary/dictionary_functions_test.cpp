@@ -6,15 +6,15 @@
 #include <supabase/embedded_client.h>
 #include <supabase/sqlite_rows.h>
 
-#include "wait_task.h"
+#include "support/wait_task.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace norvind;
+using norvind::testing::wait;
 using supabase::Rows;
-using supabase::testing::waitTask;
 
 namespace {
 
@@ -58,14 +58,14 @@ private:
 
     Rows call(const QString &function, const QVariant &term)
     {
-        return waitTask(client_->rpc(function, { { argumentName(function), term } }));
+        return wait(client_->rpc(function, { { argumentName(function), term } }));
     }
     int rowCount(const QString &table)
     {
         supabase::TableQuery query;
         query.table = table;
         query.columns = { QStringLiteral("id") };
-        return int(waitTask(client_->select(query)).size());
+        return int(wait(client_->select(query)).size());
     }
 
 private Q_SLOTS:
@@ -176,7 +176,7 @@ private Q_SLOTS:
     {
         for (const QString &function : kFunctions) {
             QVERIFY_THROWS_EXCEPTION(supabase::DatabaseError,
-                waitTask(client_->rpc(function, { { QStringLiteral("term"), QStringLiteral("дош") } })));
+                wait(client_->rpc(function, { { QStringLiteral("term"), QStringLiteral("дош") } })));
         }
     }
 

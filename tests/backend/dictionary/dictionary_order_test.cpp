@@ -8,7 +8,7 @@
 #include <supabase/procedure_registry.h>
 #include <supabase/sqlite_rows.h>
 
-#include "wait_task.h"
+#include "support/wait_task.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +16,7 @@
 #include <QTest>
 
 using namespace norvind;
-using supabase::testing::waitTask;
+using norvind::testing::wait;
 
 class DictionaryOrderTest : public QObject {
     Q_OBJECT
@@ -107,7 +107,7 @@ private Q_SLOTS:
                 query.ilikePrefix = supabase::TableQuery::PrefixFilter { column, letter };
             query.order = supabase::TableQuery::Order { backend::dictionary::kSortKeyColumn };
             query.range = std::pair { offset, offset + kPage - 1 };
-            const supabase::Rows page = waitTask(client.select(query));
+            const supabase::Rows page = wait(client.select(query));
             for (const supabase::Row &row : page)
                 read << row.value(column).toString();
             if (page.size() < kPage)
@@ -129,7 +129,7 @@ private Q_SLOTS:
         });
         supabase::EmbeddedClient client(database, registry);
         QString plan;
-        for (const supabase::Row &row : waitTask(client.rpc(QStringLiteral("plan"), {})))
+        for (const supabase::Row &row : wait(client.rpc(QStringLiteral("plan"), {})))
             plan += row.value(QStringLiteral("detail")).toString() + u'\n';
         QVERIFY2(plan.contains(QStringLiteral("USING INDEX korven_telvar_sort_key")), qPrintable(plan));
         QVERIFY2(!plan.contains(QStringLiteral("TEMP B-TREE")), qPrintable(plan));

@@ -1,27 +1,19 @@
 // URL launching (only web and mail addresses; share text kept as typed) and the preference store
-// (values kept across reopening; an unreadable existing file is never overwritten).
+// (values kept across reopening; an unreadable existing file is never overwritten, a damaged one is
+// kept aside).
 #include <plugins/launcher.h>
 #include <plugins/preferences.h>
+#include <support/wait_task.h>
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
-#include <qcoro/qcorotask.h>
 
 using namespace norvind::plugins;
 
-namespace {
-template <typename T> T run(QCoro::Task<T> task)
-{
-    std::optional<T> out;
-    [](QCoro::Task<T> t, std::optional<T> *out) -> QCoro::Task<> { *out = co_await t; }(
-                                                    std::move(task), &out);
-    while (!out)
-        QCoreApplication::processEvents();
-    return *out;
-}
-} // namespace
+using norvind::testing::wait;
 
 class LauncherPreferencesTest : public QObject {
     Q_OBJECT
@@ -44,7 +36,7 @@ private Q_SLOTS:
         int opened = 0;
         UrlLauncher::setOpener([&](const QUrl &) { return ++opened, true; });
         QCOMPARE(UrlLauncher::canLaunch(QUrl(url)), launched);
-        QCOMPARE(run(UrlLauncher::launch(QUrl(url))), launched);
+        QCOMPARE(wait(UrlLauncher::launch(QUrl(url))), launched);
         QCOMPARE(opened, launched ? 1 : 0);
         UrlLauncher::setOpener({});
     }
@@ -54,7 +46,7 @@ private Q_SLOTS:
         QUrl sent;
         UrlLauncher::setOpener([&](const QUrl &u) { return sent = u, true; });
         const QString text = QStringLiteral("50%20 off + нана & more");
-        QVERIFY(run(ShareSheet::shareText(text)));
+        QVERIFY(wait(ShareSheet::shareText(text)));
         QCOMPARE(sent.scheme(), QStringLiteral("mailto"));
         QCOMPARE(QUrlQuery(sent).queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded), text);
         UrlLauncher::setOpener({});
@@ -74,6 +66,31 @@ private Q_SLOTS:
         QCOMPARE(s.getBool(QStringLiteral("dailyAlar")), std::optional<bool>(true));
         // A value of the other kind reads as absent.
         QCOMPARE(s.getBool(QStringLiteral("locale")), std::nullopt);
+    }
+
+    // A damaged file is kept beside the store before it starts afresh, not replaced by the first write.
+    void damagedFileIsKeptAside()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("preferences.json"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{\"locale\": ");
+        f.close();
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression("^The preferences in .* are unreadable; starting afresh, the damaged file "
+                               "kept as .*/preferences\\.json\\.damaged-\\d{8}T\\d{6}Z\\.$"));
+        PreferenceStore s(path);
+        QVERIFY(!s.containsKey(QStringLiteral("locale")));
+        QVERIFY(s.setString(QStringLiteral("locale"), QStringLiteral("fr")));
+        const QFileInfoList kept
+            = QDir(dir.path()).entryInfoList({ QStringLiteral("preferences.json.damaged-*") });
+        QCOMPARE(kept.size(), 1);
+        QFile copy(kept.first().filePath());
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), QByteArray("{\"locale\": "));
+        QCOMPARE(PreferenceStore(path).getString(QStringLiteral("locale")),
+            std::optional<QString>(QStringLiteral("fr")));
     }
 
     void unreadableFileIsNotOverwritten()

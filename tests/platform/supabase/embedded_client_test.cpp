@@ -5,7 +5,7 @@
 #include <supabase/sqlite_rows.h>
 #include <supabase/supabase_client.h>
 
-#include "wait_task.h"
+#include "support/wait_task.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +17,7 @@
 #include <sqlite3.h>
 
 using namespace norvind::supabase;
-using norvind::supabase::testing::waitTask;
+using norvind::testing::wait;
 
 namespace {
 
@@ -83,7 +83,7 @@ private:
     std::unique_ptr<SupabaseClient> client_;
     ProcedureRegistry registry_;
 
-    Rows select(const TableQuery &query) { return waitTask(client_->select(query)); }
+    Rows select(const TableQuery &query) { return wait(client_->select(query)); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -109,8 +109,8 @@ private Q_SLOTS:
         for (const QString &url : { QStringLiteral("file:dictionary.sqlite3"),
                  QStringLiteral("file:") + absolute, QStringLiteral("file://") + absolute }) {
             auto client = createClient(url, QStringLiteral("key"), dir_.path());
-            QCOMPARE(waitTask(client->select(tableQuery(QStringLiteral("words"), { QStringLiteral("id") })))
-                         .size(),
+            QCOMPARE(
+                wait(client->select(tableQuery(QStringLiteral("words"), { QStringLiteral("id") }))).size(),
                 12);
         }
     }
@@ -336,7 +336,7 @@ private Q_SLOTS:
     void rpcRunsTheProcedureOnTheWorkerAndResumesOnTheCaller()
     {
         const Rows rows
-            = waitTask(client_->rpc(QStringLiteral("echo"), { { QStringLiteral("search_term"), 42 } }));
+            = wait(client_->rpc(QStringLiteral("echo"), { { QStringLiteral("search_term"), 42 } }));
         QCOMPARE(QThread::currentThread(), qApp->thread());
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.at(0).value(QStringLiteral("search_term")), QVariant(42));
@@ -345,10 +345,10 @@ private Q_SLOTS:
 
     void rpcFailuresReachTheCaller()
     {
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, waitTask(client_->rpc(QStringLiteral("absent"), {})));
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, waitTask(client_->rpc(QStringLiteral("broken"), {})));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, wait(client_->rpc(QStringLiteral("absent"), {})));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, wait(client_->rpc(QStringLiteral("broken"), {})));
         // The client still works after a failure.
-        QCOMPARE(waitTask(client_->rpc(QStringLiteral("echo"), {})).size(), 1);
+        QCOMPARE(wait(client_->rpc(QStringLiteral("echo"), {})).size(), 1);
     }
 
     void requestsMayOverlap()
@@ -357,7 +357,7 @@ private Q_SLOTS:
         for (int i = 0; i < 8; ++i)
             tasks.push_back(client_->rpc(QStringLiteral("echo"), { { QStringLiteral("n"), i } }));
         for (int i = 0; i < 8; ++i)
-            QCOMPARE(waitTask(std::move(tasks[i])).at(0).value(QStringLiteral("n")), QVariant(i));
+            QCOMPARE(wait(std::move(tasks[i])).at(0).value(QStringLiteral("n")), QVariant(i));
     }
 
     void editDistanceCountsCodePointsAndStopsAtTheLimit_data()

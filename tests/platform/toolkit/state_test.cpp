@@ -2,7 +2,9 @@
 #include <toolkit/persisted_state.h>
 #include <toolkit/snack_bar_host.h>
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,6 +61,38 @@ private Q_SLOTS:
         auto store = PersistedStateStore::open(dir.path());
         QVERIFY(store->read("x").isUndefined());
         QVERIFY(store->write("x", 1));
+        QCOMPARE(PersistedStateStore::open(dir.path())->read("x").toInt(), 1);
+    }
+
+    // Each damaged file is kept beside the store under its own name before the store starts afresh;
+    // a later damaged file never replaces an earlier kept copy.
+    void damagedFilesAreKeptAside()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("norvind_state.json");
+        QList<QByteArray> damaged { "{not json", "[1, 2]", "" };
+        for (const QByteArray &content : damaged) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+            f.close();
+            QTest::ignoreMessage(QtWarningMsg,
+                QRegularExpression(
+                    "^The persisted state in .* is unreadable; starting afresh, the damaged "
+                    "file kept as .*/norvind_state\\.json\\.damaged-\\d{8}T\\d{6}Z(-\\d+)?\\.$"));
+            auto store = PersistedStateStore::open(dir.path());
+            QVERIFY(store->read("x").isUndefined());
+            QVERIFY(store->write("x", 1));
+        }
+        QList<QByteArray> kept;
+        for (const QFileInfo &copy : QDir(dir.path()).entryInfoList({ "norvind_state.json.damaged-*" })) {
+            QFile f(copy.filePath());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            kept << f.readAll();
+        }
+        std::sort(kept.begin(), kept.end());
+        std::sort(damaged.begin(), damaged.end());
+        QCOMPARE(kept, damaged);
         QCOMPARE(PersistedStateStore::open(dir.path())->read("x").toInt(), 1);
     }
 

@@ -7,7 +7,7 @@
 #include "models/model_error.h"
 #include "utils/globals.h"
 
-#include "wait_task.h"
+#include "support/wait_task.h"
 
 #include <QTest>
 
@@ -15,10 +15,10 @@
 
 using namespace norvind;
 using namespace norvind::app;
+using norvind::testing::wait;
 using supabase::Row;
 using supabase::Rows;
 using supabase::TableQuery;
-using supabase::testing::waitTask;
 
 namespace {
 
@@ -75,55 +75,55 @@ Outcome run(const QString &operation, const QVariant &a = {}, const QVariant &b 
     const QStringList ids = a.toStringList();
     using Q = SupabaseQueries;
     if (operation == QLatin1String("getKorvenWords"))
-        return outcomeOf(waitTask(Q::getKorvenWords(a.toInt(), b.toInt())));
+        return outcomeOf(wait(Q::getKorvenWords(a.toInt(), b.toInt())));
     if (operation == QLatin1String("getKorvenWordsByLetter"))
-        return outcomeOf(waitTask(Q::getKorvenWordsByLetter(text, b.toInt())));
+        return outcomeOf(wait(Q::getKorvenWordsByLetter(text, b.toInt())));
     if (operation == QLatin1String("getSelmirWords"))
-        return outcomeOf(waitTask(Q::getSelmirWords(a.toInt(), b.toInt())));
+        return outcomeOf(wait(Q::getSelmirWords(a.toInt(), b.toInt())));
     if (operation == QLatin1String("getSelmirWordsByLetter"))
-        return outcomeOf(waitTask(Q::getSelmirWordsByLetter(text, b.toInt())));
+        return outcomeOf(wait(Q::getSelmirWordsByLetter(text, b.toInt())));
     if (operation == QLatin1String("getCustomWords"))
-        return outcomeOf(waitTask(Q::getCustomWords()));
+        return outcomeOf(wait(Q::getCustomWords()));
     if (operation == QLatin1String("getExpressions"))
-        return outcomeOf(waitTask(Q::getExpressions(a.toInt())));
+        return outcomeOf(wait(Q::getExpressions(a.toInt())));
     if (operation == QLatin1String("getExpressionsByLetter"))
-        return outcomeOf(waitTask(Q::getExpressionsByLetter(text, b.toInt())));
+        return outcomeOf(wait(Q::getExpressionsByLetter(text, b.toInt())));
     if (operation == QLatin1String("getProverbs"))
-        return outcomeOf(waitTask(Q::getProverbs(a.toInt())));
+        return outcomeOf(wait(Q::getProverbs(a.toInt())));
     if (operation == QLatin1String("getProverbsByLetter"))
-        return outcomeOf(waitTask(Q::getProverbsByLetter(text, b.toInt())));
+        return outcomeOf(wait(Q::getProverbsByLetter(text, b.toInt())));
     if (operation == QLatin1String("getKorvenSavedWords"))
-        return outcomeOf(waitTask(Q::getKorvenSavedWords(ids)));
+        return outcomeOf(wait(Q::getKorvenSavedWords(ids)));
     if (operation == QLatin1String("getSelmirSavedWords"))
-        return outcomeOf(waitTask(Q::getSelmirSavedWords(ids)));
+        return outcomeOf(wait(Q::getSelmirSavedWords(ids)));
     if (operation == QLatin1String("getCustomSavedWords"))
-        return outcomeOf(waitTask(Q::getCustomSavedWords(ids)));
+        return outcomeOf(wait(Q::getCustomSavedWords(ids)));
     if (operation == QLatin1String("getSavedExpressions"))
-        return outcomeOf(waitTask(Q::getSavedExpressions(ids)));
+        return outcomeOf(wait(Q::getSavedExpressions(ids)));
     if (operation == QLatin1String("getSavedProverbs"))
-        return outcomeOf(waitTask(Q::getSavedProverbs(ids)));
+        return outcomeOf(wait(Q::getSavedProverbs(ids)));
     if (operation == QLatin1String("searchKorvenWord"))
-        return outcomeOf(waitTask(Q::searchKorvenWord(text)));
+        return outcomeOf(wait(Q::searchKorvenWord(text)));
     if (operation == QLatin1String("searchSelmirWord"))
-        return outcomeOf(waitTask(Q::searchSelmirWord(text)));
+        return outcomeOf(wait(Q::searchSelmirWord(text)));
     if (operation == QLatin1String("searchCustomWord"))
-        return outcomeOf(waitTask(Q::searchCustomWord(text)));
+        return outcomeOf(wait(Q::searchCustomWord(text)));
     if (operation == QLatin1String("searchKorvenWordBetweenTranslations"))
-        return outcomeOf(waitTask(Q::searchKorvenWordBetweenTranslations(text)));
+        return outcomeOf(wait(Q::searchKorvenWordBetweenTranslations(text)));
     if (operation == QLatin1String("searchSelmirWordBetweenTranslations"))
-        return outcomeOf(waitTask(Q::searchSelmirWordBetweenTranslations(text)));
+        return outcomeOf(wait(Q::searchSelmirWordBetweenTranslations(text)));
     if (operation == QLatin1String("searchCustomWordBetweenTranslations"))
-        return outcomeOf(waitTask(Q::searchCustomWordBetweenTranslations(text)));
+        return outcomeOf(wait(Q::searchCustomWordBetweenTranslations(text)));
     if (operation == QLatin1String("searchKorvenSimilarWords"))
-        return outcomeOf(waitTask(Q::searchKorvenSimilarWords(text)));
+        return outcomeOf(wait(Q::searchKorvenSimilarWords(text)));
     if (operation == QLatin1String("searchSelmirSimilarWords"))
-        return outcomeOf(waitTask(Q::searchSelmirSimilarWords(text)));
+        return outcomeOf(wait(Q::searchSelmirSimilarWords(text)));
     if (operation == QLatin1String("searchCustomSimilarWords"))
-        return outcomeOf(waitTask(Q::searchCustomSimilarWords(text)));
+        return outcomeOf(wait(Q::searchCustomSimilarWords(text)));
     if (operation == QLatin1String("searchQuranicVerses"))
-        return { int(waitTask(Q::searchQuranicVerses(text)).size()), false };
+        return { int(wait(Q::searchQuranicVerses(text)).size()), false };
     if (operation == QLatin1String("searchByRussianLabel"))
-        return { int(waitTask(Q::searchByRussianLabel(text)).size()), false };
+        return { int(wait(Q::searchByRussianLabel(text)).size()), false };
     qFatal("unknown operation %s", qPrintable(operation));
 }
 
@@ -380,7 +380,7 @@ private Q_SLOTS:
             return Rows { korvenRow(7, QStringLiteral("Ала"), QStringLiteral("бала")),
                 korvenRow(8, QStringLiteral("Дош"), QStringLiteral("дош")) };
         };
-        const KorvenWords words = waitTask(SupabaseQueries::searchKorvenWord(QStringLiteral("ала")));
+        const KorvenWords words = wait(SupabaseQueries::searchKorvenWord(QStringLiteral("ала")));
         QCOMPARE(words.size(), 2);
         QVERIFY(words.at(0)->isSaved);
         QVERIFY(!words.at(1)->isSaved);
@@ -400,13 +400,13 @@ private Q_SLOTS:
                               { QStringLiteral("pronunciation"), QStringLiteral("[хьо]") } },
                 { { QStringLiteral("id"), 8 } } };
         };
-        const KorvenWords korven = waitTask(SupabaseQueries::searchKorvenSimilarWords(QStringLiteral("ала")));
+        const KorvenWords korven = wait(SupabaseQueries::searchKorvenSimilarWords(QStringLiteral("ала")));
         QCOMPARE(korven.size(), 1);
         QCOMPARE(korven.at(0)->tagIndex, QStringLiteral("б")); // from "word1"
         QCOMPARE(korven.at(0)->translation1, std::nullopt);
         QVERIFY(!korven.at(0)->isSaved);
 
-        const SelmirWords selmir = waitTask(SupabaseQueries::searchSelmirSimilarWords(QStringLiteral("хьо")));
+        const SelmirWords selmir = wait(SupabaseQueries::searchSelmirSimilarWords(QStringLiteral("хьо")));
         QCOMPARE(selmir.size(), 2);
         QCOMPARE(selmir.at(0)->id, 7);
         QCOMPARE(selmir.at(0)->tagIndex, QStringLiteral("Х"));
@@ -414,7 +414,7 @@ private Q_SLOTS:
         QCOMPARE(selmir.at(1)->word, QString());
         QCOMPARE(selmir.at(1)->tagIndex, QStringLiteral(" "));
 
-        const CustomWords custom = waitTask(SupabaseQueries::searchCustomSimilarWords(QStringLiteral("хьо")));
+        const CustomWords custom = wait(SupabaseQueries::searchCustomSimilarWords(QStringLiteral("хьо")));
         QCOMPARE(custom.size(), 2);
         QVERIFY(!custom.at(0)->isSaved);
     }
@@ -430,13 +430,12 @@ private Q_SLOTS:
             return Rows { labelRow(3, QStringLiteral("стол"), QStringLiteral("стол")),
                 { { QStringLiteral("id"), 4 } } };
         };
-        const QList<Verse> verses = waitTask(SupabaseQueries::searchQuranicVerses(QStringLiteral("Аллаху")));
+        const QList<Verse> verses = wait(SupabaseQueries::searchQuranicVerses(QStringLiteral("Аллаху")));
         QCOMPARE(verses,
             (QList<Verse> { { QStringLiteral("Хвала Аллаху"), QStringLiteral("1:2") },
                 { QStringLiteral("Без ссылки"), {} } }));
 
-        const QList<DictEntry> entries
-            = waitTask(SupabaseQueries::searchByRussianLabel(QStringLiteral("Стол")));
+        const QList<DictEntry> entries = wait(SupabaseQueries::searchByRussianLabel(QStringLiteral("Стол")));
         QCOMPARE(entries.size(), 2);
         QCOMPARE(entries.at(0).id, 3);
         QCOMPARE(entries.at(0).che, QStringLiteral("стол"));
@@ -494,9 +493,9 @@ private Q_SLOTS:
             return Rows { { { QStringLiteral("id"), 1 } },
                 { { QStringLiteral("id"), 2 }, { QStringLiteral("kic"), 3 } } };
         };
-        QVERIFY_THROWS_EXCEPTION(ModelError, waitTask(SupabaseQueries::getProverbs(0)));
+        QVERIFY_THROWS_EXCEPTION(ModelError, wait(SupabaseQueries::getProverbs(0)));
         client_->tableRows = [](const TableQuery &) -> Rows { throw std::runtime_error("network down"); };
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, waitTask(SupabaseQueries::getKorvenWords(0, 60)));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, wait(SupabaseQueries::getKorvenWords(0, 60)));
     }
 
     void candidatesKeepEachIdsBestScore()
@@ -514,7 +513,7 @@ private Q_SLOTS:
         };
         const QList<VisionLabel> labels { { QStringLiteral("Стол"), 0.8, {} },
             { QStringLiteral("мебель"), 0.9, {} }, { QStringLiteral("стол"), 0.8, {} } };
-        const QList<DictEntry> entries = waitTask(SupabaseQueries::searchCandidates(labels));
+        const QList<DictEntry> entries = wait(SupabaseQueries::searchCandidates(labels));
         // One request per label, in order, one at a time.
         QCOMPARE(client_->calls.size(), 3);
         QCOMPARE(
@@ -541,7 +540,7 @@ private Q_SLOTS:
                     labelRow(6, QStringLiteral("b"), QStringLiteral("дом")) };
             return Rows { labelRow(5, QStringLiteral("цӀа"), QStringLiteral("жильё")) };
         };
-        const QList<DictEntry> entries = waitTask(SupabaseQueries::searchCandidates(
+        const QList<DictEntry> entries = wait(SupabaseQueries::searchCandidates(
             { { QStringLiteral("дом"), 0.5, {} }, { QStringLiteral("цӀа"), 0.5, {} } }));
         QCOMPARE(entries.size(), 2);
         QCOMPARE(entries.at(0).id, 5);
@@ -561,7 +560,7 @@ private Q_SLOTS:
             return rows;
         };
         const QList<DictEntry> entries
-            = waitTask(SupabaseQueries::searchCandidates({ { QStringLiteral("кот"), 1.0, {} } }));
+            = wait(SupabaseQueries::searchCandidates({ { QStringLiteral("кот"), 1.0, {} } }));
         QCOMPARE(entries.size(), 20);
         // The 15 exact translations (score 2) first, then 5 of the partial ones (score 1).
         for (int i = 0; i < 15; ++i)
@@ -572,7 +571,7 @@ private Q_SLOTS:
 
     void candidatesWithoutLabelsSendNothing()
     {
-        QVERIFY(waitTask(SupabaseQueries::searchCandidates({})).isEmpty());
+        QVERIFY(wait(SupabaseQueries::searchCandidates({})).isEmpty());
         QVERIFY(client_->calls.isEmpty());
     }
 
@@ -584,7 +583,7 @@ private Q_SLOTS:
             return Rows { labelRow(1, QStringLiteral("a"), QStringLiteral("a")) };
         };
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-            waitTask(SupabaseQueries::searchCandidates({ { QStringLiteral("a"), 1, {} },
+            wait(SupabaseQueries::searchCandidates({ { QStringLiteral("a"), 1, {} },
                 { QStringLiteral("b"), 1, {} }, { QStringLiteral("c"), 1, {} } })));
         QCOMPARE(client_->calls.size(), 2);
     }

@@ -4,6 +4,8 @@
 #include "core/theme/theme.h"
 #include "core/theme/tinted_svg_provider.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -134,6 +136,9 @@ private Q_SLOTS:
             QSKIP("The bundle has no fonts folder (tools/setup.sh installs the families).");
         const QStringList families = app::loadBundledFonts(fonts);
         QVERIFY(families.contains("Open Sans"));
+        if (!QFile::exists(fonts + "/Cormorant-600.ttf"))
+            QSKIP("The title family's merged file Cormorant-600.ttf is missing (tools/setup.sh merges it "
+                  "from the font packages).");
         QCOMPARE(app::familyOrSystem(app::kTitleFamily), QString(app::kTitleFamily));
     }
 

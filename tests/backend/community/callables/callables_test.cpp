@@ -1,7 +1,7 @@
 // The community's callable functions through the in-process runtime: each acts for the verified
 // caller, refuses another user's e-mail address, and keeps likes at one per user and never below 0.
+#include "support/wait_task.h"
 #include "test_identity_provider.h"
-#include "test_wait.h"
 
 #include <community/callables.h>
 #include <firebase/auth_embedded.h>

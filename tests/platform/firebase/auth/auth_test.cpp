@@ -1,7 +1,7 @@
 // The identity service: ID-token verification against published keys, the embedded service's users
 // kept between runs, re-authentication, deletion and the claims tool.
+#include "support/wait_task.h"
 #include "test_identity_provider.h"
-#include "test_wait.h"
 
 #include <firebase/auth_embedded.h>
 
@@ -11,6 +11,7 @@
 #include <QTest>
 
 using namespace norvind::firebase;
+using norvind::testing::errorCode;
 using norvind::testing::TestIdentityProvider;
 using norvind::testing::wait;
 
@@ -26,16 +27,6 @@ class AuthTest : public QObject {
         config.projectId = QStringLiteral("norvind-test");
         config.google = idp_->verifierConfig();
         return wait(EmbeddedAuth::open(config));
-    }
-
-    static QString errorCode(const std::function<void()> &f)
-    {
-        try {
-            f();
-        } catch (const FirebaseAuthException &e) {
-            return e.code();
-        }
-        return QString();
     }
 
     static int runTool(const QStringList &args)
@@ -148,7 +139,7 @@ private Q_SLOTS:
         config.google = idp_->verifierConfig();
         config.google.jwksUrl = QUrl(QStringLiteral("http://127.0.0.1:1/certs"));
         auto auth = wait(EmbeddedAuth::open(config));
-        QCOMPARE(errorCode([&] {
+        QCOMPARE(errorCode<FirebaseAuthException>([&] {
             wait(auth->signInWithCredential(GoogleAuthProvider::credential(idp_->token({}))));
         }),
             QStringLiteral("network-request-failed"));
@@ -202,7 +193,8 @@ private Q_SLOTS:
             QVERIFY(!token.claims.contains("role"));
             wait(auth->signOut());
             QVERIFY(!auth->currentUser());
-            QCOMPARE(errorCode([&] { wait(auth->getIdTokenResult()); }), QStringLiteral("no-current-user"));
+            QCOMPARE(errorCode<FirebaseAuthException>([&] { wait(auth->getIdTokenResult()); }),
+                QStringLiteral("no-current-user"));
         }
         QVERIFY(!openAuth(dir.path())->currentUser());
     }
@@ -224,7 +216,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         auto auth = openAuth(dir.path());
         const AuthCredential credential { provider, idp_->token({}, {}, forged), {} };
-        QCOMPARE(errorCode([&] { wait(auth->signInWithCredential(credential)); }), code);
+        QCOMPARE(
+            errorCode<FirebaseAuthException>([&] { wait(auth->signInWithCredential(credential)); }), code);
         QVERIFY(!auth->currentUser());
     }
 
@@ -272,13 +265,15 @@ private Q_SLOTS:
             idp_->tokenFor(QStringLiteral("9"), QStringLiteral("old@example.com")))));
 
         now = now.addSecs(600);
-        QCOMPARE(errorCode([&] { wait(auth->deleteUser()); }), QStringLiteral("requires-recent-login"));
-        QCOMPARE(errorCode([&] {
+        QCOMPARE(errorCode<FirebaseAuthException>([&] { wait(auth->deleteUser()); }),
+            QStringLiteral("requires-recent-login"));
+        QCOMPARE(errorCode<FirebaseAuthException>([&] {
             wait(auth->reauthenticateWithCredential(GoogleAuthProvider::credential(
                 idp_->tokenFor(QStringLiteral("10"), QStringLiteral("else@example.com")))));
         }),
             QStringLiteral("user-mismatch"));
-        QCOMPARE(errorCode([&] { wait(auth->reauthenticateWithProvider(AppleAuthProvider::providerId())); }),
+        QCOMPARE(errorCode<FirebaseAuthException>(
+                     [&] { wait(auth->reauthenticateWithProvider(AppleAuthProvider::providerId())); }),
             QStringLiteral("operation-not-allowed"));
 
         int browserSignIns = 0;

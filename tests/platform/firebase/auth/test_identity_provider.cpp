@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTcpSocket>
 
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
@@ -60,14 +59,18 @@ TestIdentityProvider::TestIdentityProvider()
     otherKey_ = EVP_RSA_gen(2048);
     if (!key_ || !otherKey_)
         throw std::runtime_error("cannot make an RSA key");
-    connect(&server_, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket *socket = server_.nextPendingConnection()) {
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { answer(socket); });
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        }
-    });
-    if (!server_.listen(QHostAddress::LocalHost))
-        throw std::runtime_error("cannot listen on 127.0.0.1");
+    const QJsonObject jwk { { QStringLiteral("kty"), QStringLiteral("RSA") },
+        { QStringLiteral("alg"), QStringLiteral("RS256") }, { QStringLiteral("use"), QStringLiteral("sig") },
+        { QStringLiteral("kid"), kid() },
+        { QStringLiteral("n"),
+            QString::fromLatin1(firebase::jwt::base64UrlEncode(bnParam(key_, OSSL_PKEY_PARAM_RSA_N))) },
+        { QStringLiteral("e"),
+            QString::fromLatin1(firebase::jwt::base64UrlEncode(bnParam(key_, OSSL_PKEY_PARAM_RSA_E))) } };
+    HttpStub::Reply keys;
+    keys.body = QJsonDocument(QJsonObject { { QStringLiteral("keys"), QJsonArray { jwk } } })
+                    .toJson(QJsonDocument::Compact);
+    keys.headers = { { "Cache-Control", "public, max-age=3600" } };
+    server_.setHandler([keys](const HttpStub::Request &) { return std::optional(keys); });
 }
 
 TestIdentityProvider::~TestIdentityProvider()
@@ -78,7 +81,9 @@ TestIdentityProvider::~TestIdentityProvider()
 
 QUrl TestIdentityProvider::jwksUrl() const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1/oauth2/v3/certs").arg(server_.serverPort()));
+    QUrl url = server_.origin();
+    url.setPath(QStringLiteral("/oauth2/v3/certs"));
+    return url;
 }
 
 firebase::IdTokenVerifierConfig TestIdentityProvider::verifierConfig() const
@@ -87,28 +92,6 @@ firebase::IdTokenVerifierConfig TestIdentityProvider::verifierConfig() const
     c.jwksUrl = jwksUrl();
     c.audience = audience();
     return c;
-}
-
-void TestIdentityProvider::answer(QTcpSocket *socket)
-{
-    if (!socket->peek(65536).contains("\r\n\r\n"))
-        return;
-    socket->readAll();
-    ++keyRequests_;
-    const QJsonObject jwk { { QStringLiteral("kty"), QStringLiteral("RSA") },
-        { QStringLiteral("alg"), QStringLiteral("RS256") }, { QStringLiteral("use"), QStringLiteral("sig") },
-        { QStringLiteral("kid"), kid() },
-        { QStringLiteral("n"),
-            QString::fromLatin1(firebase::jwt::base64UrlEncode(bnParam(key_, OSSL_PKEY_PARAM_RSA_N))) },
-        { QStringLiteral("e"),
-            QString::fromLatin1(firebase::jwt::base64UrlEncode(bnParam(key_, OSSL_PKEY_PARAM_RSA_E))) } };
-    const QByteArray body = QJsonDocument(QJsonObject { { QStringLiteral("keys"), QJsonArray { jwk } } })
-                                .toJson(QJsonDocument::Compact);
-    socket->write(
-        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nCache-Control: public, max-age=3600\r\n"
-        "Connection: close\r\nContent-Length: "
-        + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-    socket->disconnectFromHost();
 }
 
 QString TestIdentityProvider::tokenFor(

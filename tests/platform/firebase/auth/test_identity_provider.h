@@ -3,9 +3,9 @@
 #pragma once
 
 #include <firebase/auth_token_verifier.h>
+#include <support/http_stub.h>
 
 #include <QJsonObject>
-#include <QTcpServer>
 #include <QUrl>
 
 #include <memory>
@@ -14,13 +14,13 @@ using EVP_PKEY = struct evp_pkey_st;
 
 namespace norvind::testing {
 
-class TestIdentityProvider : public QObject {
+class TestIdentityProvider {
 public:
     TestIdentityProvider();
-    ~TestIdentityProvider() override;
+    ~TestIdentityProvider();
 
     QUrl jwksUrl() const;
-    int keyRequests() const { return keyRequests_; }
+    int keyRequests() const { return int(server_.requests().size()); }
     QString audience() const { return QStringLiteral("norvind-test-client"); }
     QString issuer() const { return QStringLiteral("https://accounts.google.com"); }
     QString kid() const { return QStringLiteral("test-key-1"); }
@@ -35,11 +35,9 @@ public:
         const QJsonObject &overrides, const QJsonObject &headerOverrides = {}, bool forged = false) const;
 
 private:
-    void answer(QTcpSocket *socket);
     EVP_PKEY *key_ = nullptr;
     EVP_PKEY *otherKey_ = nullptr;
-    QTcpServer server_;
-    int keyRequests_ = 0;
+    HttpStub server_;
 };
 
 } // namespace norvind::testing

@@ -1,11 +1,11 @@
 // The embedded document store against real SQLite files: typed values, writes, queries with order,
 // limit, cursor and count, live snapshots, bad input, access rule and triggers, and the cases that
 // need a second process (killed writer, concurrent increments, cross-process live queries).
-#include "../wait_task.h"
 #include "firebase/firebase_app.h"
 #include "firebase/firestore.h"
 #include "firebase/storage.h"
 #include "firebase/store_hooks.h"
+#include "support/wait_task.h"
 
 #include <QEventLoop>
 #include <QProcess>
@@ -18,8 +18,8 @@
 #include <functional>
 
 using namespace norvind::firebase;
-using norvind::firebase::testing::await;
-using norvind::firebase::testing::errorCode;
+using norvind::testing::errorCode;
+using norvind::testing::wait;
 
 namespace {
 
@@ -76,9 +76,9 @@ private Q_SLOTS:
             { QStringLiteral("map"), nested },
         };
         const DocumentReference ref = store_.doc(QStringLiteral("things/one"));
-        await(ref.set(data));
+        wait(ref.set(data));
         // A fresh handle on another connection reads what was stored, not a cached copy.
-        const DocumentSnapshot snap = await(ref.get());
+        const DocumentSnapshot snap = wait(ref.get());
         QVERIFY(snap.exists());
         QCOMPARE(snap.get(QStringLiteral("int")).typeId(), QMetaType::LongLong);
         QCOMPARE(snap.get(QStringLiteral("int")).toLongLong(), 7);
@@ -95,71 +95,71 @@ private Q_SLOTS:
         QCOMPARE(map.value(QStringLiteral("$weird")).toLongLong(), 1);
         QCOMPARE(map.value(QStringLiteral("x")).typeId(), QMetaType::Double);
         QVERIFY(!snap.contains(QStringLiteral("absent")));
-        QVERIFY(!await(store_.doc(QStringLiteral("things/none")).get()).exists());
+        QVERIFY(!wait(store_.doc(QStringLiteral("things/none")).get()).exists());
     }
 
     void writesFollowTheirKind()
     {
         const DocumentReference ref = store_.doc(QStringLiteral("users/a@b.c"));
-        QCOMPARE(errorCode([&] {
-            await(ref.update({ { QStringLiteral("x"), 1 } }));
+        QCOMPARE(errorCode<FirebaseException>([&] {
+            wait(ref.update({ { QStringLiteral("x"), 1 } }));
         }),
             QStringLiteral("not-found"));
-        await(ref.create({ { QStringLiteral("x"), 1 },
+        wait(ref.create({ { QStringLiteral("x"), 1 },
             { QStringLiteral("m"), QVariantMap { { QStringLiteral("a"), 1 } } } }));
-        QCOMPARE(errorCode([&] {
-            await(ref.create({ { QStringLiteral("x"), 2 } }));
+        QCOMPARE(errorCode<FirebaseException>([&] {
+            wait(ref.create({ { QStringLiteral("x"), 2 } }));
         }),
             QStringLiteral("already-exists"));
-        await(ref.set({ { QStringLiteral("y"), 2 },
-                          { QStringLiteral("m"), QVariantMap { { QStringLiteral("b"), 2 } } } },
+        wait(ref.set({ { QStringLiteral("y"), 2 },
+                         { QStringLiteral("m"), QVariantMap { { QStringLiteral("b"), 2 } } } },
             SetOptions { true }));
-        DocumentSnapshot snap = await(ref.get());
+        DocumentSnapshot snap = wait(ref.get());
         QCOMPARE(snap.get(QStringLiteral("x")).toLongLong(), 1);
         QCOMPARE(snap.get(QStringLiteral("y")).toLongLong(), 2);
         QCOMPARE(snap.get(QStringLiteral("m")).toMap().size(), 2); // merged deeply
-        await(ref.update({ { QStringLiteral("x"), FieldValue::deleteField() },
+        wait(ref.update({ { QStringLiteral("x"), FieldValue::deleteField() },
             { QStringLiteral("n"), FieldValue::increment(qint64(5)) },
             { QStringLiteral("at"), FieldValue::serverTimestamp() },
             { QStringLiteral("ids"),
                 FieldValue::arrayUnion({ QStringLiteral("1"), QStringLiteral("2") }) } }));
-        await(ref.update({ { QStringLiteral("n"), FieldValue::increment(qint64(-1)) },
+        wait(ref.update({ { QStringLiteral("n"), FieldValue::increment(qint64(-1)) },
             { QStringLiteral("ids"), FieldValue::arrayRemove({ QStringLiteral("1") }) } }));
-        snap = await(ref.get());
+        snap = wait(ref.get());
         QVERIFY(!snap.contains(QStringLiteral("x")));
         QCOMPARE(snap.get(QStringLiteral("n")).toLongLong(), 4);
         QCOMPARE(snap.get(QStringLiteral("at")).typeId(), QMetaType::QDateTime);
         QVERIFY(
             qAbs(snap.get(QStringLiteral("at")).toDateTime().secsTo(QDateTime::currentDateTimeUtc())) < 60);
         QCOMPARE(snap.get(QStringLiteral("ids")).toList(), QVariantList { QStringLiteral("2") });
-        await(ref.set({ { QStringLiteral("only"), true } }));
-        QCOMPARE(await(ref.get()).data().keys(), QStringList { QStringLiteral("only") });
-        await(ref.remove());
-        QVERIFY(!await(ref.get()).exists());
-        await(ref.remove()); // deleting a missing document is no error
+        wait(ref.set({ { QStringLiteral("only"), true } }));
+        QCOMPARE(wait(ref.get()).data().keys(), QStringList { QStringLiteral("only") });
+        wait(ref.remove());
+        QVERIFY(!wait(ref.get()).exists());
+        wait(ref.remove()); // deleting a missing document is no error
 
         const DocumentReference added
-            = await(store_.collection(QStringLiteral("posts")).add({ { QStringLiteral("a"), 1 } }));
+            = wait(store_.collection(QStringLiteral("posts")).add({ { QStringLiteral("a"), 1 } }));
         QCOMPARE(added.id().size(), 20);
         QCOMPARE(added.parent().path(), QStringLiteral("posts"));
-        QVERIFY(await(added.get()).exists());
+        QVERIFY(wait(added.get()).exists());
         // Sub-collections are separate collections.
-        await(added.collection(QStringLiteral("answers"))
-                  .doc(QStringLiteral("c1"))
-                  .set({ { QStringLiteral("t"), 1 } }));
-        QCOMPARE(await(store_.collection(QStringLiteral("posts")).get()).size(), 1);
-        QCOMPARE(await(added.collection(QStringLiteral("answers")).get()).size(), 1);
+        wait(added.collection(QStringLiteral("answers"))
+                 .doc(QStringLiteral("c1"))
+                 .set({ { QStringLiteral("t"), 1 } }));
+        QCOMPARE(wait(store_.collection(QStringLiteral("posts")).get()).size(), 1);
+        QCOMPARE(wait(added.collection(QStringLiteral("answers")).get()).size(), 1);
     }
 
     void queriesFilterOrderLimitAndPage()
     {
         const CollectionReference poems = store_.collection(QStringLiteral("poems"));
         for (int i = 0; i < 30; ++i)
-            await(poems.doc(QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')))
-                      .set({ { QStringLiteral("isApproved"), i % 3 != 0 }, { QStringLiteral("likes"), i % 5 },
-                          { QStringLiteral("date"),
-                              QDateTime::fromMSecsSinceEpoch(1000000 + i * 1000, Qt::UTC) } }));
-        await(poems.doc(QStringLiteral("noDate")).set({ { QStringLiteral("isApproved"), true } }));
+            wait(poems.doc(QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')))
+                     .set({ { QStringLiteral("isApproved"), i % 3 != 0 }, { QStringLiteral("likes"), i % 5 },
+                         { QStringLiteral("date"),
+                             QDateTime::fromMSecsSinceEpoch(1000000 + i * 1000, Qt::UTC) } }));
+        wait(poems.doc(QStringLiteral("noDate")).set({ { QStringLiteral("isApproved"), true } }));
 
         // Newest first, approved only, 14 a page, continued behind the last document.
         const Query approved = poems.whereEqualTo(QStringLiteral("isApproved"), true)
@@ -168,7 +168,7 @@ private Q_SLOTS:
         QStringList all;
         std::optional<DocumentSnapshot> last;
         for (int page = 0; page < 3; ++page) {
-            const QuerySnapshot snap = await((last ? approved.startAfterDocument(*last) : approved).get());
+            const QuerySnapshot snap = wait((last ? approved.startAfterDocument(*last) : approved).get());
             all += ids(snap);
             if (!snap.empty())
                 last = snap.docs().last();
@@ -179,27 +179,27 @@ private Q_SLOTS:
         for (const QString &id : std::as_const(all))
             QVERIFY(id.mid(1).toInt() % 3 != 0);
 
-        QCOMPARE(await(poems.whereEqualTo(QStringLiteral("isApproved"), false).count()), 10);
-        QCOMPARE(await(poems.whereEqualTo(QStringLiteral("isApproved"), true).count()), 21);
-        QCOMPARE(await(poems.count()), 31);
+        QCOMPARE(wait(poems.whereEqualTo(QStringLiteral("isApproved"), false).count()), 10);
+        QCOMPARE(wait(poems.whereEqualTo(QStringLiteral("isApproved"), true).count()), 21);
+        QCOMPARE(wait(poems.count()), 31);
         // Two equality filters, no order: by document id.
-        const QuerySnapshot both = await(poems.whereEqualTo(QStringLiteral("isApproved"), true)
-                                             .whereEqualTo(QStringLiteral("likes"), 4)
-                                             .get());
+        const QuerySnapshot both = wait(poems.whereEqualTo(QStringLiteral("isApproved"), true)
+                                            .whereEqualTo(QStringLiteral("likes"), 4)
+                                            .get());
         QCOMPARE(ids(both),
             (QStringList { QStringLiteral("p04"), QStringLiteral("p14"), QStringLiteral("p19"),
                 QStringLiteral("p29") }));
         // Descending by likes, ties by id descending; a true boolean filter does not match 1.
-        const QuerySnapshot byLikes = await(poems.orderBy(QStringLiteral("likes"), true).limit(3).get());
+        const QuerySnapshot byLikes = wait(poems.orderBy(QStringLiteral("likes"), true).limit(3).get());
         QCOMPARE(ids(byLikes),
             (QStringList { QStringLiteral("p29"), QStringLiteral("p24"), QStringLiteral("p19") }));
-        QCOMPARE(await(poems.whereEqualTo(QStringLiteral("likes"), true).count()), 0);
-        QCOMPARE(await(poems.whereEqualTo(QStringLiteral("likes"), 1.0).count()), 6);
+        QCOMPARE(wait(poems.whereEqualTo(QStringLiteral("likes"), true).count()), 0);
+        QCOMPARE(wait(poems.whereEqualTo(QStringLiteral("likes"), 1.0).count()), 6);
         // Ascending with a cursor.
         const Query oldest = poems.orderBy(QStringLiteral("date")).limit(2);
-        const QuerySnapshot first = await(oldest.get());
+        const QuerySnapshot first = wait(oldest.get());
         QCOMPARE(ids(first), (QStringList { QStringLiteral("p00"), QStringLiteral("p01") }));
-        QCOMPARE(ids(await(oldest.startAfterDocument(first.docs().last()).get())),
+        QCOMPARE(ids(wait(oldest.startAfterDocument(first.docs().last()).get())),
             (QStringList { QStringLiteral("p02"), QStringLiteral("p03") }));
         QVERIFY(oldest == poems.orderBy(QStringLiteral("date")).limit(2));
         QVERIFY(!(oldest == poems.orderBy(QStringLiteral("date")).limit(3)));
@@ -208,8 +208,8 @@ private Q_SLOTS:
     void liveQueriesFollowEveryChange()
     {
         const CollectionReference posts = store_.collection(QStringLiteral("questions/chechen/hattarsh"));
-        await(posts.doc(QStringLiteral("a"))
-                  .set({ { QStringLiteral("createdAt"), 1 }, { QStringLiteral("likes"), 0 } }));
+        wait(posts.doc(QStringLiteral("a"))
+                 .set({ { QStringLiteral("createdAt"), 1 }, { QStringLiteral("likes"), 0 } }));
         QList<QStringList> seen;
         QList<qint64> likes;
         QObject context;
@@ -228,17 +228,17 @@ private Q_SLOTS:
         ListenerRegistration plain
             = posts.addSnapshotListener(nullptr, [&](const QuerySnapshot &) { ++unguarded; });
         QTRY_COMPARE(unguarded, 1);
-        await(posts.doc(QStringLiteral("b"))
-                  .set({ { QStringLiteral("createdAt"), 2 }, { QStringLiteral("likes"), 0 } }));
+        wait(posts.doc(QStringLiteral("b"))
+                 .set({ { QStringLiteral("createdAt"), 2 }, { QStringLiteral("likes"), 0 } }));
         QTRY_COMPARE(seen.size(), 2);
         QCOMPARE(seen.last(), (QStringList { QStringLiteral("b"), QStringLiteral("a") }));
-        await(posts.doc(QStringLiteral("b"))
-                  .update({ { QStringLiteral("likes"), FieldValue::increment(qint64(1)) } }));
+        wait(posts.doc(QStringLiteral("b"))
+                 .update({ { QStringLiteral("likes"), FieldValue::increment(qint64(1)) } }));
         QTRY_COMPARE(seen.size(), 3);
         QCOMPARE(likes.last(), 1);
         // A write outside the result's window changes nothing it shows: no snapshot.
-        await(posts.doc(QStringLiteral("z")).set({ { QStringLiteral("createdAt"), 0 } }));
-        await(posts.doc(QStringLiteral("b")).remove());
+        wait(posts.doc(QStringLiteral("z")).set({ { QStringLiteral("createdAt"), 0 } }));
+        wait(posts.doc(QStringLiteral("b")).remove());
         QTRY_COMPARE(seen.size(), 4);
         QCOMPARE(seen.last(), (QStringList { QStringLiteral("a"), QStringLiteral("z") }));
 
@@ -249,7 +249,7 @@ private Q_SLOTS:
               });
         QTRY_COMPARE(docs.size(), 1);
         QVERIFY(docs.last().exists());
-        await(posts.doc(QStringLiteral("a")).remove());
+        wait(posts.doc(QStringLiteral("a")).remove());
         QTRY_COMPARE(docs.size(), 2);
         QVERIFY(!docs.last().exists());
         QTRY_COMPARE(seen.size(), 5);
@@ -257,7 +257,7 @@ private Q_SLOTS:
 
         reg.remove();
         QVERIFY(!reg.isActive());
-        await(posts.doc(QStringLiteral("c")).set({ { QStringLiteral("createdAt"), 9 } }));
+        wait(posts.doc(QStringLiteral("c")).set({ { QStringLiteral("createdAt"), 9 } }));
         QTest::qWait(100);
         QCOMPARE(seen.size(), 5); // the removal of "a" came before; nothing after remove()
     }
@@ -286,50 +286,50 @@ private Q_SLOTS:
     {
         QFETCH(int, which);
         const DocumentReference good = store_.doc(QStringLiteral("c/d"));
-        await(good.set({ { QStringLiteral("keep"), 1 } }));
+        wait(good.set({ { QStringLiteral("keep"), 1 } }));
         const QString loneSurrogate = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
         const std::function<void()> calls[] = {
-            [&] { await(store_.doc(QString()).get()); },
-            [&] { await(store_.doc(QStringLiteral("c//d")).set({})); },
-            [&] { await(store_.doc(QStringLiteral("/c/d")).set({})); },
-            [&] { await(store_.doc(QStringLiteral("c/../d")).set({})); },
-            [&] { await(store_.doc(QStringLiteral("c")).set({})); },
+            [&] { wait(store_.doc(QString()).get()); },
+            [&] { wait(store_.doc(QStringLiteral("c//d")).set({})); },
+            [&] { wait(store_.doc(QStringLiteral("/c/d")).set({})); },
+            [&] { wait(store_.doc(QStringLiteral("c/../d")).set({})); },
+            [&] { wait(store_.doc(QStringLiteral("c")).set({})); },
             [&] {
-                await(good.set({ { QStringLiteral("a.b"), 1 } }));
+                wait(good.set({ { QStringLiteral("a.b"), 1 } }));
             },
             [&] {
-                await(good.update({ { QStringLiteral("a/b"), 1 } }));
+                wait(good.update({ { QStringLiteral("a/b"), 1 } }));
             },
             [&] {
-                await(good.set({ { QStringLiteral("m"), QVariantMap { { QStringLiteral("x.y"), 1 } } } }));
+                wait(good.set({ { QStringLiteral("m"), QVariantMap { { QStringLiteral("x.y"), 1 } } } }));
             },
             [&] {
-                await(good.set({ { QStringLiteral("t"), loneSurrogate } }));
+                wait(good.set({ { QStringLiteral("t"), loneSurrogate } }));
             },
             [&] {
-                await(good.set({ { QStringLiteral("big"), QString(1100 * 1024, QLatin1Char('x')) } }));
+                wait(good.set({ { QStringLiteral("big"), QString(1100 * 1024, QLatin1Char('x')) } }));
             },
             [&] {
-                await(good.set({ { QStringLiteral("size"), QSize(1, 2) } }));
+                wait(good.set({ { QStringLiteral("size"), QSize(1, 2) } }));
             },
             [&] {
-                await(good.set({ { QStringLiteral("keep"), FieldValue::deleteField() } }));
+                wait(good.set({ { QStringLiteral("keep"), FieldValue::deleteField() } }));
             },
             [&] {
-                await(good.set({ { QStringLiteral("n"), qQNaN() } }));
+                wait(good.set({ { QStringLiteral("n"), qQNaN() } }));
             },
             [&] {
-                await(store_.doc(QStringLiteral("__secret__/x")).set({ { QStringLiteral("a"), 1 } }));
+                wait(store_.doc(QStringLiteral("__secret__/x")).set({ { QStringLiteral("a"), 1 } }));
             },
             [&] {
-                await(good.set({ { QString(), 1 } }));
+                wait(good.set({ { QString(), 1 } }));
             },
-            [&] { await(store_.collection(QStringLiteral("c")).limit(0).get()); },
+            [&] { wait(store_.collection(QStringLiteral("c")).limit(0).get()); },
         };
-        QCOMPARE(errorCode(calls[which]), QStringLiteral("invalid-argument"));
-        const DocumentSnapshot after = await(good.get());
+        QCOMPARE(errorCode<FirebaseException>(calls[which]), QStringLiteral("invalid-argument"));
+        const DocumentSnapshot after = wait(good.get());
         QCOMPARE(after.data(), (QVariantMap { { QStringLiteral("keep"), qint64(1) } }));
-        QCOMPARE(await(store_.collection(QStringLiteral("c")).count()), 1);
+        QCOMPARE(wait(store_.collection(QStringLiteral("c")).count()), 1);
     }
 
     void accessRuleDecidesForClientsOnly()
@@ -342,26 +342,26 @@ private Q_SLOTS:
             return request.caller && request.caller->isAdmin();
         });
         const DocumentReference ref = store_.doc(QStringLiteral("cleanings/x"));
-        QCOMPARE(errorCode([&] {
-            await(ref.set({ { QStringLiteral("a"), 1 } }));
+        QCOMPARE(errorCode<FirebaseException>([&] {
+            wait(ref.set({ { QStringLiteral("a"), 1 } }));
         }),
             QStringLiteral("permission-denied"));
         QCOMPARE(requests.last().kind, AccessRequest::Kind::Create);
         QVERIFY(!requests.last().caller);
-        await(store_.admin().doc(ref.path()).set({ { QStringLiteral("a"), 1 } })); // backend bypasses
+        wait(store_.admin().doc(ref.path()).set({ { QStringLiteral("a"), 1 } })); // backend bypasses
         identity.caller = CallerIdentity { QStringLiteral("u1"), QStringLiteral("u@x.y"), true,
             QStringLiteral("U"), { { QStringLiteral("role"), QStringLiteral("user") } } };
-        QCOMPARE(errorCode([&] {
-            await(ref.update({ { QStringLiteral("a"), 2 } }));
+        QCOMPARE(errorCode<FirebaseException>([&] {
+            wait(ref.update({ { QStringLiteral("a"), 2 } }));
         }),
             QStringLiteral("permission-denied"));
         QCOMPARE(requests.last().kind, AccessRequest::Kind::Update);
         QCOMPARE(requests.last().caller->email, QStringLiteral("u@x.y"));
         QCOMPARE(requests.last().changedFields(), QStringList { QStringLiteral("a") });
-        QCOMPARE(errorCode([&] {
-            await(store_.collection(QStringLiteral("cleanings"))
-                      .whereEqualTo(QStringLiteral("isReviewed"), false)
-                      .get());
+        QCOMPARE(errorCode<FirebaseException>([&] {
+            wait(store_.collection(QStringLiteral("cleanings"))
+                     .whereEqualTo(QStringLiteral("isReviewed"), false)
+                     .get());
         }),
             QStringLiteral("permission-denied"));
         QCOMPARE(requests.last().kind, AccessRequest::Kind::List);
@@ -374,8 +374,8 @@ private Q_SLOTS:
                                            [&](const FirebaseException &e) { listenError = e.code(); });
         QTRY_COMPARE(listenError, QStringLiteral("permission-denied"));
         identity.caller->claims.insert(QStringLiteral("role"), QStringLiteral("admin"));
-        await(ref.update({ { QStringLiteral("a"), 3 } }));
-        QCOMPARE(await(ref.get()).get(QStringLiteral("a")).toLongLong(), 3);
+        wait(ref.update({ { QStringLiteral("a"), 3 } }));
+        QCOMPARE(wait(ref.get()).get(QStringLiteral("a")).toLongLong(), 3);
     }
 
     // A listener allowed when it started may not be shown a document that the rule refuses to its
@@ -420,9 +420,9 @@ private Q_SLOTS:
                       },
                       onError);
         const DocumentReference doc = store_.admin().doc(QStringLiteral("poems/p"));
-        await(doc.set({ { QStringLiteral("text"), QStringLiteral("open") } }));
+        wait(doc.set({ { QStringLiteral("text"), QStringLiteral("open") } }));
         QTRY_VERIFY(shown.contains(QStringLiteral("open")));
-        await(doc.set(
+        wait(doc.set(
             { { QStringLiteral("text"), QStringLiteral("hidden") }, { QStringLiteral("secret"), true } }));
         QTRY_COMPARE(error, QStringLiteral("permission-denied"));
         QVERIFY(!shown.contains(QStringLiteral("hidden")));
@@ -448,15 +448,15 @@ private Q_SLOTS:
         const CollectionReference answers
             = store_.collection(QStringLiteral("questions/chechen/hattarsh/p1/answers"));
         const DocumentReference c1
-            = await(answers.add({ { QStringLiteral("content"), QStringLiteral("hi") } }));
-        await(answers.add({ { QStringLiteral("content"), QStringLiteral("ho") } }));
-        await(c1.remove());
-        await(waitForTriggers(store_));
+            = wait(answers.add({ { QStringLiteral("content"), QStringLiteral("hi") } }));
+        wait(answers.add({ { QStringLiteral("content"), QStringLiteral("ho") } }));
+        wait(c1.remove());
+        wait(waitForTriggers(store_));
         QCOMPARE(events.size(), 3);
         QVERIFY(events.at(0).isCreate());
         QCOMPARE(events.at(0).params.value(QStringLiteral("commentId")), c1.id());
         QVERIFY(events.at(2).isDelete());
-        QCOMPARE(await(store_.doc(QStringLiteral("questions/chechen/hattarsh/p1")).get())
+        QCOMPARE(wait(store_.doc(QStringLiteral("questions/chechen/hattarsh/p1")).get())
                      .get(QStringLiteral("nbComments"))
                      .toLongLong(),
             1);
@@ -474,7 +474,7 @@ private Q_SLOTS:
             ::kill(pid_t(writer.processId()), SIGKILL);
             QVERIFY(writer.waitForFinished());
             const FirebaseFirestore reopened = store_;
-            const QuerySnapshot docs = await(reopened.collection(QStringLiteral("torn")).get());
+            const QuerySnapshot docs = wait(reopened.collection(QStringLiteral("torn")).get());
             QVERIFY(docs.size() >= 1);
             for (const DocumentSnapshot &doc : docs.docs()) {
                 const qint64 stamp = doc.get(QStringLiteral("f0")).toLongLong();
@@ -482,10 +482,10 @@ private Q_SLOTS:
                     QCOMPARE(doc.get(QStringLiteral("f%1").arg(f)).toLongLong(), stamp);
                 QVERIFY(doc.get(QStringLiteral("padding")).toString().endsWith(QString::number(stamp)));
                 // The query index agrees with the document.
-                QCOMPARE(await(reopened.collection(QStringLiteral("torn"))
-                                   .whereEqualTo(QStringLiteral("f7"), stamp)
-                                   .whereEqualTo(QStringLiteral("f19"), stamp)
-                                   .count()),
+                QCOMPARE(wait(reopened.collection(QStringLiteral("torn"))
+                                  .whereEqualTo(QStringLiteral("f7"), stamp)
+                                  .whereEqualTo(QStringLiteral("f19"), stamp)
+                                  .count()),
                     1);
             }
         }
@@ -502,7 +502,7 @@ private Q_SLOTS:
             QVERIFY(p->waitForFinished(50000));
             QCOMPARE(p->exitCode(), 0);
         }
-        QCOMPARE(await(store_.doc(QStringLiteral("counters/shared")).get())
+        QCOMPARE(wait(store_.doc(QStringLiteral("counters/shared")).get())
                      .get(QStringLiteral("value"))
                      .toLongLong(),
             2000);
@@ -521,7 +521,7 @@ private Q_SLOTS:
             = store_.collection(QStringLiteral("pong"))
                   .addSnapshotListener(&context, [&](const QuerySnapshot &snap) { pongs = ids(snap); });
         for (int i = 0; i < 3; ++i)
-            await(store_.doc(QStringLiteral("ping/m%1").arg(i)).set({ { QStringLiteral("n"), i } }));
+            wait(store_.doc(QStringLiteral("ping/m%1").arg(i)).set({ { QStringLiteral("n"), i } }));
         // The helper's live query saw this process's writes; this live query sees the helper's.
         QTRY_COMPARE_WITH_TIMEOUT(
             pongs, (QStringList { QStringLiteral("m0"), QStringLiteral("m1"), QStringLiteral("m2") }), 20000);
@@ -533,7 +533,8 @@ private Q_SLOTS:
 
     void defaultAppSelectsTheEmbeddedServices()
     {
-        QCOMPARE(errorCode([] { FirebaseFirestore::instance(); }), QStringLiteral("unavailable"));
+        QCOMPARE(errorCode<FirebaseException>([] { FirebaseFirestore::instance(); }),
+            QStringLiteral("unavailable"));
         FirebaseApp::setDataFolderOverride(dir_->path());
         FirebaseOptions options;
         options.projectId = QStringLiteral("norvind-test");
@@ -541,13 +542,13 @@ private Q_SLOTS:
         options.storageBucket = QStringLiteral("file:storage");
         QCOMPARE(QCoro::waitFor(FirebaseApp::initializeApp(options))->dataFolder(), dir_->path());
         const FirebaseFirestore store = FirebaseFirestore::instance();
-        await(store.doc(QStringLiteral("a/b")).set({ { QStringLiteral("x"), 1 } }));
+        wait(store.doc(QStringLiteral("a/b")).set({ { QStringLiteral("x"), 1 } }));
         // The same database as a handle opened on the folder.
-        QCOMPARE(await(store_.doc(QStringLiteral("a/b")).get()).get(QStringLiteral("x")).toLongLong(), 1);
+        QCOMPARE(wait(store_.doc(QStringLiteral("a/b")).get()).get(QStringLiteral("x")).toLongLong(), 1);
         QVERIFY(QFile::exists(dir_->filePath(QStringLiteral("documents.sqlite3"))));
         const QUrl missing = [] {
             try {
-                return await(FirebaseStorage::instance().ref(QStringLiteral("poems/x")).getDownloadURL());
+                return wait(FirebaseStorage::instance().ref(QStringLiteral("poems/x")).getDownloadURL());
             } catch (const FirebaseException &) {
                 return QUrl();
             }

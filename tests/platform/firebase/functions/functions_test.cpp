@@ -1,8 +1,8 @@
 // The in-process callable functions runtime: the caller's verified identity reaches the function,
 // payload types survive, and errors come back with their codes (unknown function, thrown code,
 // hidden internal failure, time-out).
-#include "../wait_task.h"
 #include "firebase/functions.h"
+#include "support/wait_task.h"
 
 #include <QTest>
 #include <qcoro/qcorotimer.h>
@@ -11,8 +11,8 @@
 
 using namespace norvind::firebase;
 using namespace std::chrono_literals;
-using norvind::firebase::testing::await;
-using norvind::firebase::testing::errorCode;
+using norvind::testing::errorCode;
+using norvind::testing::wait;
 
 namespace {
 
@@ -76,13 +76,13 @@ private Q_SLOTS:
         const QVariantMap payload { { QStringLiteral("typeOfFavourite"), 5 },
             { QStringLiteral("id"), QStringLiteral("7") },
             { QStringLiteral("userEmail"), QStringLiteral("forged@x.y") } };
-        const QVariantMap answer = await(callable.call(payload)).data.toMap();
+        const QVariantMap answer = wait(callable.call(payload)).data.toMap();
         QCOMPARE(answer.value(QStringLiteral("email")).toString(), QStringLiteral("a@b.c"));
         QCOMPARE(answer.value(QStringLiteral("admin")).toBool(), true);
         const QVariantMap data = answer.value(QStringLiteral("data")).toMap();
         QCOMPARE(data.value(QStringLiteral("typeOfFavourite")).typeId(), QMetaType::Int);
         identity.caller.reset();
-        const QVariantMap anonymous = await(callable.call(payload)).data.toMap();
+        const QVariantMap anonymous = wait(callable.call(payload)).data.toMap();
         QCOMPARE(anonymous.value(QStringLiteral("email")).toString(), QString());
         setIdentityProvider(nullptr);
     }
@@ -112,7 +112,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         const HttpsCallable callable = FirebaseFunctions::instanceFor(region).httpsCallable(name, { 50ms });
         try {
-            await(callable.call());
+            wait(callable.call());
             QFAIL("the call succeeded");
         } catch (const FirebaseException &error) {
             QCOMPARE(error.code(), code);

@@ -1,15 +1,15 @@
 // Embedded messaging: permission, topic subscriptions kept in the store, and a message published
 // to a topic reaching the running applications subscribed to it as a foreground message.
-#include "../wait_task.h"
 #include "firebase/messaging.h"
+#include "support/wait_task.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace norvind::firebase;
-using norvind::firebase::testing::await;
-using norvind::firebase::testing::errorCode;
+using norvind::testing::errorCode;
+using norvind::testing::wait;
 
 class MessagingTest : public QObject {
     Q_OBJECT
@@ -20,12 +20,12 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const FirebaseFirestore store = FirebaseFirestore::openEmbedded(dir.path());
         FirebaseMessaging messaging(store);
-        QCOMPARE(await(messaging.getNotificationSettings()).authorizationStatus,
+        QCOMPARE(wait(messaging.getNotificationSettings()).authorizationStatus,
             AuthorizationStatus::NotDetermined);
-        QCOMPARE(await(messaging.requestPermission()).authorizationStatus, AuthorizationStatus::Authorized);
+        QCOMPARE(wait(messaging.requestPermission()).authorizationStatus, AuthorizationStatus::Authorized);
         FirebaseMessaging again(store);
-        QCOMPARE(await(again.getNotificationSettings()).authorizationStatus, AuthorizationStatus::Authorized);
-        QVERIFY(!await(messaging.getInitialMessage()).has_value());
+        QCOMPARE(wait(again.getNotificationSettings()).authorizationStatus, AuthorizationStatus::Authorized);
+        QVERIFY(!wait(messaging.getInitialMessage()).has_value());
     }
 
     void topicMessagesReachSubscribers()
@@ -34,11 +34,12 @@ private Q_SLOTS:
         const FirebaseFirestore store = FirebaseFirestore::openEmbedded(dir.path());
         FirebaseMessaging messaging(store);
         QSignalSpy received(&messaging, &FirebaseMessaging::messageReceived);
-        await(messaging.subscribeToTopic(QStringLiteral("chechen")));
-        await(messaging.subscribeToTopic(QStringLiteral("dailyKicFr")));
-        await(messaging.unsubscribeFromTopic(QStringLiteral("dailyKicFr")));
-        QCOMPARE(await(messaging.subscribedTopics()), QStringList { QStringLiteral("chechen") });
-        QCOMPARE(errorCode([&] { await(messaging.subscribeToTopic(QStringLiteral("bad topic/x"))); }),
+        wait(messaging.subscribeToTopic(QStringLiteral("chechen")));
+        wait(messaging.subscribeToTopic(QStringLiteral("dailyKicFr")));
+        wait(messaging.unsubscribeFromTopic(QStringLiteral("dailyKicFr")));
+        QCOMPARE(wait(messaging.subscribedTopics()), QStringList { QStringLiteral("chechen") });
+        QCOMPARE(errorCode<FirebaseException>(
+                     [&] { wait(messaging.subscribeToTopic(QStringLiteral("bad topic/x"))); }),
             QStringLiteral("invalid-argument"));
 
         RemoteMessage message;
@@ -46,8 +47,8 @@ private Q_SLOTS:
             { QStringLiteral("questionId"), QStringLiteral("q1") } };
         message.notification
             = RemoteNotification { QStringLiteral("Forum"), QStringLiteral("A new question") };
-        await(sendToTopic(store, QStringLiteral("dailyKicFr"), message));
-        await(sendToTopic(store, QStringLiteral("chechen"), message));
+        wait(sendToTopic(store, QStringLiteral("dailyKicFr"), message));
+        wait(sendToTopic(store, QStringLiteral("chechen"), message));
         QTRY_COMPARE(received.size(), 1);
         const RemoteMessage got = received.first().first().value<RemoteMessage>();
         QCOMPARE(got.from, QStringLiteral("/topics/chechen"));

@@ -1,8 +1,8 @@
 // The embedded object storage: uploads under names made from user text stay inside the bucket
 // folder, distinct names stay distinct, a second upload replaces, and download addresses are file:
 // URLs of the stored bytes.
-#include "../wait_task.h"
 #include "firebase/storage.h"
+#include "support/wait_task.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -11,8 +11,8 @@
 #include <QTest>
 
 using namespace norvind::firebase;
-using norvind::firebase::testing::await;
-using norvind::firebase::testing::errorCode;
+using norvind::testing::errorCode;
+using norvind::testing::wait;
 
 class StorageTest : public QObject {
     Q_OBJECT
@@ -59,10 +59,10 @@ private Q_SLOTS:
         const QString source = write(dir.filePath(QStringLiteral("recording.mp3")), "ID3 audio");
         const FirebaseStorage storage = FirebaseStorage::openEmbedded(bucket);
         const StorageReference ref = storage.ref(QStringLiteral("poems")).child(title);
-        const TaskSnapshot done = await(ref.putFile(source));
+        const TaskSnapshot done = wait(ref.putFile(source));
         QCOMPARE(done.state, TaskState::Success);
         QCOMPARE(done.bytesTransferred, 9);
-        const QUrl url = await(ref.getDownloadURL());
+        const QUrl url = wait(ref.getDownloadURL());
         QCOMPARE(url.scheme(), QStringLiteral("file"));
         const QString stored = QDir::cleanPath(url.toLocalFile());
         QVERIFY2(stored.startsWith(QDir(bucket).absolutePath() + QLatin1Char('/')), qPrintable(stored));
@@ -85,11 +85,11 @@ private Q_SLOTS:
         const QString second = write(dir.filePath(QStringLiteral("two")), "second take");
         const StorageReference a = storage.ref(QStringLiteral("poems/Song"));
         const StorageReference b = storage.ref(QStringLiteral("poems")).child(QStringLiteral("%53ong"));
-        await(a.putFile(first));
-        await(b.putFile(first));
-        QVERIFY(await(a.getDownloadURL()) != await(b.getDownloadURL()));
-        await(a.putFile(second)); // replaces
-        QFile file(await(a.getDownloadURL()).toLocalFile());
+        wait(a.putFile(first));
+        wait(b.putFile(first));
+        QVERIFY(wait(a.getDownloadURL()) != wait(b.getDownloadURL()));
+        wait(a.putFile(second)); // replaces
+        QFile file(wait(a.getDownloadURL()).toLocalFile());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("second take"));
         QCOMPARE(a.fullPath(), QStringLiteral("poems/Song"));
@@ -113,8 +113,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const FirebaseStorage storage = FirebaseStorage::openEmbedded(dir.filePath(QStringLiteral("bucket")));
         const StorageReference ref = storage.ref(QStringLiteral("poems")).child(title);
-        await(ref.putFile(write(dir.filePath(QStringLiteral("source")), "bytes")));
-        QCOMPARE(QFileInfo(await(ref.getDownloadURL()).toLocalFile()).fileName(), fileName);
+        wait(ref.putFile(write(dir.filePath(QStringLiteral("source")), "bytes")));
+        QCOMPARE(QFileInfo(wait(ref.getDownloadURL()).toLocalFile()).fileName(), fileName);
     }
 
     // A long name is stored under a shortened file name; typing that file name as a title must
@@ -125,12 +125,12 @@ private Q_SLOTS:
         const FirebaseStorage storage = FirebaseStorage::openEmbedded(dir.filePath(QStringLiteral("bucket")));
         const StorageReference longRef
             = storage.ref(QStringLiteral("poems")).child(QString(300, QChar(0x0416)));
-        await(longRef.putFile(write(dir.filePath(QStringLiteral("one")), "long title")));
-        const QString stored = await(longRef.getDownloadURL()).toLocalFile();
+        wait(longRef.putFile(write(dir.filePath(QStringLiteral("one")), "long title")));
+        const QString stored = wait(longRef.getDownloadURL()).toLocalFile();
         const StorageReference typed
             = storage.ref(QStringLiteral("poems")).child(QFileInfo(stored).fileName());
-        await(typed.putFile(write(dir.filePath(QStringLiteral("two")), "typed title")));
-        QVERIFY(await(typed.getDownloadURL()) != await(longRef.getDownloadURL()));
+        wait(typed.putFile(write(dir.filePath(QStringLiteral("two")), "typed title")));
+        QVERIFY(wait(typed.getDownloadURL()) != wait(longRef.getDownloadURL()));
         QFile file(stored);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("long title"));
@@ -140,16 +140,18 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const FirebaseStorage storage = FirebaseStorage::openEmbedded(dir.filePath(QStringLiteral("bucket")));
-        QCOMPARE(errorCode([&] { await(storage.ref(QStringLiteral("poems/none")).getDownloadURL()); }),
+        QCOMPARE(errorCode<FirebaseException>(
+                     [&] { wait(storage.ref(QStringLiteral("poems/none")).getDownloadURL()); }),
             QStringLiteral("object-not-found"));
-        QCOMPARE(errorCode([&] {
-            await(storage.ref(QStringLiteral("//")).putFile(dir.filePath(QStringLiteral("x"))));
+        QCOMPARE(errorCode<FirebaseException>([&] {
+            wait(storage.ref(QStringLiteral("//")).putFile(dir.filePath(QStringLiteral("x"))));
         }),
             QStringLiteral("invalid-argument"));
         const TaskSnapshot missing
-            = await(storage.ref(QStringLiteral("poems/x")).putFile(dir.filePath(QStringLiteral("absent"))));
+            = wait(storage.ref(QStringLiteral("poems/x")).putFile(dir.filePath(QStringLiteral("absent"))));
         QCOMPARE(missing.state, TaskState::Error);
-        QCOMPARE(errorCode([&] { await(storage.ref(QStringLiteral("poems/x")).getDownloadURL()); }),
+        QCOMPARE(errorCode<FirebaseException>(
+                     [&] { wait(storage.ref(QStringLiteral("poems/x")).getDownloadURL()); }),
             QStringLiteral("object-not-found"));
     }
 };

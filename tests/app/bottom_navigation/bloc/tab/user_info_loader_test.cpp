@@ -5,6 +5,7 @@
 
 #include <plugins/connectivity.h>
 #include <plugins/preferences.h>
+#include <support/wait_task.h>
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,13 +49,7 @@ struct FakeBackend {
 
 bool load()
 {
-    bool result = false, done = false;
-    [](bool &r, bool &d) -> QCoro::Task<> {
-        r = co_await app::getUserInfo();
-        d = true;
-    }(result, done);
-    QTest::qWaitFor([&] { return done; }, 5000);
-    return result;
+    return testing::wait(app::getUserInfo());
 }
 
 void waitForReload()

@@ -9,6 +9,7 @@
 #include "dictionnaries/korsel_telvar/word_list_bridge.h"
 #include "utils/globals.h"
 
+#include <QAbstractItemModelTester>
 #include <QTest>
 
 using namespace norvind::app;
@@ -19,6 +20,8 @@ class TelvarPageTest : public QObject {
 
     FakeDictionaryClient *db = nullptr;
     std::unique_ptr<norvind::toolkit::Router> router;
+    // Check every change of the lists the page shows against the rules of Qt's item models.
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> modelTesters;
 
     SearchWordBlocBridge *search()
     {
@@ -49,9 +52,15 @@ private Q_SLOTS:
                 { QStringLiteral("/dictionary"), page, {}, true, {} } },
             QStringLiteral("/tab"), page);
         Globals::instance().navKey()->setCurrentState(router.get());
+        auto &providers = Providers::instance();
+        for (QAbstractItemModel *model : std::initializer_list<QAbstractItemModel *> { search()->result(),
+                 providers.lookup<WordListBridge>(QStringLiteral("KorvenWordBloc"))->words(),
+                 providers.lookup<WordListBridge>(QStringLiteral("SelmirWordBloc"))->words() })
+            modelTesters.push_back(std::make_unique<QAbstractItemModelTester>(model));
     }
     void cleanup()
     {
+        modelTesters.clear();
         Globals::instance().navKey()->setCurrentState(nullptr);
         router.reset();
     }

@@ -4,14 +4,16 @@
 #include "core/supabase_config.h"
 #include "dictionnaries/korsel_telvar/search_bloc/search_bloc.h"
 
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <support/http_stub.h>
+
 #include <QTest>
+#include <QUrlQuery>
 
 using namespace norvind::app;
 using norvind::testing::customRow;
 using norvind::testing::FakeDictionaryClient;
 using norvind::testing::Gate;
+using norvind::testing::HttpStub;
 using norvind::testing::korvenRow;
 using norvind::testing::selmirRow;
 using norvind::testing::verseRow;
@@ -300,30 +302,21 @@ private Q_SLOTS:
     // The Latin path end to end with the web client against a loopback server, then with no server.
     void theLatinPathThroughTheWebClient()
     {
-        QTcpServer server;
-        QVERIFY(server.listen(QHostAddress::LocalHost));
-        QByteArray target;
-        connect(&server, &QTcpServer::newConnection, &server, [&] {
-            QTcpSocket *s = server.nextPendingConnection();
-            connect(s, &QTcpSocket::readyRead, s, [&target, s] {
-                target = s->readAll().split(' ').value(1);
-                const QByteArray body
-                    = QString::fromUtf8(R"([[["молоко","milk",null,null,10]],null,"en"])").toUtf8();
-                s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
-                    + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-                s->disconnectFromHost();
-            });
-        });
-        const QUrl host(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()));
+        auto server = std::make_unique<HttpStub>();
+        server->reply(200, QString::fromUtf8(R"([[["молоко","milk",null,null,10]],null,"en"])").toUtf8());
+        const QUrl host = server->origin();
         db->answer(kKorvenTr, QString::fromUtf8("молоко"), { korvenRow(3, QString::fromUtf8("шура")) });
         SearchWordBloc web(std::make_shared<norvind::plugins::WebTranslator>(host));
         web.add(SearchWord { QStringLiteral("milk") });
         QTRY_VERIFY(std::holds_alternative<SearchWordSuccess>(web.state()));
         QCOMPARE(ids(std::get<SearchWordSuccess>(web.state()).translationWords), (QList<qint64> { 3 }));
-        QVERIFY(target.startsWith("/translate_a/single?"));
-        QVERIFY(target.contains("sl=auto") && target.contains("tl=ru"));
+        QCOMPARE(server->requests().size(), 1);
+        const QUrl target = server->requests().first().url;
+        QCOMPARE(target.path(), QStringLiteral("/translate_a/single"));
+        QCOMPARE(QUrlQuery(target).queryItemValue(QStringLiteral("sl")), QStringLiteral("auto"));
+        QCOMPARE(QUrlQuery(target).queryItemValue(QStringLiteral("tl")), QStringLiteral("ru"));
 
-        server.close();
+        server.reset(); // nothing listens any more
         db->log.clear();
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^SearchWordBloc error: ")));
         web.add(SearchWord { QStringLiteral("lait") });

@@ -8,6 +8,8 @@
 #include "dictionnaries/korsel_telvar/widgets/word_entry.h"
 #include "utils/globals.h"
 
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -122,6 +124,7 @@ private Q_SLOTS:
     void theListModelAppendsPages()
     {
         WordListModel model;
+        QAbstractItemModelTester tester(&model);
         QList<WordPtr> page { korven(1, {}), korven(2, {}) };
         model.setWords(page);
         QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);

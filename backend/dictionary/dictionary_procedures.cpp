@@ -54,19 +54,65 @@ Rows searchWord(sqlite3 *db, const WordTable &table, const QString &term)
     return queryRows(db, sql, values);
 }
 
-// Entries whose translation holds the term as a word (or as a phrase of words), best BM25 first.
-Rows searchTranslations(
-    sqlite3 *db, const WordTable &table, const QString &columns, const QString &term, int limit)
+// The word a term is when it is one word whose letters the full-text index folds to lower case
+// exactly as QString does (Latin, digits, Russian Cyrillic); empty otherwise.
+QString singleWord(const QString &term)
+{
+    const QString text = plainText(term);
+    QString word;
+    qsizetype words = 0;
+    bool inWord = false;
+    for (const QChar c : text) {
+        const bool letter = c.isLetterOrNumber();
+        if (letter && !inWord)
+            ++words;
+        inWord = letter;
+        if (!letter)
+            continue;
+        const char16_t u = c.unicode();
+        const bool plain = (u < 0x80 && c.isLetterOrNumber()) || (u >= 0x0400 && u <= 0x045F);
+        if (!plain)
+            return {};
+        word += c.toLower();
+    }
+    return words == 1 ? word : QString();
+}
+
+// The best `limit` matches of the term in the full-text index `fts` (BM25, then id) as a subquery of
+// (id, rank) ordered by rank. A common word reads the matches the build ranked (fts_top); any other
+// term is ranked here, which stays cheap because it has few matches (or is a rarer phrase).
+std::pair<QString, QVariantList> bestMatches(sqlite3 *db, const QString &fts, const QString &term, int limit)
 {
     const QString phrase = ftsPhrase(term);
     if (phrase.isEmpty())
         return {};
-    const QString sql
-        = QStringLiteral("SELECT %1 FROM (SELECT rowid AS id, rank FROM %2_fts WHERE %2_fts MATCH ?1 "
-                         "ORDER BY rank LIMIT %3) m JOIN %2 t ON t.id = m.id ORDER BY m.rank, t.id")
-              .arg(columns, table.table)
-              .arg(limit);
-    return queryRows(db, sql, { phrase });
+    if (const QString word = singleWord(term); !word.isEmpty()) {
+        const QString ranked
+            = QStringLiteral("SELECT id, position AS rank FROM %1_top WHERE term = ?1 AND position <= %2")
+                  .arg(fts)
+                  .arg(limit);
+        if (!queryRows(db, QStringLiteral("SELECT 1 FROM %1_top WHERE term = ?1 LIMIT 1").arg(fts), { word })
+                 .isEmpty())
+            return { ranked, { word } };
+    }
+    return { QStringLiteral(
+                 "SELECT rowid AS id, rank FROM %1 WHERE %1 MATCH ?1 ORDER BY rank, rowid LIMIT %2")
+                 .arg(fts)
+                 .arg(limit),
+        { phrase } };
+}
+
+// Entries whose translation holds the term as a word (or as a phrase of words), best BM25 first.
+Rows searchTranslations(
+    sqlite3 *db, const WordTable &table, const QString &columns, const QString &term, int limit)
+{
+    const auto [matches, values] = bestMatches(db, table.table + QStringLiteral("_fts"), term, limit);
+    if (matches.isEmpty())
+        return {};
+    return queryRows(db,
+        QStringLiteral("SELECT %1 FROM (%2) m JOIN %3 t ON t.id = m.id ORDER BY m.rank, t.id")
+            .arg(columns, matches, table.table),
+        values);
 }
 
 // Headwords within a small edit distance of the term found through the deletion index, closest first.
@@ -152,15 +198,14 @@ Rows searchSimilar(sqlite3 *db, const WordTable &table, const QString &term)
 
 Rows searchVerses(sqlite3 *db, const QString &term)
 {
-    const QString phrase = ftsPhrase(term);
-    if (phrase.isEmpty())
+    const auto [matches, values] = bestMatches(db, QStringLiteral("verses_fts"), term, kVerseLimit);
+    if (matches.isEmpty())
         return {};
-    const QString sql
-        = QStringLiteral("SELECT v.id, v.text, v.reference FROM (SELECT rowid AS id, rank FROM verses_fts "
-                         "WHERE verses_fts MATCH ?1 ORDER BY rank LIMIT %1) m "
-                         "JOIN verses v ON v.id = m.id ORDER BY m.rank, v.id")
-              .arg(kVerseLimit);
-    return queryRows(db, sql, { phrase });
+    return queryRows(db,
+        QStringLiteral("SELECT v.id, v.text, v.reference FROM (%1) m JOIN verses v ON v.id = m.id "
+                       "ORDER BY m.rank, v.id")
+            .arg(matches),
+        values);
 }
 
 const WordTable &wordTable(const QString &name)

@@ -630,7 +630,9 @@ int main(int argc, char **argv)
     if (regenerate || !QFile::exists(trigramPath())) {
         std::fprintf(stderr, "indexing %s ...\n", qPrintable(trigramPath()));
         sqlite3 *db = nullptr;
-        if (sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(
+                database.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+            != SQLITE_OK)
             return 1;
         buildTrigramIndexes(db);
         sqlite3_close(db);
@@ -694,5 +696,7 @@ int main(int argc, char **argv)
     std::printf("typo recall: %d of %d (short %d of %d, long %d of %d)\n",
         recall.shortFound + recall.longFound, recall.shortTotal + recall.longTotal, recall.shortFound,
         recall.shortTotal, recall.longFound, recall.longTotal);
+    std::printf("translation and verse answers equal to ranking every match: %d of %d (%ld of %ld rows)\n",
+        overlap.identical, overlap.answers, overlap.shared, overlap.rows);
     return 0;
 }

@@ -178,9 +178,9 @@ Rows searchSimilar(sqlite3 *db, const WordTable &table, const QString &term)
         return {};
 
     // The cap keeps distinct headwords first: the first entry of every kept key, then second
-    // entries, and so on, so that a key shared by many entries does not crowd out the others.
-    // Each key needs at most ceil(limit / keys) entries, read by id from the key index.
-    const qsizetype perKey = (kSimilarLimit + qsizetype(ranked.size()) - 1) / qsizetype(ranked.size());
+    // entries, and so on, so that a key shared by many entries does not crowd out the others. As
+    // every other kept key gives at least one entry, one key gives at most limit - (keys - 1).
+    const qsizetype perKey = kSimilarLimit - (qsizetype(ranked.size()) - 1);
     QVariantList keys;
     QStringList entries;
     for (const Candidate &candidate : ranked) {

@@ -216,7 +216,7 @@ private Q_SLOTS:
                                               << "custom_words_fts" << false;
         QTest::newRow("label") << "search_by_russian_label"
                                << "слово"
-                               << "custom_words_fts" << false;
+                               << "selmir_telvar_fts" << true;
         QTest::newRow("verses") << "search_quran"
                                 << "свет"
                                 << "verses_fts" << true;
@@ -251,9 +251,7 @@ private Q_SLOTS:
         sqlite3 *db = nullptr;
         QCOMPARE(
             sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-        const QString fts = function == QLatin1String("search_by_russian_label")
-            ? QStringLiteral("selmir_telvar_fts")
-            : index;
+        const QString &fts = index;
         const Rows all = supabase::queryRows(db,
             QStringLiteral("SELECT rowid AS id FROM %1 WHERE %1 MATCH ?1 ORDER BY rank, rowid LIMIT ?2")
                 .arg(fts),

@@ -97,7 +97,7 @@ std::pair<QString, QVariantList> bestMatches(sqlite3 *db, const QString &fts, co
             return { ranked, { word } };
     }
     return { QStringLiteral(
-                 "SELECT rowid AS id, rank FROM %1 WHERE %1 MATCH ?1 ORDER BY rank, rowid LIMIT %2")
+                 "SELECT rowid AS id, rank FROM %1 WHERE %1 MATCH ?1 ORDER BY rank LIMIT %2")
                  .arg(fts)
                  .arg(limit),
         { phrase } };

@@ -159,7 +159,7 @@ Rows searchSimilar(sqlite3 *db, const WordTable &table, const QString &term)
     const std::u32string target = key.toStdU32String();
     std::vector<Candidate> ranked;
     QSet<QString> seen;
-    for (const supabase::Row &row : queryRows(db, lookups.join(QStringLiteral(" UNION ")), values)) {
+    for (const supabase::Row &row : queryRows(db, lookups.join(QStringLiteral(" UNION ALL ")), values)) {
         const QString pure = row.value(QStringLiteral("pure")).toString();
         if (seen.contains(pure))
             continue;

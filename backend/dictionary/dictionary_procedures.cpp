@@ -96,8 +96,7 @@ std::pair<QString, QVariantList> bestMatches(sqlite3 *db, const QString &fts, co
                  .isEmpty())
             return { ranked, { word } };
     }
-    return { QStringLiteral(
-                 "SELECT rowid AS id, rank FROM %1 WHERE %1 MATCH ?1 ORDER BY rank LIMIT %2")
+    return { QStringLiteral("SELECT rowid AS id, rank FROM %1 WHERE %1 MATCH ?1 ORDER BY rank LIMIT %2")
                  .arg(fts)
                  .arg(limit),
         { phrase } };

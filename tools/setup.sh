@@ -22,6 +22,8 @@ PACKAGES=(
   libbenchmark-dev xvfb xauth x11-utils imagemagick
   # fonts
   fonts-open-sans fonts-dejavu-core
+  # xdg-open, through which sign-in opens the user's browser
+  xdg-utils
   # development tools from the npm registry (fonts, the local sign-in provider) and the font merger;
   # npm itself comes with the nodejs package of some sources and is installed below only if missing
   nodejs python3-fonttools

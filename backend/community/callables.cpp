@@ -1,5 +1,7 @@
 #include "callables.h"
 
+#include "community_rules.h"
+
 #include <firebase/identity.h>
 
 #include <QHash>
@@ -21,7 +23,7 @@ using firebase::FirebaseFirestore;
 
 namespace {
 
-const QString kPosts = QStringLiteral("questions/chechen/hattarsh");
+const QString kPosts = QStringLiteral("questions/%1/hattarsh").arg(QLatin1String(kForumLanguage));
 
 // The favourites document of each favourite type code.
 QString favouritesCategory(qint64 type)
@@ -89,10 +91,10 @@ QString callersOwnEmail(const CallerIdentity &caller, const QVariantMap &data)
     const QVariant v = data.value(QStringLiteral("userEmail"));
     if (v.metaType().id() != QMetaType::QString || v.toString().isEmpty())
         throw invalid(QStringLiteral("\"userEmail\" must be an e-mail address."));
-    if (caller.email.isEmpty() || !caller.emailVerified
-        || caller.email.compare(v.toString(), Qt::CaseInsensitive) != 0)
+    const QString own = verifiedAddress(caller);
+    if (own.isEmpty() || own.compare(v.toString(), Qt::CaseInsensitive) != 0)
         throw denied();
-    return caller.email;
+    return own;
 }
 
 // The favourite type code of a payload value: an integer (a whole JSON number also counts), else 0.
@@ -115,10 +117,7 @@ qint64 typeCode(const QVariant &v)
 
 bool isAuthorOrAdmin(const CallerIdentity &caller, const QVariant &authorEmail)
 {
-    if (caller.isAdmin())
-        return true;
-    return authorEmail.metaType().id() == QMetaType::QString && !caller.email.isEmpty()
-        && caller.emailVerified && authorEmail.toString().compare(caller.email, Qt::CaseInsensitive) == 0;
+    return caller.isAdmin() || isCallersAddress(caller, authorEmail);
 }
 
 // Serialises the read-check-write of one poem's likes across overlapping calls.
@@ -217,6 +216,9 @@ QCoro::Task<QVariant> changePoemLikes(
     const DocumentSnapshot snapshot = co_await reading;
     if (!snapshot.exists())
         throw FirebaseException(QStringLiteral("not-found"), QStringLiteral("No such poem."));
+    // Users are shown approved poems only; a pending one is not theirs to like or unlike.
+    if (snapshot.get(QStringLiteral("isApproved")) != QVariant(true))
+        throw denied();
     // One marker per user who likes the poem: a second like or an unlike without a like is a no-op.
     const DocumentReference marker = poem.collection(QStringLiteral("likes")).doc(caller.uid);
     auto readingMarker = marker.get();

@@ -55,7 +55,7 @@ bool isFalse(const QVariant &v)
 // The field holds the caller's verified address.
 bool isCallerEmail(const AccessRequest &r, const QVariant &v)
 {
-    return signedIn(r) && !r.caller->email.isEmpty() && isText(v) && v.toString() == r.caller->email;
+    return signedIn(r) && isCallersAddress(*r.caller, v);
 }
 
 // The field holds the request's server time (written with a server time stamp).
@@ -151,6 +151,12 @@ bool postRule(const AccessRequest &r)
     return false;
 }
 
+// The document whose sub-collection holds the given document: a comment's post, a reply's comment.
+QString parentDocument(const QString &path)
+{
+    return path.section(QLatin1Char('/'), 0, -3);
+}
+
 bool commentRule(const AccessRequest &r, bool isReply)
 {
     switch (r.kind) {
@@ -158,7 +164,8 @@ bool commentRule(const AccessRequest &r, bool isReply)
     case Kind::List:
         return signedIn(r);
     case Kind::Create:
-        return validComment(r, isReply);
+        // Nothing may answer a post or comment that is not there: it would count for no one to see.
+        return validComment(r, isReply) && r.exists && r.exists(parentDocument(r.path));
     case Kind::Update:
     case Kind::Delete:
         return false;
@@ -248,7 +255,7 @@ bool cleaningRule(const AccessRequest &r)
 
 bool userRule(const AccessRequest &r, const QString &email)
 {
-    const bool owner = signedIn(r) && !r.caller->email.isEmpty() && r.caller->email == email;
+    const bool owner = isCallerEmail(r, email);
     switch (r.kind) {
     case Kind::Get:
     case Kind::List:
@@ -273,6 +280,17 @@ bool readOnlyForSignedIn(const AccessRequest &r)
 
 } // namespace
 
+QString verifiedAddress(const firebase::CallerIdentity &caller)
+{
+    return caller.emailVerified ? caller.email : QString();
+}
+
+bool isCallersAddress(const firebase::CallerIdentity &caller, const QVariant &value)
+{
+    const QString address = verifiedAddress(caller);
+    return !address.isEmpty() && isText(value) && value.toString() == address;
+}
+
 bool communityAccessRule(const AccessRequest &r)
 {
     const QStringList s = r.segments();
@@ -282,7 +300,12 @@ bool communityAccessRule(const AccessRequest &r)
         return true;
 
     if (s.first() == QLatin1String("questions")) {
-        if (n <= 2)
+        if (n == 1)
+            return readOnlyForSignedIn(r);
+        // The forum has one language; any other segment would be a forum nobody moderates.
+        if (s.at(1) != QLatin1String(kForumLanguage))
+            return false;
+        if (n == 2)
             return readOnlyForSignedIn(r);
         if (s.at(2) != QLatin1String("hattarsh"))
             return false;
@@ -313,7 +336,7 @@ bool communityAccessRule(const AccessRequest &r)
         if (n == 2)
             return userRule(r, s.at(1));
         if (s.at(2) == QLatin1String("favourites") && n <= 4) {
-            const bool owner = signedIn(r) && r.caller->email == s.at(1);
+            const bool owner = isCallerEmail(r, s.at(1));
             return (r.kind == Kind::Get || r.kind == Kind::List) && owner;
         }
         return false;

@@ -2,7 +2,12 @@
 // a reply its comment's "nbReplies", and both the author's "nbComments"; a question changes its
 // author's "nbQuestions" and "lastlyAddedQuestions"/<language> "timestamp"; an approved poem its
 // submitter's "nbPoems". New questions and approved poems are announced on their topics.
+//
+// The forum has one language: only its documents are watched, and its questions go to the forum's
+// own topic, never to one named by a path segment (anyone may choose those).
 #include "community_triggers.h"
+
+#include "community_rules.h"
 
 #include <firebase/messaging.h>
 #include <firebase/store_hooks.h>
@@ -18,6 +23,9 @@ using firebase::FieldValue;
 using firebase::FirebaseException;
 using firebase::FirebaseFirestore;
 using firebase::WriteEvent;
+
+const QString kForumPosts = QString::fromLatin1("questions/%1/hattarsh").arg(QLatin1String(kForumLanguage));
+const QString kForumTopic = QString::fromLatin1("chechen");
 
 // Coroutines below name every awaited task: GCC 12 destroys temporaries of a co_await expression
 // twice, and cannot keep initializer lists alive across one.
@@ -60,9 +68,7 @@ QCoro::Task<void> onComment(FirebaseFirestore store, WriteEvent event)
     if (event.isUpdate())
         co_return;
     const qint64 delta = event.isCreate() ? 1 : -1;
-    const QString post = QString::fromLatin1("questions/%1/hattarsh/%2")
-                             .arg(event.params.value(QString::fromLatin1("lang")),
-                                 event.params.value(QString::fromLatin1("postId")));
+    const QString post = kForumPosts + QLatin1Char('/') + event.params.value(QString::fromLatin1("postId"));
     QCoro::Task<void> count = bump(store, post, QString::fromLatin1("nbComments"), delta);
     co_await count;
     if (hasUserAddress(present(event))) {
@@ -78,9 +84,8 @@ QCoro::Task<void> onReply(FirebaseFirestore store, WriteEvent event)
     if (event.isUpdate())
         co_return;
     const qint64 delta = event.isCreate() ? 1 : -1;
-    const QString comment = QString::fromLatin1("questions/%1/hattarsh/%2/answers/%3")
-                                .arg(event.params.value(QString::fromLatin1("lang")),
-                                    event.params.value(QString::fromLatin1("postId")),
+    const QString comment = QString::fromLatin1("%1/%2/answers/%3")
+                                .arg(kForumPosts, event.params.value(QString::fromLatin1("postId")),
                                     event.params.value(QString::fromLatin1("commentId")));
     QCoro::Task<void> count = bump(store, comment, QString::fromLatin1("nbReplies"), delta);
     co_await count;
@@ -105,11 +110,11 @@ QCoro::Task<void> onQuestion(FirebaseFirestore store, WriteEvent event)
     }
     if (!event.isCreate())
         co_return;
-    const QString language = event.params.value(QString::fromLatin1("lang"));
     QVariantMap latest;
     latest.insert(QString::fromLatin1("timestamp"), event.after->value(QString::fromLatin1("createdAt")));
-    QCoro::Task<void> stamp = store.doc(QString::fromLatin1("lastlyAddedQuestions/") + language)
-                                  .set(latest, firebase::SetOptions { true });
+    QCoro::Task<void> stamp
+        = store.doc(QString::fromLatin1("lastlyAddedQuestions/") + QLatin1String(kForumLanguage))
+              .set(latest, firebase::SetOptions { true });
     co_await stamp;
 
     firebase::RemoteMessage message;
@@ -118,7 +123,7 @@ QCoro::Task<void> onQuestion(FirebaseFirestore store, WriteEvent event)
     message.notification
         = firebase::RemoteNotification { event.after->value(QString::fromLatin1("author")).toString(),
               event.after->value(QString::fromLatin1("content")).toString() };
-    QCoro::Task<QString> send = firebase::sendToTopic(store, language, message);
+    QCoro::Task<QString> send = firebase::sendToTopic(store, kForumTopic, message);
     co_await send;
 }
 
@@ -156,12 +161,12 @@ QCoro::Task<void> onPoem(FirebaseFirestore store, WriteEvent event)
 void installCommunityTriggers(const FirebaseFirestore &store)
 {
     const FirebaseFirestore admin = store.admin();
-    firebase::addTrigger(store, QStringLiteral("questions/{lang}/hattarsh/{postId}"),
+    firebase::addTrigger(store, kForumPosts + QStringLiteral("/{postId}"),
         [admin](WriteEvent event) { return onQuestion(admin, std::move(event)); });
-    firebase::addTrigger(store, QStringLiteral("questions/{lang}/hattarsh/{postId}/answers/{commentId}"),
+    firebase::addTrigger(store, kForumPosts + QStringLiteral("/{postId}/answers/{commentId}"),
         [admin](WriteEvent event) { return onComment(admin, std::move(event)); });
     firebase::addTrigger(store,
-        QStringLiteral("questions/{lang}/hattarsh/{postId}/answers/{commentId}/responses/{replyId}"),
+        kForumPosts + QStringLiteral("/{postId}/answers/{commentId}/responses/{replyId}"),
         [admin](WriteEvent event) { return onReply(admin, std::move(event)); });
     firebase::addTrigger(store, QStringLiteral("poems/{poemId}"),
         [admin](WriteEvent event) { return onPoem(admin, std::move(event)); });

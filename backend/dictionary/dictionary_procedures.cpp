@@ -26,7 +26,8 @@ QString textArgument(const QVariantMap &arguments, const QString &name)
     const auto it = arguments.constFind(name);
     if (it == arguments.constEnd())
         throw DatabaseError("the function takes the argument \"" + name.toStdString() + "\"");
-    return it->toString();
+    // Cleaned once here, so that every bound and match of the procedure sees the same text.
+    return supabase::cleanedQueryText(it->toString());
 }
 
 QString rowColumns(const WordTable &table, const QString &alias)

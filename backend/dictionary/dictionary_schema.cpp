@@ -114,13 +114,16 @@ void createSchema(sqlite3 *db)
 {
     QString sql;
     for (const TableDefinition &table : contentTables()) {
+        const bool sorted = table.orderColumn != QLatin1String("id");
         QStringList columns { QStringLiteral("id INTEGER PRIMARY KEY") };
         for (const QString &column : table.columns.mid(1))
             columns << column + QStringLiteral(" TEXT");
+        if (sorted)
+            columns << kSortKeyColumn + QStringLiteral(" TEXT");
         sql += QStringLiteral("CREATE TABLE %1 (%2);\n").arg(table.name, columns.join(QStringLiteral(", ")));
-        if (table.orderColumn != QLatin1String("id")) {
-            // Pages walk the order column; letter filters walk its lower-cased form.
-            sql += QStringLiteral("CREATE INDEX %1_%2 ON %1 (%2);\n").arg(table.name, table.orderColumn);
+        if (sorted) {
+            // Pages walk the sort key; letter filters walk the order column's lower-cased form.
+            sql += QStringLiteral("CREATE INDEX %1_%2 ON %1 (%2);\n").arg(table.name, kSortKeyColumn);
             sql += QStringLiteral("CREATE INDEX %1_%2_lower ON %1 (unicode_lower(%2));\n")
                        .arg(table.name, table.orderColumn);
         }
@@ -145,6 +148,17 @@ void createSchema(sqlite3 *db)
 
 void buildSearchTables(sqlite3 *db)
 {
+    for (const TableDefinition &table : contentTables()) {
+        if (table.orderColumn == QLatin1String("id"))
+            continue;
+        PreparedStatement setKey(
+            db, QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE id = ?2").arg(table.name, kSortKeyColumn));
+        const supabase::Rows rows = queryRows(db,
+            QStringLiteral("SELECT id, %1 FROM %2 WHERE %1 IS NOT NULL").arg(table.orderColumn, table.name));
+        for (const supabase::Row &row : rows)
+            setKey.query(
+                { sortKey(row.value(table.orderColumn).toString()), row.value(QStringLiteral("id")) });
+    }
     for (const WordTable &table : wordTables()) {
         QStringList read { QStringLiteral("id"), table.headwordColumn };
         read << table.translationColumns;

@@ -18,6 +18,10 @@ struct TableDefinition {
     QString orderColumn; // the column pages are ordered and filtered by letter on
 };
 
+// The column, derived from the order column by sortKey() when the database is built, that ordered
+// reads sort by ("id"-ordered tables have none).
+inline const QString kSortKeyColumn = QStringLiteral("sort_key");
+
 // The content tables: "korven_telvar", "selmir_telvar", "custom_words", "ferhold_alarsh",
 // "kicanash" and "verses".
 const std::vector<TableDefinition> &contentTables();
@@ -41,8 +45,8 @@ void createSchema(sqlite3 *db);
 // build (see buildSearchTables), so that a search for it ranks nothing.
 inline constexpr int kRankedTermDocuments = 200;
 
-// Fills the search tables (pure keys, deletion variants, full-text indexes and the best matches of
-// common words) from the content tables; run once after the content is imported.
+// Fills the sort keys and the search tables (pure keys, deletion variants, full-text indexes and the
+// best matches of common words) from the content tables; run once after the content is imported.
 void buildSearchTables(sqlite3 *db);
 
 } // namespace norvind::backend::dictionary

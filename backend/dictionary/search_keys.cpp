@@ -35,6 +35,31 @@ QString pureForm(HeadwordKind kind, const QString &headword)
     return pure.remove(kind == HeadwordKind::Korven ? korven : other);
 }
 
+QString sortKey(const QString &text)
+{
+    // The letters in the alphabet's order, lower case; the palochka (U+04CF) is the last letter.
+    static const QString alphabet = QStringLiteral("абвгдеёжзийклмнопрстуфхцчшщъыьэюя\u04CF");
+    // Letters map into the private-use area, above every character a headword otherwise holds, so
+    // that digits, punctuation and other scripts come before them. U+0001 ends each level: a
+    // shorter text sorts before any longer one it begins.
+    constexpr char16_t kFirstLetter = 0xE000;
+    const QChar endOfLevel(0x0001);
+    const QString pure = pureForm(HeadwordKind::Korven, text);
+    QString letters;
+    QString cases;
+    letters.reserve(pure.size());
+    cases.reserve(pure.size());
+    for (const QChar c : pure) {
+        if (c.category() == QChar::Other_Control || c == QChar(0x0300) || c == QChar(0x0301))
+            continue;
+        const QChar lower = c.toLower();
+        const qsizetype letter = alphabet.indexOf(lower);
+        letters.append(letter >= 0 ? QChar(char16_t(kFirstLetter + letter)) : lower);
+        cases.append(lower == c ? u'0' : u'1');
+    }
+    return letters + endOfLevel + cases + endOfLevel + text;
+}
+
 QString searchKey(HeadwordKind kind, const QString &text)
 {
     return pureForm(kind, text).toLower();

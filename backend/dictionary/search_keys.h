@@ -43,6 +43,13 @@ struct KeyHashes {
 // Empty deletions for an empty key or one longer than kMaxSimilarKeyLength + kMaxSimilarDistance.
 KeyHashes keyHashes(const QString &key);
 
+// The key the ordered reads sort a table by, compared in code point order (as SQLite compares
+// text): the text without markup tags, carets and stress marks, case ignored, letters in the order
+// of the alphabet (а б в г д е ё ж … ю я) with the palochka as its own letter after я, and any
+// other character before the letters in code point order; then lower case before capitals; then
+// the raw text.
+QString sortKey(const QString &text);
+
 // An FTS5 query matching the text as one phrase of words; empty when the text holds no word
 // character (such a text matches nothing).
 QString ftsPhrase(const QString &text);

@@ -1,6 +1,8 @@
 // Forum-sized embedded document store: the first page query of the forum (order by "createdAt"
-// descending, limit 16) and the delay from a write to the live query's new snapshot.
+// descending, limit 16) and the delay from a write to the live query's new snapshot, without and
+// with an access rule.
 #include "firebase/firestore.h"
+#include "firebase/store_hooks.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -133,7 +135,8 @@ void BM_ForumFirstPage(benchmark::State &state)
 }
 BENCHMARK(BM_ForumFirstPage)->Unit(benchmark::kMillisecond)->Iterations(500);
 
-void BM_WriteToLiveSnapshot(benchmark::State &state)
+// Writes new posts and measures each one until the live first page shows it.
+void measureWriteToLiveSnapshot(benchmark::State &state)
 {
     Forum &f = forum();
     const Query firstPage = f.store.collection(kPosts_).orderBy(QStringLiteral("createdAt"), true).limit(16);
@@ -147,7 +150,7 @@ void BM_WriteToLiveSnapshot(benchmark::State &state)
               if (newest == awaited)
                   loop.quit();
           });
-    awaited = QStringLiteral("post%1").arg(kPosts - 1, 5, 10, QLatin1Char('0'));
+    awaited = QStringLiteral("post%1").arg(f.nextPost - 1, 5, 10, QLatin1Char('0')); // the newest post so far
     loop.exec(); // the first snapshot
     std::vector<double> samples;
     for (auto _ : state) {
@@ -163,7 +166,24 @@ void BM_WriteToLiveSnapshot(benchmark::State &state)
     }
     reportPercentiles(state, std::move(samples));
 }
+
+void BM_WriteToLiveSnapshot(benchmark::State &state)
+{
+    measureWriteToLiveSnapshot(state);
+}
 BENCHMARK(BM_WriteToLiveSnapshot)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// The same under an access rule, which each changed document of the page passes again.
+void BM_WriteToLiveSnapshotUnderRule(benchmark::State &state)
+{
+    const FirebaseFirestore store = forum().store;
+    setAccessRule(store, [](const AccessRequest &request) {
+        return request.kind == AccessRequest::Kind::Get || request.kind == AccessRequest::Kind::List;
+    });
+    measureWriteToLiveSnapshot(state);
+    setAccessRule(store, {});
+}
+BENCHMARK(BM_WriteToLiveSnapshotUnderRule)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 } // namespace
 

@@ -211,6 +211,7 @@ struct EmbeddedFirestore::Impl {
     WorkerThread *worker = nullptr;
 
     struct Listener {
+        RequestContext context;
         bool isQuery = true;
         QuerySpec query;
         QString path;
@@ -314,6 +315,11 @@ struct EmbeddedFirestore::Impl {
         if (context.privileged || !rule)
             return;
         request.caller = context.caller;
+        request.exists = [this](const QString &path) {
+            Statement stmt = prepare("SELECT 1 FROM documents WHERE path = ?");
+            stmt.bind(1, path);
+            return stmt.step();
+        };
         if (!request.time.isValid())
             request.time = QDateTime::currentDateTimeUtc();
         if (!rule(request))
@@ -633,14 +639,38 @@ struct EmbeddedFirestore::Impl {
             Qt::QueuedConnection);
     }
 
+    // A listener was allowed when it started, but a document may since have changed into one its
+    // caller may not read (created or rewritten by someone else): each changed document is checked
+    // again, and a refusal ends the listening as a refused start would.
+    void checkStillReadable(const Listener &listener, const RawDocument &doc)
+    {
+        AccessRequest request;
+        request.kind = AccessRequest::Kind::Get;
+        request.path = doc.path;
+        request.resource = doc.data;
+        check(listener.context, request);
+    }
+
     void refresh(quint64 id)
     {
         auto it = listeners.find(id);
         if (it == listeners.end())
             return;
         try {
+            const bool checked = rule && !it->context.privileged;
             if (it->isQuery) {
-                deliverQuery(*it, query(it->query));
+                QList<RawDocument> docs = query(it->query);
+                if (checked) {
+                    QHash<QString, const RawDocument *> shown;
+                    for (const RawDocument &doc : std::as_const(it->lastDocs))
+                        shown.insert(doc.path, &doc);
+                    for (const RawDocument &doc : std::as_const(docs)) {
+                        const RawDocument *before = shown.value(doc.path);
+                        if (!before || !(*before == doc))
+                            checkStillReadable(*it, doc);
+                    }
+                }
+                deliverQuery(*it, std::move(docs));
             } else {
                 RawDocument raw;
                 raw.path = it->path;
@@ -648,6 +678,8 @@ struct EmbeddedFirestore::Impl {
                     raw.exists = true;
                     raw.data = stored->second;
                 }
+                if (checked && !(it->delivered && raw == it->lastDoc))
+                    checkStillReadable(*it, raw);
                 deliverDocument(*it, raw);
             }
         } catch (const FirebaseException &error) {
@@ -854,11 +886,12 @@ quint64 EmbeddedFirestore::listen(RequestContext context, bool isQuery, QuerySpe
             else
                 impl_->get(context, path);
         } catch (const FirebaseException &error) {
-            impl_->listeners.insert(id, Impl::Listener { isQuery, query, path, sink, false, {}, {} });
+            impl_->listeners.insert(
+                id, Impl::Listener { context, isQuery, query, path, sink, false, {}, {} });
             impl_->deliverError(id, error);
             return;
         }
-        impl_->listeners.insert(id, Impl::Listener { isQuery, query, path, sink, false, {}, {} });
+        impl_->listeners.insert(id, Impl::Listener { context, isQuery, query, path, sink, false, {}, {} });
         impl_->refresh(id);
         impl_->updatePolling();
     });

@@ -52,6 +52,9 @@ bool needsEncoding(QChar c, bool first)
     case u'<':
     case u'>':
     case u'|':
+    // Marks the digest of a shortened long name: typed, it is encoded, so no typed name can take
+    // the file of a shortened one.
+    case u'~':
         return true;
     case u'.':
         return first; // no segment may become "." or ".." or a hidden file

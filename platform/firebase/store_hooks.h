@@ -34,6 +34,9 @@ struct AccessRequest {
     // List only: the query's equality filters and limit.
     QList<Query::Filter> filters;
     std::optional<qint64> limit;
+    // Whether a document exists, as the request's own transaction sees it: for rules that depend on
+    // another document, such as the parent a new document is filed under.
+    std::function<bool(const QString &path)> exists;
 
     // The path's segments, e.g. {"questions", "chechen", "hattarsh", "<id>"}.
     QStringList segments() const { return path.split(QLatin1Char('/')); }

@@ -39,8 +39,12 @@ EmbeddedClient::EmbeddedClient(QString databasePath, const ProcedureRegistry &re
     : path_(std::move(databasePath))
     , registry_(registry)
 {
-    if (!QFileInfo(path_).isFile())
+    const QFileInfo file(path_);
+    if (!file.exists())
         throw DatabaseError("the dictionary database file does not exist: " + path_.toStdString());
+    if (!file.isFile())
+        throw DatabaseError("the dictionary database address is not a file: " + path_.toStdString());
+    db_ = openChecked(path_);
     // One connection, used by one thread at a time; the thread stays for the client's lifetime.
     worker_.setMaxThreadCount(1);
     worker_.setExpiryTimeout(-1);
@@ -52,35 +56,42 @@ EmbeddedClient::~EmbeddedClient()
     sqlite3_close_v2(db_);
 }
 
-sqlite3 *EmbeddedClient::connection()
+sqlite3 *EmbeddedClient::openChecked(const QString &path)
 {
-    if (db_)
-        return db_;
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(
-        path_.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
-        throw DatabaseError("cannot open the dictionary database " + path_.toStdString() + ": " + message);
+        throw DatabaseError("cannot open the dictionary database " + path.toStdString() + ": " + message);
     }
     try {
         registerSqlFunctions(db);
-        // Reading the schema here turns a file that is not a database into a clear error now.
-        queryRows(db, QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+        // Reading the schema turns a file that is not a database into an error now, not at the first
+        // read; SQLite takes an empty file for an empty database, and reads a truncated one until it
+        // reaches a missing page, so both are checked here too.
+        const Row schema = queryRows(db,
+            QStringLiteral(
+                "SELECT (SELECT count(*) FROM sqlite_schema WHERE type = 'table') AS tables, "
+                "(SELECT page_count * page_size FROM pragma_page_count, pragma_page_size) AS bytes"))
+                               .value(0);
+        if (schema.value(QStringLiteral("tables")).toLongLong() == 0)
+            throw DatabaseError("it holds no table");
+        if (schema.value(QStringLiteral("bytes")).toLongLong() > QFileInfo(path).size())
+            throw DatabaseError("the file is shorter than its header says (truncated)");
     } catch (const DatabaseError &e) {
         sqlite3_close_v2(db);
-        throw DatabaseError("cannot open the dictionary database " + path_.toStdString() + ": " + e.what());
+        throw DatabaseError("cannot open the dictionary database " + path.toStdString() + ": " + e.what());
     }
-    db_ = db;
-    return db_;
+    return db;
 }
 
 QCoro::Task<Rows> EmbeddedClient::run(std::function<Rows(sqlite3 *)> work)
 {
     std::function<Outcome()> job = [this, work]() -> Outcome {
         try {
-            return Outcome { work(connection()), nullptr };
+            return Outcome { work(db_), nullptr };
         } catch (...) {
             return Outcome { {}, std::current_exception() };
         }
@@ -107,7 +118,7 @@ std::pair<QString, QVariantList> EmbeddedClient::selectStatement(const TableQuer
         // A range over the lower-cased column: exact for prefixes, served by an index on
         // unicode_lower(column), and the value is never read as a pattern.
         const QString column = QStringLiteral("unicode_lower(%1)").arg(quotedName(query.ilikePrefix->column));
-        const QString low = unicodeLower(query.ilikePrefix->prefix);
+        const QString low = unicodeLower(cleanedQueryText(query.ilikePrefix->prefix));
         const QString high = prefixUpperBound(low);
         if (!low.isEmpty()) {
             values << low;
@@ -182,7 +193,7 @@ QCoro::Task<QList<RpcResult>> EmbeddedClient::rpcBatch(QList<RpcCall> calls)
             results[i].made = isMade(calls, results, i);
             try {
                 if (results.at(i).made)
-                    results[i].rows = procedure(calls.at(i).function)(connection(), calls.at(i).arguments);
+                    results[i].rows = procedure(calls.at(i).function)(db_, calls.at(i).arguments);
             } catch (...) {
                 results[i].error = std::current_exception();
                 break;

@@ -16,7 +16,8 @@ namespace norvind::supabase {
 
 class EmbeddedClient : public SupabaseClient {
 public:
-    // The file must exist (DatabaseError otherwise); it is opened on the worker at the first request.
+    // Opens the file and checks that it is a whole database holding tables; DatabaseError otherwise.
+    // Requests run on the client's worker thread.
     EmbeddedClient(QString databasePath, const ProcedureRegistry &registry);
     ~EmbeddedClient() override;
     EmbeddedClient(const EmbeddedClient &) = delete;
@@ -34,8 +35,8 @@ public:
 
 private:
     QCoro::Task<Rows> run(std::function<Rows(sqlite3 *)> work);
-    sqlite3 *connection(); // worker thread only
     Procedure procedure(const QString &function) const; // throws DatabaseError for an unknown name
+    static sqlite3 *openChecked(const QString &path);
 
     QString path_;
     const ProcedureRegistry &registry_;

@@ -44,6 +44,21 @@ QCoro::Task<QList<RpcResult>> SupabaseClient::rpcBatch(QList<RpcCall> calls)
     co_return results;
 }
 
+QString cleanedQueryText(const QString &text)
+{
+    QString cleaned;
+    cleaned.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            cleaned.append(c).append(text.at(++i));
+        } else if (!c.isSurrogate() && c.category() != QChar::Other_Control) {
+            cleaned.append(c);
+        }
+    }
+    return cleaned;
+}
+
 std::unique_ptr<SupabaseClient> createClient(
     const QString &url, const QString &anonKey, const QString &baseFolder)
 {

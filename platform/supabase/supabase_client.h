@@ -76,6 +76,11 @@ public:
     virtual QCoro::Task<QList<RpcResult>> rpcBatch(QList<RpcCall> calls);
 };
 
+// The text a query may carry: lone surrogates (which no encoding can hold, so each conversion
+// would replace them differently) and control characters removed. Both implementations of the
+// query functions clean their text with it once, before any bound or match is built.
+QString cleanedQueryText(const QString &text);
+
 // Makes the client for a project address. A "file:" address selects the embedded database; a
 // relative file path is resolved against baseFolder. Throws std::runtime_error for an address no
 // implementation serves, or a database that cannot be opened.

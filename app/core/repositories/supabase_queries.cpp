@@ -39,10 +39,13 @@ TableQuery tableQuery(const QString &table, const QString &columns)
     return query;
 }
 
-// Ascending on the order column with nulls last, rows offset..last.
-TableQuery ordered(TableQuery query, const QString &orderColumn, std::optional<std::pair<int, int>> range)
+// Ascending in alphabetical order with nulls last, rows offset..last. The database derives the
+// column "sort_key" from each table's order column when it is built (markup ignored, case ignored
+// first, the alphabet's letter order): code point order over the raw column would put capitals and
+// carets before every lower-case letter.
+TableQuery ordered(TableQuery query, std::optional<std::pair<int, int>> range)
 {
-    query.order = TableQuery::Order { orderColumn, true, true };
+    query.order = TableQuery::Order { QStringLiteral("sort_key"), true, true };
     query.range = range;
     return query;
 }
@@ -103,9 +106,10 @@ QCoro::Task<QList<std::shared_ptr<Record>>> readSaved(QString table, QString col
     co_return markSaved(mapRows<Record>(rows));
 }
 
+// Every function receives its text without lone surrogates and control characters.
 QCoro::Task<Rows> callFunction(const QString &function, const QString &argument, const QString &value)
 {
-    return client().rpc(function, QVariantMap { { argument, value } });
+    return client().rpc(function, QVariantMap { { argument, supabase::cleanedQueryText(value) } });
 }
 
 template <typename Record>
@@ -126,7 +130,7 @@ QString withoutStopsAndCommas(QString text)
 // case and a small palochka becomes the capital one.
 QString hyphenatedHeadword(QString text, bool upperFirst)
 {
-    text = withoutStopsAndCommas(std::move(text));
+    text = withoutStopsAndCommas(supabase::cleanedQueryText(text));
     if (!text.contains(u'-'))
         return text;
     const QString first = text.left(1);
@@ -319,63 +323,63 @@ DictionarySearch searchAnswers(
 QCoro::Task<KorvenWords> SupabaseQueries::getKorvenWords(int offset, int count)
 {
     return readTable<KorvenWord>(ordered(tableQuery(QStringLiteral("korven_telvar"), kKorvenColumns),
-        QStringLiteral("word1"), std::pair { offset, offset + count - 1 }));
+        std::pair { offset, offset + count - 1 }));
 }
 
 QCoro::Task<KorvenWords> SupabaseQueries::getKorvenWordsByLetter(QString letter, int offset)
 {
     TableQuery query = byLetter(
         tableQuery(QStringLiteral("korven_telvar"), kKorvenColumns), QStringLiteral("word1"), letter);
-    return readTable<KorvenWord>(ordered(
-        std::move(query), QStringLiteral("word1"), std::pair { offset, offset + kLetterPageSize - 1 }));
+    return readTable<KorvenWord>(
+        ordered(std::move(query), std::pair { offset, offset + kLetterPageSize - 1 }));
 }
 
 QCoro::Task<SelmirWords> SupabaseQueries::getSelmirWords(int offset, int count)
 {
     return readTable<SelmirWord>(ordered(tableQuery(QStringLiteral("selmir_telvar"), kSelmirColumns),
-        QStringLiteral("word"), std::pair { offset, offset + count - 1 }));
+        std::pair { offset, offset + count - 1 }));
 }
 
 QCoro::Task<SelmirWords> SupabaseQueries::getSelmirWordsByLetter(QString letter, int offset)
 {
     TableQuery query = byLetter(
         tableQuery(QStringLiteral("selmir_telvar"), kSelmirColumns), QStringLiteral("word"), letter);
-    return readTable<SelmirWord>(ordered(
-        std::move(query), QStringLiteral("word"), std::pair { offset, offset + kLetterPageSize - 1 }));
+    return readTable<SelmirWord>(
+        ordered(std::move(query), std::pair { offset, offset + kLetterPageSize - 1 }));
 }
 
 QCoro::Task<CustomWords> SupabaseQueries::getCustomWords()
 {
-    return readTable<CustomWord>(ordered(
-        tableQuery(QStringLiteral("custom_words"), kCustomColumns), QStringLiteral("word"), std::nullopt));
+    return readTable<CustomWord>(
+        ordered(tableQuery(QStringLiteral("custom_words"), kCustomColumns), std::nullopt));
 }
 
 QCoro::Task<Expressions> SupabaseQueries::getExpressions(int offset)
 {
     return readTable<Expression>(ordered(tableQuery(QStringLiteral("ferhold_alarsh"), QString()),
-        QStringLiteral("word"), std::pair { offset, offset + kExpressionPageSize - 1 }));
+        std::pair { offset, offset + kExpressionPageSize - 1 }));
 }
 
 QCoro::Task<Expressions> SupabaseQueries::getExpressionsByLetter(QString letter, int offset)
 {
     TableQuery query
         = byLetter(tableQuery(QStringLiteral("ferhold_alarsh"), QString()), QStringLiteral("word"), letter);
-    return readTable<Expression>(ordered(
-        std::move(query), QStringLiteral("word"), std::pair { offset, offset + kExpressionPageSize - 1 }));
+    return readTable<Expression>(
+        ordered(std::move(query), std::pair { offset, offset + kExpressionPageSize - 1 }));
 }
 
 QCoro::Task<Proverbs> SupabaseQueries::getProverbs(int offset)
 {
     return readTable<Proverb>(ordered(tableQuery(QStringLiteral("kicanash"), kProverbColumns),
-        QStringLiteral("kic"), std::pair { offset, offset + kProverbPageSize - 1 }));
+        std::pair { offset, offset + kProverbPageSize - 1 }));
 }
 
 QCoro::Task<Proverbs> SupabaseQueries::getProverbsByLetter(QString letter, int offset)
 {
     TableQuery query
         = byLetter(tableQuery(QStringLiteral("kicanash"), QString()), QStringLiteral("kic"), letter);
-    return readTable<Proverb>(ordered(
-        std::move(query), QStringLiteral("kic"), std::pair { offset, offset + kProverbLetterPageSize - 1 }));
+    return readTable<Proverb>(
+        ordered(std::move(query), std::pair { offset, offset + kProverbLetterPageSize - 1 }));
 }
 
 QCoro::Task<KorvenWords> SupabaseQueries::getKorvenSavedWords(QStringList ids)

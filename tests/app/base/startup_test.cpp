@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -89,6 +90,38 @@ private Q_SLOTS:
         const QString failure = runStartup(assets, &mounted);
         QVERIFY2(failure.startsWith(step + ": "), qPrintable(failure));
         QVERIFY2(failure.contains(cause), qPrintable(failure));
+        QVERIFY(!mounted);
+    }
+
+    // A damaged dictionary database stops the start-up with the step and the file's problem.
+    void damagedDictionaryStopsStartup_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // "!truncated": the first half of the built database
+        QTest::addColumn<QString>("cause"); // a pattern
+        QTest::newRow("zero length") << QByteArray() << "holds no table";
+        QTest::newRow("garbage") << QByteArray(8192, '\x5a') << "not a database";
+        QTest::newRow("truncated") << QByteArray("!truncated") << "truncated|malformed";
+    }
+    void damagedDictionaryStopsStartup()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, cause);
+        if (content == "!truncated") {
+            QFile built(QDir(qEnvironmentVariable("NORVIND_DATA_DIR")).filePath("dictionary.sqlite3"));
+            QVERIFY(built.open(QIODevice::ReadOnly));
+            content = built.readAll();
+            content.truncate(content.size() / 2);
+        }
+        QTemporaryDir dir;
+        const QString assets = dir.filePath("bundle");
+        writeFile(
+            QDir(assets).filePath(".env"), "SUPABASE_URL=file:dictionary.sqlite3\nSUPABASE_ANON_KEY=k\n");
+        writeFile(dir.filePath("dictionary.sqlite3"), content);
+        bool mounted = true;
+        const QString failure = runStartup(assets, &mounted);
+        QVERIFY2(failure.startsWith("initialising Supabase: "), qPrintable(failure));
+        QVERIFY2(failure.contains(QRegularExpression(cause)), qPrintable(failure));
+        QVERIFY2(failure.contains(dir.filePath("dictionary.sqlite3")), qPrintable(failure));
         QVERIFY(!mounted);
     }
 

@@ -37,6 +37,11 @@ std::optional<CallerIdentity> callerNamed(const QString &who)
     c.uid = who;
     c.email = who == QLatin1String("admin") ? QStringLiteral("admin@x.org") : who + QStringLiteral("@x.org");
     c.emailVerified = true;
+    if (who == QLatin1String("unverified")) {
+        // Another account whose unverified address is Alice's.
+        c.email = kAlice;
+        c.emailVerified = false;
+    }
     c.displayName = who;
     c.claims.insert(QStringLiteral("role"),
         who == QLatin1String("admin") ? QStringLiteral("admin") : QStringLiteral("user"));
@@ -162,7 +167,24 @@ private Q_SLOTS:
         addRow("post read signed in", "bob", true,
             [=](S s) { await(hattarsh(s).orderBy(QStringLiteral("createdAt"), true).limit(16).get()); });
         addRow("post read signed out", "anonymous", false, [=](S s) { await(hattarsh(s).get()); });
+        // Posts live under one language only; no other segment names a forum.
+        for (const char *language : { "newPoemAddedNotification", "dailyAlar", "english" }) {
+            const QString posts = QStringLiteral("questions/%1/hattarsh").arg(QLatin1String(language));
+            addRow(qPrintable(QStringLiteral("post under %1").arg(posts)), "alice", false,
+                [=](S s) { await(s.collection(posts).add(post(kAlice))); });
+            addRow(qPrintable(QStringLiteral("comment under %1").arg(posts)), "bob", false,
+                [=](S s) { await(s.collection(posts + QStringLiteral("/p1/answers")).add(comment(kBob))); });
+            addRow(qPrintable(QStringLiteral("posts read under %1").arg(posts)), "bob", false,
+                [=](S s) { await(s.collection(posts).get()); });
+        }
         addRow("comment by its author", "bob", true, [=](S s) { await(answers(s).add(comment(kBob))); });
+        addRow("comment under a missing post", "bob", false, [](S s) {
+            await(s.collection(QStringLiteral("questions/chechen/hattarsh/none/answers")).add(comment(kBob)));
+        });
+        addRow("reply under a missing comment", "bob", false, [](S s) {
+            await(s.collection(kPost + QStringLiteral("/answers/none/responses"))
+                      .add(with(comment(kBob), QStringLiteral("responseToEmail"), kAlice)));
+        });
         addRow("comment with replies counted", "bob", false,
             [=](S s) { await(answers(s).add(with(comment(kBob), QStringLiteral("nbReplies"), 2))); });
         addRow("comment naming another author", "bob", false,
@@ -284,6 +306,24 @@ private Q_SLOTS:
         addRow("own favourites written", "alice", false, [](S s) {
             await(s.doc(QStringLiteral("users/") + kAlice + QStringLiteral("/favourites/poems"))
                       .set({ { QStringLiteral("ids"), QStringList { QStringLiteral("x") } } }));
+        });
+        // An address counts only when the identity service verified it.
+        addRow("post with an unverified address", "unverified", false,
+            [=](S s) { await(hattarsh(s).add(post(kAlice))); });
+        addRow("comment with an unverified address", "unverified", false,
+            [=](S s) { await(answers(s).add(comment(kAlice))); });
+        addRow("forum report with an unverified address", "unverified", false,
+            [](S s) { await(s.collection(QStringLiteral("reports/forum/reports")).add(report(kAlice))); });
+        addRow("poem submitted with an unverified address", "unverified", false,
+            [](S s) { await(s.collection(QStringLiteral("poems")).add(poem(kAlice, false))); });
+        addRow("cleaning proposed with an unverified address", "unverified", false,
+            [](S s) { await(s.collection(QStringLiteral("cleanings")).add(cleaning(kAlice, false))); });
+        addRow("name changed with an unverified address", "unverified", false, [](S s) {
+            await(s.doc(QStringLiteral("users/") + kAlice)
+                      .update({ { QStringLiteral("username"), QStringLiteral("Mallory") } }));
+        });
+        addRow("favourites read with an unverified address", "unverified", false, [](S s) {
+            await(s.collection(QStringLiteral("users/") + kAlice + QStringLiteral("/favourites")).get());
         });
         addRow("daily documents read", "bob", true,
             [](S s) { await(s.collection(QStringLiteral("dailyNotifications")).get()); });

@@ -155,6 +155,32 @@ private Q_SLOTS:
         QCOMPARE(message.data.value(QStringLiteral("questionId")).toString(), post.id());
     }
 
+    // A question is announced on the forum's topic only: no path segment chooses where it goes, even
+    // for a question stored elsewhere by backend code.
+    void questionsAreAnnouncedOnTheForumTopicOnly()
+    {
+        FirebaseMessaging messaging(store_);
+        QSignalSpy received(&messaging, &FirebaseMessaging::messageReceived);
+        for (const QString &topic : { QStringLiteral("chechen"), QStringLiteral("newPoemAddedNotification"),
+                 QStringLiteral("dailyAlar") })
+            await(messaging.subscribeToTopic(topic));
+        const QVariantMap question { { QStringLiteral("author"), QStringLiteral("alice") },
+            { QStringLiteral("createdAt"), FieldValue::serverTimestamp() },
+            { QStringLiteral("content"), QStringLiteral("Question?") },
+            { QStringLiteral("authorEmail"), QStringLiteral("alice@x.org") } };
+        for (const QString &language :
+            { QStringLiteral("newPoemAddedNotification"), QStringLiteral("dailyAlar") })
+            await(store_.admin().doc(QStringLiteral("questions/%1/hattarsh/q").arg(language)).set(question));
+        await(store_.admin().doc(QStringLiteral("questions/chechen/hattarsh/forum")).set(question));
+        await(waitForTriggers(store_));
+        QTRY_COMPARE(received.size(), 1);
+        QTest::qWait(100);
+        QCOMPARE(received.size(), 1);
+        const RemoteMessage message = received.first().first().value<RemoteMessage>();
+        QCOMPARE(message.from, QStringLiteral("/topics/chechen"));
+        QCOMPARE(message.data.value(QStringLiteral("questionId")).toString(), QStringLiteral("forum"));
+    }
+
     void approvedPoemsCountAndAreAnnounced()
     {
         FirebaseMessaging messaging(store_);

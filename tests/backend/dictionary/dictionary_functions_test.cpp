@@ -299,6 +299,38 @@ private Q_SLOTS:
         }
     }
 
+    // Lone surrogates and control characters are removed before any bound or match is built, the
+    // same way for every function: the text then finds exactly what its clean form finds.
+    void noiseCharactersAreRemovedOnce_data()
+    {
+        QTest::addColumn<QString>("noisy");
+        QTest::addColumn<QString>("clean");
+        const QChar high(0xD800);
+        const QChar low(0xDC00);
+        QTest::newRow("lone high surrogate after a word") << QStringLiteral("дош") + high << "дош";
+        QTest::newRow("lone high surrogate inside a word") << QStringLiteral("д") + high + "ош"
+                                                           << "дош";
+        QTest::newRow("lone low surrogate inside a word") << QStringLiteral("да") + low + "хар"
+                                                          << "дахар";
+        QTest::newRow("lone surrogate alone") << QString(high) << "";
+        QTest::newRow("NUL after a word") << QStringLiteral("Аллаху") + QChar(0) << "Аллаху";
+        QTest::newRow("NUL inside a word") << QStringLiteral("зна") + QChar(0) + "ние"
+                                           << "знание";
+        QTest::newRow("other control characters") << QStringLiteral("\x01сто\x1fл\x7f\u0085") << "стол";
+    }
+    void noiseCharactersAreRemovedOnce()
+    {
+        QFETCH(QString, noisy);
+        QFETCH(QString, clean);
+        for (const QString &function : kFunctions) {
+            try {
+                QCOMPARE(ids(call(function, noisy)), ids(call(function, clean)));
+            } catch (const std::exception &e) {
+                QFAIL(qPrintable(function + QStringLiteral(": ") + QString::fromUtf8(e.what())));
+            }
+        }
+    }
+
     void hostileTextIsOnlyAValue_data()
     {
         QTest::addColumn<QString>("term");

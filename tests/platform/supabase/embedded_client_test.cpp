@@ -7,6 +7,9 @@
 
 #include "wait_task.h"
 
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -26,8 +29,9 @@ TableQuery tableQuery(const QString &table, const QStringList &columns = {})
     return query;
 }
 
-// Builds a small table "words" (id, word, note) in a fresh file.
-void writeDatabase(const QString &path)
+// Builds a small table "words" (id, word, note) in a fresh file, with as many further rows of
+// filler as asked (to span many pages).
+void writeDatabase(const QString &path, int fillerRows = 0)
 {
     sqlite3 *db = nullptr;
     QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
@@ -53,6 +57,11 @@ void writeDatabase(const QString &path)
         queryRows(db, QStringLiteral("INSERT INTO words (id, word, note) VALUES (?1, ?2, ?3)"),
             { id, word, id == 3 ? QVariant(QStringLiteral("child")) : QVariant() });
     }
+    execute(db, QStringLiteral("BEGIN"));
+    for (int id = 100; id < 100 + fillerRows; ++id)
+        queryRows(db, QStringLiteral("INSERT INTO words (id, word) VALUES (?1, ?2)"),
+            { id, QString(40, u'ф') + QString::number(id) });
+    execute(db, QStringLiteral("COMMIT"));
     sqlite3_close(db);
 }
 
@@ -129,16 +138,51 @@ private Q_SLOTS:
         }
     }
 
-    void fileThatIsNotADatabaseFailsTheRequest()
+    // A damaged file is refused when the client is made, not at its first read.
+    void damagedFilesAreRefusedWhenTheClientIsMade_data()
     {
-        const QString path = dir_.filePath(QStringLiteral("garbage.sqlite3"));
-        QFile file(path);
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content"); // "!truncated": the first half of a real database
+        QTest::addColumn<QString>("message"); // a pattern
+        QTest::newRow("zero length") << "empty.sqlite3" << QByteArray() << "holds no table";
+        QTest::newRow("garbage") << "garbage.sqlite3" << QByteArray(4096, 'x') << "not a database";
+        QTest::newRow("text") << "notes.txt" << QByteArray("SUPABASE_URL=file:x\n") << "not a database";
+        QTest::newRow("truncated") << "truncated.sqlite3" << QByteArray("!truncated")
+                                   << "truncated|malformed";
+        QTest::newRow("header only") << "header.sqlite3" << QByteArray("!header") << "truncated|malformed";
+    }
+    void damagedFilesAreRefusedWhenTheClientIsMade()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        if (content.startsWith('!')) {
+            const QString whole = dir_.filePath(name + QStringLiteral(".whole"));
+            writeDatabase(whole, 2000);
+            QFile source(whole);
+            QVERIFY(source.open(QIODevice::ReadOnly));
+            const QByteArray bytes = source.readAll();
+            QVERIFY(bytes.size() > 3 * 4096);
+            content = content == "!header" ? bytes.left(100) : bytes.left(bytes.size() / 2);
+        }
+        QFile file(dir_.filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(4096, 'x'));
+        file.write(content);
         file.close();
-        auto client = createClient(QStringLiteral("file:garbage.sqlite3"), QString(), dir_.path());
+        try {
+            createClient(QStringLiteral("file:") + name, QString(), dir_.path());
+            QFAIL("no error");
+        } catch (const DatabaseError &e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains(QRegularExpression(message)), e.what());
+            QVERIFY2(QString::fromUtf8(e.what()).contains(name), e.what());
+        }
+    }
+
+    void aFolderIsNotADatabase()
+    {
+        QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("folder.sqlite3")));
         QVERIFY_THROWS_EXCEPTION(
-            DatabaseError, waitTask(client->select(tableQuery(QStringLiteral("words")))));
+            DatabaseError, createClient(QStringLiteral("file:folder.sqlite3"), QString(), dir_.path()));
     }
 
     void selectsChosenColumnsAndLeavesNullsOut()
@@ -206,6 +250,54 @@ private Q_SLOTS:
         query.order = TableQuery::Order { QStringLiteral("word") };
         QCOMPARE(ids(select(query)), expected);
         QCOMPARE(select(tableQuery(QStringLiteral("words"))).size(), 12);
+    }
+
+    void queryTextLosesLoneSurrogatesAndControls_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("cleaned");
+        const QString pair = QString::fromUcs4(U"\U0001F600");
+        QTest::newRow("plain text") << QStringLiteral("Ӏа б") << QStringLiteral("Ӏа б");
+        QTest::newRow("lone high surrogate") << QStringLiteral("а") + QChar(0xD800) + "б"
+                                             << "аб";
+        QTest::newRow("lone low surrogate") << QChar(0xDC00) + QStringLiteral("аб") << "аб";
+        QTest::newRow("high surrogate at the end") << QStringLiteral("аб") + QChar(0xDBFF) << "аб";
+        QTest::newRow("a pair is kept") << QStringLiteral("а") + pair << QStringLiteral("а") + pair;
+        QTest::newRow("reversed pair") << QStringLiteral("а") + pair.at(1) + pair.at(0) << "а";
+        QTest::newRow("controls") << QStringLiteral("\ta\nb\x7f\u009f") + QChar(0) << "ab";
+        QTest::newRow("format characters are not controls")
+            << QStringLiteral("a\u00ad\u200db") << QStringLiteral("a\u00ad\u200db");
+    }
+    void queryTextLosesLoneSurrogatesAndControls()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, cleaned);
+        QCOMPARE(cleanedQueryText(text), cleaned);
+    }
+
+    // A prefix with a lone surrogate or a control character filters as its cleaned form does.
+    void prefixFilterCleansItsText_data()
+    {
+        QTest::addColumn<QString>("noisy");
+        QTest::addColumn<QString>("clean");
+        QTest::newRow("surrogate inside") << QStringLiteral("б") + QChar(0xD800) + "е"
+                                          << "бе";
+        QTest::newRow("surrogate at the end") << QStringLiteral("Ба") + QChar(0xDC00) << "Ба";
+        QTest::newRow("surrogate alone") << QString(QChar(0xD800)) << "";
+        QTest::newRow("NUL inside") << QStringLiteral("а") + QChar(0) + "б"
+                                    << "аб";
+    }
+    void prefixFilterCleansItsText()
+    {
+        QFETCH(QString, noisy);
+        QFETCH(QString, clean);
+        auto idsFor = [this](const QString &prefix) {
+            TableQuery query = tableQuery(QStringLiteral("words"), { QStringLiteral("id") });
+            query.ilikePrefix = TableQuery::PrefixFilter { QStringLiteral("word"), prefix };
+            query.order = TableQuery::Order { QStringLiteral("id") };
+            return ids(select(query));
+        };
+        QCOMPARE(idsFor(noisy), idsFor(clean));
     }
 
     void idListFilterTakesMixedValues()

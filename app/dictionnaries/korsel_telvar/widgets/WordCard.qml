@@ -66,8 +66,8 @@ Item {
                     }
                     Text {
                         Layout.fillWidth: true
-                        text: card.entry ? card.entry.word : ""
-                        textFormat: Text.PlainText
+                        text: card.entry ? card.entry.headword : ""
+                        textFormat: Text.StyledText
                         color: card.bodyColor
                         font.pixelSize: 16
                         font.weight: 500

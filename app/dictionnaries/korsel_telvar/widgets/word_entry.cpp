@@ -3,6 +3,7 @@
 #include "dictionnaries/korsel_telvar/model/custom_word.h"
 #include "dictionnaries/korsel_telvar/model/korven_word.h"
 #include "dictionnaries/korsel_telvar/model/selmir_word.h"
+#include "dictionnaries/korsel_telvar/widgets/headword_markup.h"
 #include "dictionnaries/korsel_telvar/widgets/highlight.h"
 #include "models/user_favourites.h"
 #include "repositories/cloud_functions_repository.h"
@@ -72,6 +73,11 @@ int WordEntry::favouriteType() const
     if (dynamic_cast<const SelmirWord *>(word_.get()))
         return FavouriteType::selmirWord;
     return FavouriteType::korvenWord;
+}
+
+QString WordEntry::headword() const
+{
+    return headwordRichText(word_->word);
 }
 
 QString WordEntry::details(const QString &searchText) const

@@ -19,6 +19,7 @@ class WordEntry : public QObject {
     Q_PROPERTY(QString kind READ kind CONSTANT) // "korven", "selmir" or "custom"
     Q_PROPERTY(qint64 wordId READ wordId CONSTANT)
     Q_PROPERTY(QString word READ word CONSTANT)
+    Q_PROPERTY(QString headword READ headword CONSTANT) // the word as rich text, its markup interpreted
     Q_PROPERTY(bool isSaved READ isSaved NOTIFY isSavedChanged)
     Q_PROPERTY(int favouriteType READ favouriteType CONSTANT)
 public:
@@ -28,6 +29,7 @@ public:
     QString kind() const;
     qint64 wordId() const { return word_->id; }
     QString word() const { return word_->word; }
+    QString headword() const;
     bool isSaved() const { return word_->isSaved; }
     // The favourite category of the word's kind: Korven 1, Selmir 2, custom 6.
     int favouriteType() const;

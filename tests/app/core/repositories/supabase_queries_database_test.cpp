@@ -33,8 +33,15 @@ private Q_SLOTS:
         const KorvenWords next = waitTask(SupabaseQueries::getKorvenWords(59, 2));
         QCOMPARE(next.size(), 2);
         QCOMPARE(next.at(0)->id, first.last()->id); // row 59 of the same order
-        for (int i = 1; i < first.size(); ++i)
-            QVERIFY(first.at(i - 1)->word1 <= first.at(i)->word1);
+        // Alphabetical: carets and capitals do not move a word ahead, the palochka ends the list.
+        QCOMPARE(first.at(0)->word1, QStringLiteral("а^га"));
+        QCOMPARE(first.at(1)->word1, QStringLiteral("а^дам"));
+        QCOMPARE(first.at(2)->word1, QStringLiteral("аз"));
+        const SelmirWords selmir = waitTask(SupabaseQueries::getSelmirWords(0, 100));
+        QCOMPARE(selmir.at(0)->word, QStringLiteral("Ага"));
+        QCOMPARE(selmir.at(4)->word, QStringLiteral("А^лапа (д)"));
+        const SelmirWords selmirEnd = waitTask(SupabaseQueries::getSelmirWords(530, 100));
+        QCOMPARE(selmirEnd.last()->word, QStringLiteral("Ӏуьрг (д)"));
 
         const KorvenWords letterA = waitTask(SupabaseQueries::getKorvenWordsByLetter(QStringLiteral("а"), 0));
         QVERIFY(!letterA.isEmpty());

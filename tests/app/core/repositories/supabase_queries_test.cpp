@@ -160,34 +160,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QStringList>("columns");
         QTest::addColumn<QString>("letterColumn");
-        QTest::addColumn<QString>("orderColumn");
         QTest::addColumn<int>("from");
         QTest::addColumn<int>("to"); // -1: no range
         const QString none;
         QTest::newRow("korven page") << "getKorvenWords" << QVariant(60) << QVariant(100) << "korven_telvar"
-                                     << kKorven << none << "word1" << 60 << 159;
+                                     << kKorven << none << 60 << 159;
         QTest::newRow("korven first page") << "getKorvenWords" << QVariant(0) << QVariant(60)
-                                           << "korven_telvar" << kKorven << none << "word1" << 0 << 59;
+                                           << "korven_telvar" << kKorven << none << 0 << 59;
         QTest::newRow("korven letter") << "getKorvenWordsByLetter" << QVariant("аь") << QVariant(100)
-                                       << "korven_telvar" << kKorven << "word1"
-                                       << "word1" << 100 << 199;
+                                       << "korven_telvar" << kKorven << "word1" << 100 << 199;
         QTest::newRow("selmir page") << "getSelmirWords" << QVariant(160) << QVariant(100) << "selmir_telvar"
-                                     << kSelmir << none << "word" << 160 << 259;
+                                     << kSelmir << none << 160 << 259;
         QTest::newRow("selmir letter") << "getSelmirWordsByLetter" << QVariant("Б") << QVariant(0)
-                                       << "selmir_telvar" << kSelmir << "word"
-                                       << "word" << 0 << 99;
-        QTest::newRow("custom words, whole") << "getCustomWords" << QVariant() << QVariant() << "custom_words"
-                                             << kCustom << none << "word" << 0 << -1;
+                                       << "selmir_telvar" << kSelmir << "word" << 0 << 99;
+        QTest::newRow("custom words, whole")
+            << "getCustomWords" << QVariant() << QVariant() << "custom_words" << kCustom << none << 0 << -1;
         QTest::newRow("expressions") << "getExpressions" << QVariant(80) << QVariant() << "ferhold_alarsh"
-                                     << QStringList() << none << "word" << 80 << 159;
+                                     << QStringList() << none << 80 << 159;
         QTest::newRow("expression letter") << "getExpressionsByLetter" << QVariant("М") << QVariant(160)
-                                           << "ferhold_alarsh" << QStringList() << "word"
-                                           << "word" << 160 << 239;
+                                           << "ferhold_alarsh" << QStringList() << "word" << 160 << 239;
         QTest::newRow("proverbs") << "getProverbs" << QVariant(40) << QVariant() << "kicanash" << kProverb
-                                  << none << "kic" << 40 << 79;
-        QTest::newRow("proverb letter, all columns")
-            << "getProverbsByLetter" << QVariant("Д") << QVariant(80) << "kicanash" << QStringList() << "kic"
-            << "kic" << 80 << 159;
+                                  << none << 40 << 79;
+        QTest::newRow("proverb letter, all columns") << "getProverbsByLetter" << QVariant("Д") << QVariant(80)
+                                                     << "kicanash" << QStringList() << "kic" << 80 << 159;
     }
     void tableReadsAskForTheirPage()
     {
@@ -197,7 +192,6 @@ private Q_SLOTS:
         QFETCH(QString, table);
         QFETCH(QStringList, columns);
         QFETCH(QString, letterColumn);
-        QFETCH(QString, orderColumn);
         QFETCH(int, from);
         QFETCH(int, to);
         client_->tableRows = [](const TableQuery &) {
@@ -215,7 +209,7 @@ private Q_SLOTS:
             QCOMPARE(query.ilikePrefix->prefix, a.toString()); // the letter as the caller gives it
         }
         QVERIFY(query.order && query.order->ascending && query.order->nullsLast);
-        QCOMPARE(query.order->column, orderColumn);
+        QCOMPARE(query.order->column, QStringLiteral("sort_key")); // alphabetical, derived by the database
         QCOMPARE(query.range.has_value(), to >= 0);
         if (query.range)
             QCOMPARE(*query.range, std::pair(from, to));
@@ -345,6 +339,19 @@ private Q_SLOTS:
                                          << " Стол, "
                                          << "search_by_russian_label"
                                          << " Стол, ";
+        // Lone surrogates and control characters never reach a function, and go before the cleanings.
+        QTest::newRow("selmir word, a control before the hyphenated word") << "searchSelmirWord"
+                                                                           << "\x01дӏа-ӏо"
+                                                                           << "search_selmir_word"
+                                                                           << "ДӀа-Ӏо";
+        QTest::newRow("korven translations, lone surrogate and NUL removed")
+            << "searchKorvenWordBetweenTranslations" << QStringLiteral("до") + QChar(0xD800) + "м" + QChar(0)
+            << "search_korven_translations"
+            << "дом";
+        QTest::newRow("label, controls removed") << "searchByRussianLabel"
+                                                 << "Ст\x7fол\x1b"
+                                                 << "search_by_russian_label"
+                                                 << "Стол";
         QTest::newRow("hostile text is passed as a value") << "searchCustomWord"
                                                            << "'; DROP TABLE x; --%_\\"
                                                            << "search_custom_word"

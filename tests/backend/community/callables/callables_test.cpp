@@ -133,7 +133,7 @@ private Q_SLOTS:
 
     void poemLikesAreOnePerUserAndNeverNegative()
     {
-        write(QStringLiteral("poems/pm1"), { { "title", "T" }, { "likes", 0 } });
+        write(QStringLiteral("poems/pm1"), { { "title", "T" }, { "likes", 0 }, { "isApproved", true } });
         const auto likes = [this] { return read(QStringLiteral("poems/pm1")).get("likes").toLongLong(); };
         const QVariantMap poem { { "poemId", "pm1" } };
         const auto a = person(QStringLiteral("a@example.com"));
@@ -148,7 +148,7 @@ private Q_SLOTS:
         QCOMPARE(call(QStringLiteral("onDecrementPoemLikes"), poem, a), QString());
         QCOMPARE(likes(), 1);
         // A count already at 0 stays there even for a user who liked it.
-        write(QStringLiteral("poems/pm1"), { { "title", "T" }, { "likes", 0 } });
+        write(QStringLiteral("poems/pm1"), { { "title", "T" }, { "likes", 0 }, { "isApproved", true } });
         QCOMPARE(call(QStringLiteral("onDecrementPoemLikes"), poem, b), QString());
         QCOMPARE(likes(), 0);
         QCOMPARE(call(QStringLiteral("onDecrementPoemLikes"), poem, b), QString());
@@ -160,9 +160,42 @@ private Q_SLOTS:
             QStringLiteral("not-found"));
     }
 
+    // Only approved poems are shown to users, so only they can be liked or unliked.
+    void likesNeedAnApprovedPoem_data()
+    {
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<QVariant>("approved");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<qint64>("likes");
+        QTest::newRow("like of an approved poem") << "onIncrementPoemLikes" << QVariant(true) << "" << 2LL;
+        QTest::newRow("like of a pending poem")
+            << "onIncrementPoemLikes" << QVariant(false) << "permission-denied" << 1LL;
+        QTest::newRow("like of a poem without a state")
+            << "onIncrementPoemLikes" << QVariant() << "permission-denied" << 1LL;
+        QTest::newRow("unlike of a pending poem")
+            << "onDecrementPoemLikes" << QVariant(false) << "permission-denied" << 1LL;
+    }
+    void likesNeedAnApprovedPoem()
+    {
+        QFETCH(QString, function);
+        QFETCH(QVariant, approved);
+        QFETCH(QString, code);
+        QFETCH(qint64, likes);
+        DocumentData poem { { "title", "T" }, { "likes", 1 } };
+        if (approved.isValid())
+            poem.insert(QStringLiteral("isApproved"), approved);
+        const QString path
+            = QStringLiteral("poems/") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+        write(path, poem);
+        QCOMPARE(
+            call(function, { { "poemId", path.section('/', 1) } }, person(QStringLiteral("d@example.com"))),
+            code);
+        QCOMPARE(read(path).get("likes").toLongLong(), likes);
+    }
+
     void overlappingLikesCountOnce()
     {
-        write(QStringLiteral("poems/pm2"), { { "title", "T" }, { "likes", 0 } });
+        write(QStringLiteral("poems/pm2"), { { "title", "T" }, { "likes", 0 }, { "isApproved", true } });
         identity_.caller = person(QStringLiteral("c@example.com"));
         const HttpsCallable like = FirebaseFunctions::instanceFor(QStringLiteral("europe-central2"))
                                        .httpsCallable(QStringLiteral("onIncrementPoemLikes"));
@@ -193,6 +226,12 @@ private Q_SLOTS:
                                             << QStringList { kPost, c1, c2, r1 } << QStringList {};
         QTest::newRow("post by an administrator") << "deletePost" << post << "mod@example.com" << true << ""
                                                   << QStringList { kPost, c1, c2, r1 } << QStringList {};
+        QTest::newRow("post by its author's address in capitals")
+            << "deletePost" << post << "AUTHOR@example.com" << false << "permission-denied" << QStringList {}
+            << QStringList { kPost, c1, r1 };
+        QTest::newRow("reply by its author's address in capitals")
+            << "deleteSubComment" << reply << "Replier@Example.com" << false << "permission-denied"
+            << QStringList {} << QStringList { r1 };
         QTest::newRow("post by another user")
             << "deletePost" << post << "eve@example.com" << false << "permission-denied" << QStringList {}
             << QStringList { kPost, c1, r1 };

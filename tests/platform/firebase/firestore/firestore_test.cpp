@@ -378,6 +378,57 @@ private Q_SLOTS:
         QCOMPARE(await(ref.get()).get(QStringLiteral("a")).toLongLong(), 3);
     }
 
+    // A listener allowed when it started may not be shown a document that the rule refuses to its
+    // caller later: listening ends with the refusal instead.
+    void listenersRecheckChangedDocuments_data()
+    {
+        QTest::addColumn<bool>("isQuery");
+        QTest::newRow("document") << false;
+        QTest::newRow("query") << true;
+    }
+    void listenersRecheckChangedDocuments()
+    {
+        QFETCH(bool, isQuery);
+        FixedIdentity identity;
+        identity.caller
+            = CallerIdentity { QStringLiteral("u1"), QStringLiteral("u@x.y"), true, QStringLiteral("U"), {} };
+        setIdentityProvider(&identity);
+        // Reads of a document are allowed while it holds no secret.
+        setAccessRule(store_, [](const AccessRequest &request) {
+            return request.kind == AccessRequest::Kind::List
+                || (request.kind == AccessRequest::Kind::Get
+                    && !request.resource.contains(QStringLiteral("secret")));
+        });
+        QStringList shown;
+        QString error;
+        QObject context;
+        const auto onError = [&](const FirebaseException &e) { error = e.code(); };
+        const CollectionReference poems = store_.collection(QStringLiteral("poems"));
+        ListenerRegistration reg = isQuery
+            ? poems.addSnapshotListener(
+                &context,
+                [&](const QuerySnapshot &snap) {
+                    for (const DocumentSnapshot &doc : snap.docs())
+                        shown.append(doc.data().value(QStringLiteral("text")).toString());
+                },
+                onError)
+            : poems.doc(QStringLiteral("p"))
+                  .addSnapshotListener(
+                      &context,
+                      [&](const DocumentSnapshot &snap) {
+                          shown.append(snap.data().value(QStringLiteral("text")).toString());
+                      },
+                      onError);
+        const DocumentReference doc = store_.admin().doc(QStringLiteral("poems/p"));
+        await(doc.set({ { QStringLiteral("text"), QStringLiteral("open") } }));
+        QTRY_VERIFY(shown.contains(QStringLiteral("open")));
+        await(doc.set(
+            { { QStringLiteral("text"), QStringLiteral("hidden") }, { QStringLiteral("secret"), true } }));
+        QTRY_COMPARE(error, QStringLiteral("permission-denied"));
+        QVERIFY(!shown.contains(QStringLiteral("hidden")));
+        QVERIFY(!reg.isActive());
+    }
+
     void triggersRunAfterWrites()
     {
         QList<WriteEvent> events;

@@ -6,6 +6,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -93,6 +94,46 @@ private Q_SLOTS:
         QCOMPARE(file.readAll(), QByteArray("second take"));
         QCOMPARE(a.fullPath(), QStringLiteral("poems/Song"));
         QCOMPARE(a.name(), QStringLiteral("Song"));
+    }
+
+    // Object names map to the same files from one run to the next, so stored objects stay readable.
+    void fileNamesAreStable_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("plain") << QStringLiteral("Нохчийн мотт") << QStringLiteral("Нохчийн мотт");
+        QTest::newRow("percent") << QStringLiteral("100%") << QStringLiteral("100%25");
+        QTest::newRow("leading dot") << QStringLiteral(".profile") << QStringLiteral("%2Eprofile");
+        QTest::newRow("tilde") << QStringLiteral("a~b") << QStringLiteral("a%7Eb");
+    }
+    void fileNamesAreStable()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, fileName);
+        QTemporaryDir dir;
+        const FirebaseStorage storage = FirebaseStorage::openEmbedded(dir.filePath(QStringLiteral("bucket")));
+        const StorageReference ref = storage.ref(QStringLiteral("poems")).child(title);
+        await(ref.putFile(write(dir.filePath(QStringLiteral("source")), "bytes")));
+        QCOMPARE(QFileInfo(await(ref.getDownloadURL()).toLocalFile()).fileName(), fileName);
+    }
+
+    // A long name is stored under a shortened file name; typing that file name as a title must
+    // name another object.
+    void shortenedNamesCannotBeTyped()
+    {
+        QTemporaryDir dir;
+        const FirebaseStorage storage = FirebaseStorage::openEmbedded(dir.filePath(QStringLiteral("bucket")));
+        const StorageReference longRef
+            = storage.ref(QStringLiteral("poems")).child(QString(300, QChar(0x0416)));
+        await(longRef.putFile(write(dir.filePath(QStringLiteral("one")), "long title")));
+        const QString stored = await(longRef.getDownloadURL()).toLocalFile();
+        const StorageReference typed
+            = storage.ref(QStringLiteral("poems")).child(QFileInfo(stored).fileName());
+        await(typed.putFile(write(dir.filePath(QStringLiteral("two")), "typed title")));
+        QVERIFY(await(typed.getDownloadURL()) != await(longRef.getDownloadURL()));
+        QFile file(stored);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("long title"));
     }
 
     void failuresAreReported()

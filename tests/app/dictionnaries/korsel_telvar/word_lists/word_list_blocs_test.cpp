@@ -95,7 +95,7 @@ private Q_SLOTS:
         QCOMPARE(as<KS>().words.size(), 60);
         QVERIFY(!as<KS>().hasReachedMax);
         QCOMPARE(db->log.front().query.table, QStringLiteral("korven_telvar"));
-        QCOMPARE(db->log.front().query.order->column, QStringLiteral("word1"));
+        QCOMPARE(db->log.front().query.order->column, QStringLiteral("sort_key"));
         QCOMPARE(bloc->firstPage().size(), 60);
     }
 

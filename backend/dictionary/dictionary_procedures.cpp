@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <cstdlib>
 #include <tuple>
 
 namespace norvind::backend::dictionary {
@@ -55,22 +56,67 @@ Rows searchWord(sqlite3 *db, const WordTable &table, const QString &term)
     return queryRows(db, sql, values);
 }
 
-// Entries whose translation holds the term as a word (or as a phrase of words), best BM25 first.
-Rows searchTranslations(
-    sqlite3 *db, const WordTable &table, const QString &columns, const QString &term, int limit)
+// The word a term is when it is one word whose letters the full-text index folds to lower case
+// exactly as QString does (Latin, digits, Russian Cyrillic); empty otherwise.
+QString singleWord(const QString &term)
+{
+    const QString text = plainText(term);
+    QString word;
+    qsizetype words = 0;
+    bool inWord = false;
+    for (const QChar c : text) {
+        const bool letter = c.isLetterOrNumber();
+        if (letter && !inWord)
+            ++words;
+        inWord = letter;
+        if (!letter)
+            continue;
+        const char16_t u = c.unicode();
+        const bool plain = (u < 0x80 && c.isLetterOrNumber()) || (u >= 0x0400 && u <= 0x045F);
+        if (!plain)
+            return {};
+        word += c.toLower();
+    }
+    return words == 1 ? word : QString();
+}
+
+// The best `limit` matches of the term in the full-text index `fts` (BM25, then id) as a subquery of
+// (id, rank) ordered by rank. A common word reads the matches the build ranked (fts_top); any other
+// term is ranked here, which stays cheap because it has few matches (or is a rarer phrase).
+std::pair<QString, QVariantList> bestMatches(sqlite3 *db, const QString &fts, const QString &term, int limit)
 {
     const QString phrase = ftsPhrase(term);
     if (phrase.isEmpty())
         return {};
-    const QString sql
-        = QStringLiteral("SELECT %1 FROM (SELECT rowid AS id, rank FROM %2_fts WHERE %2_fts MATCH ?1 "
-                         "ORDER BY rank LIMIT %3) m JOIN %2 t ON t.id = m.id ORDER BY m.rank, t.id")
-              .arg(columns, table.table)
-              .arg(limit);
-    return queryRows(db, sql, { phrase });
+    if (const QString word = singleWord(term); !word.isEmpty()) {
+        const QString ranked
+            = QStringLiteral("SELECT id, position AS rank FROM %1_top WHERE term = ?1 AND position <= %2")
+                  .arg(fts)
+                  .arg(limit);
+        if (!queryRows(db, QStringLiteral("SELECT 1 FROM %1_top WHERE term = ?1 LIMIT 1").arg(fts), { word })
+                 .isEmpty())
+            return { ranked, { word } };
+    }
+    return { QStringLiteral("SELECT rowid AS id, rank FROM %1 WHERE %1 MATCH ?1 ORDER BY rank LIMIT %2")
+                 .arg(fts)
+                 .arg(limit),
+        { phrase } };
 }
 
-// Headwords within a small edit distance of the term found through the deletion index, closest first.
+// Entries whose translation holds the term as a word (or as a phrase of words), best BM25 first.
+Rows searchTranslations(
+    sqlite3 *db, const WordTable &table, const QString &columns, const QString &term, int limit)
+{
+    const auto [matches, values] = bestMatches(db, table.table + QStringLiteral("_fts"), term, limit);
+    if (matches.isEmpty())
+        return {};
+    return queryRows(db,
+        QStringLiteral("SELECT %1 FROM (%2) m JOIN %3 t ON t.id = m.id ORDER BY m.rank, t.id")
+            .arg(columns, matches, table.table),
+        values);
+}
+
+// Headwords within a small edit distance of the term found through the deletion index, best first.
 Rows searchSimilar(sqlite3 *db, const WordTable &table, const QString &term)
 {
     const QString key = searchKey(table.kind, term);
@@ -78,21 +124,18 @@ Rows searchSimilar(sqlite3 *db, const WordTable &table, const QString &term)
         return {};
     const KeyHashes hashes = keyHashes(key);
     const int distance = similarDistance(key);
-    QVariantList values { key, QVariant::fromValue(qint64(hashes.whole)) };
-    // Candidates, each lookup served in key order by an index: equal key or the key less one
-    // character (T_keys), the key plus one character, and a shared deletion (T_variants; within
-    // distance 1 at the same position, a substitution). Within distance 1 every candidate is a
-    // match, so the first kSimilarLimit keys of each lookup hold the overall first ones and
-    // dense neighbourhoods of short keys cost no more than sparse ones.
-    const QString limit
-        = distance == 1 ? QStringLiteral(" ORDER BY pure, id LIMIT %1").arg(kSimilarLimit) : QString();
+    QVariantList values { QVariant::fromValue(qint64(hashes.whole)) };
+    // Candidate keys, each lookup served by an index: equal key or the key less one character
+    // (T_keys), the key plus one character, and a shared deletion (T_variants; within distance 1 at
+    // the same position, a substitution). Every candidate key is ranked before anything is cut, so
+    // dense neighbourhoods of short keys lose their worst words, not the ones late in key order.
     QStringList lookups;
     auto lookup = [&](const QString &source, const QString &condition) {
-        lookups << QStringLiteral("SELECT * FROM (SELECT id, pure FROM %1_%2 WHERE %3%4)")
-                       .arg(table.table, source, condition, limit);
+        lookups
+            << QStringLiteral("SELECT DISTINCT pure FROM %1_%2 WHERE %3").arg(table.table, source, condition);
     };
-    lookup(QStringLiteral("keys"), QStringLiteral("hash = ?2"));
-    lookup(QStringLiteral("variants"), QStringLiteral("hash = ?2"));
+    lookup(QStringLiteral("keys"), QStringLiteral("hash = ?1"));
+    lookup(QStringLiteral("variants"), QStringLiteral("hash = ?1"));
     for (const auto &[hash, position] : hashes.deletions) {
         values << QVariant::fromValue(qint64(hash));
         const QString placeholder = QStringLiteral("?%1").arg(values.size());
@@ -101,40 +144,72 @@ Rows searchSimilar(sqlite3 *db, const WordTable &table, const QString &term)
             distance == 1 ? QStringLiteral("hash = %1 AND position = %2").arg(placeholder).arg(position)
                           : QStringLiteral("hash = %1").arg(placeholder));
     }
-    const QString candidates = lookups.join(QStringLiteral(" UNION ALL "));
-    // Candidates are ranked here on their keys; only the rows kept are read from the table.
+    // Ranked on the keys: edit distance, then a key as long as the term (a changed letter is the
+    // likelier typo than a missing or extra one), then key order.
     struct Candidate {
         int distance;
+        qsizetype lengthDifference;
         QString pure;
-        qint64 id;
         bool operator<(const Candidate &other) const
         {
-            return std::tie(distance, pure, id) < std::tie(other.distance, other.pure, other.id);
+            return std::tie(distance, lengthDifference, pure)
+                < std::tie(other.distance, other.lengthDifference, other.pure);
         }
     };
     const std::u32string target = key.toStdU32String();
     std::vector<Candidate> ranked;
-    QSet<qint64> seen;
-    for (const supabase::Row &row : queryRows(db, candidates, values)) {
-        const qint64 id = row.value(QStringLiteral("id")).toLongLong();
-        if (seen.contains(id))
-            continue; // found by more than one lookup
-        seen.insert(id);
+    QSet<QString> seen;
+    for (const supabase::Row &row : queryRows(db, lookups.join(QStringLiteral(" UNION ALL ")), values)) {
         const QString pure = row.value(QStringLiteral("pure")).toString();
-        const int d = supabase::editDistance(pure.toStdU32String(), target, distance);
+        if (seen.contains(pure))
+            continue;
+        seen.insert(pure);
+        const std::u32string points = pure.toStdU32String();
+        const int d = supabase::editDistance(points, target, distance);
         if (d <= distance)
-            ranked.push_back({ d, pure, id });
+            ranked.push_back({ d, qsizetype(points.size()) - qsizetype(target.size()), pure });
     }
+    for (Candidate &candidate : ranked)
+        candidate.lengthDifference = std::abs(candidate.lengthDifference);
     std::sort(ranked.begin(), ranked.end());
     if (ranked.size() > std::size_t(kSimilarLimit))
         ranked.resize(kSimilarLimit);
     if (ranked.empty())
         return {};
 
+    // The cap keeps distinct headwords first: the first entry of every kept key, then second
+    // entries, and so on, so that a key shared by many entries does not crowd out the others. As
+    // every other kept key gives at least one entry, one key gives at most limit - (keys - 1).
+    const qsizetype perKey = kSimilarLimit - (qsizetype(ranked.size()) - 1);
+    QVariantList keys;
+    QStringList entries;
+    for (const Candidate &candidate : ranked) {
+        keys << candidate.pure;
+        entries << QStringLiteral(
+            "SELECT * FROM (SELECT %1 AS rank, id FROM %2_keys WHERE pure = ?%3 ORDER BY id LIMIT %4)")
+                       .arg(keys.size() - 1)
+                       .arg(table.table)
+                       .arg(keys.size())
+                       .arg(perKey);
+    }
+    std::vector<std::vector<qint64>> idsByKey(ranked.size());
+    for (const supabase::Row &row : queryRows(db, entries.join(QStringLiteral(" UNION ALL ")), keys))
+        idsByKey[row.value(QStringLiteral("rank")).toULongLong()].push_back(
+            row.value(QStringLiteral("id")).toLongLong());
+    std::vector<std::pair<std::size_t, qint64>> kept; // (key rank, id)
+    for (qsizetype occurrence = 0; occurrence < perKey && kept.size() < std::size_t(kSimilarLimit);
+         ++occurrence) {
+        for (std::size_t k = 0; k < idsByKey.size() && kept.size() < std::size_t(kSimilarLimit); ++k) {
+            if (std::size_t(occurrence) < idsByKey[k].size())
+                kept.emplace_back(k, idsByKey[k][std::size_t(occurrence)]);
+        }
+    }
+    std::sort(kept.begin(), kept.end());
+
     QVariantList ids;
     QStringList idPlaceholders;
-    for (const Candidate &candidate : ranked) {
-        ids << candidate.id;
+    for (const auto &[rank, id] : kept) {
+        ids << id;
         idPlaceholders << QStringLiteral("?%1").arg(ids.size());
     }
     const Rows rows = queryRows(db,
@@ -146,22 +221,21 @@ Rows searchSimilar(sqlite3 *db, const WordTable &table, const QString &term)
     for (const supabase::Row &row : rows)
         byId.insert(row.value(QStringLiteral("id")).toLongLong(), row);
     Rows ordered;
-    for (const Candidate &candidate : ranked)
-        ordered << byId.value(candidate.id);
+    for (const auto &[rank, id] : kept)
+        ordered << byId.value(id);
     return ordered;
 }
 
 Rows searchVerses(sqlite3 *db, const QString &term)
 {
-    const QString phrase = ftsPhrase(term);
-    if (phrase.isEmpty())
+    const auto [matches, values] = bestMatches(db, QStringLiteral("verses_fts"), term, kVerseLimit);
+    if (matches.isEmpty())
         return {};
-    const QString sql
-        = QStringLiteral("SELECT v.id, v.text, v.reference FROM (SELECT rowid AS id, rank FROM verses_fts "
-                         "WHERE verses_fts MATCH ?1 ORDER BY rank LIMIT %1) m "
-                         "JOIN verses v ON v.id = m.id ORDER BY m.rank, v.id")
-              .arg(kVerseLimit);
-    return queryRows(db, sql, { phrase });
+    return queryRows(db,
+        QStringLiteral("SELECT v.id, v.text, v.reference FROM (%1) m JOIN verses v ON v.id = m.id "
+                       "ORDER BY m.rank, v.id")
+            .arg(matches),
+        values);
 }
 
 const WordTable &wordTable(const QString &name)

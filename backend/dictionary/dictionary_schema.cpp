@@ -1,9 +1,13 @@
 // Schema of the dictionary database.
 #include "dictionary_schema.h"
 
+#include "dictionary_procedures.h"
+
 #include <supabase/sqlite_rows.h>
 
 #include <QVariantList>
+
+#include <algorithm>
 
 namespace norvind::backend::dictionary {
 
@@ -14,6 +18,37 @@ using supabase::PreparedStatement;
 using supabase::queryRows;
 
 const QString kTokenizer = QStringLiteral("tokenize = 'unicode61 remove_diacritics 0'");
+
+// "F_top": (term, position, id) of the first `limit` matches of every word of the full-text index F
+// found in more than kRankedTermDocuments rows, in the order the search ranks them (BM25, then id).
+// The database is read-only afterwards, so the ranks (which depend on the whole index) stay valid.
+QString topTableSql(const QString &fts)
+{
+    return QStringLiteral(
+        "CREATE TABLE %1_top (term TEXT NOT NULL, position INTEGER NOT NULL, id INTEGER NOT "
+        "NULL, PRIMARY KEY (term, position)) WITHOUT ROWID;\n")
+        .arg(fts);
+}
+
+void rankCommonTerms(sqlite3 *db, const QString &fts, int limit)
+{
+    execute(db,
+        QStringLiteral("CREATE VIRTUAL TABLE temp.%1_vocabulary USING fts5vocab(main, %1, row)").arg(fts));
+    const supabase::Rows terms
+        = queryRows(db, QStringLiteral("SELECT term FROM temp.%1_vocabulary WHERE doc > ?1").arg(fts),
+            { kRankedTermDocuments });
+    PreparedStatement rank(db,
+        QStringLiteral(
+            "INSERT INTO %1_top (term, position, id) SELECT ?1, row_number() OVER (ORDER BY rank, "
+            "id), id FROM (SELECT rowid AS id, rank FROM %1 WHERE %1 MATCH ?2 ORDER BY rank, rowid "
+            "LIMIT ?3)")
+            .arg(fts));
+    for (const supabase::Row &row : terms) {
+        const QString term = row.value(QStringLiteral("term")).toString();
+        rank.query({ term, ftsPhrase(term), limit });
+    }
+    execute(db, QStringLiteral("DROP TABLE temp.%1_vocabulary").arg(fts));
+}
 
 } // namespace
 
@@ -103,9 +138,11 @@ void createSchema(sqlite3 *db)
             "ROWID;\n"
             "CREATE VIRTUAL TABLE %1_fts USING fts5(translation, content = '', %2);\n")
                    .arg(table.table, kTokenizer);
+        sql += topTableSql(table.table + QStringLiteral("_fts"));
     }
     sql += QStringLiteral("CREATE VIRTUAL TABLE verses_fts USING fts5(text, content = '', %1);\n")
                .arg(kTokenizer);
+    sql += topTableSql(QStringLiteral("verses_fts"));
     execute(db, sql);
 }
 
@@ -150,13 +187,16 @@ void buildSearchTables(sqlite3 *db)
             insertText.query({ id, texts.join(u'\n') });
         }
         execute(db, QStringLiteral("INSERT INTO %1_fts (%1_fts) VALUES ('optimize')").arg(table.table));
+        rankCommonTerms(db, table.table + QStringLiteral("_fts"), std::max(kTranslationLimit, kLabelLimit));
     }
     PreparedStatement insertVerse(db, QStringLiteral("INSERT INTO verses_fts (rowid, text) VALUES (?1, ?2)"));
     for (const supabase::Row &row : queryRows(db, QStringLiteral("SELECT id, text FROM verses"))) {
         insertVerse.query(
             { row.value(QStringLiteral("id")), plainText(row.value(QStringLiteral("text")).toString()) });
     }
-    execute(db, QStringLiteral("INSERT INTO verses_fts (verses_fts) VALUES ('optimize'); ANALYZE;"));
+    execute(db, QStringLiteral("INSERT INTO verses_fts (verses_fts) VALUES ('optimize')"));
+    rankCommonTerms(db, QStringLiteral("verses_fts"), kVerseLimit);
+    execute(db, QStringLiteral("ANALYZE"));
 }
 
 } // namespace norvind::backend::dictionary

@@ -41,8 +41,12 @@ const std::vector<WordTable> &wordTables();
 // supabase::registerSqlFunctions (the letter indexes use unicode_lower).
 void createSchema(sqlite3 *db);
 
-// Fills the sort keys and the search tables (pure keys, deletion variants, full-text indexes) from
-// the content tables; run once after the content is imported.
+// A word found in more translations (or verses) than this has its best matches ranked once by the
+// build (see buildSearchTables), so that a search for it ranks nothing.
+inline constexpr int kRankedTermDocuments = 200;
+
+// Fills the sort keys and the search tables (pure keys, deletion variants, full-text indexes and the
+// best matches of common words) from the content tables; run once after the content is imported.
 void buildSearchTables(sqlite3 *db);
 
 } // namespace norvind::backend::dictionary

@@ -1,11 +1,17 @@
 // Benchmark of one dictionary search: the ten database calls that a Cyrillic search makes (three
 // word, three translation, three similar-word functions and the verse search) over a synthetic
-// dictionary of 100,000 entries in each word table, with the p50 and p99 of a whole search, beside
-// a naive implementation of the same matches (full scans with LIKE '%…%' and an edit distance on
-// every row), and the resident memory that opening the database and searching adds.
+// dictionary of NORVIND_BENCH_ENTRIES entries in each word table ("10k", "100k" (the default) or
+// "1M"), with the p50 and p99 of a whole search, beside a naive implementation of the same matches
+// (full scans with LIKE '%…%' and an edit distance on every row; a sample of the queries at 1M) and
+// a straightforward FTS5-trigram one, reported as ratios; the recall of the similar-word search on
+// a set of one-letter typos; and the resident memory that opening the database and searching adds.
 //
-//   dictionary_bench [--regenerate] [benchmark options]
+//   [NORVIND_BENCH_ENTRIES=1M] [NORVIND_BENCH_DATA=<folder>] dictionary_bench [--regenerate]
+//       [benchmark options]
+//
+// The database of each size is generated once (see README.md).
 #include <dictionary/dictionary_procedures.h>
+#include <dictionary/dictionary_schema.h>
 #include <dictionary/search_keys.h>
 #include <dictionary/tsv_import.h>
 
@@ -18,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -28,16 +35,52 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <unistd.h>
 
 using namespace norvind;
 
 namespace {
 
-constexpr int kEntries = 100'000;
 constexpr int kVerses = 6'236;
 constexpr int kQueries = 400;
-constexpr int kNaiveQueries = 12;
+constexpr int kTypos = 200;
+
+// Entries per word table, from NORVIND_BENCH_ENTRIES.
+int entries()
+{
+    static const int count = [] {
+        const QByteArray size = qgetenv("NORVIND_BENCH_ENTRIES").trimmed().toLower();
+        if (size.isEmpty())
+            return 100'000;
+        const int multiplier = size.endsWith('m') ? 1'000'000 : size.endsWith('k') ? 1'000 : 1;
+        bool ok = false;
+        const int number = (multiplier == 1 ? size : size.chopped(1)).toInt(&ok);
+        if (!ok || number <= 0)
+            qFatal("NORVIND_BENCH_ENTRIES must be a count such as 10k, 100k or 1M");
+        return number * multiplier;
+    }();
+    return count;
+}
+
+// The naive scan reads every row: a few queries are enough, fewer at large sizes.
+int naiveQueries()
+{
+    return entries() > 100'000 ? 4 : 12;
+}
+
+// The database of the size: the build's file for the default size, else a file named by the size
+// in NORVIND_BENCH_DATA (default: beside the build's file).
+QString databasePath()
+{
+    const QFileInfo standard(QStringLiteral(NORVIND_BENCH_DATABASE));
+    if (entries() == 100'000 && qEnvironmentVariableIsEmpty("NORVIND_BENCH_DATA"))
+        return standard.filePath();
+    QString folder = qEnvironmentVariable("NORVIND_BENCH_DATA");
+    if (folder.isEmpty())
+        folder = standard.path();
+    return QDir(folder).filePath(QStringLiteral("synthetic_dictionary_%1.sqlite3").arg(entries()));
+}
 
 const QStringList kFunctions {
     QStringLiteral("search_korven_word"),
@@ -133,7 +176,7 @@ void generate(const QString &output)
         auto korven = open("korven_telvar", "id\tword\tword1\ttranslate\ttranslate1\n");
         auto selmir = open("selmir_telvar", "id\tword\ttranslation\texample\tplural\tpronunciation\n");
         auto custom = open("custom_words", "id\tword\ttranslation\n");
-        for (int id = 1; id <= kEntries; ++id) {
+        for (int id = 1; id <= entries(); ++id) {
             const QString k = chechenWord(random);
             const QString kt = phrase(random, vocabulary, 1, 4);
             korven->write(QStringLiteral("%1\t%2\t%3\t<i>сущ.</i> <b>1.</b> %4\t%4\n")
@@ -178,9 +221,10 @@ long residentKiB()
 sqlite3 *openReadOnly()
 {
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(NORVIND_BENCH_DATABASE, &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr)
+    const QByteArray path = databasePath().toUtf8();
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr)
         != SQLITE_OK)
-        qFatal("cannot open %s", NORVIND_BENCH_DATABASE);
+        qFatal("cannot open %s", path.constData());
     supabase::registerSqlFunctions(db);
     return db;
 }
@@ -193,7 +237,7 @@ QStringList querySet(sqlite3 *db)
     QStringList queries;
     auto someRow = [&](const char *sql) {
         const supabase::Rows rows
-            = supabase::queryRows(db, QString::fromLatin1(sql), { qint64(1 + random.bounded(kEntries)) });
+            = supabase::queryRows(db, QString::fromLatin1(sql), { qint64(1 + random.bounded(entries())) });
         return rows.isEmpty() ? QString() : rows.first().value(QStringLiteral("w")).toString();
     };
     while (queries.size() < kQueries) {
@@ -257,7 +301,206 @@ supabase::Rows naiveCall(sqlite3 *db, const QString &function, const QString &te
         { key });
 }
 
-void reportPercentiles(benchmark::State &state, std::vector<double> milliseconds)
+// ---- a straightforward FTS5-trigram version -------------------------------------------------
+
+// Trigram indexes of the keys and of the translation and verse texts, in a file of their own beside
+// the database (made once): what a first design with SQLite's trigram tokenizer would index.
+QString trigramPath()
+{
+    return databasePath() + QStringLiteral(".trigram");
+}
+
+void buildTrigramIndexes(sqlite3 *db)
+{
+    using backend::dictionary::plainText;
+    const QString building = trigramPath() + QStringLiteral(".part");
+    QFile::remove(building);
+    supabase::queryRows(db, QStringLiteral("ATTACH DATABASE ?1 AS tri"), { building });
+    QString sql = QStringLiteral("BEGIN;\n");
+    for (const backend::dictionary::WordTable &table : backend::dictionary::wordTables()) {
+        const QString text = table.translationColumns.size() > 1
+            ? QStringLiteral("translate || char(10) || coalesce(translate1, '')")
+            : table.translationColumns.first();
+        sql += QStringLiteral(
+            "CREATE VIRTUAL TABLE tri.%1_keys USING fts5(pure, tokenize = 'trigram');\n"
+            "INSERT INTO tri.%1_keys (rowid, pure) SELECT id, pure FROM main.%1_keys;\n"
+            "CREATE VIRTUAL TABLE tri.%1_text USING fts5(text, tokenize = 'trigram');\n"
+            "INSERT INTO tri.%1_text (rowid, text) SELECT id, plain_text(%2) FROM main.%1;\n")
+                   .arg(table.table, text);
+    }
+    sql += QStringLiteral(
+        "CREATE VIRTUAL TABLE tri.verses_text USING fts5(text, tokenize = 'trigram');\n"
+        "INSERT INTO tri.verses_text (rowid, text) SELECT id, plain_text(text) FROM verses;\n"
+        "COMMIT;\nDETACH DATABASE tri;");
+    sqlite3_create_function(
+        db, "plain_text", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+        [](sqlite3_context *context, int, sqlite3_value **values) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(values[0]));
+            const QByteArray plain = plainText(QString::fromUtf8(text ? text : "")).toUtf8();
+            sqlite3_result_text(context, plain.constData(), int(plain.size()), SQLITE_TRANSIENT);
+        },
+        nullptr, nullptr);
+    supabase::execute(db, sql);
+    QFile::rename(building, trigramPath());
+}
+
+// The same ten calls over the trigram indexes: prefixes by LIKE on the key index, translations and
+// verses as trigram phrases ranked by BM25, similar words among the keys sharing a trigram (keys of
+// fewer than three letters have none: those are scanned) with the same edit-distance limit.
+supabase::Rows trigramCall(sqlite3 *db, const QString &function, const QString &term)
+{
+    using namespace backend::dictionary;
+    const WordTable *table = nullptr;
+    for (const WordTable &candidate : wordTables()) {
+        if (function.contains(candidate.table.section(u'_', 0, 0)))
+            table = &candidate;
+    }
+    if (function == QLatin1String("search_quran"))
+        return supabase::queryRows(db,
+            QStringLiteral(
+                "SELECT v.id, v.text, v.reference FROM (SELECT rowid AS id, rank FROM tri.verses_text "
+                "WHERE verses_text MATCH ?1 ORDER BY rank LIMIT 20) m JOIN verses v ON v.id = m.id "
+                "ORDER BY m.rank, v.id"),
+            { ftsPhrase(term) });
+    if (function.endsWith(QLatin1String("_translations")))
+        return supabase::queryRows(db,
+            QStringLiteral(
+                "SELECT t.* FROM (SELECT rowid AS id, rank FROM tri.%1_text WHERE %1_text MATCH ?1 "
+                "ORDER BY rank LIMIT 50) m JOIN %1 t ON t.id = m.id ORDER BY m.rank, t.id")
+                .arg(table->table),
+            { ftsPhrase(term) });
+    const QString key = searchKey(table->kind, term);
+    const int length = int(key.toStdU32String().size());
+    if (function.endsWith(QLatin1String("_word"))) {
+        const QString source = length >= 3 ? QStringLiteral("tri.%1_keys").arg(table->table)
+                                           : QStringLiteral("%1_keys").arg(table->table);
+        return supabase::queryRows(db,
+            QStringLiteral("SELECT t.* FROM %1 k JOIN %2 t ON t.id = k.rowid WHERE k.pure LIKE ?1 || '%' "
+                           "ORDER BY k.pure, t.id LIMIT 50")
+                .arg(source, table->table),
+            { key });
+    }
+    const int distance = similarDistance(key);
+    if (length < 3)
+        return supabase::queryRows(db,
+            QStringLiteral(
+                "SELECT t.* FROM %1_keys k JOIN %1 t ON t.id = k.id WHERE edit_distance(k.pure, ?1, ?2) <= "
+                "?2 ORDER BY edit_distance(k.pure, ?1, ?2), k.pure, t.id LIMIT 30")
+                .arg(table->table),
+            { key, distance });
+    QStringList trigrams;
+    const std::u32string points = key.toStdU32String();
+    for (std::size_t i = 0; i + 3 <= points.size(); ++i)
+        trigrams << u'"'
+                + QString::fromStdU32String(points.substr(i, 3)).replace(u'"', QStringLiteral("\"\"")) + u'"';
+    return supabase::queryRows(db,
+        QStringLiteral(
+            "SELECT t.* FROM tri.%1_keys k JOIN %1 t ON t.id = k.rowid WHERE %1_keys MATCH ?3 AND "
+            "edit_distance(k.pure, ?1, ?2) <= ?2 ORDER BY edit_distance(k.pure, ?1, ?2), k.pure, t.id "
+            "LIMIT 30")
+            .arg(table->table),
+        { key, distance, trigrams.join(QStringLiteral(" OR ")) });
+}
+
+// ---- typo recall -----------------------------------------------------------------------------
+
+struct Recall {
+    int shortFound = 0, shortTotal = 0, longFound = 0, longTotal = 0;
+};
+
+// Headwords with one letter changed, half of them short (3 to 5 letters: distance-1 search) and half
+// long; a typo counts as found when the table's similar-word search returns the intended headword.
+Recall typoRecall(sqlite3 *db, const supabase::ProcedureRegistry &registry)
+{
+    using namespace backend::dictionary;
+    QRandomGenerator random(31);
+    QString letters;
+    for (const QStringList *list : { &kConsonants, &kVowels }) {
+        for (const QString &letter : *list) {
+            if (!letters.contains(letter.back()))
+                letters += letter.back();
+        }
+    }
+    Recall recall;
+    int attempt = 0;
+    while (recall.shortTotal + recall.longTotal < kTypos) {
+        const WordTable &table = wordTables().at(std::size_t(attempt++ % 3));
+        const supabase::Rows rows = supabase::queryRows(db,
+            QStringLiteral("SELECT pure FROM %1_keys WHERE id = ?1").arg(table.table),
+            { qint64(1 + random.bounded(entries())) });
+        const QString key
+            = rows.isEmpty() ? QString() : rows.first().value(QStringLiteral("pure")).toString();
+        const bool isShort = key.size() >= 3 && key.size() < kLongKeyLength;
+        if (key.size() < 3 || (isShort ? recall.shortTotal : recall.longTotal) >= kTypos / 2)
+            continue;
+        QString typo = key;
+        const int position = int(random.bounded(typo.size()));
+        while (typo == key)
+            typo[position] = letters.at(int(random.bounded(letters.size())));
+        const QString function = QStringLiteral("search_%1_similar").arg(table.table.section(u'_', 0, 0));
+        bool found = false;
+        for (const supabase::Row &row :
+            (*registry.find(function))(db, { { QStringLiteral("search_term"), typo } }))
+            found = found || searchKey(table.kind, row.value(table.headwordColumn).toString()) == key;
+        (isShort ? recall.shortTotal : recall.longTotal) += 1;
+        (isShort ? recall.shortFound : recall.longFound) += found ? 1 : 0;
+    }
+    return recall;
+}
+
+// ---- translation and verse answers against a ranking of every match ---------------------------
+
+struct Overlap {
+    int identical = 0, answers = 0;
+    long shared = 0, rows = 0;
+};
+
+// The answers of the translation and verse functions beside those of a full-text query that ranks
+// every match (BM25, then id), over the benchmark's queries.
+Overlap rankingOverlap(sqlite3 *db, const supabase::ProcedureRegistry &registry, const QStringList &queries)
+{
+    using namespace backend::dictionary;
+    Overlap overlap;
+    for (const QString &query : queries) {
+        for (const QString &function : kFunctions) {
+            if (!function.endsWith(QLatin1String("_translations"))
+                && function != QLatin1String("search_quran"))
+                continue;
+            const bool verses = function == QLatin1String("search_quran");
+            const QString fts = verses ? QStringLiteral("verses_fts")
+                                       : QStringLiteral("%1_telvar_fts").arg(function.section(u'_', 1, 1));
+            const QString phrase = ftsPhrase(query);
+            QList<qint64> all;
+            if (!phrase.isEmpty()) {
+                for (const supabase::Row &row : supabase::queryRows(db,
+                         QStringLiteral(
+                             "SELECT rowid AS id FROM %1 WHERE %1 MATCH ?1 ORDER BY rank, rowid LIMIT %2")
+                             .arg(fts.startsWith(QLatin1String("custom")) ? QStringLiteral("custom_words_fts")
+                                                                          : fts)
+                             .arg(verses ? kVerseLimit : kTranslationLimit),
+                         { phrase }))
+                    all << row.value(QStringLiteral("id")).toLongLong();
+            }
+            QList<qint64> ours;
+            for (const supabase::Row &row :
+                (*registry.find(function))(db, { { QStringLiteral("search_term"), query } }))
+                ours << row.value(QStringLiteral("id")).toLongLong();
+            overlap.answers += 1;
+            overlap.identical += ours == all ? 1 : 0;
+            overlap.rows += all.size();
+            for (const qint64 id : all)
+                overlap.shared += ours.contains(id) ? 1 : 0;
+        }
+    }
+    return overlap;
+}
+
+// ---- reports ---------------------------------------------------------------------------------
+
+// p50 and p99 of each benchmark, for the ratios printed at the end.
+std::map<std::string, std::pair<double, double>> percentiles;
+
+void reportPercentiles(benchmark::State &state, const std::string &name, std::vector<double> milliseconds)
 {
     std::sort(milliseconds.begin(), milliseconds.end());
     auto at = [&](double q) {
@@ -266,6 +509,7 @@ void reportPercentiles(benchmark::State &state, std::vector<double> milliseconds
     state.counters["p50_ms"] = at(0.50);
     state.counters["p99_ms"] = at(0.99);
     state.counters["searches"] = double(milliseconds.size());
+    percentiles[name] = { at(0.50), at(0.99) };
 }
 
 struct Fixture {
@@ -300,7 +544,7 @@ void BM_Search(benchmark::State &state)
         }
         samples.push_back(timer.nsecsElapsed() / 1e6);
     }
-    reportPercentiles(state, samples);
+    reportPercentiles(state, "ten_calls", samples);
     // Mean time of each function, to show where a search spends it.
     for (std::size_t i = 0; i < procedures.size(); ++i)
         state.counters[kFunctions.at(int(i)).mid(7).toStdString() + "_ms"]
@@ -309,48 +553,60 @@ void BM_Search(benchmark::State &state)
     state.counters["rss_added_MiB"] = fixture->openedKiB / 1024.0;
 }
 
-// The same ten calls through the embedded client: worker thread and resumption on the caller.
+// The same ten calls through the embedded client as the search makes them: one batch, one trip to
+// the worker thread and one resumption on the caller.
 void BM_SearchThroughClient(benchmark::State &state)
 {
-    supabase::EmbeddedClient client(QStringLiteral(NORVIND_BENCH_DATABASE), fixture->registry);
+    supabase::EmbeddedClient client(databasePath(), fixture->registry);
     std::vector<double> samples;
     std::size_t next = 0;
     for (auto _ : state) {
         const QString term = fixture->queries.at(int(next++ % fixture->queries.size()));
         QElapsedTimer timer;
         timer.start();
-        const QVariantMap arguments { { QStringLiteral("search_term"), term } };
-        for (const QString &name : kFunctions) {
-            QEventLoop loop;
-            bool done = false;
-            // (QStringLiteral inside a coroutine lambda trips GCC 12, hence the map built above.)
-            auto task = [&]() -> QCoro::Task<> {
-                co_await client.rpc(name, arguments);
-                done = true;
-                loop.quit();
-            };
-            auto running = task();
-            if (!done) // a fast answer may already be in
-                loop.exec();
-        }
+        QList<supabase::RpcCall> calls;
+        for (const QString &name : kFunctions)
+            calls << supabase::RpcCall { name, { { QStringLiteral("search_term"), term } }, {} };
+        QEventLoop loop;
+        bool done = false;
+        auto task = [&]() -> QCoro::Task<> {
+            co_await client.rpcBatch(calls);
+            done = true;
+            loop.quit();
+        };
+        auto running = task();
+        if (!done) // a fast answer may already be in
+            loop.exec();
         samples.push_back(timer.nsecsElapsed() / 1e6);
     }
-    reportPercentiles(state, samples);
+    reportPercentiles(state, "through_client", samples);
 }
 
-void BM_NaiveSearch(benchmark::State &state)
+// The ten calls of an alternative implementation over the first `queries` queries of the set.
+void searchOtherWay(benchmark::State &state, const std::string &name, int queries,
+    supabase::Rows (*call)(sqlite3 *, const QString &, const QString &))
 {
     std::vector<double> samples;
     std::size_t next = 0;
     for (auto _ : state) {
-        const QString term = fixture->queries.at(int(next++ % kNaiveQueries));
+        const QString term = fixture->queries.at(int(next++ % queries));
         QElapsedTimer timer;
         timer.start();
-        for (const QString &name : kFunctions)
-            benchmark::DoNotOptimize(naiveCall(fixture->db, name, term));
+        for (const QString &function : kFunctions)
+            benchmark::DoNotOptimize(call(fixture->db, function, term));
         samples.push_back(timer.nsecsElapsed() / 1e6);
     }
-    reportPercentiles(state, samples);
+    reportPercentiles(state, name, samples);
+}
+
+void BM_NaiveSearch(benchmark::State &state)
+{
+    searchOtherWay(state, "naive", naiveQueries(), naiveCall);
+}
+
+void BM_TrigramSearch(benchmark::State &state)
+{
+    searchOtherWay(state, "trigram", int(fixture->queries.size()), trigramCall);
 }
 
 } // namespace
@@ -358,26 +614,42 @@ void BM_NaiveSearch(benchmark::State &state)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const QString database = databasePath();
     const bool regenerate = app.arguments().contains(QStringLiteral("--regenerate"));
+    QDir().mkpath(QFileInfo(database).path());
     if (app.arguments().contains(QStringLiteral("--generate-only"))) {
-        generate(QStringLiteral(NORVIND_BENCH_DATABASE));
+        generate(database);
         return 0;
     }
-    if (regenerate || !QFile::exists(QStringLiteral(NORVIND_BENCH_DATABASE))) {
+    if (regenerate || !QFile::exists(database)) {
         // Generated in a child process so that this one's resident memory holds only the search.
-        std::fprintf(stderr, "generating %s ...\n", NORVIND_BENCH_DATABASE);
+        std::fprintf(stderr, "generating %s ...\n", qPrintable(database));
         if (QProcess::execute(app.applicationFilePath(), { QStringLiteral("--generate-only") }) != 0)
             return 1;
+    }
+    if (regenerate || !QFile::exists(trigramPath())) {
+        std::fprintf(stderr, "indexing %s ...\n", qPrintable(trigramPath()));
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(
+                database.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+            != SQLITE_OK)
+            return 1;
+        buildTrigramIndexes(db);
+        sqlite3_close(db);
     }
 
     Fixture state;
     fixture = &state;
+    backend::dictionary::registerDictionaryProcedures(state.registry);
+    Recall recall;
+    Overlap overlap;
     {
         sqlite3 *db = openReadOnly();
         state.queries = querySet(db);
+        recall = typoRecall(db, state.registry);
+        overlap = rankingOverlap(db, state.registry, state.queries);
         sqlite3_close(db);
     }
-    backend::dictionary::registerDictionaryProcedures(state.registry);
 
     // Resident memory added by opening the database and running every query once.
     const long before = residentKiB();
@@ -387,6 +659,7 @@ int main(int argc, char **argv)
             (*state.registry.find(name))(state.db, { { QStringLiteral("search_term"), query } });
     }
     state.openedKiB = residentKiB() - before;
+    supabase::queryRows(state.db, QStringLiteral("ATTACH DATABASE ?1 AS tri"), { trigramPath() });
 
     benchmark::RegisterBenchmark("dictionary/search_ten_calls", BM_Search)
         ->Unit(benchmark::kMillisecond)
@@ -394,9 +667,12 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("dictionary/search_ten_calls_through_client", BM_SearchThroughClient)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1000);
+    benchmark::RegisterBenchmark("dictionary/trigram_search_ten_calls", BM_TrigramSearch)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(kQueries);
     benchmark::RegisterBenchmark("dictionary/naive_search_ten_calls", BM_NaiveSearch)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(kNaiveQueries);
+        ->Iterations(naiveQueries());
     std::vector<char *> args(argv, argv + argc);
     args.erase(
         std::remove_if(args.begin(), args.end(), [](char *a) { return QByteArray(a) == "--regenerate"; }),
@@ -406,5 +682,21 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     sqlite3_close(state.db);
+
+    std::printf("\n%d entries per word table\n", entries());
+    const auto ours = percentiles.find("ten_calls");
+    if (ours != percentiles.end()) {
+        for (const char *other : { "naive", "trigram" }) {
+            const auto it = percentiles.find(other);
+            if (it != percentiles.end())
+                std::printf("%s / ten calls: p50 %.0fx, p99 %.0fx\n", other,
+                    it->second.first / ours->second.first, it->second.second / ours->second.second);
+        }
+    }
+    std::printf("typo recall: %d of %d (short %d of %d, long %d of %d)\n",
+        recall.shortFound + recall.longFound, recall.shortTotal + recall.longTotal, recall.shortFound,
+        recall.shortTotal, recall.longFound, recall.longTotal);
+    std::printf("translation and verse answers equal to ranking every match: %d of %d (%ld of %ld rows)\n",
+        overlap.identical, overlap.answers, overlap.shared, overlap.rows);
     return 0;
 }

@@ -169,14 +169,40 @@ QCoro::Task<Rows> EmbeddedClient::select(TableQuery query)
     co_return co_await run(std::move(work));
 }
 
-QCoro::Task<Rows> EmbeddedClient::rpc(QString function, QVariantMap arguments)
+Procedure EmbeddedClient::procedure(const QString &function) const
 {
     std::optional<Procedure> procedure = registry_.find(function);
     if (!procedure)
         throw DatabaseError("the database function does not exist: " + function.toStdString());
+    return *procedure;
+}
+
+QCoro::Task<Rows> EmbeddedClient::rpc(QString function, QVariantMap arguments)
+{
+    Procedure procedure = this->procedure(function);
     std::function<Rows(sqlite3 *)> work
-        = [procedure = *procedure, arguments](sqlite3 *db) { return procedure(db, arguments); };
+        = [procedure, arguments](sqlite3 *db) { return procedure(db, arguments); };
     co_return co_await run(std::move(work));
+}
+
+QCoro::Task<QList<RpcResult>> EmbeddedClient::rpcBatch(QList<RpcCall> calls)
+{
+    std::function<QList<RpcResult>()> job = [this, calls]() {
+        QList<RpcResult> results(calls.size());
+        for (qsizetype i = 0; i < calls.size(); ++i) {
+            results[i].made = isMade(calls, results, i);
+            try {
+                if (results.at(i).made)
+                    results[i].rows = procedure(calls.at(i).function)(db_, calls.at(i).arguments);
+            } catch (...) {
+                results[i].error = std::current_exception();
+                break;
+            }
+        }
+        return results;
+    };
+    QFuture<QList<RpcResult>> future = QtConcurrent::run(&worker_, job);
+    co_return co_await future;
 }
 
 } // namespace norvind::supabase

@@ -26,6 +26,8 @@ public:
     QCoro::Task<Rows> select(TableQuery query) override;
     // Fails with DatabaseError for a name the registry does not hold.
     QCoro::Task<Rows> rpc(QString function, QVariantMap arguments) override;
+    // The whole batch in one job on the worker thread, resumed once.
+    QCoro::Task<QList<RpcResult>> rpcBatch(QList<RpcCall> calls) override;
 
     // The statement and bound values of a table read; an empty statement means no row can match
     // (an empty row range). Throws std::invalid_argument for a table or column that is not a plain name.
@@ -33,6 +35,7 @@ public:
 
 private:
     QCoro::Task<Rows> run(std::function<Rows(sqlite3 *)> work);
+    Procedure procedure(const QString &function) const; // throws DatabaseError for an unknown name
     static sqlite3 *openChecked(const QString &path);
 
     QString path_;

@@ -10,6 +10,40 @@
 
 namespace norvind::supabase {
 
+const Rows &RpcResult::value() const
+{
+    if (error)
+        std::rethrow_exception(error);
+    return rows;
+}
+
+bool isMade(const QList<RpcCall> &calls, const QList<RpcResult> &results, qsizetype index)
+{
+    const RpcCall &call = calls.at(index);
+    if (!call.when)
+        return true;
+    QList<Rows> earlier;
+    for (qsizetype i = 0; i < index; ++i)
+        earlier << results.at(i).rows;
+    return call.when(earlier);
+}
+
+QCoro::Task<QList<RpcResult>> SupabaseClient::rpcBatch(QList<RpcCall> calls)
+{
+    QList<RpcResult> results(calls.size());
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+        results[i].made = isMade(calls, results, i);
+        try {
+            if (results.at(i).made)
+                results[i].rows = co_await rpc(calls.at(i).function, calls.at(i).arguments);
+        } catch (...) {
+            results[i].error = std::current_exception();
+            break;
+        }
+    }
+    co_return results;
+}
+
 QString cleanedQueryText(const QString &text)
 {
     QString cleaned;

@@ -169,16 +169,55 @@ std::shared_ptr<CustomWord> similarCustomWord(const supabase::Row &row)
         fields::firstUnitOrSpace(row, QStringLiteral("word")), false);
 }
 
+template <typename Record, typename Mapper> auto mapSimilar(Mapper mapper)
+{
+    return [mapper](const Rows &rows) {
+        QList<std::shared_ptr<Record>> records;
+        records.reserve(rows.size());
+        for (const supabase::Row &row : rows)
+            records << mapper(row);
+        return records;
+    };
+}
+
 template <typename Record, typename Mapper>
 QCoro::Task<QList<std::shared_ptr<Record>>> searchSimilar(QString function, QString term, Mapper mapper)
 {
     const Rows rows = co_await callFunction(function, kSearchTerm, term);
-    QList<std::shared_ptr<Record>> records;
-    records.reserve(rows.size());
-    for (const supabase::Row &row : rows)
-        records << mapper(row);
-    co_return records;
+    co_return mapSimilar<Record>(mapper)(rows);
 }
+
+QList<Verse> mapVerses(const Rows &rows)
+{
+    QList<Verse> verses;
+    verses.reserve(rows.size());
+    for (const supabase::Row &row : rows)
+        verses << Verse::fromSupabase(row);
+    return verses;
+}
+
+// A search function and the cleaning of the text it is sent.
+struct SearchFunction {
+    QString name;
+    QString (*clean)(QString text);
+};
+const SearchFunction kKorvenWord { QStringLiteral("search_korven_word"),
+    [](QString text) { return hyphenatedHeadword(std::move(text), false); } };
+const SearchFunction kSelmirWord { QStringLiteral("search_selmir_word"),
+    [](QString text) { return hyphenatedHeadword(std::move(text), true); } };
+const SearchFunction kCustomWord { QStringLiteral("search_custom_word"), withoutStopsAndCommas };
+const SearchFunction kKorvenTranslations { QStringLiteral("search_korven_translations"),
+    [](QString text) { return text; } };
+const SearchFunction kSelmirTranslations { QStringLiteral("search_selmir_translations"),
+    withoutStopsAndCommas };
+const SearchFunction kCustomTranslations { QStringLiteral("search_custom_translations"),
+    withoutStopsAndCommas };
+const SearchFunction kKorvenSimilar { QStringLiteral("search_korven_similar"), withoutHyphens };
+const SearchFunction kSelmirSimilar { QStringLiteral("search_selmir_similar"),
+    [](QString text) { return withoutStopsAndCommas(withoutHyphens(std::move(text))); } };
+const SearchFunction kCustomSimilar { QStringLiteral("search_custom_similar"),
+    [](QString text) { return withoutStopsAndCommas(withoutHyphens(std::move(text))); } };
+const SearchFunction kVerses { QStringLiteral("search_quran"), [](QString text) { return text.trimmed(); } };
 
 // How well a row matches a label: the Chechen word is the label, the translation is the label,
 // the translation holds the label, or the function found it otherwise.
@@ -194,6 +233,89 @@ double matchValue(const QString &label, const DictEntry &entry)
     if (t.contains(l))
         return 1;
     return 0.5;
+}
+
+QList<supabase::RpcCall> searchBatch(const QString &text, const SupabaseQueries::SearchCalls &calls)
+{
+    QList<supabase::RpcCall> batch;
+    auto add = [&batch, &text](const SearchFunction &function) {
+        batch << supabase::RpcCall { function.name, QVariantMap { { kSearchTerm, function.clean(text) } },
+            {} };
+    };
+    if (calls.words) {
+        for (const SearchFunction *function : { &kKorvenWord, &kSelmirWord, &kCustomWord })
+            add(*function);
+    }
+    if (calls.words && calls.versesWhen) {
+        add(kVerses);
+        // The verse call reads the three word answers before it; a row that cannot be read fails the
+        // search at the words anyway, so it only skips the verses here.
+        batch.back().when = [wanted = calls.versesWhen](const QList<Rows> &earlier) {
+            try {
+                QList<WordPtr> words;
+                for (const supabase::Row &row : earlier.value(0))
+                    words << similarKorvenWord(row);
+                for (const supabase::Row &row : earlier.value(1))
+                    words << similarSelmirWord(row);
+                for (const supabase::Row &row : earlier.value(2))
+                    words << similarCustomWord(row);
+                return wanted(words);
+            } catch (const std::exception &) {
+                return false;
+            }
+        };
+    }
+    if (calls.translations) {
+        for (const SearchFunction *function :
+            { &kKorvenTranslations, &kSelmirTranslations, &kCustomTranslations })
+            add(*function);
+    }
+    if (calls.similar) {
+        for (const SearchFunction *function : { &kKorvenSimilar, &kSelmirSimilar, &kCustomSimilar })
+            add(*function);
+    }
+    return batch;
+}
+
+DictionarySearch searchAnswers(
+    const QList<supabase::RpcResult> &results, const SupabaseQueries::SearchCalls &calls)
+{
+    // Answers in batch order; the first failure (of a call, or of a row that cannot be read) is
+    // every later answer's too, as when the calls are awaited one at a time.
+    DictionarySearch found;
+    std::exception_ptr failed;
+    qsizetype next = 0;
+    auto answer = [&](auto &slot, auto map) {
+        const supabase::RpcResult &result = results.at(next++);
+        if (!failed && result.error)
+            failed = result.error;
+        if (!failed) {
+            try {
+                slot.records = map(result.rows);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        }
+        slot.error = failed;
+    };
+    if (calls.words) {
+        answer(found.korvenWords, mapRows<KorvenWord>);
+        answer(found.selmirWords, mapRows<SelmirWord>);
+        answer(found.customWords, mapRows<CustomWord>);
+    }
+    if (calls.words && calls.versesWhen)
+        answer(found.verses, mapVerses);
+    if (calls.translations) {
+        answer(found.korvenTranslations, mapRows<KorvenWord>);
+        answer(found.selmirTranslations, mapRows<SelmirWord>);
+        answer(found.customTranslations, mapRows<CustomWord>);
+    }
+    if (calls.similar) {
+        answer(found.korvenSimilar, mapSimilar<KorvenWord>(similarKorvenWord));
+        answer(found.selmirSimilar, mapSimilar<SelmirWord>(similarSelmirWord));
+        answer(found.customSimilar, mapSimilar<CustomWord>(similarCustomWord));
+    }
+    return found;
 }
 
 } // namespace
@@ -287,65 +409,64 @@ QCoro::Task<Proverbs> SupabaseQueries::getSavedProverbs(QStringList ids)
 
 QCoro::Task<KorvenWords> SupabaseQueries::searchKorvenWord(QString text)
 {
-    return searchRows<KorvenWord>(
-        QStringLiteral("search_korven_word"), hyphenatedHeadword(std::move(text), false));
+    return searchRows<KorvenWord>(kKorvenWord.name, kKorvenWord.clean(std::move(text)));
 }
 
 QCoro::Task<SelmirWords> SupabaseQueries::searchSelmirWord(QString text)
 {
-    return searchRows<SelmirWord>(
-        QStringLiteral("search_selmir_word"), hyphenatedHeadword(std::move(text), true));
+    return searchRows<SelmirWord>(kSelmirWord.name, kSelmirWord.clean(std::move(text)));
 }
 
 QCoro::Task<CustomWords> SupabaseQueries::searchCustomWord(QString text)
 {
-    return searchRows<CustomWord>(
-        QStringLiteral("search_custom_word"), withoutStopsAndCommas(std::move(text)));
+    return searchRows<CustomWord>(kCustomWord.name, kCustomWord.clean(std::move(text)));
 }
 
 QCoro::Task<KorvenWords> SupabaseQueries::searchKorvenWordBetweenTranslations(QString text)
 {
-    return searchRows<KorvenWord>(QStringLiteral("search_korven_translations"), std::move(text));
+    return searchRows<KorvenWord>(kKorvenTranslations.name, kKorvenTranslations.clean(std::move(text)));
 }
 
 QCoro::Task<SelmirWords> SupabaseQueries::searchSelmirWordBetweenTranslations(QString text)
 {
-    return searchRows<SelmirWord>(
-        QStringLiteral("search_selmir_translations"), withoutStopsAndCommas(std::move(text)));
+    return searchRows<SelmirWord>(kSelmirTranslations.name, kSelmirTranslations.clean(std::move(text)));
 }
 
 QCoro::Task<CustomWords> SupabaseQueries::searchCustomWordBetweenTranslations(QString text)
 {
-    return searchRows<CustomWord>(
-        QStringLiteral("search_custom_translations"), withoutStopsAndCommas(std::move(text)));
+    return searchRows<CustomWord>(kCustomTranslations.name, kCustomTranslations.clean(std::move(text)));
 }
 
 QCoro::Task<KorvenWords> SupabaseQueries::searchKorvenSimilarWords(QString text)
 {
     return searchSimilar<KorvenWord>(
-        QStringLiteral("search_korven_similar"), withoutHyphens(std::move(text)), similarKorvenWord);
+        kKorvenSimilar.name, kKorvenSimilar.clean(std::move(text)), similarKorvenWord);
 }
 
 QCoro::Task<SelmirWords> SupabaseQueries::searchSelmirSimilarWords(QString text)
 {
-    return searchSimilar<SelmirWord>(QStringLiteral("search_selmir_similar"),
-        withoutStopsAndCommas(withoutHyphens(std::move(text))), similarSelmirWord);
+    return searchSimilar<SelmirWord>(
+        kSelmirSimilar.name, kSelmirSimilar.clean(std::move(text)), similarSelmirWord);
 }
 
 QCoro::Task<CustomWords> SupabaseQueries::searchCustomSimilarWords(QString text)
 {
-    return searchSimilar<CustomWord>(QStringLiteral("search_custom_similar"),
-        withoutStopsAndCommas(withoutHyphens(std::move(text))), similarCustomWord);
+    return searchSimilar<CustomWord>(
+        kCustomSimilar.name, kCustomSimilar.clean(std::move(text)), similarCustomWord);
 }
 
 QCoro::Task<QList<Verse>> SupabaseQueries::searchQuranicVerses(QString text)
 {
-    const Rows rows = co_await callFunction(QStringLiteral("search_quran"), kSearchTerm, text.trimmed());
-    QList<Verse> verses;
-    verses.reserve(rows.size());
-    for (const supabase::Row &row : rows)
-        verses << Verse::fromSupabase(row);
-    co_return verses;
+    const Rows rows = co_await callFunction(kVerses.name, kSearchTerm, kVerses.clean(std::move(text)));
+    co_return mapVerses(rows);
+}
+
+QCoro::Task<DictionarySearch> SupabaseQueries::searchDictionary(QString text, SearchCalls calls)
+{
+    // Built and read outside the coroutine frame (GCC 12 mishandles lambdas inside it).
+    QCoro::Task<QList<supabase::RpcResult>> request = client().rpcBatch(searchBatch(text, calls));
+    const QList<supabase::RpcResult> results = co_await std::move(request);
+    co_return searchAnswers(results, calls);
 }
 
 QCoro::Task<QList<DictEntry>> SupabaseQueries::searchByRussianLabel(QString label)

@@ -17,6 +17,8 @@
 #include <QStringList>
 #include <qcoro/qcorotask.h>
 
+#include <exception>
+#include <functional>
 #include <memory>
 
 namespace norvind::app {
@@ -26,6 +28,31 @@ using SelmirWords = QList<std::shared_ptr<SelmirWord>>;
 using CustomWords = QList<std::shared_ptr<CustomWord>>;
 using Expressions = QList<std::shared_ptr<Expression>>;
 using Proverbs = QList<std::shared_ptr<Proverb>>;
+
+// The calls of one dictionary search made as one batch (SupabaseQueries::searchDictionary): each
+// call's records, or the error it failed with, raised again when they are read.
+struct DictionarySearch {
+    template <typename Records> struct Answer {
+        Records records;
+        std::exception_ptr error;
+        const Records &get() const
+        {
+            if (error)
+                std::rethrow_exception(error);
+            return records;
+        }
+    };
+    Answer<KorvenWords> korvenWords;
+    Answer<SelmirWords> selmirWords;
+    Answer<CustomWords> customWords;
+    Answer<QList<Verse>> verses;
+    Answer<KorvenWords> korvenTranslations;
+    Answer<SelmirWords> selmirTranslations;
+    Answer<CustomWords> customTranslations;
+    Answer<KorvenWords> korvenSimilar;
+    Answer<SelmirWords> selmirSimilar;
+    Answer<CustomWords> customSimilar;
+};
 
 class SupabaseQueries {
 public:
@@ -67,6 +94,20 @@ public:
     static QCoro::Task<CustomWords> searchCustomSimilarWords(QString text);
     static QCoro::Task<QList<Verse>> searchQuranicVerses(QString text);
     static QCoro::Task<QList<DictEntry>> searchByRussianLabel(QString label);
+
+    // Which calls a batched search makes. versesWhen decides, from the words the three word
+    // functions found (Korven, then Selmir, then custom; unsaved), whether the verses are searched;
+    // it runs where the database calls run and must only read its argument.
+    struct SearchCalls {
+        bool words = false;
+        std::function<bool(const QList<WordPtr> &words)> versesWhen;
+        bool translations = false;
+        bool similar = false;
+    };
+    // The chosen search functions of one text as one batch, in the order words, verses,
+    // translations, similar words (each group Korven, Selmir, custom), each text cleaned as by the
+    // single operation. A failed call ends the batch: it and every later call answer its error.
+    static QCoro::Task<DictionarySearch> searchDictionary(QString text, SearchCalls calls);
 
     // The best dictionary entries for the labels of an image analysis, best first, at most 20.
     static QCoro::Task<QList<DictEntry>> searchCandidates(QList<VisionLabel> labels);

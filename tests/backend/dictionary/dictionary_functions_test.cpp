@@ -1,6 +1,8 @@
 // The dictionary database functions over a small fixture built by the data build: what each finds
 // for concrete words, in which order, and that hostile search text is only ever a value.
 #include <dictionary/dictionary_procedures.h>
+#include <dictionary/dictionary_schema.h>
+#include <dictionary/search_keys.h>
 #include <dictionary/tsv_import.h>
 
 #include <supabase/embedded_client.h>
@@ -9,8 +11,11 @@
 #include "support/wait_task.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sqlite3.h>
 
 using namespace norvind;
 using norvind::testing::wait;
@@ -55,6 +60,23 @@ private:
     QTemporaryDir dir_;
     supabase::ProcedureRegistry registry_;
     std::unique_ptr<supabase::EmbeddedClient> client_;
+
+    // A database built from the given table files (first line the columns, one row a line).
+    QString buildDatabase(const QList<std::pair<QString, QStringList>> &tables)
+    {
+        static int count = 0;
+        const QString data = dir_.filePath(QStringLiteral("data%1").arg(++count));
+        QDir().mkpath(data);
+        for (const auto &[table, lines] : tables) {
+            QFile file(QDir(data).filePath(table + QStringLiteral(".tsv")));
+            if (!file.open(QIODevice::WriteOnly))
+                qFatal("cannot write a table file");
+            file.write((lines.join(u'\n') + u'\n').toUtf8());
+        }
+        const QString database = data + QStringLiteral(".sqlite3");
+        backend::dictionary::buildDictionary(data, database);
+        return database;
+    }
 
     Rows call(const QString &function, const QVariant &term)
     {
@@ -170,6 +192,103 @@ private Q_SLOTS:
         const Rows labels = call(QStringLiteral("search_by_russian_label"), QStringLiteral("жизнь"));
         QCOMPARE(labels.at(0).keys(),
             (QStringList { QStringLiteral("id"), QStringLiteral("translation"), QStringLiteral("word") }));
+    }
+
+    // A word found in many entries is answered from the ranking the build made once: the same
+    // rows, in the same order, as ranking every match; a rarer word is ranked at the search.
+    void commonWordsAnswerAsRankingEveryMatch_data()
+    {
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<QString>("index");
+        QTest::addColumn<bool>("rankedByTheBuild");
+        QTest::newRow("translations") << "search_custom_translations"
+                                      << "вода"
+                                      << "custom_words_fts" << true;
+        QTest::newRow("translations, other case") << "search_custom_translations"
+                                                  << "Вода,"
+                                                  << "custom_words_fts" << true;
+        QTest::newRow("translations, rare word") << "search_custom_translations"
+                                                 << "редкое"
+                                                 << "custom_words_fts" << false;
+        QTest::newRow("translations, phrase") << "search_custom_translations"
+                                              << "вода слово"
+                                              << "custom_words_fts" << false;
+        QTest::newRow("label") << "search_by_russian_label"
+                               << "слово"
+                               << "selmir_telvar_fts" << true;
+        QTest::newRow("verses") << "search_quran"
+                                << "свет"
+                                << "verses_fts" << true;
+    }
+    void commonWordsAnswerAsRankingEveryMatch()
+    {
+        QFETCH(QString, function);
+        QFETCH(QString, term);
+        QFETCH(QString, index);
+        QFETCH(bool, rankedByTheBuild);
+        // Lengths and repetitions vary, so that BM25 orders the matches neither by id nor by length.
+        QStringList custom { QStringLiteral("id\tword\ttranslation") };
+        QStringList selmir { QStringLiteral("id\tword\ttranslation") };
+        QStringList verses { QStringLiteral("id\ttext\treference") };
+        for (int id = 1; id <= backend::dictionary::kRankedTermDocuments + 60; ++id) {
+            QString text = QStringLiteral("вода");
+            for (int i = 0; i < id * 7 % 11; ++i)
+                text += QStringLiteral(" слово");
+            if (id % 3 == 0)
+                text += QStringLiteral(" вода");
+            if (id % 40 == 0)
+                text += QStringLiteral(" редкое");
+            custom << QStringLiteral("%1\tслов%1\t%2").arg(id).arg(text);
+            selmir << QStringLiteral("%1\tСлов%1\t%2").arg(id).arg(text);
+            verses << QStringLiteral("%1\t%2 свет\t1:%1").arg(id).arg(text);
+        }
+        const QString database = buildDatabase({ { QStringLiteral("custom_words"), custom },
+            { QStringLiteral("selmir_telvar"), selmir }, { QStringLiteral("verses"), verses } });
+        supabase::EmbeddedClient client(database, registry_);
+        const Rows rows = waitTask(client.rpc(function, { { argumentName(function), term } }));
+
+        sqlite3 *db = nullptr;
+        QCOMPARE(
+            sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        const QString &fts = index;
+        const Rows all = supabase::queryRows(db,
+            QStringLiteral("SELECT rowid AS id FROM %1 WHERE %1 MATCH ?1 ORDER BY rank, rowid LIMIT ?2")
+                .arg(fts),
+            { backend::dictionary::ftsPhrase(term), fts == QLatin1String("verses_fts") ? 20 : 50 });
+        const Rows ranked
+            = supabase::queryRows(db, QStringLiteral("SELECT id FROM %1_top WHERE term = ?1").arg(fts),
+                { term.toLower().remove(u',') });
+        sqlite3_close(db);
+        QVERIFY(!all.isEmpty());
+        QCOMPARE(ids(rows), ids(all));
+        QCOMPARE(!ranked.isEmpty(), rankedByTheBuild);
+    }
+
+    // A short typo with a crowded neighbourhood: every neighbour is ranked before the cap (a key as
+    // long as the term first), and a key shared by many entries does not crowd out the others.
+    void similarWordsKeepTheBestDistinctHeadwords()
+    {
+        QStringList custom { QStringLiteral("id\tword\ttranslation") };
+        int id = 0;
+        for (int i = 0; i < backend::dictionary::kSimilarLimit + 10; ++i)
+            custom << QStringLiteral("%1\tаох\tx").arg(++id);
+        custom << QStringLiteral("%1\tбах\tx").arg(++id);
+        for (int i = 0; i < 5; ++i)
+            custom << QStringLiteral("%1\tбо\tx").arg(++id);
+        custom << QStringLiteral("%1\tбохдаш\tx").arg(++id); // too far
+        const QString database = buildDatabase({ { QStringLiteral("custom_words"), custom } });
+        supabase::EmbeddedClient client(database, registry_);
+        const Rows rows = waitTask(client.rpc(QStringLiteral("search_custom_similar"),
+            { { QStringLiteral("search_term"), QStringLiteral("бох") } }));
+        QStringList words;
+        for (const supabase::Row &row : rows)
+            words << row.value(QStringLiteral("word")).toString();
+        QCOMPARE(rows.size(), backend::dictionary::kSimilarLimit);
+        QCOMPARE(words.count(QStringLiteral("бах")), 1);
+        QCOMPARE(words.count(QStringLiteral("бо")), 5);
+        QCOMPARE(words.indexOf(QStringLiteral("бах")), words.lastIndexOf(QStringLiteral("аох")) + 1);
+        QCOMPARE(words.last(), QStringLiteral("бо"));
     }
 
     void aMissingArgumentFails()

@@ -351,6 +351,67 @@ private Q_SLOTS:
         QCOMPARE(wait(client_->rpc(QStringLiteral("echo"), {})).size(), 1);
     }
 
+    // The embedded client's batch (one job on the worker) and the generic one (each call through
+    // rpc, as a hosted client makes them) answer alike.
+    void batchesKeepEachCallsResultAndStopAtAFailure_data()
+    {
+        QTest::addColumn<bool>("oneByOne");
+        QTest::newRow("embedded") << false;
+        QTest::newRow("one call at a time") << true;
+    }
+    void batchesKeepEachCallsResultAndStopAtAFailure()
+    {
+        QFETCH(bool, oneByOne);
+        // Only rpc and select of its own: the batch is SupabaseClient's.
+        class OneByOne : public SupabaseClient {
+        public:
+            explicit OneByOne(SupabaseClient &inner)
+                : inner_(inner)
+            { }
+            QCoro::Task<Rows> select(TableQuery query) override { return inner_.select(std::move(query)); }
+            QCoro::Task<Rows> rpc(QString function, QVariantMap arguments) override
+            {
+                return inner_.rpc(std::move(function), std::move(arguments));
+            }
+
+        private:
+            SupabaseClient &inner_;
+        } generic(*client_);
+        SupabaseClient &client = oneByOne ? static_cast<SupabaseClient &>(generic) : *client_;
+
+        const QString echo = QStringLiteral("echo");
+        const QString n = QStringLiteral("n");
+        QList<RpcCall> calls {
+            { echo, { { n, 1 } }, {} },
+            { echo, { { n, 2 } },
+                [n](const QList<Rows> &earlier) {
+                    return earlier.size() == 1 && earlier.at(0).at(0).value(n) == QVariant(1);
+                } },
+            { echo, { { n, 3 } }, [](const QList<Rows> &) { return false; } },
+            { echo, { { n, 4 } }, {} },
+            { QStringLiteral("broken"), {}, {} },
+            { echo, { { n, 6 } }, {} },
+        };
+        const QList<RpcResult> results = waitTask(client.rpcBatch(calls));
+        QCOMPARE(QThread::currentThread(), qApp->thread());
+        QCOMPARE(results.size(), calls.size());
+        QList<QVariant> answered;
+        for (const RpcResult &result : results.mid(0, 4))
+            answered << (result.made ? result.value().value(0).value(n) : QVariant());
+        QCOMPARE(answered, (QList<QVariant> { 1, 2, QVariant(), 4 }));
+        QCOMPARE(results.at(0).value().at(0).value(QStringLiteral("onWorker")), QVariant(true));
+        QVERIFY(results.at(4).made);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, results.at(4).value());
+        // Nothing after the failure is made, as when the calls are awaited one at a time.
+        QVERIFY(!results.at(5).made && !results.at(5).error && results.at(5).rows.isEmpty());
+
+        // A name the registry does not hold fails its own call.
+        const QList<RpcResult> unknown
+            = waitTask(client.rpcBatch({ { QStringLiteral("absent"), {}, {} }, { echo, {}, {} } }));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, unknown.at(0).value());
+        QVERIFY(!unknown.at(1).made);
+    }
+
     void requestsMayOverlap()
     {
         std::vector<QCoro::Task<Rows>> tasks;

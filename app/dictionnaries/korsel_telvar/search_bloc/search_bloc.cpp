@@ -17,32 +17,51 @@ template <typename List> void appendWords(QList<WordPtr> &out, const List &words
         out.push_back(w);
 }
 
-// Korven, then Selmir, then custom; one request at a time.
-QCoro::Task<QList<WordPtr>> searchWords(QString q)
+// Each group concatenates Korven, Selmir and custom, reading them in that order (a failed call
+// raises its error when read).
+QList<WordPtr> wordsOf(const DictionarySearch &found)
 {
     QList<WordPtr> out;
-    appendWords(out, co_await SupabaseQueries::searchKorvenWord(q));
-    appendWords(out, co_await SupabaseQueries::searchSelmirWord(q));
-    appendWords(out, co_await SupabaseQueries::searchCustomWord(q));
-    co_return out;
+    appendWords(out, found.korvenWords.get());
+    appendWords(out, found.selmirWords.get());
+    appendWords(out, found.customWords.get());
+    return out;
 }
 
-QCoro::Task<QList<WordPtr>> searchWordsInTranslations(QString q)
+QList<WordPtr> translationsOf(const DictionarySearch &found)
 {
     QList<WordPtr> out;
-    appendWords(out, co_await SupabaseQueries::searchKorvenWordBetweenTranslations(q));
-    appendWords(out, co_await SupabaseQueries::searchSelmirWordBetweenTranslations(q));
-    appendWords(out, co_await SupabaseQueries::searchCustomWordBetweenTranslations(q));
-    co_return out;
+    appendWords(out, found.korvenTranslations.get());
+    appendWords(out, found.selmirTranslations.get());
+    appendWords(out, found.customTranslations.get());
+    return out;
 }
 
-QCoro::Task<QList<WordPtr>> searchSimilarWords(QString q)
+QList<WordPtr> similarOf(const DictionarySearch &found)
 {
     QList<WordPtr> out;
-    appendWords(out, co_await SupabaseQueries::searchKorvenSimilarWords(q));
-    appendWords(out, co_await SupabaseQueries::searchSelmirSimilarWords(q));
-    appendWords(out, co_await SupabaseQueries::searchCustomSimilarWords(q));
-    co_return out;
+    appendWords(out, found.korvenSimilar.get());
+    appendWords(out, found.selmirSimilar.get());
+    appendWords(out, found.customSimilar.get());
+    return out;
+}
+
+// The calls of one search text, made as one batch: the verses only when a headword equals the text.
+SupabaseQueries::SearchCalls searchCalls(const QString &q, bool similar)
+{
+    SupabaseQueries::SearchCalls calls;
+    calls.words = true;
+    calls.versesWhen = [q](const QList<WordPtr> &words) { return SearchWordBloc::isWordInList(words, q); };
+    calls.translations = true;
+    calls.similar = similar;
+    return calls;
+}
+
+SupabaseQueries::SearchCalls translationCalls()
+{
+    SupabaseQueries::SearchCalls calls;
+    calls.translations = true;
+    return calls;
 }
 
 } // namespace
@@ -96,23 +115,28 @@ QCoro::Task<SearchWordBloc::Found> SearchWordBloc::search(
 {
     Found f;
     try {
+        // Results are read in the order the calls were made, so a failure keeps what came before it.
         if (isCyrillic(q)) {
-            f.words = co_await searchWords(q);
+            const DictionarySearch found
+                = co_await SupabaseQueries::searchDictionary(q, searchCalls(q, true));
+            f.words = wordsOf(found);
             sortByLevenshteinDistance(f.words, q);
             if (isWordInList(f.words, q))
-                f.verses = co_await SupabaseQueries::searchQuranicVerses(q);
-            f.translationWords = co_await searchWordsInTranslations(q);
+                f.verses = found.verses.get();
+            f.translationWords = translationsOf(found);
             removeDuplicates(f.translationWords, f.words);
-            f.similarWords = co_await searchSimilarWords(q);
+            f.similarWords = similarOf(found);
             removeDuplicates(f.similarWords, f.words);
             removeDuplicates(f.similarWords, f.translationWords);
             if (f.words.isEmpty() && f.translationWords.isEmpty() && hasDigraph(q)) {
                 const QString q2 = rewriteDigraphs(q);
-                f.words = co_await searchWords(q2);
+                const DictionarySearch again
+                    = co_await SupabaseQueries::searchDictionary(q2, searchCalls(q2, false));
+                f.words = wordsOf(again);
                 sortByLevenshteinDistance(f.words, q2);
                 if (isWordInList(f.words, q2))
-                    f.verses = co_await SupabaseQueries::searchQuranicVerses(q2);
-                QList<WordPtr> translations = co_await searchWordsInTranslations(q2);
+                    f.verses = again.verses.get();
+                QList<WordPtr> translations = translationsOf(again);
                 removeDuplicates(translations, f.words);
                 f.translationWords = std::move(translations);
                 removeDuplicates(f.similarWords, f.words);
@@ -121,7 +145,9 @@ QCoro::Task<SearchWordBloc::Found> SearchWordBloc::search(
         } else {
             const QString translated
                 = co_await translator->translate(q, QStringLiteral("auto"), QStringLiteral("ru"));
-            f.translationWords = co_await searchWordsInTranslations(translated);
+            const DictionarySearch found
+                = co_await SupabaseQueries::searchDictionary(translated, translationCalls());
+            f.translationWords = translationsOf(found);
         }
     } catch (const std::exception &e) {
         qDebug().noquote() << QStringLiteral("SearchWordBloc error: ") + QString::fromUtf8(e.what());

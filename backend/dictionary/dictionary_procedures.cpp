@@ -6,6 +6,7 @@
 #include "search_keys.h"
 
 #include <supabase/sqlite_rows.h>
+#include <text/edit_distance.h>
 
 #include <QHash>
 #include <QSet>
@@ -120,7 +121,7 @@ Rows searchSimilar(sqlite3 *db, const WordTable &table, const QString &term)
             continue; // found by more than one lookup
         seen.insert(id);
         const QString pure = row.value(QStringLiteral("pure")).toString();
-        const int d = supabase::editDistance(pure.toStdU32String(), target, distance);
+        const int d = text::editDistance(pure.toStdU32String(), target, distance);
         if (d <= distance)
             ranked.push_back({ d, pure, id });
     }

@@ -49,31 +49,27 @@ EmbeddedClient::EmbeddedClient(QString databasePath, const ProcedureRegistry &re
 EmbeddedClient::~EmbeddedClient()
 {
     worker_.waitForDone();
-    sqlite3_close_v2(db_);
 }
 
 sqlite3 *EmbeddedClient::connection()
 {
-    if (db_)
-        return db_;
-    sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(
-        path_.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-        sqlite3_close_v2(db);
-        throw DatabaseError("cannot open the dictionary database " + path_.toStdString() + ": " + message);
-    }
+    if (db_.handle())
+        return db_.handle();
+    sqlite::Connection db;
     try {
-        registerSqlFunctions(db);
-        // Reading the schema here turns a file that is not a database into a clear error now.
-        queryRows(db, QStringLiteral("SELECT count(*) FROM sqlite_schema"));
-    } catch (const DatabaseError &e) {
-        sqlite3_close_v2(db);
+        db = sqlite::Connection(path_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+    } catch (const sqlite::Error &e) {
         throw DatabaseError("cannot open the dictionary database " + path_.toStdString() + ": " + e.what());
     }
-    db_ = db;
-    return db_;
+    try {
+        registerSqlFunctions(db.handle());
+        // Reading the schema here turns a file that is not a database into a clear error now.
+        queryRows(db.handle(), QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+    } catch (const DatabaseError &e) {
+        throw DatabaseError("cannot open the dictionary database " + path_.toStdString() + ": " + e.what());
+    }
+    db_ = std::move(db);
+    return db_.handle();
 }
 
 QCoro::Task<Rows> EmbeddedClient::run(std::function<Rows(sqlite3 *)> work)

@@ -2,6 +2,7 @@
 // SQLite file. Disk work runs on the client's own worker thread; callers resume on their thread.
 #pragma once
 
+#include <sqlite/sqlite.h>
 #include <supabase/procedure_registry.h>
 #include <supabase/supabase_client.h>
 
@@ -37,7 +38,7 @@ private:
     QString path_;
     const ProcedureRegistry &registry_;
     QThreadPool worker_;
-    sqlite3 *db_ = nullptr;
+    sqlite::Connection db_;
 };
 
 } // namespace norvind::supabase

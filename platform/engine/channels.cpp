@@ -1,5 +1,7 @@
 #include "engine/channels.h"
 
+#include "engine/logging.h"
+
 #include <QDataStream>
 #include <QDebug>
 #include <QIODevice>
@@ -34,8 +36,8 @@ Reply::Reply(Callback cb, QString channel)
 void Reply::send(std::optional<QByteArray> response) const
 {
     if (shared_->replied) {
-        qWarning().noquote() << "Reply already sent on channel" << shared_->channel
-                             << "; the second reply is ignored.";
+        qCWarning(lcEngine).noquote()
+            << "Reply already sent on channel" << shared_->channel << "; the second reply is ignored.";
         return;
     }
     shared_->replied = true;

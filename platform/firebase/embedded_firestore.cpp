@@ -4,6 +4,7 @@
 #include "firebase/embedded_firestore.h"
 
 #include "firebase/document_codec.h"
+#include "firebase/logging.h"
 
 #include <QDebug>
 #include <QDir>
@@ -686,7 +687,7 @@ struct EmbeddedFirestore::Impl {
                 processChanges();
             }
         } catch (const FirebaseException &error) {
-            qWarning() << "document store: polling for changes failed:" << error.what();
+            qCWarning(lcFirebase) << "document store: polling for changes failed:" << error.what();
         }
     }
 
@@ -903,7 +904,7 @@ QCoro::Task<void> runOneTrigger(
         QCoro::Task<void> task = trigger(event);
         co_await task;
     } catch (const std::exception &error) {
-        qWarning() << "document store: trigger for" << event.path << "failed:" << error.what();
+        qCWarning(lcFirebase) << "document store: trigger for" << event.path << "failed:" << error.what();
     }
     --*running;
     Q_UNUSED(keep);

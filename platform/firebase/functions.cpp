@@ -2,6 +2,7 @@
 // called with the caller's verified identity and raced against the call's time-out.
 #include "firebase/functions.h"
 
+#include "firebase/logging.h"
 #include "firebase/worker_thread.h"
 
 #include <QDebug>
@@ -94,7 +95,7 @@ QCoro::Task<HttpsCallableResult> callFunction(QString region, QString name, Http
             throw;
         } catch (const std::exception &error) {
             // The caller learns only that the function failed, as from a hosted function.
-            qWarning() << "callable" << name << "failed:" << error.what();
+            qCWarning(lcFirebase) << "callable" << name << "failed:" << error.what();
             throw FirebaseException(QStringLiteral("internal"), QStringLiteral("INTERNAL"));
         } catch (...) {
             throw FirebaseException(QStringLiteral("internal"), QStringLiteral("INTERNAL"));

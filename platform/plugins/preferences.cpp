@@ -5,12 +5,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QSaveFile>
 #include <QStandardPaths>
 
 namespace norvind::plugins {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcPlugins, "norvind.plugins")
+
 QString g_defaultPath;
 std::unique_ptr<PreferenceStore> g_instance;
 } // namespace
@@ -28,7 +32,8 @@ PreferenceStore::PreferenceStore(QString filePath)
         if (doc.isObject())
             data_ = doc.object();
         else
-            qWarning().noquote() << "The preferences in" << path_ << "are unreadable; starting afresh.";
+            qCWarning(lcPlugins).noquote()
+                << "The preferences in" << path_ << "are unreadable; starting afresh.";
     }
 }
 
@@ -91,7 +96,7 @@ bool PreferenceStore::save()
     QDir().mkpath(QFileInfo(path_).absolutePath());
     QSaveFile f(path_);
     if (!f.open(QIODevice::WriteOnly)) {
-        qWarning().noquote() << "Cannot write the preferences:" << f.errorString();
+        qCWarning(lcPlugins).noquote() << "Cannot write the preferences:" << f.errorString();
         return false;
     }
     f.write(QJsonDocument(data_).toJson(QJsonDocument::Indented));

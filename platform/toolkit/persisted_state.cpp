@@ -1,5 +1,7 @@
 #include "toolkit/persisted_state.h"
 
+#include "toolkit/logging.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -29,7 +31,8 @@ std::unique_ptr<PersistedStateStore> PersistedStateStore::open(const QString &fo
         if (err.error == QJsonParseError::NoError && doc.isObject())
             data = doc.object();
         else
-            qWarning().noquote() << "The persisted state in" << path << "is unreadable; starting afresh.";
+            qCWarning(lcToolkit).noquote()
+                << "The persisted state in" << path << "is unreadable; starting afresh.";
     }
     return std::unique_ptr<PersistedStateStore>(new PersistedStateStore(path, std::move(data)));
 }
@@ -48,12 +51,12 @@ bool PersistedStateStore::write(const QString &key, const QJsonValue &value)
     data_.insert(key, value);
     QSaveFile f(path_);
     if (!f.open(QIODevice::WriteOnly)) {
-        qWarning().noquote() << "Cannot write the persisted state:" << f.errorString();
+        qCWarning(lcToolkit).noquote() << "Cannot write the persisted state:" << f.errorString();
         return false;
     }
     f.write(QJsonDocument(data_).toJson(QJsonDocument::Compact));
     if (!f.commit()) {
-        qWarning().noquote() << "Cannot write the persisted state:" << f.errorString();
+        qCWarning(lcToolkit).noquote() << "Cannot write the persisted state:" << f.errorString();
         return false;
     }
     return true;

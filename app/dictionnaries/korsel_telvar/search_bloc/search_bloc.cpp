@@ -6,12 +6,15 @@
 #include <text/edit_distance.h>
 
 #include <QDebug>
+#include <QLoggingCategory>
 #include <algorithm>
 #include <vector>
 
 namespace norvind::app {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcDictionary, "norvind.app.dictionary")
 
 template <typename List> void appendWords(QList<WordPtr> &out, const List &words)
 {
@@ -126,7 +129,8 @@ QCoro::Task<SearchWordBloc::Found> SearchWordBloc::search(
             f.translationWords = co_await searchWordsInTranslations(translated);
         }
     } catch (const std::exception &e) {
-        qDebug().noquote() << QStringLiteral("SearchWordBloc error: ") + QString::fromUtf8(e.what());
+        qCDebug(lcDictionary).noquote()
+            << QStringLiteral("SearchWordBloc error: ") + QString::fromUtf8(e.what());
     }
     co_return f;
 }

@@ -35,7 +35,9 @@ Win32Window::Win32Window()
 Win32Window::~Win32Window()
 {
     --g_liveWindows;
-    CloseWindow();
+    // No handler here: a derived window is already gone. Derived windows close in their own
+    // destructor, while their OnWindowDestroyed can still run.
+    ReleaseWindow();
 }
 
 bool Win32Window::OpenWindow(const QString &title, const QPoint &origin, const QSize &size)
@@ -63,6 +65,11 @@ bool Win32Window::OpenWindow(const QString &title, const QPoint &origin, const Q
 void Win32Window::CloseWindow()
 {
     OnWindowDestroyed();
+    ReleaseWindow();
+}
+
+void Win32Window::ReleaseWindow()
+{
     if (window_) {
         WindowHandle window = window_;
         window_ = nullptr;

@@ -103,6 +103,8 @@ p::LResult Win32Window::WindowProcedure(
     WindowHandle window, unsigned message, p::WParam wparam, p::LParam lparam)
 {
     if (message == p::msg::kNcCreate) {
+        // The window system passes pointers in the message's integer parameter.
+        // NOLINTNEXTLINE(performance-no-int-to-ptr)
         auto *params = reinterpret_cast<const p::CreateParams *>(lparam);
         auto *self = static_cast<Win32Window *>(params->createParam);
         p::setUserData(window, self);
@@ -138,6 +140,7 @@ p::LResult Win32Window::HandleMessage(
             p::setFocus(content_);
         return 0;
     case p::msg::kDpiChanged:
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries a pointer, as above.
         if (const auto *suggested = reinterpret_cast<const QRect *>(lparam))
             p::setWindowPosition(window, *suggested);
         return 0;

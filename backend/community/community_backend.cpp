@@ -41,7 +41,7 @@ void installCommunityBackend(
     installCommunityTriggers(store);
     const firebase::FirebaseFirestore admin = store.admin();
     firebase::addSignInHook(
-        [admin](firebase::CallerIdentity caller) { return createUserDocument(admin, caller); });
+        [admin](firebase::CallerIdentity caller) { return createUserDocument(admin, std::move(caller)); });
     startDailyNotifications(store, std::move(dictionary));
     registerCallables(admin);
     seedLastChange(admin);

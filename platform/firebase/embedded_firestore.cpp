@@ -124,7 +124,7 @@ QVariant resolveSentinel(const FieldValue &sentinel, const QVariant &current, co
     case FieldValue::Kind::ServerTimestamp:
         return now;
     case FieldValue::Kind::Increment: {
-        const QVariant by = sentinel.operand();
+        const QVariant &by = sentinel.operand();
         const bool currentIsInt = current.typeId() == QMetaType::LongLong;
         const bool currentIsNumber = currentIsInt || current.typeId() == QMetaType::Double;
         if (!currentIsNumber)
@@ -831,7 +831,8 @@ quint64 EmbeddedFirestore::listen(RequestContext context, bool isQuery, QuerySpe
                 self->removeListener(id);
         });
     }
-    worker_->post([this, id, context, isQuery, query, path, sink] {
+    worker_->post([this, id, context = std::move(context), isQuery, query = std::move(query),
+                      path = std::move(path), sink] {
         try {
             if (isQuery)
                 impl_->checkQuery(context, query);

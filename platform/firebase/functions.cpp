@@ -130,7 +130,7 @@ HttpsCallable FirebaseFunctions::httpsCallable(const QString &name, HttpsCallabl
 
 void registerCallable(const QString &region, const QString &name, CallableHandler handler)
 {
-    registry().insert(keyOf(region, name), std::move(handler));
+    registry().emplace(keyOf(region, name), std::move(handler)); // replaces an earlier one
 }
 
 void unregisterCallable(const QString &region, const QString &name)

@@ -10,7 +10,7 @@ using namespace norvind::sqlite;
 class SqliteTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         QVERIFY(dir_.isValid());

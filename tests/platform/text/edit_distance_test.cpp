@@ -7,7 +7,7 @@ using norvind::text::editDistance;
 class EditDistanceTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void countsCodePointsAndStopsAtTheLimit_data()
     {
         QTest::addColumn<QString>("a");

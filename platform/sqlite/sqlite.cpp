@@ -167,15 +167,17 @@ Statement &Statement::bindDouble(int index, double value)
 
 Statement &Statement::bindUtf8(int index, QByteArrayView utf8)
 {
-    check(sqlite3_bind_text64(
-        statement_, index, utf8.data(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8));
+    // SQLite binds a null pointer as NULL: empty (and null) text stays text.
+    check(sqlite3_bind_text64(statement_, index, utf8.data() ? utf8.data() : "", sqlite3_uint64(utf8.size()),
+        SQLITE_TRANSIENT, SQLITE_UTF8));
     return *this;
 }
 
 Statement &Statement::bindBlob(int index, QByteArrayView bytes)
 {
-    check(
-        sqlite3_bind_blob64(statement_, index, bytes.data(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT));
+    // As for text: an empty blob is not NULL.
+    check(sqlite3_bind_blob64(
+        statement_, index, bytes.data() ? bytes.data() : "", sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT));
     return *this;
 }
 

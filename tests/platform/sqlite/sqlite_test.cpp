@@ -64,6 +64,9 @@ private Q_SLOTS:
         QTest::newRow("double") << QVariant(1.5) << "real";
         QTest::newRow("bytes") << QVariant(QByteArray("ab")) << "blob";
         QTest::newRow("string") << QVariant(QStringLiteral("ab")) << "text";
+        QTest::newRow("empty string") << QVariant(QStringLiteral("")) << "text";
+        QTest::newRow("null string") << QVariant(QString()) << "text";
+        QTest::newRow("empty bytes") << QVariant(QByteArray("")) << "blob";
         QTest::newRow("date as text") << QVariant(QDate(2024, 1, 2)) << "text";
     }
     void variantBindsByType()

@@ -15,7 +15,7 @@ HostWindow::HostWindow(const engine::ProjectDescription &project)
 
 HostWindow::~HostWindow()
 {
-    controller_.reset();
+    CloseWindow();
 }
 
 bool HostWindow::OnWindowCreated()

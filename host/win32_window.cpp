@@ -35,7 +35,9 @@ Win32Window::Win32Window()
 Win32Window::~Win32Window()
 {
     --g_liveWindows;
-    CloseWindow();
+    // No handler here: a derived window is already gone. Derived windows close in their own
+    // destructor, while their OnWindowDestroyed can still run.
+    ReleaseWindow();
 }
 
 bool Win32Window::OpenWindow(const QString &title, const QPoint &origin, const QSize &size)
@@ -63,6 +65,11 @@ bool Win32Window::OpenWindow(const QString &title, const QPoint &origin, const Q
 void Win32Window::CloseWindow()
 {
     OnWindowDestroyed();
+    ReleaseWindow();
+}
+
+void Win32Window::ReleaseWindow()
+{
     if (window_) {
         WindowHandle window = window_;
         window_ = nullptr;
@@ -96,6 +103,8 @@ p::LResult Win32Window::WindowProcedure(
     WindowHandle window, unsigned message, p::WParam wparam, p::LParam lparam)
 {
     if (message == p::msg::kNcCreate) {
+        // The window system passes pointers in the message's integer parameter.
+        // NOLINTNEXTLINE(performance-no-int-to-ptr)
         auto *params = reinterpret_cast<const p::CreateParams *>(lparam);
         auto *self = static_cast<Win32Window *>(params->createParam);
         p::setUserData(window, self);
@@ -131,6 +140,7 @@ p::LResult Win32Window::HandleMessage(
             p::setFocus(content_);
         return 0;
     case p::msg::kDpiChanged:
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries a pointer, as above.
         if (const auto *suggested = reinterpret_cast<const QRect *>(lparam))
             p::setWindowPosition(window, *suggested);
         return 0;

@@ -50,6 +50,9 @@ protected:
     static void ApplyTitleBarTheme(WindowHandle window);
 
 private:
+    // Destroys the window without calling OnWindowDestroyed.
+    void ReleaseWindow();
+
     bool quitWhenClosed_ = false;
     WindowHandle window_ = nullptr;
     // Guarded: the content window's owner may delete it while this window lives.

@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # build
   cmake ninja-build g++ ccache pkg-config git
+  # static checks (tools/check_tidy.sh)
+  clang-tidy
   # compile check of the Windows sources
   g++-mingw-w64-x86-64
   # toolkit

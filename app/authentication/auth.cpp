@@ -12,10 +12,14 @@
 #include <firebase/auth.h>
 
 #include <QDebug>
+#include <QLoggingCategory>
 
 namespace norvind::app {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcAuth, "norvind.app.auth")
+
 std::optional<IdentityOverride> &identityOverride()
 {
     static std::optional<IdentityOverride> o;
@@ -128,7 +132,7 @@ QCoro::Task<> AuthGate::check()
     try {
         uid = co_await AuthProvider::of().auth()->currentUser();
     } catch (const std::exception &e) {
-        qWarning().noquote() << "The current user could not be read:" << e.what();
+        qCWarning(lcAuth).noquote() << "The current user could not be read:" << e.what();
     }
     if (self)
         self->setStatus(uid.isEmpty() ? NotSignedIn : SignedIn);
@@ -180,7 +184,7 @@ void LoginController::openSitePage(const QString &path)
             co_await launchURL(url);
         } catch (const std::exception &) {
             // Nothing is shown to the user.
-            qWarning().noquote() << "Could not launch " + url;
+            qCWarning(lcAuth).noquote() << "Could not launch " + url;
         }
     }(url);
 }

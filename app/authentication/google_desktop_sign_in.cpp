@@ -28,7 +28,7 @@ namespace {
 
 constexpr auto kAuthPath = "/o/oauth2/v2/auth";
 constexpr auto kTokenPath = "/token";
-constexpr qsizetype kMaxRequestHead = 16 * 1024;
+constexpr qsizetype kMaxRequestHead = qsizetype(16) * 1024;
 constexpr auto kTimeoutMessage = "Sign-in timed out. Please try again.";
 
 QString base64Url(const QByteArray &bytes)

@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -38,6 +39,8 @@
 namespace norvind::app {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcApp, "norvind.app")
 
 QStringList &registeredImplementations()
 {
@@ -84,7 +87,7 @@ QStringList registerGuarded(const std::vector<PlatformImplementation> &impls)
                 = QStringLiteral("`%1` threw an error: %2. The app may not function as expected until "
                                  "you remove this plugin from CMakeLists.txt")
                       .arg(impl.name, QString::fromUtf8(e.what()));
-            qWarning().noquote() << line;
+            qCWarning(lcApp).noquote() << line;
             lines << line;
         }
     }

@@ -77,7 +77,7 @@ QVariantMap payload(const QVariant &data)
 QString idField(const QVariantMap &data, const QString &key)
 {
     const QVariant v = data.value(key);
-    const QString id = v.toString();
+    QString id = v.toString();
     if (v.metaType().id() != QMetaType::QString || id.isEmpty() || id.contains(QLatin1Char('/'))
         || id == QLatin1String(".") || id == QLatin1String("..") || id.size() > 1500)
         throw invalid(QStringLiteral("\"%1\" must be a document id.").arg(key));
@@ -383,14 +383,22 @@ void registerCallables(const FirebaseFirestore &store)
         };
     };
     const auto region = QString::fromLatin1(kCallablesRegion);
-    firebase::registerCallable(region, QStringLiteral("saveUserFavourite"),
-        [store](CallableContext c, QVariant d) { return changeFavourite(store, c, d, true); });
-    firebase::registerCallable(region, QStringLiteral("unSaveUserFavourite"),
-        [store](CallableContext c, QVariant d) { return changeFavourite(store, c, d, false); });
-    firebase::registerCallable(region, QStringLiteral("onIncrementPoemLikes"),
-        [store](CallableContext c, QVariant d) { return changePoemLikes(store, c, d, true); });
-    firebase::registerCallable(region, QStringLiteral("onDecrementPoemLikes"),
-        [store](CallableContext c, QVariant d) { return changePoemLikes(store, c, d, false); });
+    firebase::registerCallable(
+        region, QStringLiteral("saveUserFavourite"), [store](CallableContext c, QVariant d) {
+            return changeFavourite(store, std::move(c), std::move(d), true);
+        });
+    firebase::registerCallable(
+        region, QStringLiteral("unSaveUserFavourite"), [store](CallableContext c, QVariant d) {
+            return changeFavourite(store, std::move(c), std::move(d), false);
+        });
+    firebase::registerCallable(
+        region, QStringLiteral("onIncrementPoemLikes"), [store](CallableContext c, QVariant d) {
+            return changePoemLikes(store, std::move(c), std::move(d), true);
+        });
+    firebase::registerCallable(
+        region, QStringLiteral("onDecrementPoemLikes"), [store](CallableContext c, QVariant d) {
+            return changePoemLikes(store, std::move(c), std::move(d), false);
+        });
     firebase::registerCallable(region, QStringLiteral("deletePost"), bind(&deletePost));
     firebase::registerCallable(region, QStringLiteral("deleteComment"), bind(&deleteComment));
     firebase::registerCallable(region, QStringLiteral("deleteSubComment"), bind(&deleteSubComment));

@@ -5,6 +5,7 @@
 #include "community_rules.h"
 #include "community_triggers.h"
 #include "daily_notifications.h"
+#include "logging.h"
 
 #include <firebase/firestore.h>
 #include <firebase/identity.h>
@@ -29,7 +30,7 @@ QCoro::Task<void> seedLastChange(firebase::FirebaseFirestore admin)
         QCoro::Task<void> writing = doc.set(data, firebase::SetOptions { true });
         co_await writing;
     } catch (const std::exception &e) {
-        qWarning().noquote() << "The forum's last-change document could not be made:" << e.what();
+        qCWarning(lcCommunity).noquote() << "The forum's last-change document could not be made:" << e.what();
     }
 }
 
@@ -40,7 +41,7 @@ void installCommunityBackend(
     installCommunityTriggers(store);
     const firebase::FirebaseFirestore admin = store.admin();
     firebase::addSignInHook(
-        [admin](firebase::CallerIdentity caller) { return createUserDocument(admin, caller); });
+        [admin](firebase::CallerIdentity caller) { return createUserDocument(admin, std::move(caller)); });
     startDailyNotifications(store, std::move(dictionary));
     registerCallables(admin);
     seedLastChange(admin);

@@ -3,6 +3,8 @@
 // "dailyKic*" topics. A reserved marker document per day makes one process the chooser.
 #include "daily_notifications.h"
 
+#include "logging.h"
+
 #include <firebase/messaging.h>
 
 #include <QDebug>
@@ -180,7 +182,8 @@ QCoro::Task<void> look(DailyState *state)
         QCoro::Task<bool> choose = chooseDailyNotifications(state->store, client, QDate::currentDate());
         co_await choose;
     } catch (const std::exception &error) {
-        qWarning() << "daily notifications: the choice failed and is tried again later:" << error.what();
+        qCWarning(lcCommunity) << "daily notifications: the choice failed and is tried again later:"
+                               << error.what();
     }
     state->running = false;
 }

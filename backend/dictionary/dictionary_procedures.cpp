@@ -6,6 +6,7 @@
 #include "search_keys.h"
 
 #include <supabase/sqlite_rows.h>
+#include <text/edit_distance.h>
 
 #include <QHash>
 #include <QSet>
@@ -165,7 +166,7 @@ Rows searchSimilar(sqlite3 *db, const WordTable &table, const QString &term)
             continue;
         seen.insert(pure);
         const std::u32string points = pure.toStdU32String();
-        const int d = supabase::editDistance(points, target, distance);
+        const int d = text::editDistance(points, target, distance);
         if (d <= distance)
             ranked.push_back({ d, qsizetype(points.size()) - qsizetype(target.size()), pure });
     }

@@ -70,7 +70,8 @@ KeyHashes keyHashes(const QString &key)
     const std::u32string points = key.toStdU32String();
     KeyHashes hashes;
     hashes.whole = fnv1a(points, std::u32string::npos);
-    if (points.empty() || points.size() > std::size_t(kMaxSimilarKeyLength + kMaxSimilarDistance))
+    if (points.empty()
+        || points.size() > std::size_t(kMaxSimilarKeyLength) + std::size_t(kMaxSimilarDistance))
         return hashes;
     hashes.deletions.reserve(points.size());
     for (std::size_t i = 0; i < points.size(); ++i)

@@ -38,10 +38,7 @@ HostWindow::HostWindow(const norvind::engine::WindowsProject &project)
 
 HostWindow::~HostWindow()
 {
-    if (view_controller_) {
-        NorvindViewControllerDestroy(view_controller_);
-        view_controller_ = nullptr;
-    }
+    CloseWindow();
 }
 
 bool HostWindow::OnWindowCreated()

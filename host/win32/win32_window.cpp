@@ -61,7 +61,9 @@ Win32Window::Win32Window()
 Win32Window::~Win32Window()
 {
     --g_live_windows;
-    CloseWindow();
+    // No handler here: a derived window is already gone. Derived windows close in their own
+    // destructor, while their OnWindowDestroyed can still run.
+    ReleaseWindow();
 }
 
 bool Win32Window::OpenWindow(const std::wstring &title, const Point &origin, const Size &size)
@@ -153,6 +155,11 @@ LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPA
 void Win32Window::CloseWindow()
 {
     OnWindowDestroyed();
+    ReleaseWindow();
+}
+
+void Win32Window::ReleaseWindow()
+{
     if (window_handle_) {
         ::DestroyWindow(window_handle_);
         window_handle_ = nullptr;

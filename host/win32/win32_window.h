@@ -50,6 +50,8 @@ protected:
     static void ApplyTitleBarTheme(HWND window);
 
 private:
+    // Destroys the window without calling OnWindowDestroyed.
+    void ReleaseWindow();
     static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
 
     bool quit_when_closed_ = false;

@@ -1,5 +1,7 @@
 #include "engine/channels.h"
 
+#include "engine/logging.h"
+
 #include <QDataStream>
 #include <QDebug>
 #include <QIODevice>
@@ -34,8 +36,8 @@ Reply::Reply(Callback cb, QString channel)
 void Reply::send(std::optional<QByteArray> response) const
 {
     if (shared_->replied) {
-        qWarning().noquote() << "Reply already sent on channel" << shared_->channel
-                             << "; the second reply is ignored.";
+        qCWarning(lcEngine).noquote()
+            << "Reply already sent on channel" << shared_->channel << "; the second reply is ignored.";
         return;
     }
     shared_->replied = true;
@@ -46,7 +48,7 @@ void Reply::send(std::optional<QByteArray> response) const
 void ChannelRegistry::setHandler(const QString &channel, MessageHandler handler)
 {
     if (handler)
-        handlers_.insert(channel, std::move(handler));
+        handlers_.emplace(channel, std::move(handler)); // replaces an earlier handler
     else
         handlers_.remove(channel);
 }
@@ -63,9 +65,9 @@ void ChannelRegistry::send(const QString &channel, const QByteArray &message, Re
         return;
     }
     MessageHandler handler = *it;
-    const QByteArray copy = message;
     Reply reply(std::move(callback), channel);
-    QTimer::singleShot(0, owner_, [handler, copy, reply] { handler(copy, reply); });
+    // The lambda keeps its own copy of the message.
+    QTimer::singleShot(0, owner_, [handler, message, reply] { handler(message, reply); });
 }
 
 } // namespace norvind::engine

@@ -1,5 +1,7 @@
 #include "engine/engine.h"
 
+#include "engine/logging.h"
+
 #include <QDebug>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -129,7 +131,7 @@ void Engine::produceFirstFrame()
     // that already has content.
     const QImage frame = window_->grabWindow();
     if (frame.isNull()) {
-        qWarning() << "The first frame could not be drawn.";
+        qCWarning(lcEngine) << "The first frame could not be drawn.";
         return;
     }
     fireFrameCallback();

@@ -1,5 +1,7 @@
 #include "engine/view_controller.h"
 
+#include "engine/logging.h"
+
 #include <QDebug>
 #include <QQuickWindow>
 
@@ -11,7 +13,7 @@ ViewController::ViewController(int width, int height, const ProjectDescription &
     if (!engine->start(width, height))
         return;
     if (!engine->runApplication()) {
-        qWarning().noquote() << engine->startupError();
+        qCWarning(lcEngine).noquote() << engine->startupError();
         return;
     }
     engine_ = std::move(engine);

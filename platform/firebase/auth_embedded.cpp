@@ -2,6 +2,7 @@
 
 #include "firebase/auth_store.h"
 #include "firebase/jwt.h"
+#include "firebase/logging.h"
 
 #include <QDebug>
 #include <QFuture>
@@ -169,7 +170,7 @@ QCoro::Task<UserCredential> EmbeddedAuth::signInWithCredential(AuthCredential cr
             auto hooks = notifyUserSignedIn(*caller);
             co_await hooks;
         } catch (const std::exception &e) {
-            qWarning().noquote() << "identity service: a sign-in hook failed:" << e.what();
+            qCWarning(lcFirebase).noquote() << "identity service: a sign-in hook failed:" << e.what();
         }
     }
     co_return out;

@@ -13,58 +13,7 @@ namespace norvind::firebase {
 
 namespace {
 
-class Statement {
-public:
-    Statement(sqlite3 *db, const char *sql)
-        : db_(db)
-    {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
-            fail();
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-
-    Statement &bind(int index, const QString &value)
-    {
-        const QByteArray utf8 = value.toUtf8();
-        if (sqlite3_bind_text(stmt_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT)
-            != SQLITE_OK)
-            fail();
-        return *this;
-    }
-    Statement &bind(int index, qint64 value)
-    {
-        if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK)
-            fail();
-        return *this;
-    }
-    // True while a row is available.
-    bool step()
-    {
-        const int rc = sqlite3_step(stmt_);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc != SQLITE_DONE)
-            fail();
-        return false;
-    }
-    QString text(int column) const
-    {
-        const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
-        return data ? QString::fromUtf8(data, sqlite3_column_bytes(stmt_, column)) : QString();
-    }
-    qint64 integer(int column) const { return sqlite3_column_int64(stmt_, column); }
-    bool isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
-
-private:
-    [[noreturn]] void fail() const
-    {
-        throw std::runtime_error(std::string("identity store: ") + sqlite3_errmsg(db_));
-    }
-    sqlite3 *db_;
-    sqlite3_stmt *stmt_ = nullptr;
-};
+using sqlite::Statement;
 
 // Ids in the form the hosted service uses: 28 letters and digits from a secure generator.
 QString newUid()
@@ -91,46 +40,28 @@ AuthStore::AuthStore(const QString &folder)
 {
     if (!QDir().mkpath(folder))
         throw std::runtime_error("identity store: cannot create the data folder");
-    const QByteArray path = QDir(folder).filePath(fileName()).toUtf8();
-    if (sqlite3_open_v2(path.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
-        != SQLITE_OK) {
-        const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
-        sqlite3_close(db_);
-        db_ = nullptr;
-        throw std::runtime_error("identity store: " + message);
-    }
-    sqlite3_busy_timeout(db_, 5000);
-    exec("PRAGMA journal_mode=WAL");
-    exec("PRAGMA foreign_keys=ON");
-    exec("CREATE TABLE IF NOT EXISTS users("
-         " uid TEXT PRIMARY KEY, email TEXT NOT NULL DEFAULT '', email_verified INTEGER NOT NULL DEFAULT 0,"
-         " display_name TEXT NOT NULL DEFAULT '', photo_url TEXT NOT NULL DEFAULT '',"
-         " created_at INTEGER NOT NULL, last_sign_in_at INTEGER NOT NULL,"
-         " custom_claims TEXT NOT NULL DEFAULT '{}')");
-    exec("CREATE INDEX IF NOT EXISTS users_email ON users(email)");
-    exec("CREATE TABLE IF NOT EXISTS provider_links("
-         " provider_id TEXT NOT NULL, provider_uid TEXT NOT NULL,"
-         " uid TEXT NOT NULL REFERENCES users(uid) ON DELETE CASCADE,"
-         " email TEXT NOT NULL DEFAULT '', display_name TEXT NOT NULL DEFAULT '',"
-         " photo_url TEXT NOT NULL DEFAULT '', PRIMARY KEY(provider_id, provider_uid))");
-    exec("CREATE TABLE IF NOT EXISTS signed_in(id INTEGER PRIMARY KEY CHECK(id = 1),"
-         " uid TEXT REFERENCES users(uid) ON DELETE SET NULL)");
+    db_ = sqlite::Connection(
+        QDir(folder).filePath(fileName()), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "identity store");
+    db_.setBusyTimeout(5000);
+    db_.execute("PRAGMA journal_mode=WAL");
+    db_.execute("PRAGMA foreign_keys=ON");
+    db_.execute(
+        "CREATE TABLE IF NOT EXISTS users("
+        " uid TEXT PRIMARY KEY, email TEXT NOT NULL DEFAULT '', email_verified INTEGER NOT NULL DEFAULT 0,"
+        " display_name TEXT NOT NULL DEFAULT '', photo_url TEXT NOT NULL DEFAULT '',"
+        " created_at INTEGER NOT NULL, last_sign_in_at INTEGER NOT NULL,"
+        " custom_claims TEXT NOT NULL DEFAULT '{}')");
+    db_.execute("CREATE INDEX IF NOT EXISTS users_email ON users(email)");
+    db_.execute("CREATE TABLE IF NOT EXISTS provider_links("
+                " provider_id TEXT NOT NULL, provider_uid TEXT NOT NULL,"
+                " uid TEXT NOT NULL REFERENCES users(uid) ON DELETE CASCADE,"
+                " email TEXT NOT NULL DEFAULT '', display_name TEXT NOT NULL DEFAULT '',"
+                " photo_url TEXT NOT NULL DEFAULT '', PRIMARY KEY(provider_id, provider_uid))");
+    db_.execute("CREATE TABLE IF NOT EXISTS signed_in(id INTEGER PRIMARY KEY CHECK(id = 1),"
+                " uid TEXT REFERENCES users(uid) ON DELETE SET NULL)");
 }
 
-AuthStore::~AuthStore()
-{
-    sqlite3_close(db_);
-}
-
-void AuthStore::exec(const char *sql)
-{
-    char *error = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        const std::string message = error ? error : "unknown error";
-        sqlite3_free(error);
-        throw std::runtime_error("identity store: " + message);
-    }
-}
+AuthStore::~AuthStore() = default;
 
 QList<StoredProviderLink> AuthStore::linksOf(const QString &uid)
 {
@@ -147,18 +78,18 @@ QList<StoredProviderLink> AuthStore::linksOf(const QString &uid)
 std::optional<StoredUser> AuthStore::readUser(const char *where, const QString &arg)
 {
     const QByteArray sql = QByteArray(kUserColumns) + where;
-    Statement s(db_, sql.constData());
+    Statement s(db_, sql);
     s.bind(1, arg);
     if (!s.step())
         return std::nullopt;
     StoredUser u;
     u.uid = s.text(0);
     u.email = s.text(1);
-    u.emailVerified = s.integer(2) != 0;
+    u.emailVerified = s.int64(2) != 0;
     u.displayName = s.text(3);
     u.photoUrl = s.text(4);
-    u.createdAt = fromMs(s.integer(5));
-    u.lastSignInAt = fromMs(s.integer(6));
+    u.createdAt = fromMs(s.int64(5));
+    u.lastSignInAt = fromMs(s.int64(6));
     u.customClaims = QJsonDocument::fromJson(s.text(7).toUtf8()).object();
     u.providers = linksOf(u.uid);
     return u;
@@ -186,7 +117,7 @@ QList<StoredUser> AuthStore::usersByEmail(const QString &email)
 
 AuthStore::SignInResult AuthStore::signIn(const ProviderProfile &profile, const QDateTime &now)
 {
-    exec("BEGIN IMMEDIATE");
+    db_.execute("BEGIN IMMEDIATE");
     try {
         QString uid;
         {
@@ -228,10 +159,10 @@ AuthStore::SignInResult AuthStore::signIn(const ProviderProfile &profile, const 
             link.step();
         }
         setSignedInUid(uid);
-        exec("COMMIT");
+        db_.execute("COMMIT");
         return { *userByUid(uid), isNew };
     } catch (...) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        db_.executeQuietly("ROLLBACK");
         throw;
     }
 }
@@ -259,7 +190,7 @@ std::optional<QString> AuthStore::signedInUid()
 void AuthStore::setSignedInUid(const std::optional<QString> &uid)
 {
     if (!uid) {
-        exec("DELETE FROM signed_in");
+        db_.execute("DELETE FROM signed_in");
         return;
     }
     Statement s(db_, "INSERT INTO signed_in(id, uid) VALUES(1, ?1) ON CONFLICT(id) DO UPDATE SET uid = ?1");
@@ -276,7 +207,7 @@ void AuthStore::updateDisplayName(const QString &uid, const QString &displayName
 
 void AuthStore::deleteUser(const QString &uid)
 {
-    exec("BEGIN IMMEDIATE");
+    db_.execute("BEGIN IMMEDIATE");
     try {
         Statement links(db_, "DELETE FROM provider_links WHERE uid = ?1");
         links.bind(1, uid);
@@ -287,9 +218,9 @@ void AuthStore::deleteUser(const QString &uid)
         Statement user(db_, "DELETE FROM users WHERE uid = ?1");
         user.bind(1, uid);
         user.step();
-        exec("COMMIT");
+        db_.execute("COMMIT");
     } catch (...) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        db_.executeQuietly("ROLLBACK");
         throw;
     }
 }
@@ -333,7 +264,7 @@ void AuthStore::setCustomClaims(const QString &uid, const QJsonObject &claims)
     Statement s(db_, "UPDATE users SET custom_claims = ?2 WHERE uid = ?1");
     s.bind(1, uid).bind(2, QString::fromUtf8(QJsonDocument(claims).toJson(QJsonDocument::Compact)));
     s.step();
-    if (sqlite3_changes(db_) == 0)
+    if (db_.changes() == 0)
         throw std::invalid_argument("no such user");
 }
 

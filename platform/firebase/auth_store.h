@@ -3,14 +3,14 @@
 // instance is used from one thread at a time.
 #pragma once
 
+#include <sqlite/sqlite.h>
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 
 #include <optional>
-
-struct sqlite3;
 
 namespace norvind::firebase {
 
@@ -79,10 +79,9 @@ public:
     static bool isReservedClaim(const QString &name);
 
 private:
-    void exec(const char *sql);
     QList<StoredProviderLink> linksOf(const QString &uid);
     std::optional<StoredUser> readUser(const char *sql, const QString &arg);
-    sqlite3 *db_ = nullptr;
+    sqlite::Connection db_;
 };
 
 } // namespace norvind::firebase

@@ -60,7 +60,7 @@ QCoro::Task<> IdTokenVerifier::fetchKeys()
     const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());
     const QJsonArray list = doc.object().value(QStringLiteral("keys")).toArray();
     QHash<QString, Jwk> keys;
-    for (const QJsonValue &entry : list) {
+    for (const auto &entry : list) {
         const QJsonObject k = entry.toObject();
         const QString alg = k.value(QStringLiteral("alg")).toString(QStringLiteral("RS256"));
         const QString use = k.value(QStringLiteral("use")).toString(QStringLiteral("sig"));

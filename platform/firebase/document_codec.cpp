@@ -154,7 +154,7 @@ QVariant fromJson(const QJsonValue &value)
         QVariantList list;
         const QJsonArray array = value.toArray();
         list.reserve(array.size());
-        for (const QJsonValue &v : array)
+        for (const auto &v : array)
             list.append(fromJson(v));
         return list;
     }
@@ -199,8 +199,8 @@ QStringList checkPath(const QString &path, PathKind kind, bool privileged)
         invalid(QStringLiteral("the path is empty"));
     if (!isValidText(path))
         invalid(QStringLiteral("the path is not valid Unicode"));
-    const QStringList segments = path.split(QLatin1Char('/'));
-    for (const QString &segment : segments) {
+    QStringList segments = path.split(QLatin1Char('/'));
+    for (const QString &segment : std::as_const(segments)) {
         if (segment.isEmpty())
             invalid(QStringLiteral("the path \"%1\" has an empty segment").arg(path));
         if (segment == QLatin1String(".") || segment == QLatin1String(".."))

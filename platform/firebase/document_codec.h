@@ -13,7 +13,7 @@
 namespace norvind::firebase::codec {
 
 // The hosted service's limits, kept here too.
-constexpr qsizetype kMaxDocumentBytes = 1024 * 1024;
+constexpr qsizetype kMaxDocumentBytes = qsizetype(1024) * 1024;
 constexpr int kMaxDepth = 20;
 constexpr qsizetype kMaxSegmentBytes = 1500;
 

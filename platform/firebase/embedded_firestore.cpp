@@ -4,6 +4,7 @@
 #include "firebase/embedded_firestore.h"
 
 #include "firebase/document_codec.h"
+#include "firebase/logging.h"
 
 #include <QDebug>
 #include <QDir>
@@ -13,6 +14,8 @@
 #include <QTimeZone>
 #include <QTimer>
 #include <qcoro/qcorosignal.h>
+
+#include <sqlite/sqlite.h>
 
 #include <sqlite3.h>
 
@@ -41,44 +44,40 @@ QString parentPath(const QString &path)
     return slash < 0 ? QString() : path.left(slash);
 }
 
-// A prepared statement kept for the connection's lifetime, reset after each use.
+// A cached statement lent for one use and reset when the use ends; SQLite's errors become the
+// store's: a lock held past the busy timeout is "unavailable", anything else "internal".
 class Statement {
 public:
-    Statement(sqlite3 *db, sqlite3_stmt *stmt)
-        : db_(db)
-        , stmt_(stmt)
+    explicit Statement(sqlite::Statement &statement)
+        : statement_(statement)
     { }
-    ~Statement()
-    {
-        sqlite3_reset(stmt_);
-        sqlite3_clear_bindings(stmt_);
-    }
+    ~Statement() { statement_.reset(); }
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
 
     void bind(int index, const QVariant &value)
     {
-        int rc = SQLITE_OK;
-        switch (value.typeId()) {
-        case QMetaType::Double:
-            rc = sqlite3_bind_double(stmt_, index, value.toDouble());
-            break;
-        case QMetaType::QString:
-        case QMetaType::QByteArray: {
-            const QByteArray text
-                = value.typeId() == QMetaType::QString ? value.toString().toUtf8() : value.toByteArray();
-            rc = sqlite3_bind_text(stmt_, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-            break;
+        try {
+            switch (value.typeId()) {
+            case QMetaType::Double:
+                statement_.bindDouble(index, value.toDouble());
+                break;
+            case QMetaType::QString:
+                statement_.bind(index, value.toString());
+                break;
+            case QMetaType::QByteArray:
+                statement_.bindUtf8(index, value.toByteArray());
+                break;
+            case QMetaType::UnknownType:
+            case QMetaType::Nullptr:
+                statement_.bindNull(index);
+                break;
+            default:
+                statement_.bind(index, value.toLongLong());
+            }
+        } catch (const sqlite::Error &error) {
+            fail(QStringLiteral("internal"), QString::fromStdString(error.message()));
         }
-        case QMetaType::UnknownType:
-        case QMetaType::Nullptr:
-            rc = sqlite3_bind_null(stmt_, index);
-            break;
-        default:
-            rc = sqlite3_bind_int64(stmt_, index, value.toLongLong());
-        }
-        if (rc != SQLITE_OK)
-            fail(QStringLiteral("internal"), QString::fromUtf8(sqlite3_errmsg(db_)));
     }
     void bindAll(const QVariantList &values)
     {
@@ -88,27 +87,21 @@ public:
     // True while a row is available.
     bool step()
     {
-        const int rc = sqlite3_step(stmt_);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc == SQLITE_DONE)
-            return false;
-        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-            fail(QStringLiteral("unavailable"), QStringLiteral("the database is busy"));
-        fail(QStringLiteral("internal"), QString::fromUtf8(sqlite3_errmsg(db_)));
+        try {
+            return statement_.step();
+        } catch (const sqlite::Error &error) {
+            if (error.busy())
+                fail(QStringLiteral("unavailable"), QStringLiteral("the database is busy"));
+            fail(QStringLiteral("internal"), QString::fromStdString(error.message()));
+        }
     }
-    qint64 int64(int column) const { return sqlite3_column_int64(stmt_, column); }
-    QByteArray bytes(int column) const
-    {
-        const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt_, column));
-        return QByteArray(data, sqlite3_column_bytes(stmt_, column));
-    }
-    QString text(int column) const { return QString::fromUtf8(bytes(column)); }
-    bool isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+    qint64 int64(int column) const { return statement_.int64(column); }
+    QByteArray bytes(int column) const { return statement_.bytes(column); }
+    QString text(int column) const { return statement_.text(column); }
+    bool isNull(int column) const { return statement_.isNull(column); }
 
 private:
-    sqlite3 *db_;
-    sqlite3_stmt *stmt_;
+    sqlite::Statement &statement_;
 };
 
 bool matchPattern(const QStringList &pattern, const QStringList &segments, QHash<QString, QString> *params)
@@ -131,7 +124,7 @@ QVariant resolveSentinel(const FieldValue &sentinel, const QVariant &current, co
     case FieldValue::Kind::ServerTimestamp:
         return now;
     case FieldValue::Kind::Increment: {
-        const QVariant by = sentinel.operand();
+        const QVariant &by = sentinel.operand();
         const bool currentIsInt = current.typeId() == QMetaType::LongLong;
         const bool currentIsNumber = currentIsInt || current.typeId() == QMetaType::Double;
         if (!currentIsNumber)
@@ -201,8 +194,9 @@ struct Sink {
 } // namespace
 
 struct EmbeddedFirestore::Impl {
-    sqlite3 *db = nullptr;
-    QHash<QByteArray, sqlite3_stmt *> statements;
+    sqlite::Connection db;
+    // Declared after the connection, so finalised before it closes.
+    QHash<QByteArray, std::shared_ptr<sqlite::Statement>> statements;
     AccessRule rule;
     qint64 lastSeq = 0;
     int dataVersion = -1;
@@ -222,50 +216,40 @@ struct EmbeddedFirestore::Impl {
     };
     QHash<quint64, Listener> listeners;
 
-    ~Impl()
-    {
-        for (sqlite3_stmt *stmt : std::as_const(statements))
-            sqlite3_finalize(stmt);
-        if (db)
-            sqlite3_close(db);
-    }
-
     void exec(const char *sql)
     {
-        char *error = nullptr;
-        if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-            const QString message = QString::fromUtf8(error ? error : "unknown error");
-            sqlite3_free(error);
-            const int code = sqlite3_errcode(db);
-            fail(code == SQLITE_BUSY || code == SQLITE_LOCKED ? QStringLiteral("unavailable")
-                                                              : QStringLiteral("internal"),
-                message);
+        try {
+            db.execute(sql);
+        } catch (const sqlite::Error &error) {
+            fail(error.busy() ? QStringLiteral("unavailable") : QStringLiteral("internal"),
+                QString::fromStdString(error.message()));
         }
     }
 
     Statement prepare(const QByteArray &sql)
     {
-        sqlite3_stmt *stmt = statements.value(sql);
-        if (!stmt) {
-            if (sqlite3_prepare_v3(
-                    db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr)
-                != SQLITE_OK)
-                fail(QStringLiteral("internal"), QString::fromUtf8(sqlite3_errmsg(db)));
-            statements.insert(sql, stmt);
+        std::shared_ptr<sqlite::Statement> &cached = statements[sql];
+        if (!cached) {
+            try {
+                cached = std::make_shared<sqlite::Statement>(db.handle(), sql, true);
+            } catch (const sqlite::Error &error) {
+                statements.remove(sql);
+                fail(QStringLiteral("internal"), QString::fromStdString(error.message()));
+            }
         }
-        return Statement(db, stmt);
+        return Statement(*cached);
     }
 
     void openDatabase(const QString &file)
     {
-        const QByteArray name = file.toUtf8();
-        if (sqlite3_open_v2(name.constData(), &db,
-                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
-            != SQLITE_OK)
+        try {
+            db = sqlite::Connection(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+        } catch (const sqlite::Error &error) {
             fail(QStringLiteral("unavailable"),
                 QStringLiteral("the document database cannot be opened: %1")
-                    .arg(QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory")));
-        sqlite3_busy_timeout(db, 10000);
+                    .arg(QString::fromStdString(error.message())));
+        }
+        db.setBusyTimeout(10000);
         exec("PRAGMA journal_mode=WAL");
         exec("PRAGMA synchronous=NORMAL");
         exec("PRAGMA foreign_keys=OFF");
@@ -286,7 +270,7 @@ struct EmbeddedFirestore::Impl {
                  " seq INTEGER PRIMARY KEY AUTOINCREMENT, path TEXT NOT NULL, parent TEXT NOT NULL);");
             exec("COMMIT");
         } catch (...) {
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            db.executeQuietly("ROLLBACK");
             throw;
         }
         Statement seq = prepare("SELECT coalesce(max(seq), 0) FROM changes");
@@ -469,7 +453,7 @@ struct EmbeddedFirestore::Impl {
             exec("COMMIT");
             return outcome;
         } catch (...) {
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            db.executeQuietly("ROLLBACK");
             throw;
         }
     }
@@ -553,7 +537,7 @@ struct EmbeddedFirestore::Impl {
                     "INSERT INTO documents(path, parent, name, data, update_time) VALUES (?, ?, ?, ?, ?)");
                 ins.bindAll({ request.path, parent, name, QVariant(encoded), now.toMSecsSinceEpoch() });
                 ins.step();
-                rowId = sqlite3_last_insert_rowid(db);
+                rowId = db.lastInsertRowId();
             }
             for (auto it = outcome.after->cbegin(); it != outcome.after->cend(); ++it) {
                 const codec::IndexKey key = codec::indexKey(it.value());
@@ -570,7 +554,7 @@ struct EmbeddedFirestore::Impl {
         Statement change = prepare("INSERT INTO changes(path, parent) VALUES (?, ?)");
         change.bindAll({ request.path, parent });
         change.step();
-        const qint64 seq = sqlite3_last_insert_rowid(db);
+        const qint64 seq = db.lastInsertRowId();
         if (seq % 1000 == 0) {
             Statement prune = prepare("DELETE FROM changes WHERE seq <= ?");
             prune.bind(1, seq - kChangeLogKeep);
@@ -735,7 +719,7 @@ struct EmbeddedFirestore::Impl {
                 processChanges();
             }
         } catch (const FirebaseException &error) {
-            qWarning() << "document store: polling for changes failed:" << error.what();
+            qCWarning(lcFirebase) << "document store: polling for changes failed:" << error.what();
         }
     }
 
@@ -879,7 +863,8 @@ quint64 EmbeddedFirestore::listen(RequestContext context, bool isQuery, QuerySpe
                 self->removeListener(id);
         });
     }
-    worker_->post([this, id, context, isQuery, query, path, sink] {
+    worker_->post([this, id, context = std::move(context), isQuery, query = std::move(query),
+                      path = std::move(path), sink] {
         try {
             if (isQuery)
                 impl_->checkQuery(context, query);
@@ -953,7 +938,7 @@ QCoro::Task<void> runOneTrigger(
         QCoro::Task<void> task = trigger(event);
         co_await task;
     } catch (const std::exception &error) {
-        qWarning() << "document store: trigger for" << event.path << "failed:" << error.what();
+        qCWarning(lcFirebase) << "document store: trigger for" << event.path << "failed:" << error.what();
     }
     --*running;
     Q_UNUSED(keep);

@@ -125,11 +125,11 @@ QVariant FieldValue::deleteField()
 {
     return QVariant::fromValue(FieldValue(Kind::Delete, {}));
 }
-QVariant FieldValue::arrayUnion(QVariantList elements)
+QVariant FieldValue::arrayUnion(const QVariantList &elements)
 {
     return QVariant::fromValue(FieldValue(Kind::ArrayUnion, QVariant(elements)));
 }
-QVariant FieldValue::arrayRemove(QVariantList elements)
+QVariant FieldValue::arrayRemove(const QVariantList &elements)
 {
     return QVariant::fromValue(FieldValue(Kind::ArrayRemove, QVariant(elements)));
 }

@@ -44,8 +44,8 @@ public:
     // Removes the field (update and merging set only).
     static QVariant deleteField();
     // Adds the elements missing from the stored array / removes every occurrence of them.
-    static QVariant arrayUnion(QVariantList elements);
-    static QVariant arrayRemove(QVariantList elements);
+    static QVariant arrayUnion(const QVariantList &elements);
+    static QVariant arrayRemove(const QVariantList &elements);
 
     Kind kind() const { return kind_; }
     const QVariant &operand() const { return operand_; }

@@ -2,6 +2,7 @@
 // called with the caller's verified identity and raced against the call's time-out.
 #include "firebase/functions.h"
 
+#include "firebase/logging.h"
 #include "firebase/worker_thread.h"
 
 #include <QDebug>
@@ -94,7 +95,7 @@ QCoro::Task<HttpsCallableResult> callFunction(QString region, QString name, Http
             throw;
         } catch (const std::exception &error) {
             // The caller learns only that the function failed, as from a hosted function.
-            qWarning() << "callable" << name << "failed:" << error.what();
+            qCWarning(lcFirebase) << "callable" << name << "failed:" << error.what();
             throw FirebaseException(QStringLiteral("internal"), QStringLiteral("INTERNAL"));
         } catch (...) {
             throw FirebaseException(QStringLiteral("internal"), QStringLiteral("INTERNAL"));
@@ -129,7 +130,7 @@ HttpsCallable FirebaseFunctions::httpsCallable(const QString &name, HttpsCallabl
 
 void registerCallable(const QString &region, const QString &name, CallableHandler handler)
 {
-    registry().insert(keyOf(region, name), std::move(handler));
+    registry().emplace(keyOf(region, name), std::move(handler)); // replaces an earlier one
 }
 
 void unregisterCallable(const QString &region, const QString &name)

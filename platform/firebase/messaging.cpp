@@ -18,7 +18,7 @@ namespace {
 const QString kSettingsPath = QStringLiteral("__messaging__/device");
 const QString kMessages = QStringLiteral("__messages__");
 // Published messages are kept this long, then removed by later publications.
-constexpr qint64 kMessageLifetimeMs = 24 * 3600 * 1000;
+constexpr qint64 kMessageLifetimeMs = qint64(24) * 3600 * 1000;
 
 void checkTopic(const QString &topic)
 {

@@ -92,7 +92,7 @@ QString fileNameFor(const QString &segment)
 
 class StorageBackend {
 public:
-    explicit StorageBackend(QString root)
+    explicit StorageBackend(const QString &root)
         : root_(QDir(root).absolutePath())
         , worker_(QStringLiteral("object storage"))
     { }

@@ -38,6 +38,8 @@ void addTrigger(const FirebaseFirestore &store, const QString &pattern, Trigger 
 
 QCoro::Task<void> waitForTriggers(const FirebaseFirestore &store)
 {
+    // A copy on purpose: it keeps the backend alive while the coroutine waits.
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
     std::shared_ptr<FirestoreBackend> backend = store.backend();
     if (backend) {
         QCoro::Task<void> task = backend->waitForTriggers();

@@ -4,19 +4,16 @@
 
 namespace norvind::plugins {
 
-namespace {
-
-QStringList kindsOf(const QNetworkInformation *info)
+QStringList connectivityTypes(
+    QNetworkInformation::Reachability reachability, QNetworkInformation::TransportMedium medium)
 {
-    if (!info || info->reachability() == QNetworkInformation::Reachability::Disconnected)
+    if (reachability == QNetworkInformation::Reachability::Disconnected)
         return { QStringLiteral("none") };
-    if (info->reachability() == QNetworkInformation::Reachability::Unknown)
-        return { QStringLiteral("other") };
-    switch (info->transportMedium()) {
-    case QNetworkInformation::TransportMedium::WiFi:
-        return { QStringLiteral("wifi") };
+    switch (medium) {
     case QNetworkInformation::TransportMedium::Ethernet:
         return { QStringLiteral("ethernet") };
+    case QNetworkInformation::TransportMedium::WiFi:
+        return { QStringLiteral("wifi") };
     case QNetworkInformation::TransportMedium::Cellular:
         return { QStringLiteral("mobile") };
     case QNetworkInformation::TransportMedium::Bluetooth:
@@ -24,6 +21,16 @@ QStringList kindsOf(const QNetworkInformation *info)
     default:
         return { QStringLiteral("other") };
     }
+}
+
+namespace {
+
+QStringList kindsOf(const QNetworkInformation *info)
+{
+    if (!info)
+        return connectivityTypes(
+            QNetworkInformation::Reachability::Unknown, QNetworkInformation::TransportMedium::Unknown);
+    return connectivityTypes(info->reachability(), info->transportMedium());
 }
 
 } // namespace

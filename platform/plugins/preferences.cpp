@@ -7,12 +7,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QSaveFile>
 #include <QStandardPaths>
 
 namespace norvind::plugins {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcPlugins, "norvind.plugins")
+
 QString g_defaultPath;
 std::unique_ptr<PreferenceStore> g_instance;
 } // namespace
@@ -31,7 +35,7 @@ PreferenceStore::PreferenceStore(QString filePath)
             data_ = doc.object();
         } else {
             f.close();
-            qWarning().noquote() << "The preferences in" << path_ << "are unreadable; starting afresh,"
+            qCWarning(lcPlugins).noquote() << "The preferences in" << path_ << "are unreadable; starting afresh,"
                                  << toolkit::keptAsideNote(toolkit::keepDamagedFile(path_));
         }
     }
@@ -96,7 +100,7 @@ bool PreferenceStore::save()
     QDir().mkpath(QFileInfo(path_).absolutePath());
     QSaveFile f(path_);
     if (!f.open(QIODevice::WriteOnly)) {
-        qWarning().noquote() << "Cannot write the preferences:" << f.errorString();
+        qCWarning(lcPlugins).noquote() << "Cannot write the preferences:" << f.errorString();
         return false;
     }
     f.write(QJsonDocument(data_).toJson(QJsonDocument::Indented));

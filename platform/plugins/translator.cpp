@@ -42,7 +42,7 @@ QString WebTranslator::parseAnswer(const QByteArray &body)
     if (!segments.isArray())
         throw TranslationError("the translation service answered no translated segments");
     QString out;
-    for (const QJsonValue &segment : segments.toArray()) {
+    for (const auto &segment : segments.toArray()) {
         const QJsonValue part = segment.toArray().at(0);
         if (part.isString())
             out += part.toString();

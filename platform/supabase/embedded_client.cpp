@@ -53,25 +53,22 @@ EmbeddedClient::EmbeddedClient(QString databasePath, const ProcedureRegistry &re
 EmbeddedClient::~EmbeddedClient()
 {
     worker_.waitForDone();
-    sqlite3_close_v2(db_);
 }
 
-sqlite3 *EmbeddedClient::openChecked(const QString &path)
+sqlite::Connection EmbeddedClient::openChecked(const QString &path)
 {
-    sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(
-        path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-        sqlite3_close_v2(db);
-        throw DatabaseError("cannot open the dictionary database " + path.toStdString() + ": " + message);
+    sqlite::Connection db;
+    try {
+        db = sqlite::Connection(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+    } catch (const sqlite::Error &e) {
+        throw DatabaseError("cannot open the dictionary database " + path.toStdString() + ": " + e.what());
     }
     try {
-        registerSqlFunctions(db);
+        registerSqlFunctions(db.handle());
         // Reading the schema turns a file that is not a database into an error now, not at the first
         // read; SQLite takes an empty file for an empty database, and reads a truncated one until it
         // reaches a missing page, so both are checked here too.
-        const Row schema = queryRows(db,
+        const Row schema = queryRows(db.handle(),
             QStringLiteral(
                 "SELECT (SELECT count(*) FROM sqlite_schema WHERE type = 'table') AS tables, "
                 "(SELECT page_count * page_size FROM pragma_page_count, pragma_page_size) AS bytes"))
@@ -81,7 +78,6 @@ sqlite3 *EmbeddedClient::openChecked(const QString &path)
         if (schema.value(QStringLiteral("bytes")).toLongLong() > QFileInfo(path).size())
             throw DatabaseError("the file is shorter than its header says (truncated)");
     } catch (const DatabaseError &e) {
-        sqlite3_close_v2(db);
         throw DatabaseError("cannot open the dictionary database " + path.toStdString() + ": " + e.what());
     }
     return db;
@@ -91,7 +87,7 @@ QCoro::Task<Rows> EmbeddedClient::run(std::function<Rows(sqlite3 *)> work)
 {
     std::function<Outcome()> job = [this, work]() -> Outcome {
         try {
-            return Outcome { work(db_), nullptr };
+            return Outcome { work(db_.handle()), nullptr };
         } catch (...) {
             return Outcome { {}, std::current_exception() };
         }
@@ -193,7 +189,7 @@ QCoro::Task<QList<RpcResult>> EmbeddedClient::rpcBatch(QList<RpcCall> calls)
             results[i].made = isMade(calls, results, i);
             try {
                 if (results.at(i).made)
-                    results[i].rows = procedure(calls.at(i).function)(db_, calls.at(i).arguments);
+                    results[i].rows = procedure(calls.at(i).function)(db_.handle(), calls.at(i).arguments);
             } catch (...) {
                 results[i].error = std::current_exception();
                 break;

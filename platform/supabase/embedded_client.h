@@ -2,6 +2,7 @@
 // SQLite file. Disk work runs on the client's own worker thread; callers resume on their thread.
 #pragma once
 
+#include <sqlite/sqlite.h>
 #include <supabase/procedure_registry.h>
 #include <supabase/supabase_client.h>
 
@@ -36,12 +37,12 @@ public:
 private:
     QCoro::Task<Rows> run(std::function<Rows(sqlite3 *)> work);
     Procedure procedure(const QString &function) const; // throws DatabaseError for an unknown name
-    static sqlite3 *openChecked(const QString &path);
+    static sqlite::Connection openChecked(const QString &path);
 
     QString path_;
     const ProcedureRegistry &registry_;
     QThreadPool worker_;
-    sqlite3 *db_ = nullptr;
+    sqlite::Connection db_;
 };
 
 } // namespace norvind::supabase

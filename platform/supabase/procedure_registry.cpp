@@ -12,7 +12,7 @@ ProcedureRegistry &ProcedureRegistry::instance()
 void ProcedureRegistry::add(const QString &name, Procedure procedure)
 {
     const std::lock_guard lock(mutex_);
-    procedures_.insert(name, std::move(procedure));
+    procedures_.emplace(name, std::move(procedure)); // replaces an earlier one of the name
 }
 
 std::optional<Procedure> ProcedureRegistry::find(const QString &name) const

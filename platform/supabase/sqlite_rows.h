@@ -2,6 +2,7 @@
 // into it: parameterised statements that answer rows, and the SQL functions every connection gets.
 #pragma once
 
+#include <sqlite/sqlite.h>
 #include <supabase/supabase_client.h>
 
 #include <QString>
@@ -10,7 +11,6 @@
 #include <stdexcept>
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace norvind::supabase {
 
@@ -31,8 +31,7 @@ public:
     Rows query(const QVariantList &values = {});
 
 private:
-    sqlite3 *db_;
-    sqlite3_stmt *statement_ = nullptr;
+    sqlite::Statement statement_;
 };
 
 // Runs one statement with its values bound in order (?1, ?2, ...) and answers its rows. A NULL
@@ -55,8 +54,5 @@ QString unicodeLower(const QString &text);
 // The smallest text greater than every text that begins with prefix, in SQLite's binary (code
 // point) order; empty when no such bound exists (prefix empty or all U+10FFFF).
 QString prefixUpperBound(const QString &prefix);
-
-// Levenshtein distance between two texts in code points, stopping at limit + 1.
-int editDistance(const std::u32string &a, const std::u32string &b, int limit);
 
 } // namespace norvind::supabase

@@ -3,6 +3,8 @@
 // current one is not emitted; an error escaping a handler ends only that handler.
 #pragma once
 
+#include <toolkit/logging.h>
+
 #include <QDebug>
 #include <QPointer>
 #include <qcoro/qcorotask.h>
@@ -126,7 +128,7 @@ public:
         auto it = handlers_.find(std::type_index(
             std::visit([](const auto &e) -> const std::type_info & { return typeid(e); }, event)));
         if (it == handlers_.end()) {
-            qWarning() << "No handler registered for an event of" << typeid(*this).name();
+            qCWarning(lcToolkit) << "No handler registered for an event of" << typeid(*this).name();
             return;
         }
         // Runs at once up to its first suspension; the task is not awaited.
@@ -149,10 +151,20 @@ private:
             QCoro::Task<> task = handler(event); // a named task: GCC 12 mishandles awaited temporaries
             co_await task;
         } catch (const std::exception &e) {
-            qWarning().noquote() << "An event handler failed:" << e.what();
+            reportFailure(e.what());
         } catch (...) {
-            qWarning() << "An event handler failed.";
+            reportFailure(nullptr);
         }
+    }
+
+    // Outside the coroutine: a logging statement's local would otherwise become a field of the
+    // coroutine's frame, whose type GCC then warns about.
+    static void reportFailure(const char *reason)
+    {
+        if (reason)
+            qCWarning(lcToolkit).noquote() << "An event handler failed:" << reason;
+        else
+            qCWarning(lcToolkit) << "An event handler failed.";
     }
 
     std::map<std::type_index, Handler> handlers_;

@@ -1,6 +1,7 @@
 #include "toolkit/persisted_state.h"
 
 #include "toolkit/damaged_file.h"
+#include "toolkit/logging.h"
 
 #include <QDebug>
 #include <QDir>
@@ -32,8 +33,9 @@ std::unique_ptr<PersistedStateStore> PersistedStateStore::open(const QString &fo
             data = doc.object();
         } else {
             f.close();
-            qWarning().noquote() << "The persisted state in" << path << "is unreadable; starting afresh,"
-                                 << keptAsideNote(keepDamagedFile(path));
+            qCWarning(lcToolkit).noquote()
+                << "The persisted state in" << path << "is unreadable; starting afresh,"
+                << keptAsideNote(keepDamagedFile(path));
         }
     }
     return std::unique_ptr<PersistedStateStore>(new PersistedStateStore(path, std::move(data)));
@@ -53,12 +55,12 @@ bool PersistedStateStore::write(const QString &key, const QJsonValue &value)
     data_.insert(key, value);
     QSaveFile f(path_);
     if (!f.open(QIODevice::WriteOnly)) {
-        qWarning().noquote() << "Cannot write the persisted state:" << f.errorString();
+        qCWarning(lcToolkit).noquote() << "Cannot write the persisted state:" << f.errorString();
         return false;
     }
     f.write(QJsonDocument(data_).toJson(QJsonDocument::Compact));
     if (!f.commit()) {
-        qWarning().noquote() << "Cannot write the persisted state:" << f.errorString();
+        qCWarning(lcToolkit).noquote() << "Cannot write the persisted state:" << f.errorString();
         return false;
     }
     return true;

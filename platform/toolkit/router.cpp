@@ -59,7 +59,7 @@ RouteMatch matchLocation(const QVector<Route> &routes, const QString &location)
     return m;
 }
 
-Router::Router(QVector<Route> routes, QString initialLocation, QUrl errorPage, QObject *parent)
+Router::Router(QVector<Route> routes, const QString &initialLocation, QUrl errorPage, QObject *parent)
     : QObject(parent)
     , routes_(std::move(routes))
     , errorPage_(std::move(errorPage))

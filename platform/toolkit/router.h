@@ -45,7 +45,7 @@ class Router : public QObject {
     Q_PROPERTY(int depth READ depth NOTIFY stackChanged)
     Q_PROPERTY(QString location READ location NOTIFY stackChanged)
 public:
-    Router(QVector<Route> routes, QString initialLocation, QUrl errorPage, QObject *parent = nullptr);
+    Router(QVector<Route> routes, const QString &initialLocation, QUrl errorPage, QObject *parent = nullptr);
 
     const QVector<Route> &routes() const { return routes_; }
     const QVector<PageEntry> &stack() const { return stack_; }

@@ -3,7 +3,7 @@
 
 #include <engine/engine.h>
 #include <firebase/firebase_app.h>
-#include <plugins/native/connectivity.h>
+#include <plugins/connectivity.h>
 #include <plugins/native/method_channel.h>
 #include <plugins/native/registrations.h>
 
@@ -184,6 +184,11 @@ private Q_SLOTS:
         QTest::newRow("cellular") << R::Online << M::Cellular << QStringList { QStringLiteral("mobile") };
         QTest::newRow("unknown medium")
             << R::Unknown << M::Unknown << QStringList { QStringLiteral("other") };
+        // A system that cannot tell whether it is online is not offline.
+        QTest::newRow("unknown reachability")
+            << R::Unknown << M::WiFi << QStringList { QStringLiteral("wifi") };
+        QTest::newRow("local network only")
+            << R::Local << M::Ethernet << QStringList { QStringLiteral("ethernet") };
     }
 
     void connectivityTypes()
@@ -191,7 +196,7 @@ private Q_SLOTS:
         QFETCH(QNetworkInformation::Reachability, reachability);
         QFETCH(QNetworkInformation::TransportMedium, medium);
         QFETCH(QStringList, types);
-        QCOMPARE(plugins::native::connectivityTypes(reachability, medium), types);
+        QCOMPARE(plugins::connectivityTypes(reachability, medium), types);
         // The check answers with the backend's types, or says it has none.
         const Answer answer = call(ch::kConnectivity, QStringLiteral("check"));
         QVERIFY2(answer.ok ? answer.result.toStringList().size() == 1

@@ -130,25 +130,26 @@ private:
         Player *raw = player.get();
         media->setAudioOutput(player->output.get());
         connect(media, &QMediaPlayer::durationChanged, this,
-            [this, id](qint64 ms) { event(id, QStringLiteral("duration"), ms); });
+            [this, id](qint64 ms) { notify(id, QStringLiteral("duration"), ms); });
         connect(media, &QMediaPlayer::positionChanged, this,
-            [this, id](qint64 ms) { event(id, QStringLiteral("position"), ms); });
+            [this, id](qint64 ms) { notify(id, QStringLiteral("position"), ms); });
         connect(media, &QMediaPlayer::mediaStatusChanged, this,
             [this, id, raw, media](QMediaPlayer::MediaStatus s) {
                 if (s != QMediaPlayer::EndOfMedia)
                     return;
-                event(id, QStringLiteral("completed"), QVariant());
+                notify(id, QStringLiteral("completed"), QVariant());
                 if (raw->releaseWhenDone)
                     media->setSource(QUrl());
             });
         connect(
             media, &QMediaPlayer::errorOccurred, this, [this, id](QMediaPlayer::Error, const QString &text) {
-                event(id, QStringLiteral("error"), text);
+                notify(id, QStringLiteral("error"), text);
             });
         players_.emplace(id, std::move(player));
     }
 
-    void event(const QString &id, const QString &name, const QVariant &value)
+    // Not "event": that name belongs to QObject::event, which it would hide.
+    void notify(const QString &id, const QString &name, const QVariant &value)
     {
         sendEvent(engine_, channel::kAudioEvents,
             QVariantMap { { QStringLiteral("playerId"), id }, { QStringLiteral("event"), name },

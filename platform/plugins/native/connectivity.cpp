@@ -1,33 +1,13 @@
 // Network connectivity over Qt's network information: "check" answers the current connection types
 // and every change is sent on the events channel. Without a network-information backend the check
 // replies "unavailable".
-#include "plugins/native/connectivity.h"
-
+#include "plugins/connectivity.h"
 #include "plugins/native/method_channel.h"
 #include "plugins/native/registrations.h"
 
 #include <QPointer>
 
 namespace norvind::plugins::native {
-
-QStringList connectivityTypes(
-    QNetworkInformation::Reachability reachability, QNetworkInformation::TransportMedium medium)
-{
-    if (reachability == QNetworkInformation::Reachability::Disconnected)
-        return { QStringLiteral("none") };
-    switch (medium) {
-    case QNetworkInformation::TransportMedium::Ethernet:
-        return { QStringLiteral("ethernet") };
-    case QNetworkInformation::TransportMedium::WiFi:
-        return { QStringLiteral("wifi") };
-    case QNetworkInformation::TransportMedium::Cellular:
-        return { QStringLiteral("mobile") };
-    case QNetworkInformation::TransportMedium::Bluetooth:
-        return { QStringLiteral("bluetooth") };
-    default:
-        return { QStringLiteral("other") };
-    }
-}
 
 namespace {
 

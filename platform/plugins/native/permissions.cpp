@@ -40,10 +40,9 @@ void registerPermissionsPlugin(engine::PluginRegistrar *registrar)
                     statuses.insert(name, QStringLiteral("granted"));
                 }
                 reply.send(successReply(statuses));
-            } else if (call.method == QLatin1String("shouldShowRequestRationale")) {
-                reply.send(successReply(false));
-            } else if (call.method == QLatin1String("openAppSettings")) {
-                // There is no per-program settings page to open.
+            } else if (call.method == QLatin1String("shouldShowRequestRationale")
+                || call.method == QLatin1String("openAppSettings")) {
+                // No rationale is ever due, and there is no per-program settings page to open.
                 reply.send(successReply(false));
             } else {
                 reply.send(unimplementedReply(call));

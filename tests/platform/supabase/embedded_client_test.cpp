@@ -420,32 +420,6 @@ private Q_SLOTS:
         for (int i = 0; i < 8; ++i)
             QCOMPARE(wait(std::move(tasks[i])).at(0).value(QStringLiteral("n")), QVariant(i));
     }
-
-    void editDistanceCountsCodePointsAndStopsAtTheLimit_data()
-    {
-        QTest::addColumn<QString>("a");
-        QTest::addColumn<QString>("b");
-        QTest::addColumn<int>("limit");
-        QTest::addColumn<int>("expected");
-        QTest::newRow("equal") << "дош"
-                               << "дош" << 2 << 0;
-        QTest::newRow("substitution") << "дош"
-                                      << "даш" << 2 << 1;
-        QTest::newRow("transposition") << "дош"
-                                       << "дшо" << 2 << 2;
-        QTest::newRow("beyond the limit") << "дош"
-                                          << "хьалха" << 2 << 3;
-        QTest::newRow("empty") << ""
-                               << "аб" << 5 << 2;
-    }
-    void editDistanceCountsCodePointsAndStopsAtTheLimit()
-    {
-        QFETCH(QString, a);
-        QFETCH(QString, b);
-        QFETCH(int, limit);
-        QFETCH(int, expected);
-        QCOMPARE(editDistance(a.toStdU32String(), b.toStdU32String(), limit), expected);
-    }
 };
 
 QTEST_GUILESS_MAIN(EmbeddedClientTest)

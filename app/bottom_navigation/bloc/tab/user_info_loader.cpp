@@ -6,12 +6,15 @@
 #include <plugins/preferences.h>
 
 #include <QDebug>
+#include <QLoggingCategory>
 
 #include <algorithm>
 
 namespace norvind::app {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcUser, "norvind.app.user")
 
 const QString kLastVisit = QStringLiteral("lastVisit");
 
@@ -131,9 +134,9 @@ QCoro::Task<bool> getUserInfo()
         co_return true; // a sign-out or a newer load took over; nothing to report
 
     } catch (const std::exception &e) {
-        qWarning().noquote() << "Loading the user's data failed:" << e.what();
+        qCWarning(lcUser).noquote() << "Loading the user's data failed:" << e.what();
     } catch (...) {
-        qWarning() << "Loading the user's data failed.";
+        qCWarning(lcUser) << "Loading the user's data failed.";
     }
     if (generation == g_generation)
         retryOnConnectivity(*user);

@@ -3,13 +3,18 @@
 #include "core/env.h"
 #include "core/repositories/supabase_queries.h"
 
+#include <text/edit_distance.h>
+
 #include <QDebug>
+#include <QLoggingCategory>
 #include <algorithm>
 #include <vector>
 
 namespace norvind::app {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcDictionary, "norvind.app.dictionary")
 
 template <typename List> void appendWords(QList<WordPtr> &out, const List &words)
 {
@@ -150,31 +155,10 @@ QCoro::Task<SearchWordBloc::Found> SearchWordBloc::search(
             f.translationWords = translationsOf(found);
         }
     } catch (const std::exception &e) {
-        qDebug().noquote() << QStringLiteral("SearchWordBloc error: ") + QString::fromUtf8(e.what());
+        qCDebug(lcDictionary).noquote()
+            << QStringLiteral("SearchWordBloc error: ") + QString::fromUtf8(e.what());
     }
     co_return f;
-}
-
-int SearchWordBloc::levenshtein(const QString &a, const QString &b)
-{
-    const qsizetype n = a.size(), m = b.size();
-    if (n == 0)
-        return int(m);
-    if (m == 0)
-        return int(n);
-    std::vector<int> prev(m + 1), cur(m + 1);
-    for (qsizetype j = 0; j <= m; ++j)
-        prev[j] = int(j);
-    for (qsizetype i = 1; i <= n; ++i) {
-        cur[0] = int(i);
-        const QChar ca = a[i - 1];
-        for (qsizetype j = 1; j <= m; ++j) {
-            const int cost = ca == b[j - 1] ? 0 : 1;
-            cur[j] = std::min({ prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + cost });
-        }
-        std::swap(prev, cur);
-    }
-    return prev[m];
 }
 
 void SearchWordBloc::sortByLevenshteinDistance(QList<WordPtr> &words, const QString &query)
@@ -191,7 +175,7 @@ void SearchWordBloc::sortByLevenshteinDistance(QList<WordPtr> &words, const QStr
     for (const WordPtr &w : words) {
         const QString p = w->getPureWord().toLower();
         const bool equal = p == ql;
-        keyed.push_back({ equal, equal ? 0 : levenshtein(p, ql), w });
+        keyed.push_back({ equal, equal ? 0 : text::editDistance(p, ql), w });
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
         if (a.equal != b.equal)

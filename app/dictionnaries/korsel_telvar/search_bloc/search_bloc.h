@@ -38,7 +38,6 @@ public:
     static QCoro::Task<Found> search(QString query, std::shared_ptr<plugins::Translator> translator);
 
     // Ranking rules, shared with the tests.
-    static int levenshtein(const QString &a, const QString &b);
     // Stable: an entry whose lower-cased pure form equals the lower-cased query first, then by
     // ascending edit distance to it.
     static void sortByLevenshteinDistance(QList<WordPtr> &words, const QString &query);

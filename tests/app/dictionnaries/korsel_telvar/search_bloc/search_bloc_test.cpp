@@ -332,8 +332,6 @@ private Q_SLOTS:
 
     void rankingRules()
     {
-        QCOMPARE(SearchWordBloc::levenshtein(QStringLiteral("kitten"), QStringLiteral("sitting")), 3);
-        QCOMPARE(SearchWordBloc::levenshtein(QString(), QStringLiteral("abc")), 3);
         QCOMPARE(SearchWordBloc::rewriteDigraphs(QString::fromUtf8("йайуйе")), QString::fromUtf8("яюе"));
         QVERIFY(SearchWordBloc::isCyrillic(QString::fromUtf8("Ӏ")));
         QVERIFY(!SearchWordBloc::isCyrillic(QStringLiteral("lait")));

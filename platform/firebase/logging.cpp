@@ -1,0 +1,7 @@
+#include "firebase/logging.h"
+
+namespace norvind::firebase {
+
+Q_LOGGING_CATEGORY(lcFirebase, "norvind.firebase")
+
+} // namespace norvind::firebase

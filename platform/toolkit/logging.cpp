@@ -1,0 +1,7 @@
+#include "toolkit/logging.h"
+
+namespace norvind::toolkit {
+
+Q_LOGGING_CATEGORY(lcToolkit, "norvind.toolkit")
+
+} // namespace norvind::toolkit

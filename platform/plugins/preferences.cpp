@@ -35,8 +35,9 @@ PreferenceStore::PreferenceStore(QString filePath)
             data_ = doc.object();
         } else {
             f.close();
-            qCWarning(lcPlugins).noquote() << "The preferences in" << path_ << "are unreadable; starting afresh,"
-                                 << toolkit::keptAsideNote(toolkit::keepDamagedFile(path_));
+            qCWarning(lcPlugins).noquote()
+                << "The preferences in" << path_ << "are unreadable; starting afresh,"
+                << toolkit::keptAsideNote(toolkit::keepDamagedFile(path_));
         }
     }
 }

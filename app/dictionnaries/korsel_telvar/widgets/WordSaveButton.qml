@@ -44,27 +44,8 @@ Item {
         }
     }
 
-    Dialog {
+    RemoveFavouriteDialog {
         id: confirm
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        title: Loc.texts.removeFromFavourites
-        Label { text: Loc.texts.areYouSure }
-        footer: DialogButtonBox {
-            Button {
-                flat: true
-                text: Loc.texts.cancel
-                palette.buttonText: "grey"
-                onClicked: confirm.reject()
-            }
-            Button {
-                flat: true
-                text: Loc.texts.remove
-                palette.buttonText: "red"
-                onClicked: confirm.accept()
-            }
-        }
         onAccepted: button.entry.remove()
     }
 }

@@ -1,7 +1,6 @@
 // The bookmark of a word: filled when saved. A tap bounces it and saves the word, or asks before
 // removing it. It follows the word's saved flag, so every view of the word agrees.
 import QtQuick
-import QtQuick.Controls
 import Norvind.Theme
 import Norvind.Utils
 

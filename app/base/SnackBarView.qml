@@ -2,6 +2,7 @@
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls
+import Norvind.Base
 import Norvind.Theme
 
 Item {
@@ -13,11 +14,9 @@ Item {
     Component.onDestruction: if (host) host.mounted = false
 
     readonly property color textColor: Theme.text
-    readonly property color accent: !host ? "white"
-        : host.kind === "error" ? Theme.error
-        : host.kind === "success" ? Theme.primary
-        : textColor
-    readonly property real backgroundOpacity: host && host.kind === "info" ? 0.08 : 0.12
+    readonly property var look: SnackBarStyle.look(host ? host.kind : "", Theme.themeIndex)
+    readonly property color accent: look.accent
+    readonly property real backgroundOpacity: look.backgroundOpacity
 
     Rectangle {
         id: box
@@ -43,11 +42,14 @@ Item {
             anchors.topMargin: 12
             anchors.bottomMargin: 12
             spacing: 10
-            Label {
-                text: !bar.host ? "" : bar.host.kind === "error" ? "\u24D8"
-                      : bar.host.kind === "success" ? "\u2714" : "\u2139"
+            TintedIcon {
+                objectName: "snackBarIcon"
+                Layout.preferredWidth: 20
+                Layout.preferredHeight: 20
+                Layout.alignment: Qt.AlignVCenter
+                width: 20
+                asset: bar.look.icon
                 color: bar.accent
-                font.pixelSize: 20
             }
             Label {
                 Layout.fillWidth: true

@@ -113,6 +113,7 @@ void launchApp(engine::Engine *engine)
     const QSizeF size = engine->window()->size();
     toolkit::ScreenScaling::instance().update(size, size);
     loadBundledFonts(AssetBundle::instance().path(QStringLiteral("assets/fonts")));
+    useTextFamilyForTheApplication();
     installUserInfoSources();
     if (!engine->mountRoot(qmlFileUrl(QLatin1String("Norvind/Base/Main.qml"))))
         throw StartupError(QStringLiteral("mounting the root"), engine->mountError());

@@ -5,12 +5,16 @@
 #include "base/providers.h"
 #include "core/theme/theme.h"
 #include "routes/app_router.h"
+#include "utils/utils.h"
 
 #include <engine/engine.h>
 #include <toolkit/localization.h>
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QTimer>
@@ -42,12 +46,19 @@ int main(int argc, char **argv)
         QStringLiteral("Interface language (en, ru, fr, no)"), QStringLiteral("code"));
     QCommandLineOption dataOpt(QStringLiteral("data"), QStringLiteral("Project folder"),
         QStringLiteral("dir"), QStringLiteral(NORVIND_DATA_DIR));
-    parser.addOptions({ themeOpt, sizeOpt, waitOpt, localeOpt, dataOpt });
+    QCommandLineOption snackOpt(QStringLiteral("snack"),
+        QStringLiteral(
+            "Show a snack bar over the route (error, success or info), with the text after a colon"),
+        QStringLiteral("kind:text"));
+    QCommandLineOption removalOpt(QStringLiteral("removal-dialog"),
+        QStringLiteral("Open the favourites removal dialog over the route"));
+    parser.addOptions({ themeOpt, sizeOpt, waitOpt, localeOpt, dataOpt, snackOpt, removalOpt });
     parser.process(app);
     const QStringList pos = parser.positionalArguments();
     if (pos.size() != 2) {
         std::fprintf(stderr,
-            "usage: screenshot <route> <output.png> [--theme n] [--size WxH] [--wait ms] [--locale code]\n");
+            "usage: screenshot <route> <output.png> [--theme n] [--size WxH] [--wait ms] [--locale code] "
+            "[--snack kind:text] [--removal-dialog]\n");
         return 2;
     }
     const QStringList wh = parser.value(sizeOpt).split(QLatin1Char('x'));
@@ -89,6 +100,29 @@ int main(int argc, char **argv)
         }
         if (route != QStringLiteral("/"))
             app::goRouter().go(route);
+        if (parser->isSet(QStringLiteral("snack"))) {
+            const QString snack = parser->value(QStringLiteral("snack"));
+            const QString kind = snack.section(QLatin1Char(':'), 0, 0);
+            const QString text = snack.section(QLatin1Char(':'), 1);
+            if (kind == QLatin1String("error"))
+                app::Utils::showError(text);
+            else if (kind == QLatin1String("success"))
+                app::Utils::showSuccess(text);
+            else
+                app::Utils::showInfo(text);
+        }
+        if (parser->isSet(QStringLiteral("removal-dialog"))) {
+            QQmlComponent component(engine->qmlEngine());
+            component.setData("import Norvind.Utils\nRemoveFavouriteDialog {}", QUrl());
+            QObject *dialog = component.create();
+            if (!dialog) {
+                std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+            } else {
+                dialog->setParent(engine->window());
+                dialog->setProperty("parent", QVariant::fromValue(engine->window()->contentItem()));
+                QMetaObject::invokeMethod(dialog, "open");
+            }
+        }
         QTimer::singleShot(parser->value(wait).toInt(), [engine, output, code] {
             const QImage image = engine->window()->grabWindow();
             if (image.isNull() || !image.save(output)) {

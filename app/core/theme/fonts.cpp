@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QGuiApplication>
 
 namespace norvind::app {
 
@@ -18,6 +19,13 @@ QStringList loadBundledFonts(const QString &folder)
                 families << f;
     }
     return families;
+}
+
+void useTextFamilyForTheApplication()
+{
+    QFont font = QGuiApplication::font();
+    font.setFamilies({ familyOrSystem(QString::fromLatin1(kTextFamily)) });
+    QGuiApplication::setFont(font);
 }
 
 QString familyOrSystem(const QString &family)

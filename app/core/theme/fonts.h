@@ -16,6 +16,10 @@ inline constexpr const char *kTextFamily = "Open Sans";
 // The display typeface of the product title (decorative, with Cyrillic letters).
 inline constexpr const char *kTitleFamily = "Cormorant SemiBold";
 
+// Makes the text family the application's default font, set once for every view: plain texts and
+// the controls' style both start from it.
+void useTextFamilyForTheApplication();
+
 // The family if the font database has it, else the system's general font family.
 QString familyOrSystem(const QString &family);
 

@@ -1,6 +1,6 @@
 // The information sheet of the dictionary page: the two dictionaries, the legend of the Korven
 // prefixes, and how the search works. A modal sheet that opens at 0.4 of the height and can be
-// dragged between 0.4 and 0.9.
+// dragged between 0.4 and 0.9, by its handle or by its content.
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
@@ -40,7 +40,24 @@ Popup {
         revisedConventions: Loc.tr("revisedConventions"), integrationOfReligiousTexts: Loc.tr("integrationOfReligiousTexts")
     })
 
-    // The handle: dragging it changes the sheet's height.
+    // Moves the sheet and its content by a vertical drag of dy pixels (negative: upwards), as one
+    // gesture: upwards the sheet grows to 0.9 before the content scrolls; downwards the content
+    // scrolls back to its top before the sheet shrinks to 0.4.
+    function dragBy(dy) {
+        const h = sheet.parent ? sheet.parent.height : 600
+        const maxScroll = Math.max(0, content.contentHeight - content.height)
+        if (dy < 0) {
+            const grow = Math.min(-dy, (0.9 - sheet.fraction) * h)
+            sheet.fraction = Math.min(0.9, sheet.fraction + grow / h)
+            content.contentY = Math.min(maxScroll, content.contentY + (-dy - grow))
+        } else if (dy > 0) {
+            const scroll = Math.min(dy, content.contentY)
+            content.contentY -= scroll
+            sheet.fraction = Math.max(0.4, sheet.fraction - (dy - scroll) / h)
+        }
+    }
+
+    // The handle at the top.
     Rectangle {
         id: handle
         z: 2
@@ -51,27 +68,35 @@ Popup {
         radius: 2
         color: "grey"
     }
-    Item {
-        z: 2
-        width: parent.width
-        height: 24
-        DragHandler {
-            target: null
-            property real startFraction: 0.4
-            onActiveChanged: if (active) startFraction = sheet.fraction
-            onTranslationChanged: {
-                const h = sheet.parent ? sheet.parent.height : 600
-                sheet.fraction = Math.max(0.4, Math.min(0.9, startFraction - translation.y / h))
-            }
+
+    // Dragging anywhere on the sheet, the 24 px handle strip as well as the content.
+    DragHandler {
+        objectName: "sheetDrag"
+        target: null
+        xAxis.enabled: false
+        property real lastY: 0
+        onActiveChanged: lastY = 0
+        onTranslationChanged: {
+            sheet.dragBy(translation.y - lastY)
+            lastY = translation.y
+        }
+    }
+    WheelHandler {
+        onWheel: (event) => {
+            const maxScroll = Math.max(0, content.contentHeight - content.height)
+            content.contentY = Math.max(0, Math.min(maxScroll, content.contentY - event.angleDelta.y / 2))
         }
     }
 
     Flickable {
+        id: content
+        objectName: "sheetContent"
         anchors.fill: parent
         anchors.topMargin: 24
         contentHeight: column.implicitHeight + 32
         clip: true
-        boundsBehavior: Flickable.StopAtBounds
+        // The sheet's drag handler moves the content, so that one gesture can resize and scroll.
+        interactive: false
 
         ColumnLayout {
             id: column

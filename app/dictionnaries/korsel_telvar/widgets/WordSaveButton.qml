@@ -1,7 +1,6 @@
 // The bookmark of a word: filled when saved. A tap bounces it and saves the word, or asks before
 // removing it. It follows the word's saved flag, so every view of the word agrees.
 import QtQuick
-import QtQuick.Controls
 import Norvind.Theme
 import Norvind.Utils
 
@@ -44,27 +43,8 @@ Item {
         }
     }
 
-    Dialog {
+    RemoveFavouriteDialog {
         id: confirm
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        title: Loc.texts.removeFromFavourites
-        Label { text: Loc.texts.areYouSure }
-        footer: DialogButtonBox {
-            Button {
-                flat: true
-                text: Loc.texts.cancel
-                palette.buttonText: "grey"
-                onClicked: confirm.reject()
-            }
-            Button {
-                flat: true
-                text: Loc.texts.remove
-                palette.buttonText: "red"
-                onClicked: confirm.accept()
-            }
-        }
         onAccepted: button.entry.remove()
     }
 }

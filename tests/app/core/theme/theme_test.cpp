@@ -9,6 +9,8 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QJsonDocument>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -140,6 +142,30 @@ private Q_SLOTS:
             QSKIP("The title family's merged file Cormorant-600.ttf is missing (tools/setup.sh merges it "
                   "from the font packages).");
         QCOMPARE(app::familyOrSystem(app::kTitleFamily), QString(app::kTitleFamily));
+    }
+
+    // Set once, the text family reaches plain texts and the controls without a family of their own.
+    void textFamilyIsTheApplicationFont()
+    {
+        const QString fonts = qEnvironmentVariable("NORVIND_DATA_DIR") + "/bundle/assets/fonts";
+        if (!QDir(fonts).exists())
+            QSKIP("The bundle has no fonts folder (tools/setup.sh installs the families).");
+        app::loadBundledFonts(fonts);
+        app::useTextFamilyForTheApplication();
+        QCOMPARE(QGuiApplication::font().family(), QString(app::kTextFamily));
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData(
+            "import QtQuick\nimport QtQuick.Controls\n"
+            "Item { property alias text: t; property alias label: l; property alias button: b\n"
+            "Text { id: t; text: 'a' } Label { id: l; text: 'b' } Button { id: b; text: 'c' } }",
+            QUrl());
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        for (const char *name : { "text", "label", "button" }) {
+            const auto *item = root->property(name).value<QObject *>();
+            QCOMPARE(item->property("font").value<QFont>().family(), QString(app::kTextFamily));
+        }
     }
 
     void tintReplacesPaintedColours()

@@ -91,7 +91,7 @@ QString callersOwnEmail(const CallerIdentity &caller, const QVariantMap &data)
     const QVariant v = data.value(QStringLiteral("userEmail"));
     if (v.metaType().id() != QMetaType::QString || v.toString().isEmpty())
         throw invalid(QStringLiteral("\"userEmail\" must be an e-mail address."));
-    const QString own = verifiedAddress(caller);
+    QString own = verifiedAddress(caller);
     if (own.isEmpty() || own.compare(v.toString(), Qt::CaseInsensitive) != 0)
         throw denied();
     return own;

@@ -77,10 +77,12 @@ QCoro::Task<QString> VisionApiService::compressAndEncodeImage(QString imagePath)
 
 QCoro::Task<QList<VisionLabel>> VisionApiService::analyzeImage(QString imagePath)
 {
+    // A copy: the service may be gone when the preparation ends.
+    const firebase::HttpsCallable callable = callable_;
     try {
         const QString image = co_await compressAndEncodeImage(imagePath);
         const firebase::HttpsCallableResult result
-            = co_await callable_.call(QVariantMap { { QStringLiteral("image"), image } });
+            = co_await callable.call(QVariantMap { { QStringLiteral("image"), image } });
         const QVariant labels = result.data.toMap().value(QStringLiteral("labels"));
         if (result.data.typeId() != QMetaType::QVariantMap && !result.data.isNull())
             throw std::runtime_error("the answer is not a map");

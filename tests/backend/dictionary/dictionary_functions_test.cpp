@@ -246,7 +246,7 @@ private Q_SLOTS:
         const QString database = buildDatabase({ { QStringLiteral("custom_words"), custom },
             { QStringLiteral("selmir_telvar"), selmir }, { QStringLiteral("verses"), verses } });
         supabase::EmbeddedClient client(database, registry_);
-        const Rows rows = waitTask(client.rpc(function, { { argumentName(function), term } }));
+        const Rows rows = wait(client.rpc(function, { { argumentName(function), term } }));
 
         sqlite3 *db = nullptr;
         QCOMPARE(
@@ -279,7 +279,7 @@ private Q_SLOTS:
         custom << QStringLiteral("%1\tбохдаш\tx").arg(++id); // too far
         const QString database = buildDatabase({ { QStringLiteral("custom_words"), custom } });
         supabase::EmbeddedClient client(database, registry_);
-        const Rows rows = waitTask(client.rpc(QStringLiteral("search_custom_similar"),
+        const Rows rows = wait(client.rpc(QStringLiteral("search_custom_similar"),
             { { QStringLiteral("search_term"), QStringLiteral("бох") } }));
         QStringList words;
         for (const supabase::Row &row : rows)

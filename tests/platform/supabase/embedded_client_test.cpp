@@ -392,7 +392,7 @@ private Q_SLOTS:
             { QStringLiteral("broken"), {}, {} },
             { echo, { { n, 6 } }, {} },
         };
-        const QList<RpcResult> results = waitTask(client.rpcBatch(calls));
+        const QList<RpcResult> results = wait(client.rpcBatch(calls));
         QCOMPARE(QThread::currentThread(), qApp->thread());
         QCOMPARE(results.size(), calls.size());
         QList<QVariant> answered;
@@ -407,7 +407,7 @@ private Q_SLOTS:
 
         // A name the registry does not hold fails its own call.
         const QList<RpcResult> unknown
-            = waitTask(client.rpcBatch({ { QStringLiteral("absent"), {}, {} }, { echo, {}, {} } }));
+            = wait(client.rpcBatch({ { QStringLiteral("absent"), {}, {} }, { echo, {}, {} } }));
         QVERIFY_THROWS_EXCEPTION(DatabaseError, unknown.at(0).value());
         QVERIFY(!unknown.at(1).made);
     }

@@ -44,7 +44,8 @@ public:
         QCameraFormat best;
         qint64 bestDistance = -1;
         for (const QCameraFormat &format : formats) {
-            const qint64 distance = qAbs(qint64(format.resolution().width()) * format.resolution().height() - 720 * 480);
+            const qint64 distance
+                = qAbs(qint64(format.resolution().width()) * format.resolution().height() - 720 * 480);
             if (bestDistance < 0 || distance < bestDistance) {
                 best = format;
                 bestDistance = distance;
@@ -75,8 +76,10 @@ public:
             if (active)
                 finish({ true, {} });
         });
-        QObject::connect(camera_.get(), &QCamera::errorOccurred, &guard,
-            [finish](QCamera::Error, const QString &text) { finish({ false, text }); });
+        QObject::connect(
+            camera_.get(), &QCamera::errorOccurred, &guard, [finish](QCamera::Error, const QString &text) {
+                finish({ false, text });
+            });
         camera_->start();
         if (camera_->isActive())
             finish({ true, {} });

@@ -49,7 +49,8 @@ public:
             throw plugins::CameraException(QStringLiteral("shutter jammed"));
         QImage photo(40, 30, QImage::Format_RGB32);
         photo.fill(Qt::darkGreen);
-        const QString path = QDir(folder).filePath(QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".jpg"));
+        const QString path
+            = QDir(folder).filePath(QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".jpg"));
         photo.save(path, "JPEG");
         co_return path;
     }
@@ -75,8 +76,14 @@ public:
         { QStringLiteral("back"), QStringLiteral("Back"), plugins::LensDirection::Back } };
     QString lastCreated;
 
-    QCoro::Task<QList<plugins::CameraDescription>> availableCameras() override { co_return cameras; }
-    std::shared_ptr<plugins::CameraController> createController(const plugins::CameraDescription &camera) override
+    QCoro::Task<QList<plugins::CameraDescription>> availableCameras() override
+    {
+        // A copy: GCC 12 moves a member named in co_return.
+        QList<plugins::CameraDescription> found = cameras;
+        co_return found;
+    }
+    std::shared_ptr<plugins::CameraController> createController(
+        const plugins::CameraDescription &camera) override
     {
         lastCreated = camera.id;
         return std::make_shared<FakeCameraController>(record);

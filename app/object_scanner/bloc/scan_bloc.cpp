@@ -26,7 +26,8 @@ ScanBloc::Dependencies withDefaults(ScanBloc::Dependencies deps)
         deps.searchCandidates = &SupabaseQueries::searchCandidates;
     if (!deps.requestPermission) {
         // A desktop grants camera access by its user's rights; there is no run-time prompt.
-        deps.requestPermission = []() -> QCoro::Task<CameraPermission> { co_return CameraPermission::granted; };
+        deps.requestPermission
+            = []() -> QCoro::Task<CameraPermission> { co_return CameraPermission::granted; };
     }
     return deps;
 }
@@ -136,7 +137,8 @@ QCoro::Task<> ScanBloc::onCapture()
             put(ScanError { ScanErrorType::cameraNotAvailable, e.message() });
     } catch (const plugins::CameraException &e) {
         if (!alive.expired())
-            put(ScanError { ScanErrorType::cameraNotAvailable, QStringLiteral("Camera error: ") + e.description() });
+            put(ScanError {
+                ScanErrorType::cameraNotAvailable, QStringLiteral("Camera error: ") + e.description() });
     } catch (const std::exception &e) {
         if (!alive.expired())
             put(ScanError { ScanErrorType::unknown, QString::fromUtf8(e.what()) });

@@ -5,8 +5,8 @@
 #include "object_scanner/models/vision_label.h"
 
 #include <QList>
-#include <algorithm>
 #include <QString>
+#include <algorithm>
 
 #include <optional>
 #include <variant>
@@ -72,8 +72,8 @@ struct ScanError {
     bool operator==(const ScanError &) const = default;
 };
 
-using ScanState
-    = std::variant<ScanInitial, ScanPermissionDenied, ScanCameraReady, ScanLoading, ScanSuccess, ScanNoMatch, ScanError>;
+using ScanState = std::variant<ScanInitial, ScanPermissionDenied, ScanCameraReady, ScanLoading, ScanSuccess,
+    ScanNoMatch, ScanError>;
 
 inline bool sameLabels(const QList<VisionLabel> &a, const QList<VisionLabel> &b)
 {

@@ -43,7 +43,8 @@ CameraService::CameraService(
 {
     if (captureFolder_.isEmpty()) {
         // Our own folder: the clean-up must never touch another program's (or instance's) files.
-        privateFolder_ = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("norvind-scan-XXXXXX")));
+        privateFolder_
+            = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("norvind-scan-XXXXXX")));
         captureFolder_ = privateFolder_->path();
     }
 }
@@ -77,7 +78,8 @@ int CameraService::getRemainingCooldown() const
     if (!lastCaptureStart_)
         return 0;
     const qint64 remaining = kSpacingMicros - (clock_() - *lastCaptureStart_);
-    if (remaining < 0)
+    // At exactly 2 s a capture is allowed again, so nothing remains.
+    if (remaining <= 0)
         return 0;
     return int(remaining / 1'000'000 + 1);
 }
@@ -209,7 +211,8 @@ QCoro::Task<> CameraService::toggleFlash()
     if (!isInitialized())
         co_return;
     auto controller = controller_;
-    co_await controller->setFlashMode(controller->flashMode() == FlashMode::Off ? FlashMode::Torch : FlashMode::Off);
+    co_await controller->setFlashMode(
+        controller->flashMode() == FlashMode::Off ? FlashMode::Torch : FlashMode::Off);
 }
 
 void CameraService::stop()

@@ -43,8 +43,8 @@ public:
     using Clock = std::function<qint64()>;
 
     // captureFolder empty: a private folder made in the temporary folder, removed with the service.
-    explicit CameraService(std::shared_ptr<plugins::CameraPlatform> platform, QString captureFolder = {},
-        Clock clock = {});
+    explicit CameraService(
+        std::shared_ptr<plugins::CameraPlatform> platform, QString captureFolder = {}, Clock clock = {});
     ~CameraService();
     CameraService(const CameraService &) = delete;
     CameraService &operator=(const CameraService &) = delete;

@@ -75,49 +75,70 @@ QCoro::Task<QString> VisionApiService::compressAndEncodeImage(QString imagePath)
     co_return prepared.text;
 }
 
+namespace {
+
+// The answer's "labels" in their order; no "labels" means none.
+QList<VisionLabel> labelsOf(const QVariant &answer)
+{
+    if (!answer.isNull() && answer.typeId() != QMetaType::QVariantMap)
+        throw std::runtime_error("the answer is not a map");
+    const QVariant labels = answer.toMap().value(QStringLiteral("labels"));
+    QList<VisionLabel> out;
+    if (labels.isNull())
+        return out;
+    if (labels.typeId() != QMetaType::QVariantList)
+        throw std::runtime_error("\"labels\" is not a list");
+    for (const QVariant &label : labels.toList()) {
+        if (label.typeId() != QMetaType::QVariantMap)
+            throw std::runtime_error("a label is not a map");
+        out.append(VisionLabel::fromJson(label.toMap()));
+    }
+    return out;
+}
+
+VisionApiException fromCallableError(const firebase::FirebaseException &e)
+{
+    qCDebug(lcVision) << "analyzeImageCallable failed:" << e.code() << e.message() << e.details();
+    const QString &code = e.code();
+    if (code == QLatin1String("not-found"))
+        return { QStringLiteral("Function not found. Check deployment: analyzeImageCallable in europe-west1"),
+            404 };
+    if (code == QLatin1String("deadline-exceeded") || code == QLatin1String("unavailable"))
+        return { QStringLiteral("Connection timeout. Please try again."), 408 };
+    if (code == QLatin1String("invalid-argument"))
+        return { e.message().isEmpty() ? QStringLiteral("Invalid image data") : e.message(), 400 };
+    return { QStringLiteral("Error: ") + code + QStringLiteral(" - ")
+            + (e.message().isEmpty() ? QStringLiteral("Failed to analyze image") : e.message()),
+        500 };
+}
+
+VisionApiException fromOtherFailure(const std::exception &e)
+{
+    qCDebug(lcVision).noquote() << "Vision API error:" << e.what();
+    if (const auto *vision = dynamic_cast<const VisionApiException *>(&e))
+        return *vision;
+    return { QStringLiteral("Failed to analyze image: ") + QString::fromUtf8(e.what()), 0 };
+}
+
+} // namespace
+
 QCoro::Task<QList<VisionLabel>> VisionApiService::analyzeImage(QString imagePath)
 {
     // A copy: the service may be gone when the preparation ends.
     const firebase::HttpsCallable callable = callable_;
+    std::optional<VisionApiException> failure;
     try {
         const QString image = co_await compressAndEncodeImage(imagePath);
-        const firebase::HttpsCallableResult result
-            = co_await callable.call(QVariantMap { { QStringLiteral("image"), image } });
-        const QVariant labels = result.data.toMap().value(QStringLiteral("labels"));
-        if (result.data.typeId() != QMetaType::QVariantMap && !result.data.isNull())
-            throw std::runtime_error("the answer is not a map");
-        QList<VisionLabel> out;
-        if (labels.isNull())
-            co_return out;
-        if (labels.typeId() != QMetaType::QVariantList)
-            throw std::runtime_error("\"labels\" is not a list");
-        for (const QVariant &label : labels.toList()) {
-            if (label.typeId() != QMetaType::QVariantMap)
-                throw std::runtime_error("a label is not a map");
-            out.append(VisionLabel::fromJson(label.toMap()));
-        }
-        co_return out;
+        QVariantMap request;
+        request.insert(QStringLiteral("image"), image);
+        const firebase::HttpsCallableResult result = co_await callable.call(request);
+        co_return labelsOf(result.data);
     } catch (const firebase::FirebaseException &e) {
-        qCDebug(lcVision) << "analyzeImageCallable failed:" << e.code() << e.message() << e.details();
-        const QString &code = e.code();
-        if (code == QLatin1String("not-found"))
-            throw VisionApiException(
-                QStringLiteral("Function not found. Check deployment: analyzeImageCallable in europe-west1"), 404);
-        if (code == QLatin1String("deadline-exceeded") || code == QLatin1String("unavailable"))
-            throw VisionApiException(QStringLiteral("Connection timeout. Please try again."), 408);
-        if (code == QLatin1String("invalid-argument"))
-            throw VisionApiException(
-                e.message().isEmpty() ? QStringLiteral("Invalid image data") : e.message(), 400);
-        throw VisionApiException(QStringLiteral("Error: ") + code + QStringLiteral(" - ")
-                + (e.message().isEmpty() ? QStringLiteral("Failed to analyze image") : e.message()),
-            500);
-    } catch (const VisionApiException &e) {
-        qCDebug(lcVision).noquote() << "Vision API error:" << e.what();
-        throw;
+        failure.emplace(fromCallableError(e));
     } catch (const std::exception &e) {
-        qCDebug(lcVision).noquote() << "Vision API error:" << e.what();
-        throw VisionApiException(QStringLiteral("Failed to analyze image: ") + QString::fromUtf8(e.what()), 0);
+        failure.emplace(fromOtherFailure(e));
     }
+    throw *failure;
 }
 
 } // namespace norvind::app

@@ -106,8 +106,8 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(CameraServiceException, wait(service.captureImage()));
         wait(service.initialize());
         const QString path = wait(service.captureImage()).value();
-        QVERIFY(QRegularExpression(QStringLiteral("^%1/scan_[0-9]+\\.jpg$")
-                                       .arg(QRegularExpression::escape(folder.path())))
+        QVERIFY(QRegularExpression(
+            QStringLiteral("^%1/scan_[0-9]+\\.jpg$").arg(QRegularExpression::escape(folder.path())))
                     .match(path)
                     .hasMatch());
         // The camera's own file is gone; only the copy stays.

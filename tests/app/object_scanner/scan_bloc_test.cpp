@@ -46,7 +46,8 @@ QList<DictEntry> entries(int count)
 {
     QList<DictEntry> out;
     for (int i = 1; i <= count; ++i)
-        out.append(DictEntry { i, QStringLiteral("ru%1").arg(i), QStringLiteral("che%1").arg(i), 1.0 / i, {} });
+        out.append(
+            DictEntry { i, QStringLiteral("ru%1").arg(i), QStringLiteral("che%1").arg(i), 1.0 / i, {} });
     return out;
 }
 
@@ -85,7 +86,8 @@ class ScanBlocTest : public QObject {
             ++searches_;
             if (searchError_)
                 throw *searchError_;
-            co_return candidates_;
+            QList<DictEntry> found = candidates_; // GCC 12 moves a member named in co_return
+            co_return found;
         };
         deps.requestPermission = [this]() -> QCoro::Task<CameraPermission> { co_return permission_; };
         bloc_ = std::make_unique<ScanBloc>(std::move(deps));
@@ -107,8 +109,8 @@ class ScanBlocTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        norvind::firebase::registerCallable(QStringLiteral("europe-west1"), QStringLiteral("analyzeImageCallable"),
-            fakeAnalysis);
+        norvind::firebase::registerCallable(
+            QStringLiteral("europe-west1"), QStringLiteral("analyzeImageCallable"), fakeAnalysis);
         platform_ = std::make_shared<FakeCameraPlatform>();
         folder_ = std::make_unique<QTemporaryDir>();
         states_.clear();
@@ -179,15 +181,17 @@ private Q_SLOTS:
         QTest::addColumn<bool>("searchFails");
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("message");
-        QTest::newRow("unavailable") << QStringLiteral("unavailable") << false << int(ScanErrorType::networkError)
+        QTest::newRow("unavailable") << QStringLiteral("unavailable") << false
+                                     << int(ScanErrorType::networkError)
                                      << QStringLiteral("Connection timeout. Please try again.");
-        QTest::newRow("not-found") << QStringLiteral("not-found") << false << int(ScanErrorType::backendError)
-                                   << QStringLiteral(
-                                          "Function not found. Check deployment: analyzeImageCallable in europe-west1");
-        QTest::newRow("unimplemented") << QStringLiteral("unimplemented") << false << int(ScanErrorType::backendError)
-                                       << QStringLiteral("Error: unimplemented - no model");
-        QTest::newRow("search fails") << QString() << true << int(ScanErrorType::unknown)
-                                      << QStringLiteral("database down");
+        QTest::newRow("not-found")
+            << QStringLiteral("not-found") << false << int(ScanErrorType::backendError)
+            << QStringLiteral("Function not found. Check deployment: analyzeImageCallable in europe-west1");
+        QTest::newRow("unimplemented")
+            << QStringLiteral("unimplemented") << false << int(ScanErrorType::backendError)
+            << QStringLiteral("Error: unimplemented - no model");
+        QTest::newRow("search fails")
+            << QString() << true << int(ScanErrorType::unknown) << QStringLiteral("database down");
     }
     void failuresAreTyped()
     {
@@ -210,13 +214,15 @@ private Q_SLOTS:
         bloc_->add(ScanCheckPermission {});
         QTRY_VERIFY_WITH_TIMEOUT(current<ScanError>(), 10000);
         QVERIFY(bloc_->state()
-            == ScanState(ScanError { ScanErrorType::cameraNotAvailable, QStringLiteral("No cameras available") }));
+            == ScanState(
+                ScanError { ScanErrorType::cameraNotAvailable, QStringLiteral("No cameras available") }));
 
         make();
         platform_->record->pictureFails = true;
         scan();
         QVERIFY(bloc_->state()
-            == ScanState(ScanError { ScanErrorType::cameraNotAvailable, QStringLiteral("Camera error: shutter jammed") }));
+            == ScanState(ScanError {
+                ScanErrorType::cameraNotAvailable, QStringLiteral("Camera error: shutter jammed") }));
     }
 
     void permissionRefused_data()

@@ -133,20 +133,29 @@ private Q_SLOTS:
         QTest::addColumn<int>("expectedCode");
         QTest::addColumn<QString>("message");
         const QString photo = QStringLiteral("photo.png");
-        QTest::newRow("not-found") << QStringLiteral("not-found") << QStringLiteral("gone") << photo << 404
-                                   << QStringLiteral("Function not found. Check deployment: analyzeImageCallable in europe-west1");
-        QTest::newRow("deadline-exceeded") << QStringLiteral("deadline-exceeded") << QStringLiteral("late") << photo << 408
-                                           << QStringLiteral("Connection timeout. Please try again.");
-        QTest::newRow("unavailable") << QStringLiteral("unavailable") << QStringLiteral("") << photo << 408 << QStringLiteral("Connection timeout. Please try again.");
-        QTest::newRow("invalid-argument") << QStringLiteral("invalid-argument") << QStringLiteral("too small") << photo << 400 << QStringLiteral("too small");
-        QTest::newRow("invalid-argument, no message") << QStringLiteral("invalid-argument") << QStringLiteral("") << photo << 400 << QStringLiteral("Invalid image data");
-        QTest::newRow("unimplemented") << QStringLiteral("unimplemented") << QStringLiteral("no model") << photo << 500
-                                       << QStringLiteral("Error: unimplemented - no model");
-        QTest::newRow("internal, no message") << QStringLiteral("internal") << QStringLiteral("") << photo << 500
-                                              << QStringLiteral("Error: internal - Failed to analyze image");
-        QTest::newRow("undecodable photo") << QStringLiteral("") << QStringLiteral("") << QStringLiteral("junk.jpg") << 0 << QStringLiteral("Failed to decode image");
+        QTest::newRow("not-found")
+            << QStringLiteral("not-found") << QStringLiteral("gone") << photo << 404
+            << QStringLiteral("Function not found. Check deployment: analyzeImageCallable in europe-west1");
+        QTest::newRow("deadline-exceeded")
+            << QStringLiteral("deadline-exceeded") << QStringLiteral("late") << photo << 408
+            << QStringLiteral("Connection timeout. Please try again.");
+        QTest::newRow("unavailable") << QStringLiteral("unavailable") << QStringLiteral("") << photo << 408
+                                     << QStringLiteral("Connection timeout. Please try again.");
+        QTest::newRow("invalid-argument") << QStringLiteral("invalid-argument") << QStringLiteral("too small")
+                                          << photo << 400 << QStringLiteral("too small");
+        QTest::newRow("invalid-argument, no message")
+            << QStringLiteral("invalid-argument") << QStringLiteral("") << photo << 400
+            << QStringLiteral("Invalid image data");
+        QTest::newRow("unimplemented") << QStringLiteral("unimplemented") << QStringLiteral("no model")
+                                       << photo << 500 << QStringLiteral("Error: unimplemented - no model");
+        QTest::newRow("internal, no message")
+            << QStringLiteral("internal") << QStringLiteral("") << photo << 500
+            << QStringLiteral("Error: internal - Failed to analyze image");
+        QTest::newRow("undecodable photo")
+            << QStringLiteral("") << QStringLiteral("") << QStringLiteral("junk.jpg") << 0
+            << QStringLiteral("Failed to decode image");
         QTest::newRow("bad answer") << QStringLiteral("") << QStringLiteral("") << photo << 0
-                                    << QStringLiteral("Failed to analyze image: \")labels\" is not a list";
+                                    << QStringLiteral("Failed to analyze image: \"labels\" is not a list");
     }
     void failures()
     {

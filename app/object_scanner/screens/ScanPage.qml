@@ -1,5 +1,7 @@
 // The object scanner: the camera with its framing guide and shutter, the analysis in progress, and
 // the outcome (best entry with alternatives, no match, error) or the way to grant the camera.
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -87,7 +89,7 @@ Rectangle {
             // The framing guide: white corners of the square the analysis keeps.
             Item {
                 id: guide
-                readonly property rect square: ScanPageController.guideSquare(body.width, body.height)
+                readonly property rect square: scan.guideSquare(body.width, body.height)
                 readonly property real corner: 0.15 * square.width
                 x: square.x
                 y: square.y

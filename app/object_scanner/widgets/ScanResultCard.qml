@@ -28,7 +28,7 @@ Rectangle {
         spacing: 4
         Text {
             Layout.fillWidth: true
-            text: card.entry.che
+            text: card.entry.che ?? ""
             font.bold: true
             font.pixelSize: 18
             color: card.isBestMatch ? Theme.primary : Theme.text
@@ -36,7 +36,7 @@ Rectangle {
         }
         Text {
             Layout.fillWidth: true
-            text: card.entry.ru
+            text: card.entry.ru ?? ""
             color: Theme.text
             opacity: 0.7
             maximumLineCount: 2
@@ -48,7 +48,7 @@ Rectangle {
             Layout.fillWidth: true
             Text {
                 Layout.fillWidth: true
-                text: "\u{1F3F7} " + card.entry.matchedLabel
+                text: "\u{1F3F7} " + (card.entry.matchedLabel ?? "")
                 color: Theme.secondary
                 elide: Text.ElideRight
             }
@@ -60,7 +60,7 @@ Rectangle {
                 Text {
                     id: scoreText
                     anchors.centerIn: parent
-                    text: card.entry.score
+                    text: card.entry.score ?? ""
                     color: Theme.primary
                     font.bold: true
                 }

@@ -4,6 +4,7 @@ import QtQuick
 import QtQuick.Controls
 import Norvind.Theme
 import Norvind.Utils
+import Norvind.Ui
 
 Item {
     id: button

@@ -2,7 +2,6 @@
 // widths come from a generator with a fixed seed, so every build draws the same rows.
 pragma ComponentBehavior: Bound
 import QtQuick
-import Norvind.Dictionary
 import Norvind.Theme
 
 Item {

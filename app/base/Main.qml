@@ -37,13 +37,8 @@ Item {
 
     // Escape closes the topmost open sheet, dialog or pop-up; with none open it pops the root
     // navigator when it can.
-    Shortcut {
-        sequence: "Escape"
-        context: Qt.ApplicationShortcut
-        onActivated: {
-            if (!OverlayStack.closeTopmost())
-                Globals.navKey.maybePop()
-        }
+    EscapeShortcut {
+        onBack: Globals.navKey.maybePop()
     }
 
     RouterView {

@@ -5,6 +5,7 @@
 import QtQuick
 import QtQuick.Controls
 import Norvind.Theme
+import Norvind.Ui
 
 Popup {
     id: sheet

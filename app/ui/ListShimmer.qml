@@ -3,6 +3,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Norvind.Theme
+import Norvind.Ui
 
 Item {
     id: shimmer

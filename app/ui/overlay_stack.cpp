@@ -19,12 +19,9 @@ void OverlayStack::track(QObject *popup)
         return;
     }
     const QMetaObject *own = metaObject();
-    connect(popup, meta->method(opened), this, own->method(own->indexOfSlot("senderOpened()")),
-        Qt::UniqueConnection);
-    connect(popup, meta->method(closed), this, own->method(own->indexOfSlot("senderClosed()")),
-        Qt::UniqueConnection);
-    connect(
-        popup, &QObject::destroyed, this, [this, popup] { remove(popup); }, Qt::UniqueConnection);
+    connect(popup, meta->method(opened), this, own->method(own->indexOfSlot("senderOpened()")));
+    connect(popup, meta->method(closed), this, own->method(own->indexOfSlot("senderClosed()")));
+    connect(popup, &QObject::destroyed, this, [this, popup] { remove(popup); });
 }
 
 bool OverlayStack::closeTopmost()

@@ -51,6 +51,7 @@ Item {
         anchors.centerIn: parent
         modal: true
         title: Loc.texts.removeFromFavourites
+        Component.onCompleted: OverlayStack.track(confirm)
         Label { text: Loc.texts.areYouSure }
         footer: DialogButtonBox {
             Button {

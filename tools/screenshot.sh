@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Renders a route to a PNG: tools/screenshot.sh <route> <out.png> [--theme n] [--size WxH] [--wait ms] [--locale code]
+# Renders a route to a PNG: tools/screenshot.sh <route> <out.png> [--theme n] [--size WxH] [--wait ms] [--locale code] [--tap name[@f]]... [--press name[@f]]
 # Builds what is needed first (in build/, as the run command does).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -5,6 +5,7 @@ import QtQuick.Controls.Material
 import Norvind.Authentication
 import Norvind.Base
 import Norvind.Theme
+import Norvind.Ui
 import Norvind.Utils
 
 Item {
@@ -34,11 +35,10 @@ Item {
         function onLocaleChanged() { AuthProvider.rebuild() }
     }
 
-    // Escape pops the root navigator when it can.
-    Shortcut {
-        sequence: "Escape"
-        context: Qt.ApplicationShortcut
-        onActivated: Globals.navKey.maybePop()
+    // Escape closes the topmost open sheet, dialog or pop-up; with none open it pops the root
+    // navigator when it can.
+    EscapeShortcut {
+        onBack: Globals.navKey.maybePop()
     }
 
     RouterView {

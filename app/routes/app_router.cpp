@@ -26,6 +26,9 @@ QVector<toolkit::Route> appRoutes()
             page("Norvind/Dictionary/korsel_telvar/screen/TelvarPage.qml"), Transition::SlideUp, true, {} },
         Route { QStringLiteral("/dictionary"), page("Norvind/Dictionary/korsel_telvar/screen/TelvarPage.qml"),
             Transition::SlideFromLeft, true, {} },
+        Route { QStringLiteral("/expressions"),
+            page("Norvind/Dictionary/ferhold_telvar/screens/FerholdPage.qml"), Transition::SlideFromLeft,
+            true, {} },
         Route { QStringLiteral("/scan"), page("Norvind/ObjectScanner/screens/ScanPage.qml"),
             Transition::Default, true, {} },
     };

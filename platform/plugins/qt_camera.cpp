@@ -44,8 +44,8 @@ public:
         QCameraFormat best;
         qint64 bestDistance = -1;
         for (const QCameraFormat &format : formats) {
-            const qint64 distance
-                = qAbs(qint64(format.resolution().width()) * format.resolution().height() - 720 * 480);
+            const qint64 distance = qAbs(
+                qint64(format.resolution().width()) * format.resolution().height() - qint64(720) * 480);
             if (bestDistance < 0 || distance < bestDistance) {
                 best = format;
                 bestDistance = distance;

@@ -1,6 +1,6 @@
 // Renders one route of the application offscreen to a PNG, so a screen can be looked at without a
 // desktop. It starts the application as the program does (on test-mode user folders, so nothing of
-// the user's own settings changes), goes to the route and grabs the window.
+// the user's own settings changes), goes to the route, taps the items asked for, and grabs the window.
 #include "base/app_main.h"
 #include "base/providers.h"
 #include "core/theme/theme.h"
@@ -19,8 +19,46 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
+#include <qpa/qwindowsysteminterface.h>
 
 using namespace norvind;
+
+namespace {
+
+// The first item so named in the window's visual tree, in tree order.
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (root->objectName() == name && root->isVisible())
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
+// "name" or "name@f": a press at the item's horizontal centre, f of its height down (default 0.5),
+// released unless `hold`.
+void tap(QQuickWindow *window, const QString &spec, bool hold)
+{
+    const QString name = spec.section(QLatin1Char('@'), 0, 0);
+    const double f = spec.contains(QLatin1Char('@')) ? spec.section(QLatin1Char('@'), 1).toDouble() : 0.5;
+    QQuickItem *item = findItem(window->contentItem(), name);
+    if (!item) {
+        std::fprintf(stderr, "No item named %s to tap\n", qPrintable(name));
+        return;
+    }
+    const QPointF p = item->mapToScene(QPointF(item->width() / 2, item->height() * f));
+    const QPointF g = window->mapToGlobal(p);
+    // Through the window system, as a real click arrives.
+    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::SynchronousDelivery>(
+        window, p, g, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
+    if (hold)
+        return;
+    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::SynchronousDelivery>(
+        window, p, g, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -52,13 +90,21 @@ int main(int argc, char **argv)
         QStringLiteral("kind:text"));
     QCommandLineOption removalOpt(QStringLiteral("removal-dialog"),
         QStringLiteral("Open the favourites removal dialog over the route"));
-    parser.addOptions({ themeOpt, sizeOpt, waitOpt, localeOpt, dataOpt, snackOpt, removalOpt });
+    QCommandLineOption tapOpt(QStringLiteral("tap"),
+        QStringLiteral("Tap the first item with this object name (name or name@fraction of its height); "
+                       "repeatable, in order, 700 ms apart"),
+        QStringLiteral("name"));
+    QCommandLineOption pressOpt(QStringLiteral("press"),
+        QStringLiteral("After the taps, press (and hold) the first item with this object name"),
+        QStringLiteral("name"));
+    parser.addOptions(
+        { themeOpt, sizeOpt, waitOpt, localeOpt, dataOpt, snackOpt, removalOpt, tapOpt, pressOpt });
     parser.process(app);
     const QStringList pos = parser.positionalArguments();
     if (pos.size() != 2) {
         std::fprintf(stderr,
             "usage: screenshot <route> <output.png> [--theme n] [--size WxH] [--wait ms] [--locale code] "
-            "[--snack kind:text] [--removal-dialog]\n");
+            "[--snack kind:text] [--removal-dialog] [--tap name[@f]]... [--press name[@f]]\n");
         return 2;
     }
     const QStringList wh = parser.value(sizeOpt).split(QLatin1Char('x'));
@@ -123,7 +169,18 @@ int main(int argc, char **argv)
                 QMetaObject::invokeMethod(dialog, "open");
             }
         }
-        QTimer::singleShot(parser->value(wait).toInt(), [engine, output, code] {
+        const QStringList taps = parser->values(QStringLiteral("tap"));
+        const QString press = parser->value(QStringLiteral("press"));
+        int at = parser->value(wait).toInt();
+        for (const QString &t : taps) {
+            QTimer::singleShot(at, [engine, t] { tap(engine->window(), t, false); });
+            at += 700;
+        }
+        if (!press.isEmpty()) {
+            QTimer::singleShot(at, [engine, press] { tap(engine->window(), press, true); });
+            at += 700;
+        }
+        QTimer::singleShot(at, [engine, output, code] {
             const QImage image = engine->window()->grabWindow();
             if (image.isNull() || !image.save(output)) {
                 std::fprintf(stderr, "Could not write %s\n", qPrintable(output));

@@ -19,4 +19,9 @@ SearchWordBlocBridge *DictionaryBlocs::search() const
     return Providers::instance().lookup<SearchWordBlocBridge>(QStringLiteral("SearchWordBloc"));
 }
 
+FerholdBlocBridge *DictionaryBlocs::phrasebook() const
+{
+    return Providers::instance().lookup<FerholdBlocBridge>(QStringLiteral("FerholdBloc"));
+}
+
 } // namespace norvind::app

@@ -1,7 +1,8 @@
-// The dictionary's app-wide state holders for the views, by role: the two word lists and the
-// shared search.
+// The dictionary's app-wide state holders for the views, by role: the two word lists, the shared
+// search and the phrasebook.
 #pragma once
 
+#include "dictionnaries/ferhold_telvar/bloc/ferhold_bloc_bridge.h"
 #include "dictionnaries/korsel_telvar/search_bloc/search_word_bridge.h"
 #include "dictionnaries/korsel_telvar/word_list_bridge.h"
 
@@ -18,11 +19,13 @@ class DictionaryBlocs : public QObject {
     Q_PROPERTY(norvind::app::WordListBridge *korvenWords READ korvenWords CONSTANT)
     Q_PROPERTY(norvind::app::WordListBridge *selmirWords READ selmirWords CONSTANT)
     Q_PROPERTY(norvind::app::SearchWordBlocBridge *search READ search CONSTANT)
+    Q_PROPERTY(norvind::app::FerholdBlocBridge *phrasebook READ phrasebook CONSTANT)
 public:
     using QObject::QObject;
     WordListBridge *korvenWords() const;
     WordListBridge *selmirWords() const;
     SearchWordBlocBridge *search() const;
+    FerholdBlocBridge *phrasebook() const;
 };
 
 } // namespace norvind::app

@@ -30,8 +30,9 @@ struct WordPageSizes {
     static constexpr int kFirstPageSize = 60;
     static constexpr int kPageSize = 100;
     static constexpr int kLetterPageSize = 100; // set by the by-letter queries
-    // Two next pages asked for in one state both go out; the second answer repeats the first.
-    static constexpr bool kOneNextPageAtATime = false;
+    // A next page asked for while one is on its way is not asked again: the list would otherwise
+    // be set back to one page twice over and jump.
+    static constexpr bool kOneNextPageAtATime = true;
 };
 
 template <typename W, typename Queries> class PagedWordBloc : public PagedListBloc<W, Queries> {

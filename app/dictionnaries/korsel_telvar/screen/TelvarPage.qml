@@ -1,12 +1,14 @@
 // The dictionary page: one search field over the Korven and Selmir tabs. Typing searches every
-// dictionary at once; with no search, each tab shows its own dictionary's list. The index bar's place
-// is kept at the right edge of each tab.
+// dictionary at once; with no search, each tab shows its own dictionary's list. The alphabetical
+// index bar sits at the right edge of each tab.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Norvind.AlphabetListView
 import Norvind.Dictionary
 import Norvind.Theme
 import Norvind.Utils
+import Norvind.Ui
 
 Item {
     id: page
@@ -98,8 +100,15 @@ Item {
                     anchors.rightMargin: page.indexBarWidth
                     onScrolledToEnd: controller.scrolledToEnd(TelvarPageController.Korven)
                 }
-                // The alphabetical index bar's place.
-                Item { id: korvenIndexBar; anchors.right: parent.right; width: page.indexBarWidth; height: parent.height }
+                BuildAzList {
+                    objectName: "korvenIndexBar"
+                    anchors.right: parent.right
+                    width: page.indexBarWidth
+                    height: parent.height
+                    dictionaryType: DictionaryType.KorvenTelvar
+                    listHolder: DictionaryBlocs.korvenWords
+                    searchHolder: DictionaryBlocs.search
+                }
             }
             Item {
                 SelmirWordList {
@@ -108,11 +117,19 @@ Item {
                     anchors.rightMargin: page.indexBarWidth
                     onScrolledToEnd: controller.scrolledToEnd(TelvarPageController.Selmir)
                 }
-                Item { id: selmirIndexBar; anchors.right: parent.right; width: page.indexBarWidth; height: parent.height }
+                BuildAzList {
+                    objectName: "selmirIndexBar"
+                    anchors.right: parent.right
+                    width: page.indexBarWidth
+                    height: parent.height
+                    dictionaryType: DictionaryType.SelmirTelvar
+                    listHolder: DictionaryBlocs.selmirWords
+                    searchHolder: DictionaryBlocs.search
+                }
             }
         }
     }
-    readonly property int indexBarWidth: 24
+    readonly property int indexBarWidth: 30
 
     // A tap outside the field's row takes the focus from the field; the tap still reaches its target.
     MouseArea {

@@ -5,6 +5,7 @@ import QtQuick.Controls
 import Norvind.Dictionary
 import Norvind.Theme
 import Norvind.Utils
+import Norvind.Ui
 
 Item {
     id: tab

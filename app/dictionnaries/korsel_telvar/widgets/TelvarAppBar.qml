@@ -5,6 +5,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Norvind.Theme
 import Norvind.Utils
+import Norvind.Ui
 
 Item {
     id: bar

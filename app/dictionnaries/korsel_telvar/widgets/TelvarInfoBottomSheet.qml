@@ -8,6 +8,7 @@ import QtQuick.Layouts
 import Norvind.Base
 import Norvind.Theme
 import Norvind.Utils
+import Norvind.Ui
 
 Popup {
     id: sheet
@@ -22,6 +23,7 @@ Popup {
     y: (parent ? parent.height : 600) - height
     padding: 0
     onOpened: fraction = 0.4
+    Component.onCompleted: OverlayStack.track(sheet)
 
     background: Rectangle {
         color: Theme.background

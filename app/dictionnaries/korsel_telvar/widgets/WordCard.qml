@@ -3,6 +3,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Norvind.Theme
+import Norvind.Ui
 
 Item {
     id: card

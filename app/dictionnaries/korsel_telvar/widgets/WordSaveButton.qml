@@ -3,6 +3,7 @@
 import QtQuick
 import Norvind.Theme
 import Norvind.Utils
+import Norvind.Ui
 
 Item {
     id: button
@@ -45,6 +46,7 @@ Item {
 
     RemoveFavouriteDialog {
         id: confirm
+        Component.onCompleted: OverlayStack.track(confirm)
         onAccepted: button.entry.remove()
     }
 }

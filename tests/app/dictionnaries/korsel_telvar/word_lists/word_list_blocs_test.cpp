@@ -228,16 +228,21 @@ private Q_SLOTS:
         QVERIFY(!as<KS>().hasReachedMax);
     }
 
-    void twoFetchesInOneStateAskTheSameOffset()
+    void aSecondFetchWhileAPageIsOnItsWayIsIgnored()
     {
+        // Several scroll notifications at the bottom arrive while the next page loads: asking for
+        // the same offset again would only load that page twice, so the second fetch is dropped.
         toFirstPage();
         Gate gate;
         db->gateFor = [&gate](const auto &) { return &gate; };
         bloc->add(korven::WordFetch {});
         bloc->add(korven::WordFetch {});
         gate.open();
-        QCOMPARE(ranges(), (QStringList { QStringLiteral("60-159"), QStringLiteral("60-159") }));
+        QCOMPARE(ranges(), QStringList { QStringLiteral("60-159") });
         QCOMPARE(as<KS>().words.size(), 160);
+        db->gateFor = nullptr;
+        bloc->add(korven::WordFetch {}); // once it has arrived, the next page goes out again
+        QCOMPARE(ranges(), (QStringList { QStringLiteral("60-159"), QStringLiteral("160-259") }));
     }
 
     void anAnswerForAListNoLongerShownIsDropped()

@@ -2,8 +2,8 @@
 // widths come from a generator with a fixed seed, so every build draws the same rows.
 pragma ComponentBehavior: Bound
 import QtQuick
-import Norvind.Dictionary
 import Norvind.Theme
+import Norvind.Ui
 
 Item {
     id: shimmer

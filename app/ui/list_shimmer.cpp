@@ -1,4 +1,4 @@
-#include "dictionnaries/widgets/list_shimmer.h"
+#include "ui/list_shimmer.h"
 
 #include <QRandomGenerator>
 #include <QVariantMap>

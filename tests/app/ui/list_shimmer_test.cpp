@@ -1,5 +1,5 @@
 // The skeleton rows draw the same bar widths on every build, within their ranges.
-#include "dictionnaries/widgets/list_shimmer.h"
+#include "ui/list_shimmer.h"
 
 #include <QTest>
 #include <QVariantMap>

@@ -1,0 +1,201 @@
+// The phrasebook page offscreen: the first page shows as cards beside the index bar, a letter on the
+// bar shows that letter's expressions, a card opens its details sheet with the tags and the three
+// numbered blocks, and Escape closes the topmost sheet before it goes back a page.
+#include "../../korsel_telvar/fake_dictionary_client.h"
+#include "base/asset_bundle.h"
+#include "base/providers.h"
+#include "core/supabase_config.h"
+#include "dictionnaries/ferhold_telvar/bloc/ferhold_bloc_bridge.h"
+
+#include <toolkit/localization.h>
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace norvind::app;
+using norvind::testing::FakeDictionaryClient;
+
+namespace {
+
+norvind::supabase::Row phrase(int id, const QString &word)
+{
+    return { { QStringLiteral("id"), id }, { QStringLiteral("word"), word },
+        { QStringLiteral("translation"), QStringLiteral("first") } };
+}
+
+} // namespace
+
+class FerholdPageQmlTest : public QObject {
+    Q_OBJECT
+
+    QQmlEngine *engine = nullptr;
+    std::unique_ptr<norvind::toolkit::Localization> loc;
+
+    FerholdBlocBridge *holder()
+    {
+        return Providers::instance().lookup<FerholdBlocBridge>(QStringLiteral("FerholdBloc"));
+    }
+
+    // The page in a shown window (its sheets need the overlay) beside the application's Escape
+    // shortcut, whose going back is counted in `backs`.
+    std::unique_ptr<QObject> makeScene(QQuickWindow &window)
+    {
+        QQmlComponent c(engine);
+        c.setData(R"(
+            import QtQuick
+            import Norvind.Ui
+            Item {
+                id: scene
+                property int backs: 0
+                EscapeShortcut { onBack: scene.backs += 1 }
+                Loader {
+                    objectName: "pageLoader"
+                    width: 800
+                    height: 600
+                    source: "qrc:/qt-project.org/imports/Norvind/Dictionary/ferhold_telvar/screens/FerholdPage.qml"
+                }
+            })",
+            QUrl(QStringLiteral("qrc:/scene.qml")));
+        std::unique_ptr<QObject> o(c.create());
+        if (!o)
+            qWarning().noquote() << c.errorString();
+        if (auto *item = qobject_cast<QQuickItem *>(o.get())) {
+            item->setParentItem(window.contentItem());
+            item->setSize(QSizeF(800, 600));
+        }
+        window.resize(800, 600);
+        window.show();
+        return o;
+    }
+
+    // An item of the page (the scene's) or of the window's overlay.
+    template <typename T = QQuickItem>
+    static T *find(QObject *scene, QQuickWindow &window, const QString &name)
+    {
+        if (auto *t = scene->findChild<T *>(name))
+            return t;
+        return window.findChild<T *>(name);
+    }
+
+    // Items by name in the visual tree (list rows have no object parent to search).
+    static QList<QQuickItem *> items(QQuickItem *root, const QString &name)
+    {
+        QList<QQuickItem *> out;
+        if (root->objectName() == name)
+            out << root;
+        for (QQuickItem *child : root->childItems())
+            out << items(child, name);
+        return out;
+    }
+
+    QObject *detailsSheet(QQuickWindow &window)
+    {
+        for (QObject *o : window.findChildren<QObject *>(QStringLiteral("expressionDetailsSheet")))
+            return o;
+        return nullptr;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        const QString root = qEnvironmentVariable("NORVIND_SOURCE_DIR");
+        loc = std::make_unique<norvind::toolkit::Localization>(norvind::toolkit::Localization::Settings {
+            { QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("fr"), QStringLiteral("no") },
+            QStringLiteral("ru"), root + QStringLiteral("/assets/translations") });
+        loc->start(QStringLiteral("en"), QStringLiteral("en"));
+        norvind::toolkit::Localization::setInstance(loc.get());
+        AssetBundle::instance().setRoot(root);
+    }
+
+    void init()
+    {
+        auto client = std::make_unique<FakeDictionaryClient>();
+        auto full = phrase(1, QString::fromUtf8("Ассаламу Ӏалайкум!"));
+        full.insert(QStringLiteral("translation2"), QStringLiteral("2. second"));
+        full.insert(QStringLiteral("translation3"), QStringLiteral("third"));
+        full.insert(QStringLiteral("example"), QStringLiteral("an example"));
+        full.insert(QStringLiteral("synonym"), QStringLiteral("alike"));
+        full.insert(QStringLiteral("antonym"), QStringLiteral("opposite"));
+        client->tables.insert(QStringLiteral("ferhold_alarsh"),
+            { full, phrase(2, QString::fromUtf8("Баркалла!")), phrase(3, QString::fromUtf8("Бисмилла.")) });
+        SupabaseConfig::setClient(std::move(client));
+        installProviders(Providers::instance());
+        engine = new QQmlEngine(this);
+    }
+
+    void cleanup()
+    {
+        delete engine;
+        engine = nullptr;
+    }
+
+    void theListShowsCardsAndALetterNarrowsIt()
+    {
+        QQuickWindow window;
+        auto scene = makeScene(window);
+        QVERIFY(scene);
+        QTRY_COMPARE(holder()->status(), PagedListBridge::Status::Success);
+        auto *list = find(scene.get(), window, QStringLiteral("expressionList"));
+        QVERIFY(list);
+        QTRY_VERIFY(list->isVisible());
+        QTRY_COMPARE(items(window.contentItem(), QStringLiteral("expressionTile")).size(), 3);
+        // The three rows do not fill the view: the loading row in view asks for the next page, which
+        // comes back empty and ends the list.
+        QTRY_VERIFY(holder()->hasReachedMax());
+
+        // A press on the letter "Б" of the bar (the second cell).
+        auto *area = find(scene.get(), window, QStringLiteral("indexBarArea"));
+        QVERIFY(area);
+        const QPointF cell = area->mapToScene(QPointF(area->width() / 2, area->height() / 31 * 1.5));
+        QTest::mousePress(&window, Qt::LeftButton, {}, cell.toPoint());
+        auto *bubble = window.findChild<QQuickItem *>(QStringLiteral("indexHintBubble"));
+        QVERIFY(bubble);
+        QCOMPARE(bubble->property("letter").toString(), QString::fromUtf8("Б"));
+        QTest::mouseRelease(&window, Qt::LeftButton, {}, cell.toPoint());
+        QTRY_COMPARE(holder()->status(), PagedListBridge::Status::ByLetterSuccess);
+        QCOMPARE(holder()->expressions()->count(), 2);
+        QTRY_VERIFY(!window.findChild<QQuickItem *>(QStringLiteral("indexHintBubble")));
+    }
+
+    void aCardOpensItsDetailsAndEscapeClosesThemFirst()
+    {
+        QQuickWindow window;
+        auto scene = makeScene(window);
+        QVERIFY(scene);
+        QTRY_COMPARE(items(window.contentItem(), QStringLiteral("expressionTile")).size(), 3);
+        QQuickItem *first = items(window.contentItem(), QStringLiteral("expressionTile")).first();
+        QTest::mouseClick(&window, Qt::LeftButton, {}, first->mapToScene(QPointF(20, 10)).toPoint());
+        QObject *sheet = nullptr;
+        QTRY_VERIFY((sheet = detailsSheet(window)));
+        QTRY_VERIFY(sheet->property("opened").toBool());
+
+        // The tags, then the blocks: the first without a number, the second without the number
+        // its text began with.
+        auto *content = sheet->property("contentItem").value<QQuickItem *>();
+        QVERIFY(content);
+        auto one = [content](const char *name) { return items(content, QString::fromLatin1(name)).value(0); };
+        auto *tags = one("tagRow");
+        QVERIFY(tags && tags->isVisible());
+        QStringList blocks;
+        for (QObject *block : items(content, QStringLiteral("translationBlock")))
+            blocks << block->property("modelData").toMap().value(QStringLiteral("text")).toString();
+        QCOMPARE(blocks,
+            (QStringList { QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third") }));
+        QVERIFY(one("saveChip")->isVisible());
+        QVERIFY(one("translatedNote")->isVisible());
+
+        // Escape closes the sheet and leaves the page; a second one goes back.
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTRY_VERIFY(!detailsSheet(window));
+        QCOMPARE(scene->property("backs").toInt(), 0);
+        QVERIFY(find(scene.get(), window, QStringLiteral("expressionList")));
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QCOMPARE(scene->property("backs").toInt(), 1);
+    }
+};
+
+QTEST_MAIN(FerholdPageQmlTest)
+#include "ferhold_page_qml_test.moc"

@@ -3,6 +3,7 @@
 #include "base/providers.h"
 #include "core/theme/theme.h"
 
+#include "support/interface_texts.h"
 #include <toolkit/localization.h>
 
 #include <QQmlComponent>
@@ -22,12 +23,7 @@ class RemoveFavouriteDialogQmlTest : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        const QString root = qEnvironmentVariable("NORVIND_SOURCE_DIR");
-        loc = std::make_unique<norvind::toolkit::Localization>(norvind::toolkit::Localization::Settings {
-            { QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("fr"), QStringLiteral("no") },
-            QStringLiteral("ru"), root + QStringLiteral("/assets/translations") });
-        loc->start(QStringLiteral("en"), QStringLiteral("en"));
-        norvind::toolkit::Localization::setInstance(loc.get());
+        loc = norvind::testing::englishInterfaceTexts();
         installProviders(Providers::instance());
     }
 

@@ -7,6 +7,7 @@
 #include "core/supabase_config.h"
 #include "dictionnaries/ferhold_telvar/bloc/ferhold_bloc_bridge.h"
 
+#include "support/interface_texts.h"
 #include <toolkit/localization.h>
 
 #include <QQmlComponent>
@@ -102,11 +103,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         const QString root = qEnvironmentVariable("NORVIND_SOURCE_DIR");
-        loc = std::make_unique<norvind::toolkit::Localization>(norvind::toolkit::Localization::Settings {
-            { QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("fr"), QStringLiteral("no") },
-            QStringLiteral("ru"), root + QStringLiteral("/assets/translations") });
-        loc->start(QStringLiteral("en"), QStringLiteral("en"));
-        norvind::toolkit::Localization::setInstance(loc.get());
+        loc = norvind::testing::englishInterfaceTexts();
         AssetBundle::instance().setRoot(root);
     }
 

@@ -14,6 +14,7 @@
 #include <QUuid>
 #include <qcoro/qcorofuture.h>
 
+#include <functional>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcCamera, "norvind.plugins.camera")
@@ -28,6 +29,20 @@ struct Outcome {
     bool ok = false;
     QString text;
 };
+
+// A future that the first of several signal handlers completes; later calls of finish do nothing.
+std::pair<QFuture<Outcome>, std::function<void(Outcome)>> pendingOutcome()
+{
+    auto promise = std::make_shared<QPromise<Outcome>>();
+    promise->start();
+    auto finish = [promise](Outcome outcome) {
+        if (promise->future().isFinished())
+            return;
+        promise->addResult(outcome);
+        promise->finish();
+    };
+    return { promise->future(), finish };
+}
 
 class QtCameraController : public CameraController {
 public:
@@ -61,16 +76,9 @@ public:
     {
         if (!camera_)
             throw CameraException(QStringLiteral("The camera was released"));
-        QPromise<Outcome> promise;
-        QFuture<Outcome> future = promise.future();
-        promise.start();
-        auto shared = std::make_shared<QPromise<Outcome>>(std::move(promise));
-        auto finish = [shared](Outcome outcome) {
-            if (shared->future().isFinished())
-                return;
-            shared->addResult(outcome);
-            shared->finish();
-        };
+        const auto pending = pendingOutcome();
+        QFuture<Outcome> future = pending.first;
+        const auto &finish = pending.second;
         QObject guard;
         QObject::connect(camera_.get(), &QCamera::activeChanged, &guard, [finish](bool active) {
             if (active)
@@ -131,16 +139,9 @@ public:
     {
         if (!capture_ || !capture_->isReadyForCapture())
             throw CameraException(QStringLiteral("The camera is not ready to take a picture"));
-        QPromise<Outcome> promise;
-        QFuture<Outcome> future = promise.future();
-        promise.start();
-        auto shared = std::make_shared<QPromise<Outcome>>(std::move(promise));
-        auto finish = [shared](Outcome outcome) {
-            if (shared->future().isFinished())
-                return;
-            shared->addResult(outcome);
-            shared->finish();
-        };
+        const auto pending = pendingOutcome();
+        QFuture<Outcome> future = pending.first;
+        const auto &finish = pending.second;
         QObject guard;
         const QString path = QDir(folder).filePath(
             QStringLiteral("picture_%1.jpg").arg(QUuid::createUuid().toString(QUuid::Id128)));

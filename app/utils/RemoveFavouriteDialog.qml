@@ -23,6 +23,11 @@ Dialog {
     property string titleText: Loc.texts.removeFromFavourites
     property string cancelText: Loc.texts.cancel
     property string confirmText: Loc.texts.remove
+    property string messageText: Loc.texts.areYouSure
+    // Off: the confirm answer only signals `confirmed`, and the asker closes the dialog when its
+    // action has succeeded (it stays open after a failure).
+    property bool closesOnConfirm: true
+    signal confirmed()
     property color backgroundColor: Theme.dialogBackground
 
     background: Rectangle {
@@ -42,7 +47,7 @@ Dialog {
     }
 
     contentItem: Label {
-        text: Loc.texts.areYouSure
+        text: dialog.messageText
         color: Theme.text
         font.pixelSize: 14
         wrapMode: Text.Wrap
@@ -85,7 +90,7 @@ Dialog {
                 objectName: "removeButton"
                 text: dialog.confirmText
                 textColor: dialog.removeColor
-                onClicked: dialog.accept()
+                onClicked: dialog.closesOnConfirm ? dialog.accept() : dialog.confirmed()
             }
         }
     }

@@ -5,6 +5,7 @@
 #include "base/providers.h"
 #include "core/theme/theme.h"
 #include "routes/app_router.h"
+#include "utils/globals.h"
 #include "utils/utils.h"
 
 #include <engine/engine.h>
@@ -97,14 +98,19 @@ int main(int argc, char **argv)
     QCommandLineOption pressOpt(QStringLiteral("press"),
         QStringLiteral("After the taps, press (and hold) the first item with this object name"),
         QStringLiteral("name"));
+    QCommandLineOption userOpt(QStringLiteral("user"),
+        QStringLiteral("Show the screens as for a signed-in user of this display name (e-mail: "
+                       "<name>@example.com); add \"admin:\" before the name for an administrator"),
+        QStringLiteral("name"));
     parser.addOptions(
-        { themeOpt, sizeOpt, waitOpt, localeOpt, dataOpt, snackOpt, removalOpt, tapOpt, pressOpt });
+        { themeOpt, sizeOpt, waitOpt, localeOpt, dataOpt, snackOpt, removalOpt, tapOpt, pressOpt, userOpt });
     parser.process(app);
     const QStringList pos = parser.positionalArguments();
     if (pos.size() != 2) {
         std::fprintf(stderr,
             "usage: screenshot <route> <output.png> [--theme n] [--size WxH] [--wait ms] [--locale code] "
-            "[--snack kind:text] [--removal-dialog] [--tap name[@f]]... [--press name[@f]]\n");
+            "[--snack kind:text] [--removal-dialog] [--user [admin:]name] [--tap name[@f]]... [--press "
+            "name[@f]]\n");
         return 2;
     }
     const QStringList wh = parser.value(sizeOpt).split(QLatin1Char('x'));
@@ -143,6 +149,16 @@ int main(int argc, char **argv)
             *code = 1;
             QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
             co_return;
+        }
+        if (parser->isSet(QStringLiteral("user"))) {
+            QString name = parser->value(QStringLiteral("user"));
+            const bool admin = name.startsWith(QStringLiteral("admin:"));
+            if (admin)
+                name = name.mid(6);
+            app::session().signedInUser = app::SessionUser { QStringLiteral("screenshot-user"),
+                name.simplified().remove(QLatin1Char(' ')).toLower() + QStringLiteral("@example.com"), name,
+                {} };
+            app::session().isAdmin = admin;
         }
         if (route != QStringLiteral("/"))
             app::goRouter().go(route);

@@ -31,6 +31,7 @@ QVector<toolkit::Route> appRoutes()
         Route { QStringLiteral("/expressions"),
             page("Norvind/Dictionary/ferhold_telvar/screens/FerholdPage.qml"), Transition::SlideFromLeft,
             true, {} },
+        Route { QStringLiteral("/about"), page("Norvind/About/About.qml"), Transition::Default, false, {} },
         Route { QStringLiteral("/scan"), page("Norvind/ObjectScanner/screens/ScanPage.qml"),
             Transition::Default, true, {} },
     };

@@ -1,6 +1,7 @@
 // Renders one route of the application offscreen to a PNG, so a screen can be looked at without a
 // desktop. It starts the application as the program does (on test-mode user folders, so nothing of
 // the user's own settings changes), goes to the route, taps the items asked for, and grabs the window.
+#include "authentication/auth.h"
 #include "base/app_main.h"
 #include "base/providers.h"
 #include "core/theme/theme.h"
@@ -130,6 +131,13 @@ int main(int argc, char **argv)
     [](engine::Engine *engine, QCommandLineParser *parser, QCommandLineOption theme,
         QCommandLineOption locale, QCommandLineOption wait, QString route, QString output,
         int *code) -> QCoro::Task<> {
+        if (parser->isSet(QStringLiteral("user"))) {
+            // The gate finds nobody at the identity service (no splash reloads the session over the
+            // user given here), and a sign-out always succeeds.
+            app::setIdentityOverride(app::IdentityOverride { [] { return QString(); },
+                [](QString) -> QCoro::Task<QString> { co_return QString(); },
+                []() -> QCoro::Task<> { co_return; } });
+        }
         try {
             QCoro::Task<> running = app::appMain(engine);
             co_await running;

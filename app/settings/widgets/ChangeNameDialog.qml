@@ -1,6 +1,6 @@
 // The change of name: a field of at most 30 characters and a button. Fewer than 3 characters shows
-// an info snack bar; otherwise a confirmation opens over it, and "yes" closes both and hands the
-// name to `accepted`. The field keeps its text between openings.
+// an info snack bar; otherwise the header opens its confirmation over it. The field keeps its text
+// between openings.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -18,7 +18,8 @@ Dialog {
     padding: 24
     required property UserProfilContainerState profile
     property alias text: field.text
-    signal nameChosen(string name)
+    // The name may go on to the confirmation.
+    signal confirmRequested()
 
     background: Rectangle { color: Theme.dialogBackground; radius: 20 }
 
@@ -69,21 +70,8 @@ Dialog {
             }
             onClicked: {
                 if (dialog.profile.submitName(field.text))
-                    confirm.open();
+                    dialog.confirmRequested();
             }
-        }
-    }
-
-    RemoveFavouriteDialog {
-        id: confirm
-        objectName: "confirmNameDialog"
-        titleText: Loc.texts.changeName
-        messageText: Loc.texts.youWillNotBeAbleToChangeFor14Days
-        cancelText: Loc.texts.no
-        confirmText: Loc.texts.yes
-        onAccepted: {
-            dialog.close();
-            dialog.nameChosen(field.text);
         }
     }
 }

@@ -4,6 +4,7 @@ import QtQuick
 import QtQuick.Layouts
 import Norvind.Theme
 import Norvind.Ui
+import Norvind.Utils
 import Norvind.Settings
 
 FlexibleContainer {
@@ -62,7 +63,20 @@ FlexibleContainer {
     ChangeNameDialog {
         id: nameDialog
         profile: header.profile
-        onNameChosen: name => header.profile.changeName(name)
+        onConfirmRequested: confirm.open()
+    }
+    // "no" returns to the name dialog; "yes" closes both, then changes the name.
+    RemoveFavouriteDialog {
+        id: confirm
+        objectName: "confirmNameDialog"
+        titleText: Loc.texts.changeName
+        messageText: Loc.texts.youWillNotBeAbleToChangeFor14Days
+        cancelText: Loc.texts.no
+        confirmText: Loc.texts.yes
+        onAccepted: {
+            nameDialog.close();
+            header.profile.changeName(nameDialog.text);
+        }
     }
 
     Component.onCompleted: {

@@ -1,18 +1,18 @@
 // Renders one route of the application offscreen to a PNG, so a screen can be looked at without a
 // desktop. It starts the application as the program does (on test-mode user folders, so nothing of
 // the user's own settings changes), goes to the route, taps the items asked for, and grabs the window.
-#include "authentication/auth.h"
 #include "base/app_main.h"
 #include "base/providers.h"
 #include "core/theme/theme.h"
 #include "routes/app_router.h"
-#include "utils/globals.h"
 #include "utils/utils.h"
 
 #include <engine/engine.h>
+#include <firebase/auth_store.h>
 #include <toolkit/localization.h>
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -96,12 +96,12 @@ int main(int argc, char **argv)
         QStringLiteral("Tap the first item with this object name (name or name@fraction of its height); "
                        "repeatable, in order, 700 ms apart"),
         QStringLiteral("name"));
+    QCommandLineOption userOpt(QStringLiteral("user"),
+        QStringLiteral("Start signed in as this e-mail address (a Google account of the test-mode "
+                       "identity service)"),
+        QStringLiteral("email"));
     QCommandLineOption pressOpt(QStringLiteral("press"),
         QStringLiteral("After the taps, press (and hold) the first item with this object name"),
-        QStringLiteral("name"));
-    QCommandLineOption userOpt(QStringLiteral("user"),
-        QStringLiteral("Show the screens as for a signed-in user of this display name (e-mail: "
-                       "<name>@example.com); add \"admin:\" before the name for an administrator"),
         QStringLiteral("name"));
     parser.addOptions(
         { themeOpt, sizeOpt, waitOpt, localeOpt, dataOpt, snackOpt, removalOpt, tapOpt, pressOpt, userOpt });
@@ -110,8 +110,7 @@ int main(int argc, char **argv)
     if (pos.size() != 2) {
         std::fprintf(stderr,
             "usage: screenshot <route> <output.png> [--theme n] [--size WxH] [--wait ms] [--locale code] "
-            "[--snack kind:text] [--removal-dialog] [--user [admin:]name] [--tap name[@f]]... [--press "
-            "name[@f]]\n");
+            "[--snack kind:text] [--removal-dialog] [--tap name[@f]]... [--press name[@f]] [--user email]\n");
         return 2;
     }
     const QStringList wh = parser.value(sizeOpt).split(QLatin1Char('x'));
@@ -120,6 +119,20 @@ int main(int argc, char **argv)
 
     // Test-mode folders keep the user's own preferences, theme and documents untouched.
     QStandardPaths::setTestModeEnabled(true);
+    if (parser.isSet(userOpt)) {
+        // The identity service's own record of a sign-in, as a Google sign-in would leave it.
+        const QString email = parser.value(userOpt);
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QDir().mkpath(folder);
+        firebase::AuthStore store(folder);
+        firebase::ProviderProfile profile;
+        profile.providerId = QStringLiteral("google.com");
+        profile.providerUid = email;
+        profile.email = email;
+        profile.emailVerified = true;
+        profile.displayName = email.section(QLatin1Char('@'), 0, 0);
+        store.signIn(profile, QDateTime::currentDateTimeUtc());
+    }
 
     auto project = engine::ProjectDescription::fromFolder(parser.value(dataOpt));
     engine::Engine engine(project);
@@ -131,13 +144,6 @@ int main(int argc, char **argv)
     [](engine::Engine *engine, QCommandLineParser *parser, QCommandLineOption theme,
         QCommandLineOption locale, QCommandLineOption wait, QString route, QString output,
         int *code) -> QCoro::Task<> {
-        if (parser->isSet(QStringLiteral("user"))) {
-            // The gate finds nobody at the identity service (no splash reloads the session over the
-            // user given here), and a sign-out always succeeds.
-            app::setIdentityOverride(app::IdentityOverride { [] { return QString(); },
-                [](QString) -> QCoro::Task<QString> { co_return QString(); },
-                []() -> QCoro::Task<> { co_return; } });
-        }
         try {
             QCoro::Task<> running = app::appMain(engine);
             co_await running;
@@ -157,16 +163,6 @@ int main(int argc, char **argv)
             *code = 1;
             QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
             co_return;
-        }
-        if (parser->isSet(QStringLiteral("user"))) {
-            QString name = parser->value(QStringLiteral("user"));
-            const bool admin = name.startsWith(QStringLiteral("admin:"));
-            if (admin)
-                name = name.mid(6);
-            app::session().signedInUser = app::SessionUser { QStringLiteral("screenshot-user"),
-                name.simplified().remove(QLatin1Char(' ')).toLower() + QStringLiteral("@example.com"), name,
-                {} };
-            app::session().isAdmin = admin;
         }
         if (route != QStringLiteral("/"))
             app::goRouter().go(route);

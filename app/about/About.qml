@@ -109,11 +109,11 @@ Page {
         Item { Layout.fillHeight: true }
     }
 
-    RemoveFavouriteDialog {
+    ConfirmDialog {
         id: deleteDialog
         objectName: "deleteDialog"
-        titleText: Loc.texts["delete"]
-        messageText: Loc.texts.areYouSure + "\nYour account and all your data will be deleted"
+        title: Loc.texts["delete"]
+        text: Loc.texts.areYouSure + "\nYour account and all your data will be deleted"
         confirmText: Loc.texts["delete"]
         closesOnConfirm: false
         onConfirmed: page.about.deleteUserAccount()

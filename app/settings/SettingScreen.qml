@@ -113,10 +113,11 @@ Page {
 
     // The logout question; "disconnect" signs out, then closes it and goes back to the gate.
     LogoutController { id: session }
-    RemoveFavouriteDialog {
+    ConfirmDialog {
         id: logoutDialog
         objectName: "logoutDialog"
-        titleText: Loc.texts.logout
+        title: Loc.texts.logout
+        text: Loc.texts.areYouSure
         confirmText: Loc.texts.disconnect
         closesOnConfirm: false
         onConfirmed: session.logout()

@@ -22,13 +22,10 @@ FlexibleContainer {
                 duration: 1000
                 Layout.preferredWidth: 60
                 Layout.preferredHeight: 60
-                // The avatar's place; the shared UserAvatar of the name goes here.
-                Rectangle {
-                    objectName: "avatarSlot"
-                    width: 60
-                    height: 60
-                    radius: 30
-                    color: Theme.primary
+                UserAvatar {
+                    objectName: "profileAvatar"
+                    name: header.profile.name
+                    radiusLength: 30
                 }
             }
             Shake {
@@ -66,11 +63,11 @@ FlexibleContainer {
         onConfirmRequested: confirm.open()
     }
     // "no" returns to the name dialog; "yes" closes both, then changes the name.
-    RemoveFavouriteDialog {
+    ConfirmDialog {
         id: confirm
         objectName: "confirmNameDialog"
-        titleText: Loc.texts.changeName
-        messageText: Loc.texts.youWillNotBeAbleToChangeFor14Days
+        title: Loc.texts.changeName
+        text: Loc.texts.youWillNotBeAbleToChangeFor14Days
         cancelText: Loc.texts.no
         confirmText: Loc.texts.yes
         onAccepted: {

@@ -91,7 +91,7 @@ QString UserPreferenceCardState::_getLocaleFromLanguage(const QString &name)
 
 QString UserPreferenceCardState::changeLocale(const QString &name)
 {
-    const QString locale = _getLocaleFromLanguage(name);
+    QString locale = _getLocaleFromLanguage(name);
     if (prefs())
         prefs()->setString(QStringLiteral("locale"), locale);
     if (auto *loc = toolkit::Localization::instance())

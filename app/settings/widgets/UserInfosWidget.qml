@@ -8,9 +8,9 @@ import Norvind.Utils
 RowLayout {
     id: counts
     objectName: "userInfos"
-    property real poems: 0
-    property real questions: 0
-    property real comments: 0
+    property int poems: 0
+    property int questions: 0
+    property int comments: 0
     spacing: 0
 
     component Divider: Rectangle {

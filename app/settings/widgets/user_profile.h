@@ -15,9 +15,9 @@ class UserProfilContainerState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString name READ name NOTIFY nameChanged)
-    Q_PROPERTY(qint64 poems READ poems NOTIFY statsChanged)
-    Q_PROPERTY(qint64 questions READ questions NOTIFY statsChanged)
-    Q_PROPERTY(qint64 comments READ comments NOTIFY statsChanged)
+    Q_PROPERTY(int poems READ poems NOTIFY statsChanged)
+    Q_PROPERTY(int questions READ questions NOTIFY statsChanged)
+    Q_PROPERTY(int comments READ comments NOTIFY statsChanged)
     Q_PROPERTY(int maxNameLength READ maxNameLength CONSTANT)
 public:
     // Starts reading the counts of the signed-in user (zeros until they arrive, or without a user).
@@ -25,9 +25,9 @@ public:
 
     // The changed name of this run, else the user's display name, else "User".
     QString name() const;
-    qint64 poems() const { return stats_.nbPoems; }
-    qint64 questions() const { return stats_.nbQuestions; }
-    qint64 comments() const { return stats_.nbComments; }
+    int poems() const { return static_cast<int>(stats_.nbPoems); }
+    int questions() const { return static_cast<int>(stats_.nbQuestions); }
+    int comments() const { return static_cast<int>(stats_.nbComments); }
     static int maxNameLength() { return 30; }
 
     // At least 3 characters as typed (spaces count, nothing is trimmed).

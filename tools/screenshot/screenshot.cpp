@@ -5,6 +5,7 @@
 #include "base/providers.h"
 #include "core/theme/theme.h"
 #include "routes/app_router.h"
+#include "utils/globals.h"
 #include "utils/utils.h"
 
 #include <engine/engine.h>
@@ -90,6 +91,9 @@ int main(int argc, char **argv)
         QStringLiteral("kind:text"));
     QCommandLineOption removalOpt(QStringLiteral("removal-dialog"),
         QStringLiteral("Open the favourites removal dialog over the route"));
+    QCommandLineOption favouriteOpt(QStringLiteral("favourite"),
+        QStringLiteral("Put an id among the favourites of a type (1 to 6), as type:id; repeatable"),
+        QStringLiteral("type:id"));
     QCommandLineOption tapOpt(QStringLiteral("tap"),
         QStringLiteral("Tap the first item with this object name (name or name@fraction of its height); "
                        "repeatable, in order, 700 ms apart"),
@@ -97,14 +101,15 @@ int main(int argc, char **argv)
     QCommandLineOption pressOpt(QStringLiteral("press"),
         QStringLiteral("After the taps, press (and hold) the first item with this object name"),
         QStringLiteral("name"));
-    parser.addOptions(
-        { themeOpt, sizeOpt, waitOpt, localeOpt, dataOpt, snackOpt, removalOpt, tapOpt, pressOpt });
+    parser.addOptions({ themeOpt, sizeOpt, waitOpt, localeOpt, dataOpt, snackOpt, removalOpt, favouriteOpt,
+        tapOpt, pressOpt });
     parser.process(app);
     const QStringList pos = parser.positionalArguments();
     if (pos.size() != 2) {
         std::fprintf(stderr,
             "usage: screenshot <route> <output.png> [--theme n] [--size WxH] [--wait ms] [--locale code] "
-            "[--snack kind:text] [--removal-dialog] [--tap name[@f]]... [--press name[@f]]\n");
+            "[--snack kind:text] [--removal-dialog] [--favourite type:id]... [--tap name[@f]]... "
+            "[--press name[@f]]\n");
         return 2;
     }
     const QStringList wh = parser.value(sizeOpt).split(QLatin1Char('x'));
@@ -144,6 +149,9 @@ int main(int argc, char **argv)
             QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
             co_return;
         }
+        for (const QString &f : parser->values(QStringLiteral("favourite")))
+            app::Globals::userFavourites().addFavourite(
+                f.section(QLatin1Char(':'), 0, 0).toInt(), f.section(QLatin1Char(':'), 1));
         if (route != QStringLiteral("/"))
             app::goRouter().go(route);
         if (parser->isSet(QStringLiteral("snack"))) {

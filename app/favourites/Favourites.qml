@@ -2,6 +2,7 @@
 // the "favorites" title, changed by the tab bar or by swiping; at most 800 wide.
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Norvind.Favourites
 import Norvind.Theme
@@ -35,6 +36,8 @@ Item {
                 Layout.fillWidth: true
                 currentIndex: pages.currentIndex
                 background: Rectangle { color: "transparent" }
+                // The style's own mark under the selected tab, in the primary colour.
+                Material.accent: Theme.primary
                 Repeater {
                     model: ["Дешнаш", "Кицанаш", "Аларш"]
                     TabButton {
@@ -42,7 +45,8 @@ Item {
                         required property string modelData
                         required property int index
                         objectName: "favouritesTab" + index
-                        readonly property color tint: checked ? Theme.primary : Theme.unselectedItem
+                        readonly property bool selected: TabBar.tabBar !== null && TabBar.tabBar.currentIndex === TabBar.index
+                        readonly property color tint: selected ? Theme.primary : Theme.unselectedItem
                         contentItem: Text {
                             text: tab.modelData
                             color: tab.tint
@@ -50,16 +54,6 @@ Item {
                             font.family: "MontSerrat"
                             font.pixelSize: 15
                             font.weight: Font.DemiBold
-                        }
-                        background: Rectangle {
-                            color: "transparent"
-                            Rectangle {
-                                anchors.bottom: parent.bottom
-                                width: parent.width
-                                height: 2
-                                color: Theme.primary
-                                visible: tab.checked
-                            }
                         }
                     }
                 }
@@ -72,9 +66,11 @@ Item {
                 Layout.fillHeight: true
                 currentIndex: tabs.currentIndex
                 clip: true
-                SavedWord { objectName: "savedWords" }
-                SavedProverbs { objectName: "savedProverbs" }
-                SavedPhrase { objectName: "savedPhrases" }
+                // Only the tab shown, and its neighbours while a swipe moves them, are drawn.
+                readonly property bool swiping: (contentItem as ListView)?.moving ?? false
+                SavedWord { objectName: "savedWords"; visible: SwipeView.isCurrentItem || pages.swiping }
+                SavedProverbs { objectName: "savedProverbs"; visible: SwipeView.isCurrentItem || pages.swiping }
+                SavedPhrase { objectName: "savedPhrases"; visible: SwipeView.isCurrentItem || pages.swiping }
             }
         }
     }

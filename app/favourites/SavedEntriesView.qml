@@ -28,9 +28,9 @@ Item {
         anchors.centerIn: parent
         width: parent.width - 32
         horizontalAlignment: Text.AlignHCenter
-        visible: view.status === SavedEntriesLoader.Failed
-                 || (view.status === SavedEntriesLoader.Loaded && view.count === 0)
-        text: view.status === SavedEntriesLoader.Failed ? Loc.texts.failedToLoad : Loc.texts.noFavourites
+        visible: text.length > 0
+        text: view.status === SavedEntriesLoader.Failed ? Loc.texts.failedToLoad
+              : view.status === SavedEntriesLoader.Loaded && view.count === 0 ? Loc.texts.noFavourites : ""
         color: Theme.text
         font.pixelSize: 16
         wrapMode: Text.Wrap

@@ -6,6 +6,7 @@ import QtQuick
 import QtQuick.Controls
 import Norvind.TextTranslator
 import Norvind.Theme
+import Norvind.Ui
 
 Rectangle {
     id: view
@@ -48,19 +49,19 @@ Rectangle {
                     width: rows.width
                     Repeater {
                         model: ClickableText.pieces(row.modelData)
-                        Text {
+                        // The piece bounces, and is looked up 100 ms after the tap.
+                        PressBounce {
                             id: piece
                             required property string modelData
                             objectName: "textPiece"
-                            text: modelData + " "
-                            color: Theme.text
-                            font.pixelSize: 16
-                            scale: tap.pressed ? 0.9 : 1
-                            Behavior on scale { NumberAnimation { duration: 100 } }
-                            MouseArea {
-                                id: tap
-                                anchors.fill: parent
-                                onClicked: view.lookUp(piece.modelData)
+                            readonly property string text: label.text
+                            actionDelay: 100
+                            onActivated: view.lookUp(piece.modelData)
+                            Text {
+                                id: label
+                                text: piece.modelData + " "
+                                color: Theme.text
+                                font.pixelSize: 16
                             }
                         }
                     }

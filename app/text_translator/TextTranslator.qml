@@ -105,6 +105,7 @@ Item {
                         text: controller.text
                         onTextChanged: controller.text = text
                         wrapMode: TextEdit.Wrap
+                        padding: 12
                         color: Theme.text
                         font.pixelSize: 16
                         background: Rectangle {

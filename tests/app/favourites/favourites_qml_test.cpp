@@ -33,7 +33,7 @@ class FavouritesQmlTest : public QObject {
             QQuickItem *text = itemsNamed(
                 page->findChild<QQuickItem *>(QString::fromLatin1(tab)), QStringLiteral("emptyText"), false)
                                    .value(0);
-            out << (text && text->isVisible() ? text->property("text").toString() : QString());
+            out << (text ? text->property("text").toString() : QString());
         }
         return out;
     }
@@ -96,7 +96,13 @@ private Q_SLOTS:
             (QStringList { loc->text(QStringLiteral("noFavourites")), QString(),
                 loc->text(QStringLiteral("failedToLoad")) }));
         QQuickItem *proverbs = page->findChild<QQuickItem *>(QStringLiteral("savedProverbs"));
-        QTRY_COMPARE(itemsNamed(proverbs, QStringLiteral("proverbTile")).size(), 1);
+        QTRY_COMPARE(itemsNamed(proverbs, QStringLiteral("proverbTile"), false).size(), 1);
+        // The proverbs' tab shows them.
+        clickItem(window, itemNamed(window, QStringLiteral("favouritesTab1")));
+        QTRY_VERIFY(proverbs->isVisible());
+        QTRY_COMPARE(
+            page->findChild<QObject *>(QStringLiteral("favouritesPages"))->property("currentIndex").toInt(),
+            1);
     }
 };
 

@@ -17,14 +17,10 @@ using norvind::testing::Gate;
 namespace {
 
 // n proverbs beginning with the letter, numbered from `first`.
-norvind::supabase::Rows proverbRows(const QString &letter, int n, int first)
+norvind::supabase::Rows rows(const QString &letter, int n, int first)
 {
-    norvind::supabase::Rows rows;
-    for (int i = 0; i < n; ++i)
-        rows << norvind::supabase::Row { { QStringLiteral("id"), first + i },
-            { QStringLiteral("kic"), letter + QStringLiteral("%1").arg(first + i, 5, 10, QLatin1Char('0')) },
-            { QStringLiteral("translation_ru"), QStringLiteral("t") } };
-    return rows;
+    return norvind::testing::letterRows(QStringLiteral("kic"), letter, n, first,
+        { { QStringLiteral("translation_ru"), QStringLiteral("t") } });
 }
 
 QString upper(const char *letter)
@@ -40,17 +36,7 @@ class ProverbBlocTest : public QObject {
     FakeDictionaryClient *db = nullptr;
     std::unique_ptr<ProverbBloc> bloc;
 
-    // The requests as "prefix from-to" ("" for the full list).
-    QStringList requests() const
-    {
-        QStringList out;
-        for (const auto &r : db->log)
-            out << QStringLiteral("%1 %2-%3")
-                       .arg(r.query.ilikePrefix ? r.query.ilikePrefix->prefix : QString())
-                       .arg(r.query.range->first)
-                       .arg(r.query.range->second);
-        return out;
-    }
+    QStringList requests() const { return db->pageRequests(); }
     template <typename S> const S &as() const { return std::get<S>(bloc->state()); }
     void toFirstPage()
     {
@@ -66,8 +52,8 @@ private Q_SLOTS:
         db = client.get();
         // 95 proverbs: full pages of 40, 40 and 15. "Б" has exactly 80, "Д" 2.
         db->tables.insert(QStringLiteral("kicanash"),
-            proverbRows(QString::fromUtf8("а"), 13, 0) + proverbRows(QString::fromUtf8("б"), 80, 100)
-                + proverbRows(QString::fromUtf8("д"), 2, 400));
+            rows(QString::fromUtf8("а"), 13, 0) + rows(QString::fromUtf8("б"), 80, 100)
+                + rows(QString::fromUtf8("д"), 2, 400));
         SupabaseConfig::setClient(std::move(client));
         bloc = std::make_unique<ProverbBloc>();
     }
@@ -126,7 +112,7 @@ private Q_SLOTS:
     void theSameLetterAgainAppendsItsNextPage()
     {
         // 160 proverbs of "Б": two full letter pages.
-        db->tables[QStringLiteral("kicanash")] += proverbRows(QString::fromUtf8("б"), 80, 200);
+        db->tables[QStringLiteral("kicanash")] += rows(QString::fromUtf8("б"), 80, 200);
         bloc->add(ProverbFetchByLetter { upper("б") });
         QCOMPARE(as<ProverbsByLetterSuccess>().words.size(), 80);
         bloc->add(ProverbFetchByLetter { upper("б") });

@@ -56,11 +56,12 @@ Item {
                     width: parent.width
                 }
                 Item { width: 1; height: 16 }
-                Row {
+                // Three tiles of equal width, 12 apart.
+                Item {
                     id: tallTiles
-                    spacing: 12
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    readonly property real tileWidth: (column.width - 2 * spacing) / 3
+                    width: column.width
+                    height: 140
+                    readonly property real tileWidth: (width - 2 * 12) / 3
                     Repeater {
                         model: [
                             { title: "Телвар", route: "/dictionary" },
@@ -71,6 +72,7 @@ Item {
                             required property int index
                             required property var modelData
                             objectName: "tile" + index
+                            x: index * (tallTiles.tileWidth + 12)
                             width: tallTiles.tileWidth
                             title: modelData.title
                             onTapped: AppRouter.push(modelData.route)

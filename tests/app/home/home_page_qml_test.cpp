@@ -126,6 +126,16 @@ private Q_SLOTS:
         auto *item = find(page.get(), window, QStringLiteral("tile%1").arg(tile));
         QVERIFY(item);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // No two tiles share a point, so a tap reaches one tile only.
+        QList<QRectF> rects;
+        for (int i = 0; i < 6; ++i) {
+            QQuickItem *t = find(page.get(), window, QStringLiteral("tile%1").arg(i));
+            QVERIFY(t && t->width() > 0);
+            const QRectF r = t->mapRectToScene(t->boundingRect());
+            for (const QRectF &other : rects)
+                QVERIFY(!r.intersects(other));
+            rects << r;
+        }
         click(window, item);
         click(window, item);
         // The action waits for the bounce.

@@ -1,5 +1,5 @@
 // Asks before a saved item leaves the favourites: "Cancel" rejects, "Remove" accepts; closing it
-// any other way gives no answer. Drawn by hand in the theme's dialog colours, so that it looks the
+// any other way gives no answer. Other removals give their own title, answers and background. Drawn by hand in the theme's dialog colours, so that it looks the
 // same under every style and scene-graph backend (the style's shadowed background is not drawn by
 // the software renderer).
 import QtQuick
@@ -20,15 +20,19 @@ Dialog {
 
     readonly property color cancelColor: "#9E9E9E"
     readonly property color removeColor: "#F44336"
+    property string titleText: Loc.texts.removeFromFavourites
+    property string cancelText: Loc.texts.cancel
+    property string confirmText: Loc.texts.remove
+    property color backgroundColor: Theme.dialogBackground
 
     background: Rectangle {
         objectName: "dialogBackground"
-        color: Theme.dialogBackground
+        color: dialog.backgroundColor
         radius: 20
     }
 
     header: Label {
-        text: Loc.texts.removeFromFavourites
+        text: dialog.titleText
         color: Theme.text
         font.pixelSize: 20
         font.bold: true
@@ -73,13 +77,13 @@ Dialog {
             spacing: 8
             ActionButton {
                 objectName: "cancelButton"
-                text: Loc.texts.cancel
+                text: dialog.cancelText
                 textColor: dialog.cancelColor
                 onClicked: dialog.reject()
             }
             ActionButton {
                 objectName: "removeButton"
-                text: Loc.texts.remove
+                text: dialog.confirmText
                 textColor: dialog.removeColor
                 onClicked: dialog.accept()
             }

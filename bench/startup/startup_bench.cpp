@@ -227,9 +227,10 @@ public:
         }
     }
 
-    // Adds the area of the drawing reported until the deadline or until the total reaches target;
-    // true once it has.
-    bool waitForArea(long long target, Clock::time_point deadline, long long &total)
+    // Adds the area of the drawing reported until the deadline, until the total reaches target or
+    // until the process ends; true once the total has reached target.
+    bool waitForArea(
+        long long target, Clock::time_point deadline, pid_t process, long long &total, bool &ended)
     {
         const int fd = ConnectionNumber(display_);
         while (total < target) {
@@ -244,7 +245,8 @@ public:
             if (total >= target)
                 break;
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0)
+            ended = waitpid(process, nullptr, WNOHANG) == process;
+            if (left.count() <= 0 || ended)
                 return false;
             pollfd p { fd, POLLIN, 0 };
             poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 5)));
@@ -314,8 +316,9 @@ std::optional<Sample> measureOnce(
         fail("cannot start " + s.path + ": " + std::strerror(spawned));
 
     long long area = 0;
-    const bool drawn
-        = watch.waitForArea(1280LL * 720 / 2, start + std::chrono::milliseconds(o.timeoutMs), area);
+    bool ended = false;
+    const bool drawn = watch.waitForArea(
+        1280LL * 720 / 2, start + std::chrono::milliseconds(o.timeoutMs), pid, area, ended);
     const Clock::time_point frame = Clock::now();
     std::optional<Sample> sample;
     if (drawn) {
@@ -332,8 +335,11 @@ std::optional<Sample> measureOnce(
         m.settledRssKiB = residentKiB(pid);
         sample = m;
     } else {
-        std::fprintf(stderr, "startup_bench: %s drew no frame within %d ms\n", s.name.c_str(), o.timeoutMs);
+        std::fprintf(stderr, "startup_bench: %s drew no frame (it ended, or %d ms passed)\n", s.name.c_str(),
+            o.timeoutMs);
     }
+    if (ended)
+        return sample;
     kill(pid, SIGTERM);
     for (int i = 0; i < 300; ++i) {
         if (waitpid(pid, nullptr, WNOHANG) == pid)

@@ -25,6 +25,9 @@ QVector<toolkit::Route> appRoutes()
             false, {} },
         Route { QStringLiteral("/"), page("Norvind/Authentication/RootPage.qml"), Transition::Default, false,
             {} },
+        Route { QStringLiteral("/proverbs"),
+            page("Norvind/Dictionary/proverbs_telvar/screens/ProverbPage.qml"), Transition::SlideFromLeft,
+            true, {} },
         Route { QStringLiteral("/dictionary/:processedTextSearch"),
             page("Norvind/Dictionary/korsel_telvar/screen/TelvarPage.qml"), Transition::SlideUp, true, {} },
         Route { QStringLiteral("/dictionary"), page("Norvind/Dictionary/korsel_telvar/screen/TelvarPage.qml"),
@@ -32,6 +35,8 @@ QVector<toolkit::Route> appRoutes()
         Route { QStringLiteral("/expressions"),
             page("Norvind/Dictionary/ferhold_telvar/screens/FerholdPage.qml"), Transition::SlideFromLeft,
             true, {} },
+        Route { QStringLiteral("/texttranslator"), page("Norvind/TextTranslator/TextTranslator.qml"),
+            Transition::Default, false, {} },
         Route { QStringLiteral("/scan"), page("Norvind/ObjectScanner/screens/ScanPage.qml"),
             Transition::Default, true, {} },
     };

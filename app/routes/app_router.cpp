@@ -9,6 +9,8 @@ QUrl page(const char *path)
 {
     return qmlFileUrl(QLatin1String(path));
 }
+
+const QString kStartLocation = QStringLiteral("/");
 } // namespace
 
 QVector<toolkit::Route> appRoutes()
@@ -46,8 +48,15 @@ QVector<toolkit::Route> appRoutes()
 toolkit::Router &goRouter()
 {
     static auto *router
-        = new toolkit::Router(appRoutes(), QStringLiteral("/"), page("Norvind/Base/ErrorPage.qml"));
+        = new toolkit::Router(appRoutes(), kStartLocation, page("Norvind/Base/ErrorPage.qml"));
     return *router;
+}
+
+QUrl startPage()
+{
+    const QVector<toolkit::Route> routes = appRoutes();
+    const toolkit::RouteMatch match = toolkit::matchLocation(routes, kStartLocation);
+    return match.ok() ? routes[match.routeIndex].page : QUrl();
 }
 
 } // namespace norvind::app

@@ -6,8 +6,11 @@
 #include "utils/utils.h"
 
 #include <firebase/firestore.h>
+#include <firebase/storage.h>
 
+#include <QLoggingCategory>
 #include <QPair>
+#include <QUrl>
 
 namespace norvind::app {
 
@@ -18,7 +21,11 @@ using firebase::DocumentSnapshot;
 using firebase::FieldValue;
 using firebase::FirebaseException;
 using firebase::FirebaseFirestore;
+using firebase::FirebaseStorage;
 using firebase::QuerySnapshot;
+using firebase::StorageReference;
+
+Q_LOGGING_CATEGORY(lcRepository, "norvind.app.repository")
 
 // Awaited values are named throughout: GCC 12 destroys temporaries of a co_await expression twice.
 
@@ -155,6 +162,31 @@ QCoro::Task<bool> addReport(QString collection, DocumentData data)
         co_return false;
     }
     co_return true;
+}
+
+// Removes the recording stored under the poem's title, but only while it is the one the deleted
+// poem pointed at and no other poem points at it (a later upload under the same title replaces the
+// object). A failure leaves the object; the submission is gone either way.
+QCoro::Task<> removeRecording(QString title, QString mediaLink)
+{
+    try {
+        const StorageReference object = FirebaseStorage::instance().ref(QStringLiteral("poems")).child(title);
+        auto locating = object.getDownloadURL();
+        const QUrl address = co_await locating;
+        if (address.toString() != mediaLink)
+            co_return;
+        auto counting = FirebaseFirestore::instance()
+                            .collection(QStringLiteral("poems"))
+                            .whereEqualTo(QStringLiteral("mediaLink"), mediaLink)
+                            .count();
+        const qint64 others = co_await counting;
+        if (others > 0)
+            co_return;
+        auto removing = object.remove();
+        co_await removing;
+    } catch (const std::exception &e) {
+        qCDebug(lcRepository) << "the recording stays:" << e.what();
+    }
 }
 
 } // namespace
@@ -321,8 +353,23 @@ QCoro::Task<bool> FirestoreRepository::acceptPoemSubmission(QString id)
 
 QCoro::Task<bool> FirestoreRepository::deletePoemSubmission(QString id)
 {
+    // The recording's address is read before the document goes.
+    QString title;
+    QString mediaLink;
+    try {
+        const DocumentReference doc = FirebaseFirestore::instance().doc(QStringLiteral("poems/") + id);
+        auto reading = doc.get();
+        const DocumentSnapshot snapshot = co_await reading;
+        title = snapshot.get(QStringLiteral("title")).toString();
+        mediaLink = snapshot.get(QStringLiteral("mediaLink")).toString();
+    } catch (...) { }
     auto writing = succeeded([id] { return deleteDocument(QStringLiteral("poems/") + id); });
-    co_return co_await writing;
+    const bool deleted = co_await writing;
+    if (deleted && !title.isEmpty() && !mediaLink.isEmpty()) {
+        auto removing = removeRecording(title, mediaLink);
+        co_await removing;
+    }
+    co_return deleted;
 }
 
 } // namespace norvind::app

@@ -29,6 +29,10 @@ QVector<toolkit::Route> appRoutes()
         Route { QStringLiteral("/expressions"),
             page("Norvind/Dictionary/ferhold_telvar/screens/FerholdPage.qml"), Transition::SlideFromLeft,
             true, {} },
+        Route { QStringLiteral("/adminpanel"), page("Norvind/AdminPanel/AdminPanel.qml"), Transition::Default,
+            false, {} },
+        Route { QStringLiteral("/poemfullscreen"), page("Norvind/AdminPanel/AdminPanel.qml"),
+            Transition::Default, false, {} },
         Route { QStringLiteral("/scan"), page("Norvind/ObjectScanner/screens/ScanPage.qml"),
             Transition::Default, true, {} },
     };

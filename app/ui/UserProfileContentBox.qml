@@ -21,7 +21,7 @@ Item {
         width: card.width
         height: card.height
         radius: 20
-        color: Qt.rgba(0, 0, 0, 0.35)
+        color: Qt.rgba(0, 0, 0, 0.2)
     }
     Rectangle {
         id: card

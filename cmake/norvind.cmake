@@ -31,9 +31,9 @@ endmacro()
 # The current folder as one QML module: a static library of its C++ (recursively) whose QML files
 # are listed in the module. Its files sit under ":/qt-project.org/imports/<URI path>/", a folder every
 # QML engine searches, and its build output under qml/<URI path> so qmllint resolves the imports.
-# The app links every module and imports its static plugin (app/CMakeLists.txt).
+# The app links every module and imports its static plugin (app/CMakeLists.txt). DEPENDS names the
+# modules whose C++ types this module's own C++ types expose, so qmllint knows them.
 function(norvind_add_feature_module target)
-  # DEPENDS names the modules whose C++ types this module's own types use (for qmllint).
   cmake_parse_arguments(M "" "URI" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)

@@ -18,6 +18,7 @@ QVector<toolkit::Route> appRoutes()
     // Matching order is table order. A route joins the table with its page: "/home" and "/settings"
     // go before "/tab", the pages with slides and "/scan" carry their match's page key.
     return {
+        Route { QStringLiteral("/home"), page("Norvind/Home/HomePage.qml"), Transition::Default, false, {} },
         Route { QStringLiteral("/tab"), page("Norvind/BottomNavigation/TabScreen.qml"), Transition::Default,
             false, {} },
         Route { QStringLiteral("/"), page("Norvind/Authentication/RootPage.qml"), Transition::Default, false,

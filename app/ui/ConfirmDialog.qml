@@ -17,6 +17,7 @@ Dialog {
     readonly property color cancelColor: "#9E9E9E"
     property string confirmObjectName: "confirmButton"
     property bool confirmBold: true
+    property color backgroundColor: Theme.dialogBackground
     // Runs the action: accepted() comes first, then the dialog closes.
     signal confirmed()
 
@@ -32,7 +33,7 @@ Dialog {
 
     background: Rectangle {
         objectName: "dialogBackground"
-        color: Theme.dialogBackground
+        color: dialog.backgroundColor
         radius: 20
     }
 

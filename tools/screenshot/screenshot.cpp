@@ -9,11 +9,13 @@
 #include "utils/utils.h"
 
 #include <engine/engine.h>
+#include <firebase/auth_store.h>
 #include <firebase/firestore.h>
 #include <firebase/store_hooks.h>
 #include <toolkit/localization.h>
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -133,6 +135,10 @@ int main(int argc, char **argv)
         QStringLiteral("Tap the first item with this object name (name or name@fraction of its height); "
                        "repeatable, in order, 700 ms apart"),
         QStringLiteral("name"));
+    QCommandLineOption userOpt(QStringLiteral("user"),
+        QStringLiteral("Start signed in as this e-mail address (a Google account of the test-mode "
+                       "identity service)"),
+        QStringLiteral("email"));
     QCommandLineOption pressOpt(QStringLiteral("press"),
         QStringLiteral("After the taps, press (and hold) the first item with this object name"),
         QStringLiteral("name"));
@@ -147,14 +153,14 @@ int main(int argc, char **argv)
         QStringLiteral("Look as a signed-in administrator: the session is an administrator's and the "
                        "test-mode store lets the tool read everything"));
     parser.addOptions({ themeOpt, sizeOpt, waitOpt, localeOpt, dataOpt, snackOpt, removalOpt, tapOpt,
-        pressOpt, seedOpt, adminOpt, profileOpt });
+        pressOpt, userOpt, seedOpt, adminOpt, profileOpt });
     parser.process(app);
     const QStringList pos = parser.positionalArguments();
     if (pos.size() != 2) {
         std::fprintf(stderr,
             "usage: screenshot <route> <output.png> [--theme n] [--size WxH] [--wait ms] [--locale code] "
-            "[--snack kind:text] [--removal-dialog] [--tap name[@f]]... [--press name[@f]] [--seed file] "
-            "[--as-admin] [--profile name|email]\n");
+            "[--snack kind:text] [--removal-dialog] [--tap name[@f]]... [--press name[@f]] [--user email] "
+            "[--seed file] [--as-admin] [--profile name|email]\n");
         return 2;
     }
     const QStringList wh = parser.value(sizeOpt).split(QLatin1Char('x'));
@@ -163,6 +169,20 @@ int main(int argc, char **argv)
 
     // Test-mode folders keep the user's own preferences, theme and documents untouched.
     QStandardPaths::setTestModeEnabled(true);
+    if (parser.isSet(userOpt)) {
+        // The identity service's own record of a sign-in, as a Google sign-in would leave it.
+        const QString email = parser.value(userOpt);
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QDir().mkpath(folder);
+        firebase::AuthStore store(folder);
+        firebase::ProviderProfile profile;
+        profile.providerId = QStringLiteral("google.com");
+        profile.providerUid = email;
+        profile.email = email;
+        profile.emailVerified = true;
+        profile.displayName = email.section(QLatin1Char('@'), 0, 0);
+        store.signIn(profile, QDateTime::currentDateTimeUtc());
+    }
 
     auto project = engine::ProjectDescription::fromFolder(parser.value(dataOpt));
     engine::Engine engine(project);

@@ -3,6 +3,7 @@
 // the user's own settings changes), goes to the route, taps the items asked for, and grabs the window.
 #include "base/app_main.h"
 #include "base/providers.h"
+#include "bottom_navigation/bloc/tab/tab_bloc.h"
 #include "core/theme/theme.h"
 #include "routes/app_router.h"
 #include "utils/globals.h"
@@ -14,6 +15,7 @@
 #include <firebase/store_hooks.h>
 #include <toolkit/localization.h>
 
+#include <QClipboard>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
@@ -131,6 +133,14 @@ int main(int argc, char **argv)
         QStringLiteral("kind:text"));
     QCommandLineOption removalOpt(QStringLiteral("removal-dialog"),
         QStringLiteral("Open the favourites removal dialog over the route"));
+    QCommandLineOption favouriteOpt(QStringLiteral("favourite"),
+        QStringLiteral("Put an id among the favourites of a type (1 to 6), as type:id; repeatable"),
+        QStringLiteral("type:id"));
+    QCommandLineOption clipboardOpt(QStringLiteral("clipboard"),
+        QStringLiteral("Put this text on the clipboard before going to the route"), QStringLiteral("text"));
+    QCommandLineOption tabOpt(QStringLiteral("tab"),
+        QStringLiteral("Select this destination of the tab shell (0 to 3) after going to the route"),
+        QStringLiteral("n"));
     QCommandLineOption tapOpt(QStringLiteral("tap"),
         QStringLiteral("Tap the first item with this object name (name or name@fraction of its height); "
                        "repeatable, in order, 700 ms apart"),
@@ -153,14 +163,15 @@ int main(int argc, char **argv)
         QStringLiteral("Look as a signed-in administrator: the session is an administrator's and the "
                        "test-mode store lets the tool read everything"));
     parser.addOptions({ themeOpt, sizeOpt, waitOpt, localeOpt, dataOpt, snackOpt, removalOpt, tapOpt,
-        pressOpt, userOpt, seedOpt, adminOpt, profileOpt });
+        favouriteOpt, clipboardOpt, tabOpt, pressOpt, userOpt, seedOpt, adminOpt, profileOpt });
     parser.process(app);
     const QStringList pos = parser.positionalArguments();
     if (pos.size() != 2) {
         std::fprintf(stderr,
             "usage: screenshot <route> <output.png> [--theme n] [--size WxH] [--wait ms] [--locale code] "
-            "[--snack kind:text] [--removal-dialog] [--tap name[@f]]... [--press name[@f]] [--user email] "
-            "[--seed file] [--as-admin] [--profile name|email]\n");
+            "[--snack kind:text] [--removal-dialog] [--favourite type:id]... [--clipboard text] [--tab n] "
+            "[--tap name[@f]]... [--press name[@f]] [--user email] [--seed file] [--as-admin] "
+            "[--profile name|email]\n");
         return 2;
     }
     const QStringList wh = parser.value(sizeOpt).split(QLatin1Char('x'));
@@ -229,8 +240,16 @@ int main(int argc, char **argv)
             firebase::setAccessRule(
                 firebase::FirebaseFirestore::instance(), [](const auto &) { return true; });
         }
+        if (parser->isSet(QStringLiteral("clipboard")))
+            QGuiApplication::clipboard()->setText(parser->value(QStringLiteral("clipboard")));
+        for (const QString &f : parser->values(QStringLiteral("favourite")))
+            app::Globals::userFavourites().addFavourite(
+                f.section(QLatin1Char(':'), 0, 0).toInt(), f.section(QLatin1Char(':'), 1));
         if (route != QStringLiteral("/"))
             app::goRouter().go(route);
+        if (parser->isSet(QStringLiteral("tab")))
+            if (auto *tabs = app::Providers::instance().lookup<app::TabBlocBridge>(QStringLiteral("TabBloc")))
+                tabs->setTab(parser->value(QStringLiteral("tab")).toInt());
         if (parser->isSet(QStringLiteral("snack"))) {
             const QString snack = parser->value(QStringLiteral("snack"));
             const QString kind = snack.section(QLatin1Char(':'), 0, 0);

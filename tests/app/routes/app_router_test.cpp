@@ -55,6 +55,10 @@ private Q_SLOTS:
             << "/poemfullscreen"
             << "qrc:/qt-project.org/imports/Norvind/AdminPanel/AdminPanel.qml"
             << "default";
+        QTest::newRow("text translator")
+            << "/texttranslator"
+            << "qrc:/qt-project.org/imports/Norvind/TextTranslator/TextTranslator.qml"
+            << "default";
         QTest::newRow("unknown") << "/nowhere"
                                  << ""
                                  << "default";

@@ -18,6 +18,9 @@ Dialog {
     property string confirmObjectName: "confirmButton"
     property bool confirmBold: true
     property color backgroundColor: Theme.dialogBackground
+    // Off: the confirm button only signals `confirmed`; the asker closes the dialog once its action
+    // has succeeded, so that it stays open after a failure.
+    property bool closesOnConfirm: true
     // Runs the action: accepted() comes first, then the dialog closes.
     signal confirmed()
 
@@ -95,7 +98,7 @@ Dialog {
                 text: dialog.confirmText
                 textColor: dialog.confirmColor
                 strong: dialog.confirmBold
-                onClicked: dialog.accept()
+                onClicked: dialog.closesOnConfirm ? dialog.accept() : dialog.confirmed()
             }
         }
     }

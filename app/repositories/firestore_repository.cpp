@@ -6,8 +6,11 @@
 #include "utils/utils.h"
 
 #include <firebase/firestore.h>
+#include <firebase/storage.h>
 
+#include <QLoggingCategory>
 #include <QPair>
+#include <QUrl>
 
 namespace norvind::app {
 
@@ -18,7 +21,11 @@ using firebase::DocumentSnapshot;
 using firebase::FieldValue;
 using firebase::FirebaseException;
 using firebase::FirebaseFirestore;
+using firebase::FirebaseStorage;
 using firebase::QuerySnapshot;
+using firebase::StorageReference;
+
+Q_LOGGING_CATEGORY(lcRepository, "norvind.app.repository")
 
 // Awaited values are named throughout: GCC 12 destroys temporaries of a co_await expression twice.
 
@@ -142,8 +149,8 @@ DocumentData commentFields(const QString &content)
     };
 }
 
-// Every document-store error is shown; any other error reaches the caller.
-QCoro::Task<> addReport(QString collection, DocumentData data)
+// Every document-store error is shown (false); any other error reaches the caller.
+QCoro::Task<bool> addReport(QString collection, DocumentData data)
 {
     try {
         auto adding = addDocument(collection, std::move(data));
@@ -152,6 +159,33 @@ QCoro::Task<> addReport(QString collection, DocumentData data)
         Utils::showError(e.code() == QLatin1String("permission-denied")
                 ? QStringLiteral("You're not allowed to do this action")
                 : QStringLiteral("An error have occured"));
+        co_return false;
+    }
+    co_return true;
+}
+
+// Removes the recording stored under the poem's title, but only while it is the one the deleted
+// poem pointed at and no other poem points at it (a later upload under the same title replaces the
+// object). A failure leaves the object; the submission is gone either way.
+QCoro::Task<> removeRecording(QString title, QString mediaLink)
+{
+    try {
+        const StorageReference object = FirebaseStorage::instance().ref(QStringLiteral("poems")).child(title);
+        auto locating = object.getDownloadURL();
+        const QUrl address = co_await locating;
+        if (address.toString() != mediaLink)
+            co_return;
+        auto counting = FirebaseFirestore::instance()
+                            .collection(QStringLiteral("poems"))
+                            .whereEqualTo(QStringLiteral("mediaLink"), mediaLink)
+                            .count();
+        const qint64 others = co_await counting;
+        if (others > 0)
+            co_return;
+        auto removing = object.remove();
+        co_await removing;
+    } catch (const std::exception &e) {
+        qCDebug(lcRepository) << "the recording stays:" << e.what();
     }
 }
 
@@ -274,11 +308,11 @@ QCoro::Task<> FirestoreRepository::setReportCommentOrQuestion(
     co_await reporting;
 }
 
-QCoro::Task<> FirestoreRepository::reportUser(QString email)
+QCoro::Task<bool> FirestoreRepository::reportUser(QString email)
 {
     auto reporting
         = addReport(QStringLiteral("reports/users/reports"), { { QStringLiteral("userEmail"), email } });
-    co_await reporting;
+    co_return co_await reporting;
 }
 
 QCoro::Task<bool> FirestoreRepository::setNewClean(QString russian, QString chechen)
@@ -319,8 +353,23 @@ QCoro::Task<bool> FirestoreRepository::acceptPoemSubmission(QString id)
 
 QCoro::Task<bool> FirestoreRepository::deletePoemSubmission(QString id)
 {
+    // The recording's address is read before the document goes.
+    QString title;
+    QString mediaLink;
+    try {
+        const DocumentReference doc = FirebaseFirestore::instance().doc(QStringLiteral("poems/") + id);
+        auto reading = doc.get();
+        const DocumentSnapshot snapshot = co_await reading;
+        title = snapshot.get(QStringLiteral("title")).toString();
+        mediaLink = snapshot.get(QStringLiteral("mediaLink")).toString();
+    } catch (...) { }
     auto writing = succeeded([id] { return deleteDocument(QStringLiteral("poems/") + id); });
-    co_return co_await writing;
+    const bool deleted = co_await writing;
+    if (deleted && !title.isEmpty() && !mediaLink.isEmpty()) {
+        auto removing = removeRecording(title, mediaLink);
+        co_await removing;
+    }
+    co_return deleted;
 }
 
 } // namespace norvind::app

@@ -40,7 +40,8 @@ public:
     // A document-store error shows an error snack bar ("You're not allowed to do this action" for
     // "permission-denied", "An error have occured" for any other code); other errors reach the caller.
     QCoro::Task<> setReportCommentOrQuestion(QString content, QString language, QString postId);
-    QCoro::Task<> reportUser(QString email);
+    // True once the report is written.
+    QCoro::Task<bool> reportUser(QString email);
 
     // Cleanings and poem moderation: awaited; true when the write succeeded.
     QCoro::Task<bool> setNewClean(QString russian, QString chechen);

@@ -1,33 +1,13 @@
-// A press that shrinks its content briefly and runs the action after a delay (130 ms by default;
-// some controls use 100 ms), so that the shrink is seen before the action.
+// The press effect of the community controls: the shared press bounce with a slight shrink and the
+// action 130 ms after the tap (some controls give 100 ms).
 import QtQuick
+import Norvind.Ui
 
-Item {
-    id: effect
+PressBounce {
     property int delay: 130
-    property real pressedScale: 0.95
-    default property alias content: holder.data
     signal triggered()
 
-    implicitWidth: holder.childrenRect.width
-    implicitHeight: holder.childrenRect.height
-
-    Item {
-        id: holder
-        anchors.fill: parent
-        transformOrigin: Item.Center
-        scale: area.pressed || timer.running ? effect.pressedScale : 1
-        Behavior on scale { NumberAnimation { duration: effect.delay / 2 } }
-    }
-    MouseArea {
-        id: area
-        anchors.fill: parent
-        cursorShape: Qt.PointingHandCursor
-        onClicked: timer.restart()
-    }
-    Timer {
-        id: timer
-        interval: effect.delay
-        onTriggered: effect.triggered()
-    }
+    pressedScale: 0.95
+    actionDelay: delay
+    onActivated: triggered()
 }

@@ -38,7 +38,7 @@ void LivePagedList::entryBuilt(int row)
 {
     // Only while following a result that has more than it shows, and only once per page: the next
     // page is asked when the listener of the larger limit starts.
-    if (!hasMore_ || row != rows_.size() - 1 || rows_.size() < (pages_ + 1) * pageSize_)
+    if (!hasMore_ || row != rows_.size() - 1 || rows_.size() < qsizetype(pages_ + 1) * pageSize_)
         return;
     ++pages_;
     listen();

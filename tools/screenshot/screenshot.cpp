@@ -11,12 +11,17 @@
 
 #include <engine/engine.h>
 #include <firebase/auth_store.h>
+#include <firebase/firestore.h>
+#include <firebase/store_hooks.h>
 #include <toolkit/localization.h>
 
 #include <QClipboard>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -61,6 +66,39 @@ void tap(QQuickWindow *window, const QString &spec, bool hold)
         return;
     QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::SynchronousDelivery>(
         window, p, g, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+}
+
+// A seed value: {"$date": "ISO time"} is a time stamp, {"$daysAgo": n} one n days before now;
+// everything else is taken as it stands.
+QVariant seedValue(const QVariant &value)
+{
+    const QVariantMap map = value.toMap();
+    if (map.contains(QStringLiteral("$date")))
+        return QDateTime::fromString(map.value(QStringLiteral("$date")).toString(), Qt::ISODate);
+    if (map.contains(QStringLiteral("$daysAgo")))
+        return QDateTime::currentDateTimeUtc().addSecs(
+            -qint64(map.value(QStringLiteral("$daysAgo")).toDouble() * 86400));
+    return value;
+}
+
+// Writes the documents of a seed file ({"collection/id": {fields}}) with the backend's rights.
+QCoro::Task<bool> seed(QString file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "Cannot read %s\n", qPrintable(file));
+        co_return false;
+    }
+    const QVariantMap documents = QJsonDocument::fromJson(in.readAll()).object().toVariantMap();
+    const firebase::FirebaseFirestore store = firebase::FirebaseFirestore::instance().admin();
+    for (auto it = documents.cbegin(); it != documents.cend(); ++it) {
+        QVariantMap fields = it.value().toMap();
+        for (auto f = fields.begin(); f != fields.end(); ++f)
+            f.value() = seedValue(f.value());
+        auto writing = store.doc(it.key()).set(fields);
+        co_await writing;
+    }
+    co_return true;
 }
 
 } // namespace
@@ -114,16 +152,26 @@ int main(int argc, char **argv)
     QCommandLineOption pressOpt(QStringLiteral("press"),
         QStringLiteral("After the taps, press (and hold) the first item with this object name"),
         QStringLiteral("name"));
-    parser.addOptions({ themeOpt, sizeOpt, waitOpt, localeOpt, dataOpt, snackOpt, removalOpt, favouriteOpt,
-        clipboardOpt, tabOpt, tapOpt, pressOpt, userOpt });
+    QCommandLineOption seedOpt(QStringLiteral("seed"),
+        QStringLiteral("Write the documents of this JSON file ({\"collection/id\": {fields}}) into the "
+                       "test-mode store first"),
+        QStringLiteral("file"));
+    QCommandLineOption profileOpt(QStringLiteral("profile"),
+        QStringLiteral("Open the user profile dialog over the route for this user"),
+        QStringLiteral("name|email"));
+    QCommandLineOption adminOpt(QStringLiteral("as-admin"),
+        QStringLiteral("Look as a signed-in administrator: the session is an administrator's and the "
+                       "test-mode store lets the tool read everything"));
+    parser.addOptions({ themeOpt, sizeOpt, waitOpt, localeOpt, dataOpt, snackOpt, removalOpt, tapOpt,
+        favouriteOpt, clipboardOpt, tabOpt, pressOpt, userOpt, seedOpt, adminOpt, profileOpt });
     parser.process(app);
     const QStringList pos = parser.positionalArguments();
     if (pos.size() != 2) {
         std::fprintf(stderr,
             "usage: screenshot <route> <output.png> [--theme n] [--size WxH] [--wait ms] [--locale code] "
             "[--snack kind:text] [--removal-dialog] [--favourite type:id]... [--clipboard text] [--tab n] "
-            "[--tap name[@f]]... "
-            "[--press name[@f]] [--user email]\n");
+            "[--tap name[@f]]... [--press name[@f]] [--user email] [--seed file] [--as-admin] "
+            "[--profile name|email]\n");
         return 2;
     }
     const QStringList wh = parser.value(sizeOpt).split(QLatin1Char('x'));
@@ -177,6 +225,21 @@ int main(int argc, char **argv)
             QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
             co_return;
         }
+        if (parser->isSet(QStringLiteral("seed"))) {
+            QCoro::Task<bool> seeding = seed(parser->value(QStringLiteral("seed")));
+            if (!co_await seeding) {
+                *code = 1;
+                QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+                co_return;
+            }
+        }
+        if (parser->isSet(QStringLiteral("as-admin"))) {
+            app::session().signedInUser = app::SessionUser { QStringLiteral("admin"),
+                QStringLiteral("admin@example.com"), QStringLiteral("Admin"), QString() };
+            app::session().isAdmin = true;
+            firebase::setAccessRule(
+                firebase::FirebaseFirestore::instance(), [](const auto &) { return true; });
+        }
         if (parser->isSet(QStringLiteral("clipboard")))
             QGuiApplication::clipboard()->setText(parser->value(QStringLiteral("clipboard")));
         for (const QString &f : parser->values(QStringLiteral("favourite")))
@@ -207,6 +270,21 @@ int main(int argc, char **argv)
             } else {
                 dialog->setParent(engine->window());
                 dialog->setProperty("parent", QVariant::fromValue(engine->window()->contentItem()));
+                QMetaObject::invokeMethod(dialog, "open");
+            }
+        }
+        if (parser->isSet(QStringLiteral("profile"))) {
+            const QString profile = parser->value(QStringLiteral("profile"));
+            QQmlComponent component(engine->qmlEngine());
+            component.setData("import Norvind.Ui\nUserProfileDialog {}", QUrl());
+            QObject *dialog = component.create();
+            if (!dialog) {
+                std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+            } else {
+                dialog->setParent(engine->window());
+                dialog->setProperty("parent", QVariant::fromValue(engine->window()->contentItem()));
+                dialog->setProperty("name", profile.section(QLatin1Char('|'), 0, 0));
+                dialog->setProperty("email", profile.section(QLatin1Char('|'), 1));
                 QMetaObject::invokeMethod(dialog, "open");
             }
         }

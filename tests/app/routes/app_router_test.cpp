@@ -45,6 +45,16 @@ private Q_SLOTS:
             << "/tab?x=1"
             << "qrc:/qt-project.org/imports/Norvind/BottomNavigation/TabScreen.qml"
             << "default";
+        QTest::newRow("cleaning") << "/cleanings"
+                                  << "qrc:/qt-project.org/imports/Norvind/Cleaning/Cleaning.qml"
+                                  << "default";
+        QTest::newRow("moderation panel") << "/adminpanel"
+                                          << "qrc:/qt-project.org/imports/Norvind/AdminPanel/AdminPanel.qml"
+                                          << "default";
+        QTest::newRow("moderation panel, second path")
+            << "/poemfullscreen"
+            << "qrc:/qt-project.org/imports/Norvind/AdminPanel/AdminPanel.qml"
+            << "default";
         QTest::newRow("text translator")
             << "/texttranslator"
             << "qrc:/qt-project.org/imports/Norvind/TextTranslator/TextTranslator.qml"

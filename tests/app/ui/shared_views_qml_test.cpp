@@ -117,10 +117,22 @@ private Q_SLOTS:
 
     void flipCardTurnsAndTurnsBack()
     {
-        QQuickItem *card
-            = make("FlipCard { width: 200; height: 100; front: Rectangle { anchors.fill: parent }"
-                   " back: Rectangle { anchors.fill: parent } }");
-        QVERIFY(card);
+        // Inside a list, as the cleaning screen shows its cards.
+        QQuickItem *holder
+            = make("ListView { width: 300; height: 300; model: 2; delegate: FlipCard {"
+                   " objectName: \"card\"; width: 200; height: 100;"
+                   " front: Rectangle { anchors.fill: parent } back: Rectangle { anchors.fill: parent } } }");
+        QVERIFY(holder);
+        QQuickItem *card = nullptr;
+        const auto find = [](auto &&self, QQuickItem *item) -> QQuickItem * {
+            if (item->objectName() == QLatin1String("card"))
+                return item;
+            for (QQuickItem *child : item->childItems())
+                if (QQuickItem *found = self(self, child))
+                    return found;
+            return nullptr;
+        };
+        QTRY_VERIFY((card = find(find, holder)));
         const QPoint centre = card->mapToScene(QPointF(100, 50)).toPoint();
         QTest::mouseClick(window, Qt::LeftButton, {}, centre);
         QVERIFY(card->property("flipped").toBool());
@@ -128,7 +140,7 @@ private Q_SLOTS:
         QTest::mouseClick(window, Qt::LeftButton, {}, centre);
         QVERIFY(!card->property("flipped").toBool());
         QTRY_COMPARE(card->property("side").toInt(), 0); // Flipable.Front
-        delete card;
+        delete holder;
     }
 };
 

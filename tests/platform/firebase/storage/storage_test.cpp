@@ -1,6 +1,6 @@
 // The embedded object storage: uploads under names made from user text stay inside the bucket
 // folder, distinct names stay distinct, a second upload replaces, and download addresses are file:
-// URLs of the stored bytes.
+// URLs of the stored bytes; a removal deletes one object.
 #include "firebase/storage.h"
 #include "support/wait_task.h"
 
@@ -153,6 +153,23 @@ private Q_SLOTS:
         QCOMPARE(errorCode<FirebaseException>(
                      [&] { wait(storage.ref(QStringLiteral("poems/x")).getDownloadURL()); }),
             QStringLiteral("object-not-found"));
+    }
+
+    void removeDeletesOneObject()
+    {
+        QTemporaryDir dir;
+        const FirebaseStorage storage = FirebaseStorage::openEmbedded(dir.filePath(QStringLiteral("bucket")));
+        const QString bytes = write(dir.filePath(QStringLiteral("one")), "recording");
+        const StorageReference song = storage.ref(QStringLiteral("poems/Song"));
+        const StorageReference other = storage.ref(QStringLiteral("poems/Other"));
+        wait(song.putFile(bytes));
+        wait(other.putFile(bytes));
+        wait(song.remove());
+        QCOMPARE(errorCode<FirebaseException>([&] { wait(song.getDownloadURL()); }),
+            QStringLiteral("object-not-found"));
+        QCOMPARE(
+            errorCode<FirebaseException>([&] { wait(song.remove()); }), QStringLiteral("object-not-found"));
+        QVERIFY(QFile::exists(wait(other.getDownloadURL()).toLocalFile()));
     }
 };
 

@@ -1,0 +1,145 @@
+// The moderation panel as a page offscreen: for a user who does not moderate only the way back and
+// no read; for an administrator the counts, both tabs' cards, and an accept confirmed in its dialog
+// that removes the card, or, refused by the rules, keeps it.
+#include "app/repositories/repository_test_setup.h"
+#include "base/providers.h"
+#include "support/interface_texts.h"
+#include "utils/globals.h"
+
+#include <firebase/store_hooks.h>
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <atomic>
+
+using namespace norvind;
+using testing::wait;
+
+namespace {
+std::atomic<int> reads = 0;
+std::atomic<bool> refuseWrites = false;
+
+// Visible items of the tree with this object name.
+QList<QQuickItem *> named(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    if (root->objectName() == name && root->isVisible())
+        found << root;
+    for (QQuickItem *child : root->childItems())
+        found << named(child, name);
+    return found;
+}
+} // namespace
+
+class AdminPanelQmlTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<toolkit::Localization> loc;
+    QQmlEngine *engine = nullptr;
+
+    std::unique_ptr<QQuickWindow> window;
+    std::unique_ptr<QQuickItem> page;
+
+    void open()
+    {
+        window = std::make_unique<QQuickWindow>();
+        window->resize(800, 900);
+        window->show();
+        QQmlComponent component(
+            engine, QUrl("qrc:/qt-project.org/imports/Norvind/AdminPanel/AdminPanel.qml"));
+        page.reset(qobject_cast<QQuickItem *>(component.create()));
+        QVERIFY2(page, qPrintable(component.errorString()));
+        page->setParentItem(window->contentItem());
+        page->setSize(window->size());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        loc = testing::englishInterfaceTexts();
+        app::installProviders(app::Providers::instance());
+        engine = new QQmlEngine(this);
+        firebase::setAccessRule(testing::embeddedStore(), [](const firebase::AccessRequest &r) {
+            using Kind = firebase::AccessRequest::Kind;
+            if (r.kind == Kind::Get || r.kind == Kind::List) {
+                ++reads;
+                return true;
+            }
+            return !refuseWrites;
+        });
+        const auto admin = testing::embeddedStore().admin();
+        const QDateTime t(QDate(2026, 4, 1), QTime(12, 0), Qt::UTC);
+        wait(admin.doc("poems/p1")
+                 .set({ { "title", "Song" }, { "author", "" }, { "poemContent", "a\\nb" }, { "date", t },
+                     { "isApproved", false } }));
+        wait(
+            admin.doc("cleanings/c1")
+                .set({ { "russian", "дом" }, { "chechen", "цIа" }, { "date", t }, { "isReviewed", false } }));
+    }
+    void cleanup()
+    {
+        page.reset();
+        window.reset();
+    }
+    void cleanupTestCase() { testing::releaseStore(); }
+
+    void onlyTheWayBackForOthers()
+    {
+        app::session().isAdmin = false;
+        reads = 0;
+        open();
+        auto *content = page->findChild<QObject *>("moderationContent");
+        QVERIFY(content);
+        QVERIFY(!content->property("visible").toBool());
+        QVERIFY(!named(page.get(), "backButton").isEmpty());
+        QTest::qWait(100);
+        QCOMPARE(reads.load(), 0);
+    }
+
+    void acceptConfirmed_data()
+    {
+        QTest::addColumn<bool>("refused");
+        // Refused first: the written one leaves nothing waiting.
+        QTest::newRow("refused") << true;
+        QTest::newRow("written") << false;
+    }
+    void acceptConfirmed()
+    {
+        QFETCH(bool, refused);
+        app::session().isAdmin = true;
+        refuseWrites = refused;
+        testing::SnackBars snacks;
+        open();
+        QTRY_COMPARE(named(page.get(), "poemSubmissionCard").size(), 1);
+        const auto counts = named(page.get(), "statCount");
+        QCOMPARE(counts.size(), 2);
+        QTRY_COMPARE(counts.at(0)->property("text").toString(), QStringLiteral("1"));
+        QTRY_COMPARE(counts.at(1)->property("text").toString(), QStringLiteral("1"));
+        // The other tab holds the pair.
+        auto *pages = page->findChild<QObject *>("moderationPages");
+        pages->setProperty("currentIndex", 1);
+        QTRY_COMPARE(named(page.get(), "cleanCard").size(), 1);
+        pages->setProperty("currentIndex", 0);
+
+        QMetaObject::invokeMethod(named(page.get(), "acceptButton").first(), "triggered");
+        auto *dialog = page->findChild<QObject *>("acceptDialog");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QMetaObject::invokeMethod(dialog->findChild<QObject *>("confirmButton"), "clicked");
+        if (refused) {
+            QTRY_COMPARE(snacks.shown.size(), 1);
+            QCOMPARE(snacks.shown.first().first, QStringLiteral("error"));
+            QCOMPARE(named(page.get(), "poemSubmissionCard").size(), 1);
+        } else {
+            QTRY_COMPARE(named(page.get(), "poemSubmissionCard").size(), 0);
+            QTRY_COMPARE(counts.at(0)->property("text").toString(), QStringLiteral("0"));
+            QVERIFY(!named(page.get(), "poemsEmpty").isEmpty());
+            QVERIFY(snacks.shown.isEmpty());
+        }
+    }
+};
+
+QTEST_MAIN(AdminPanelQmlTest)
+#include "admin_panel_qml_test.moc"

@@ -20,8 +20,8 @@ PACKAGES=(
   libqt6svg6 qt6-qpa-plugins qt6-image-formats-plugins
   # asynchrony, storage, crypto
   qcoro-qt6-dev libsqlite3-dev sqlite3 libssl-dev
-  # tests and benchmarks
-  libbenchmark-dev xvfb xauth x11-utils imagemagick
+  # tests and benchmarks; the audio tests play into a PulseAudio null sink they start themselves
+  pulseaudio pulseaudio-utils libbenchmark-dev xvfb xauth x11-utils imagemagick
   # style checks (tools/check_style.sh): clang-format and qmllint
   clang-format qt6-declarative-dev-tools
   # fonts
@@ -55,7 +55,8 @@ if ! command -v npm >/dev/null; then
   { $SUDO apt-get update -q && $SUDO apt-get install -y -q --no-install-recommends npm; } ||
     echo "setup: npm could not be installed; fonts and the local sign-in provider are skipped" >&2
 fi
-if [ ! -d "$ROOT/tools/fonts/node_modules/@fontsource" ]; then
+# npm ls fails while a listed family is missing (a new one joined the list).
+if ! (cd "$ROOT/tools/fonts" && npm ls --silent >/dev/null 2>&1); then
   (cd "$ROOT/tools/fonts" && npm install --no-audit --no-fund --loglevel=error) ||
     echo "setup: font packages not installed; the families fall back to system fonts" >&2
 fi

@@ -142,17 +142,19 @@ DocumentData commentFields(const QString &content)
     };
 }
 
-// Every document-store error is shown; any other error reaches the caller.
-QCoro::Task<> addReport(QString collection, DocumentData data)
+// Every document-store error is shown; any other error reaches the caller. True once written.
+QCoro::Task<bool> addReport(QString collection, DocumentData data)
 {
     try {
         auto adding = addDocument(collection, std::move(data));
         co_await adding;
+        co_return true;
     } catch (const FirebaseException &e) {
         Utils::showError(e.code() == QLatin1String("permission-denied")
                 ? QStringLiteral("You're not allowed to do this action")
                 : QStringLiteral("An error have occured"));
     }
+    co_return false;
 }
 
 } // namespace
@@ -279,6 +281,17 @@ QCoro::Task<> FirestoreRepository::reportUser(QString email)
     auto reporting
         = addReport(QStringLiteral("reports/users/reports"), { { QStringLiteral("userEmail"), email } });
     co_await reporting;
+}
+
+QCoro::Task<bool> FirestoreRepository::reportPoem(QString poemId, QString title)
+{
+    DocumentData data {
+        { QStringLiteral("poemId"), poemId },
+        { QStringLiteral("title"), title },
+        { QStringLiteral("reporterEmail"), emailOrPlaceholder() },
+    };
+    auto reporting = addReport(QStringLiteral("reports/poems/reports"), std::move(data));
+    co_return co_await reporting;
 }
 
 QCoro::Task<bool> FirestoreRepository::setNewClean(QString russian, QString chechen)

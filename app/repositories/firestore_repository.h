@@ -41,6 +41,9 @@ public:
     // "permission-denied", "An error have occured" for any other code); other errors reach the caller.
     QCoro::Task<> setReportCommentOrQuestion(QString content, QString language, QString postId);
     QCoro::Task<> reportUser(QString email);
+    // A poem report (poem id, title, the reporter's address); true only once it is written. A
+    // refusal or failure shows the same error snack bars as the other reports.
+    QCoro::Task<bool> reportPoem(QString poemId, QString title);
 
     // Cleanings and poem moderation: awaited; true when the write succeeded.
     QCoro::Task<bool> setNewClean(QString russian, QString chechen);

@@ -29,6 +29,8 @@ QVector<toolkit::Route> appRoutes()
         Route { QStringLiteral("/expressions"),
             page("Norvind/Dictionary/ferhold_telvar/screens/FerholdPage.qml"), Transition::SlideFromLeft,
             true, {} },
+        Route { QStringLiteral("/poems"), page("Norvind/Poems/poems_cards_screen/Poems.qml"),
+            Transition::Default, false, {} },
         Route { QStringLiteral("/scan"), page("Norvind/ObjectScanner/screens/ScanPage.qml"),
             Transition::Default, true, {} },
     };

@@ -184,6 +184,17 @@ QCoro::Task<QUrl> downloadUrl(std::shared_ptr<StorageBackend> backend, QString o
     co_return QUrl::fromLocalFile(target);
 }
 
+QCoro::Task<void> removeObject(std::shared_ptr<StorageBackend> backend, QString objectPath)
+{
+    const QString target = backend->fileFor(objectPath);
+    JobAwaiter<bool> job(
+        backend->worker(), [target] { return QFileInfo(target).isFile() && QFile::remove(target); });
+    const bool removed = co_await job;
+    if (!removed)
+        throw FirebaseException(
+            QStringLiteral("object-not-found"), QStringLiteral("No object exists at the desired reference."));
+}
+
 } // namespace
 
 StorageReference StorageReference::child(const QString &path) const
@@ -206,6 +217,11 @@ QCoro::Task<TaskSnapshot> StorageReference::putFile(const QString &localFile) co
 QCoro::Task<QUrl> StorageReference::getDownloadURL() const
 {
     return downloadUrl(backend_, path_);
+}
+
+QCoro::Task<void> StorageReference::remove() const
+{
+    return removeObject(backend_, path_);
 }
 
 FirebaseStorage FirebaseStorage::instance()

@@ -1,4 +1,5 @@
-// Object storage client: references by path, file upload with its task state, download address.
+// Object storage client: references by path, file upload with its task state, download address,
+// deletion.
 // The embedded implementation keeps objects in a folder of the data folder; object names are
 // sanitised so that nothing built from user text leaves it, and download addresses are file: URLs.
 #pragma once
@@ -38,6 +39,8 @@ public:
     QCoro::Task<TaskSnapshot> putFile(const QString &localFile) const;
     // The address to download the object from; "object-not-found" when it does not exist.
     QCoro::Task<QUrl> getDownloadURL() const;
+    // Deletes the object; "object-not-found" when it does not exist.
+    QCoro::Task<void> remove() const;
 
 private:
     friend class FirebaseStorage;

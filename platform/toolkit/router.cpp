@@ -79,6 +79,16 @@ void Router::push(const QString &location)
     Q_EMIT stackChanged();
 }
 
+void Router::pushPage(const QUrl &component, const QVariantMap &properties)
+{
+    PageEntry entry = makeEntry(location());
+    entry.directPage = component;
+    entry.directProperties = properties;
+    stack_.push_back(std::move(entry));
+    Q_EMIT pushed(stack_.back().id);
+    Q_EMIT stackChanged();
+}
+
 void Router::replace(const QString &location)
 {
     if (stack_.isEmpty()) {
@@ -117,6 +127,12 @@ QVariantMap Router::pageDescription(int entryId) const
         QVariantMap d;
         d.insert(QStringLiteral("id"), e.id);
         d.insert(QStringLiteral("location"), e.match.location);
+        if (!e.directPage.isEmpty()) {
+            d.insert(QStringLiteral("component"), e.directPage);
+            d.insert(QStringLiteral("properties"), e.directProperties);
+            d.insert(QStringLiteral("transition"), transitionName(Transition::Default));
+            return d;
+        }
         if (!e.match.ok()) {
             d.insert(QStringLiteral("component"), errorPage_);
             d.insert(

@@ -4,6 +4,7 @@
 #include "base/app_main.h"
 #include "base/providers.h"
 #include "core/theme/theme.h"
+#include "poems/bloc/poem_bloc_bridge.h"
 #include "routes/app_router.h"
 #include "utils/utils.h"
 
@@ -58,6 +59,51 @@ void tap(QQuickWindow *window, const QString &spec, bool hold)
         window, p, g, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
 }
 
+// A few poems in the poem list holder, as if read from the store (the screenshot has no signed-in
+// user to read them).
+void showSamplePoems()
+{
+    auto *holder = app::Providers::instance().lookup<app::PoemBlocBridge>(QStringLiteral("PoemBloc"));
+    if (!holder)
+        return;
+    const firebase::CollectionReference poems
+        = firebase::FirebaseFirestore::instance().collection(QStringLiteral("poems"));
+    struct Sample {
+        const char *title, *author, *publisher, *content, *social;
+        qint64 likes;
+        bool liked, audio;
+    };
+    const Sample samples[] = {
+        { "Нохчийн мотт", "Абузар Айдамиров", "Зарема",
+            "Хьо ю сан дегаран мотт,\\nХьо ю сан нанас белла мотт.\\n"
+            "Лаьмнашна тӀехула кхевдина\\nСерла малх санна, хьо ю.",
+            "https://example.org/zarema", 12, true, true },
+        { "Даймохк", "Шайхи Арсанукаев", "Ибрахьим",
+            "Даймахках дош ала хьовсий,\\nДог дика делахь, хьо хьаьвди.", nullptr, 5, false, false },
+        { "Бос", "Магомед Мамакаев", "", "Бос боцу дуьне\\nДуьне ма дац.", nullptr, 0, false, true },
+    };
+    app::PoemSuccess state;
+    int i = 0;
+    for (const Sample &s : samples) {
+        auto p = std::make_shared<app::Poem>();
+        p->title = QString::fromUtf8(s.title);
+        p->author = QString::fromUtf8(s.author);
+        p->publisherName = QString::fromUtf8(s.publisher);
+        p->content = QString::fromUtf8(s.content);
+        if (s.social)
+            p->socialLink = QString::fromUtf8(s.social);
+        if (s.audio)
+            p->mediaLink = QStringLiteral("https://example.org/reading.mp3");
+        p->likes = s.likes;
+        p->haveILikedThisPoem = s.liked;
+        p->date = QDateTime::currentDateTime().addDays(-i);
+        p->documentReference = poems.doc(QStringLiteral("sample%1").arg(i++));
+        state.poems.append(p);
+    }
+    state.hasMore = false;
+    holder->bloc()->emit(state);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -94,17 +140,23 @@ int main(int argc, char **argv)
         QStringLiteral("Tap the first item with this object name (name or name@fraction of its height); "
                        "repeatable, in order, 700 ms apart"),
         QStringLiteral("name"));
+    QCommandLineOption samplePoemsOpt(
+        QStringLiteral("sample-poems"), QStringLiteral("Fill the poem list with a few sample poems"));
+    QCommandLineOption chooseFileOpt(QStringLiteral("choose-file"),
+        QStringLiteral("After the taps, hand the file to the chooseFile method of the object so named"),
+        QStringLiteral("name:path"));
     QCommandLineOption pressOpt(QStringLiteral("press"),
         QStringLiteral("After the taps, press (and hold) the first item with this object name"),
         QStringLiteral("name"));
-    parser.addOptions(
-        { themeOpt, sizeOpt, waitOpt, localeOpt, dataOpt, snackOpt, removalOpt, tapOpt, pressOpt });
+    parser.addOptions({ themeOpt, sizeOpt, waitOpt, localeOpt, dataOpt, snackOpt, removalOpt, tapOpt,
+        pressOpt, samplePoemsOpt, chooseFileOpt });
     parser.process(app);
     const QStringList pos = parser.positionalArguments();
     if (pos.size() != 2) {
         std::fprintf(stderr,
             "usage: screenshot <route> <output.png> [--theme n] [--size WxH] [--wait ms] [--locale code] "
-            "[--snack kind:text] [--removal-dialog] [--tap name[@f]]... [--press name[@f]]\n");
+            "[--snack kind:text] [--removal-dialog] [--tap name[@f]]... [--press name[@f]] [--sample-poems] "
+            "[--choose-file name:path]\n");
         return 2;
     }
     const QStringList wh = parser.value(sizeOpt).split(QLatin1Char('x'));
@@ -144,6 +196,8 @@ int main(int argc, char **argv)
             QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
             co_return;
         }
+        if (parser->isSet(QStringLiteral("sample-poems")))
+            showSamplePoems();
         if (route != QStringLiteral("/"))
             app::goRouter().go(route);
         if (parser->isSet(QStringLiteral("snack"))) {
@@ -178,6 +232,20 @@ int main(int argc, char **argv)
         }
         if (!press.isEmpty()) {
             QTimer::singleShot(at, [engine, press] { tap(engine->window(), press, true); });
+            at += 700;
+        }
+        if (parser->isSet(QStringLiteral("choose-file"))) {
+            const QString spec = parser->value(QStringLiteral("choose-file"));
+            QTimer::singleShot(at, [engine, spec] {
+                const QString name = spec.section(QLatin1Char(':'), 0, 0);
+                QObject *target = engine->window()->findChild<QObject *>(name);
+                if (!target)
+                    target = engine->qmlEngine()->findChild<QObject *>(name);
+                if (!target
+                    || !QMetaObject::invokeMethod(target, "chooseFile",
+                        Q_ARG(QUrl, QUrl::fromLocalFile(spec.section(QLatin1Char(':'), 1)))))
+                    std::fprintf(stderr, "No object named %s to choose a file\n", qPrintable(name));
+            });
             at += 700;
         }
         QTimer::singleShot(at, [engine, output, code] {

@@ -45,6 +45,9 @@ private Q_SLOTS:
             << "/tab?x=1"
             << "qrc:/qt-project.org/imports/Norvind/BottomNavigation/TabScreen.qml"
             << "default";
+        QTest::newRow("poems") << "/poems"
+                               << "qrc:/qt-project.org/imports/Norvind/Poems/poems_cards_screen/Poems.qml"
+                               << "default";
         QTest::newRow("unknown") << "/nowhere"
                                  << ""
                                  << "default";

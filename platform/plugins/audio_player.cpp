@@ -75,7 +75,7 @@ public:
     void setEventHandler(const QString &playerId, EventHandler handler) override
     {
         if (handler)
-            handlers_->insert(playerId, std::move(handler));
+            handlers_->insert(playerId, handler);
         else
             handlers_->remove(playerId);
     }

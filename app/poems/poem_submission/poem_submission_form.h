@@ -29,7 +29,7 @@ class PoemSubmissionForm : public QObject {
 public:
     enum class SendState { Idle, Loading, Success, Error };
     Q_ENUM(SendState)
-    static constexpr qint64 kMaxRecordingBytes = 10 * 1024 * 1024;
+    static constexpr qint64 kMaxRecordingBytes = qint64(10) * 1024 * 1024;
 
     using QObject::QObject;
 

@@ -3,8 +3,8 @@
 // shared dictionary search to its start.
 import QtQuick
 import QtQuick.Controls
-import Norvind.Dictionary
 import Norvind.Poems
+import Norvind.TextTranslator
 import Norvind.Theme
 
 TextEdit {
@@ -25,8 +25,7 @@ TextEdit {
 
     function lookUp() {
         selectionMenu.close()
-        wordSheet.word = chosen
-        wordSheet.open()
+        wordLookUp.open(chosen)
     }
 
     TapHandler {
@@ -35,10 +34,6 @@ TextEdit {
             poemText.chosen = poemText.selectedText
             selectionMenu.popup()
         }
-    }
-    onPressAndHold: (event) => {
-        chosen = selectedText
-        selectionMenu.popup()
     }
 
     Menu {
@@ -60,8 +55,9 @@ TextEdit {
         }
     }
 
-    WordLookUpSheet {
-        id: wordSheet
-        onClosed: DictionaryBlocs.search.cancel()
+    // Closing the sheet returns the shared dictionary search to its start.
+    WordLookUp {
+        id: wordLookUp
+        objectName: "wordLookUp"
     }
 }

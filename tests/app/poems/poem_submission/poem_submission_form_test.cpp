@@ -50,7 +50,7 @@ class PoemSubmissionFormTest : public QObject {
 
     QString recording(qint64 bytes, const QString &name = QStringLiteral("reading.mp3"))
     {
-        const QString path = files_.filePath(name);
+        QString path = files_.filePath(name);
         QFile file(path);
         file.open(QIODevice::WriteOnly);
         file.resize(bytes);

@@ -37,6 +37,21 @@ QQuickItem *findItem(QQuickItem *root, const QString &name)
     return nullptr;
 }
 
+// The first object so named among the children of the visual tree's items and of their owners (a
+// pop-up's item is owned by the pop-up, which holds what the pop-up made).
+QObject *findObject(QQuickItem *root, const QString &name)
+{
+    if (QObject *found = root->findChild<QObject *>(name))
+        return found;
+    if (root->parent() && root->parent() != root->parentItem())
+        if (QObject *found = root->parent()->findChild<QObject *>(name))
+            return found;
+    for (QQuickItem *child : root->childItems())
+        if (QObject *found = findObject(child, name))
+            return found;
+    return nullptr;
+}
+
 // "name" or "name@f": a press at the item's horizontal centre, f of its height down (default 0.5),
 // released unless `hold`.
 void tap(QQuickWindow *window, const QString &spec, bool hold)
@@ -238,9 +253,7 @@ int main(int argc, char **argv)
             const QString spec = parser->value(QStringLiteral("choose-file"));
             QTimer::singleShot(at, [engine, spec] {
                 const QString name = spec.section(QLatin1Char(':'), 0, 0);
-                QObject *target = engine->window()->findChild<QObject *>(name);
-                if (!target)
-                    target = engine->qmlEngine()->findChild<QObject *>(name);
+                QObject *target = findObject(engine->window()->contentItem(), name);
                 if (!target
                     || !QMetaObject::invokeMethod(target, "chooseFile",
                         Q_ARG(QUrl, QUrl::fromLocalFile(spec.section(QLatin1Char(':'), 1)))))

@@ -74,7 +74,7 @@ BottomSheet {
                     SubmissionField {
                         objectName: "titleField"
                         Layout.fillWidth: true
-                        placeholderText: PoemSubmissionForm.titleHint()
+                        placeholderText: sheet.form ? sheet.form.titleHint : ""
                         onTextChanged: if (sheet.form) sheet.form.title = text
                     }
                     Text {

@@ -26,6 +26,7 @@ class PoemSubmissionForm : public QObject {
     Q_PROPERTY(bool contentError READ contentError NOTIFY validationChanged)
     Q_PROPERTY(SendState sendState READ sendState NOTIFY sendStateChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY sendStateChanged)
+    Q_PROPERTY(QString titleHint READ titleHint CONSTANT)
 public:
     enum class SendState { Idle, Loading, Success, Error };
     Q_ENUM(SendState)
@@ -48,7 +49,7 @@ public:
     Q_INVOKABLE void clearFile();
     Q_INVOKABLE void send();
     // The title field's hint: "nameOfPoem" with "ӏ" as "l", and "*".
-    Q_INVOKABLE static QString titleHint();
+    static QString titleHint();
 
     // The task behind send() (none when the press is refused), for tests.
     QCoro::Task<> sendTask();

@@ -33,7 +33,7 @@ Item {
             height: swiper.cardHeight
             x: (swiper.width - width) / 2
             // Cards behind peek out below the top one; a card swiped away leaves upwards.
-            y: depth < 0 ? -height : 10 + depth * 18
+            y: depth < 0 ? -height : 10 + depth * 26
             z: -depth
             scale: depth <= 0 ? 1 : 1 - depth * 0.05
             opacity: depth < 0 ? 0 : 1

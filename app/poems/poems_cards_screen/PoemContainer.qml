@@ -16,7 +16,8 @@ Rectangle {
         GradientStop { position: 0; color: Theme.primary }
         GradientStop { position: 1; color: Theme.background }
     }
-    border.width: Theme.dark ? 0 : 1
+    // The edge shows where the cards of the pile end against the background.
+    border.width: 1
     border.color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.08)
 
     TapHandler { onTapped: card.opened() }

@@ -128,6 +128,7 @@ Item {
                     color: Theme.text
                 }
                 BuildSwiper {
+                    id: swiper
                     objectName: "swiper"
                     anchors.fill: parent
                     visible: opacity > 0
@@ -139,7 +140,7 @@ Item {
                     // Switching views starts the pile at its first card again.
                     Connections {
                         target: page
-                        function onCardsChanged() { parent.currentIndex = 0 }
+                        function onCardsChanged() { swiper.currentIndex = 0 }
                     }
                 }
                 PoemListView {

@@ -49,6 +49,7 @@ Flickable {
         RowLayout {
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: 200
+            Layout.maximumWidth: 200
             Layout.topMargin: 6
             spacing: 0
             FullScreenLikeButton {

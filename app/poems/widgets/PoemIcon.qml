@@ -35,7 +35,6 @@ Item {
         width: 24
         height: 24
         scale: icon.size / 24
-        preferredRendererType: Shape.CurveRenderer
         ShapePath {
             strokeWidth: -1
             fillColor: icon.color

@@ -15,6 +15,7 @@ PACKAGES=(
   qt6-multimedia-dev gstreamer1.0-plugins-base qt6-httpserver-dev qt6-tools-dev qt6-5compat-dev qt6-l10n-tools
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-window
   qml6-module-qtquick-templates qml6-module-qtquick-shapes qml6-module-qtquick-dialogs qml6-module-qtqml
+  qml6-module-qt-labs-folderlistmodel
   qml6-module-qtqml-models qml6-module-qtqml-workerscript qml6-module-qt-labs-lottieqt qml6-module-qtmultimedia
   qml6-module-qt5compat-graphicaleffects qml6-module-qttest qml6-module-qtcore qml6-module-qt-labs-settings
   libqt6svg6 qt6-qpa-plugins qt6-image-formats-plugins

@@ -29,7 +29,7 @@ void PoemBlocBridge::apply(const PoemState &state)
     Q_EMIT stateChanged();
 }
 
-PoemBlocBridge::Filter PoemBlocBridge::nextFilter(Filter current, const QString &choice)
+PoemBlocBridge::Filter PoemBlocBridge::nextFilterFrom(Filter current, const QString &choice)
 {
     if (choice == QLatin1String("likes"))
         return Filter::Likes;

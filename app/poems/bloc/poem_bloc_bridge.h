@@ -40,8 +40,12 @@ public:
     }
     // The order a choice of the order menu ("likes" or "date") leads to from the current one:
     // "date" toggles between newest and oldest first.
-    Q_INVOKABLE static norvind::app::PoemBlocBridge::Filter nextFilter(
-        norvind::app::PoemBlocBridge::Filter current, const QString &choice);
+    Q_INVOKABLE norvind::app::PoemBlocBridge::Filter nextFilter(
+        norvind::app::PoemBlocBridge::Filter current, const QString &choice) const
+    {
+        return nextFilterFrom(current, choice);
+    }
+    static Filter nextFilterFrom(Filter current, const QString &choice);
 
 Q_SIGNALS:
     void stateChanged();

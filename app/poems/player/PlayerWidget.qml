@@ -5,7 +5,6 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Norvind.Poems
 import Norvind.Theme
-import Norvind.Ui
 
 ColumnLayout {
     id: widget

@@ -1,6 +1,7 @@
 // The sheet in which a signed-in user proposes a poem: title, author, link, text and, optionally, an
 // audio recording with its reader's name. Sending uploads the recording and adds the poem for review;
 // the sheet closes two seconds after the success.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
@@ -42,8 +43,9 @@ BottomSheet {
         onAccepted: if (sheet.form) sheet.form.chooseFile(selectedFile)
     }
 
-    contentItem: Flickable {
+    Flickable {
         id: flick
+        anchors.fill: parent
         clip: true
         contentWidth: width
         contentHeight: column.implicitHeight + 40

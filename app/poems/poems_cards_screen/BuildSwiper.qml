@@ -1,6 +1,7 @@
 // The poems as a pile of cards: the current one on top, the next two behind it; a vertical swipe
 // moves through the pile (300 ms). Reaching the last card asks for the next page; a tap opens the
 // poems full screen from the current card.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Norvind.Poems
 
@@ -27,16 +28,16 @@ Item {
             id: slot
             required property PoemEntry entry
             required property int index
-            readonly property int depth: index - swiper.currentIndex
-            visible: depth >= -1 && depth <= 2
+            readonly property int depth: slot.index - swiper.currentIndex
+            visible: slot.depth >= -1 && slot.depth <= 2
             width: swiper.cardWidth
             height: swiper.cardHeight
             x: (swiper.width - width) / 2
             // Cards behind peek out below the top one; a card swiped away leaves upwards.
-            y: depth < 0 ? -height : 10 + depth * 26
-            z: -depth
-            scale: depth <= 0 ? 1 : 1 - depth * 0.05
-            opacity: depth < 0 ? 0 : 1
+            y: slot.depth < 0 ? -height : 10 + slot.depth * 26
+            z: -slot.depth
+            scale: slot.depth <= 0 ? 1 : 1 - slot.depth * 0.05
+            opacity: slot.depth < 0 ? 0 : 1
             Behavior on y { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
             Behavior on scale { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
             Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
@@ -64,6 +65,6 @@ Item {
         }
     }
     WheelHandler {
-        onWheel: (event) => swiper.moveTo(swiper.currentIndex + (event.angleDelta.y < 0 ? 1 : -1))
+        onWheel: event => swiper.moveTo(swiper.currentIndex + (event.angleDelta.y < 0 ? 1 : -1))
     }
 }

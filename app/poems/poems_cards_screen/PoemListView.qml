@@ -1,5 +1,6 @@
 // The poems as a scrolling list of tinted cards: title, author, the start of the text, likes and
 // whether there is a recording. Nearing the end asks for the next page, at most every 500 ms.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -16,7 +17,7 @@ ListView {
     model: poems
     spacing: 8
     clip: true
-    footer: Item { width: 1; height: 100 } // the floating button must not hide the last entry
+    bottomMargin: 100 // the floating button must not hide the last entry
     onContentYChanged: {
         if (busy || contentHeight <= 0)
             return
@@ -37,7 +38,7 @@ ListView {
         required property PoemEntry entry
         required property int index
         objectName: "poemListEntry"
-        width: ListView.view.width
+        width: list.width
         padding: 14
         onClicked: PoemPages.openFullScreen(row.index, list.filter)
         background: Rectangle {

@@ -22,7 +22,7 @@ Item {
     }
     function chooseOrder(choice) {
         holder.reinitialize()
-        filter = PoemBlocBridge.nextFilter(filter, choice)
+        filter = holder.nextFilter(filter, choice)
         fetchNextPoems()
     }
 

@@ -1,31 +1,31 @@
 // The like control of the full screen: a heart without a count, filled in the secondary colour when
 // liked, with a burst of bubbles on a like.
 import QtQuick
-import QtQuick.Controls
 import Norvind.Poems
 import Norvind.Theme
 
-ToolButton {
+Item {
     id: button
     objectName: "fullScreenLikeButton"
     property PoemEntry poem
-    onClicked: {
-        if (button.poem.toggleLike())
-            burst.play()
+    implicitWidth: 40
+    implicitHeight: 40
+
+    PoemIcon {
+        anchors.centerIn: parent
+        size: 30
+        path: button.poem && button.poem.liked ? "favorite" : "favoriteBorder"
+        color: button.poem && button.poem.liked ? Theme.secondary : "grey"
     }
-    contentItem: Item {
-        implicitWidth: 30
-        implicitHeight: 30
-        PoemIcon {
-            anchors.centerIn: parent
-            size: 30
-            path: button.poem && button.poem.liked ? "favorite" : "favoriteBorder"
-            color: button.poem && button.poem.liked ? Theme.secondary : "grey"
-        }
-        LikeBurst {
-            id: burst
-            anchors.centerIn: parent
-            color: Theme.secondary
+    LikeBurst {
+        id: burst
+        anchors.centerIn: parent
+        color: Theme.secondary
+    }
+    TapHandler {
+        onTapped: {
+            if (button.poem.toggleLike())
+                burst.play()
         }
     }
 }

@@ -1,13 +1,13 @@
 // One poem full screen: title and author, the like, share and report buttons, the text (in Marmelad,
 // selectable, with "Гочдан" first in its selection menu to look the selected word up), the social
 // link and, when the poem has a recording, its player.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Norvind.Poems
 import Norvind.Theme
 import Norvind.Ui
-import Norvind.Utils
 
 Flickable {
     id: details
@@ -105,15 +105,13 @@ Flickable {
         }
         Item { Layout.fillHeight: true }
 
-        Loader {
+        // Its player goes with the page, which ends the playback of its recording.
+        PlayerWidget {
+            objectName: "playerWidget"
             Layout.fillWidth: true
-            active: details.poem !== null && details.poem.hasMedia
-            visible: active
-            sourceComponent: PlayerWidget {
-                objectName: "playerWidget"
-                link: details.poem.mediaLink
-                title: details.poem.title
-            }
+            visible: details.poem !== null && details.poem.hasMedia
+            link: details.poem && details.poem.hasMedia ? details.poem.mediaLink : ""
+            title: details.poem ? details.poem.title : ""
         }
         Item { Layout.fillHeight: true }
     }

@@ -1,5 +1,6 @@
 // The loaded poems one per page, side by side, from the one tapped on the poems screen; the last
 // page asks the list holder for the next ones, which join as further pages.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Norvind.Poems
@@ -44,10 +45,11 @@ Item {
         clip: true
         model: page.holder.poems
         delegate: PoemDetails {
+            id: details
             required property PoemEntry entry
             width: pages.width
             height: pages.height
-            poem: entry
+            poem: details.entry
         }
         Component.onCompleted: positionViewAtIndex(page.currentIndex, ListView.Beginning)
         onCurrentIndexChanged: {

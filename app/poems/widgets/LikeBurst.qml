@@ -1,4 +1,5 @@
 // The burst of bubbles around a heart that was just liked: small circles fly out and fade (1 s).
+pragma ComponentBehavior: Bound
 import QtQuick
 
 Item {
@@ -26,17 +27,18 @@ Item {
     Repeater {
         model: 8
         delegate: Rectangle {
+            id: bubble
             required property int index
-            readonly property real angle: index * Math.PI / 4
+            readonly property real angle: bubble.index * Math.PI / 4
             readonly property real reach: burst.radius * (0.6 + 0.6 * burst.t)
             visible: burst.t < 1
             width: 6 * (1 - burst.t) + 1
-            height: width
-            radius: width / 2
+            height: bubble.width
+            radius: bubble.width / 2
             color: burst.color
             opacity: 1 - burst.t
-            x: Math.cos(angle) * reach - width / 2
-            y: Math.sin(angle) * reach - height / 2
+            x: Math.cos(bubble.angle) * bubble.reach - bubble.width / 2
+            y: Math.sin(bubble.angle) * bubble.reach - bubble.height / 2
         }
     }
 }

@@ -25,7 +25,7 @@ class PoemEntry : public QObject {
     Q_PROPERTY(bool hasMedia READ hasMedia CONSTANT)
     Q_PROPERTY(QString socialLink READ socialLink CONSTANT)
     Q_PROPERTY(QString socialLinkText READ socialLinkText CONSTANT)
-    Q_PROPERTY(qint64 likes READ likes NOTIFY likeChanged)
+    Q_PROPERTY(int likes READ likes NOTIFY likeChanged)
     Q_PROPERTY(bool liked READ liked NOTIFY likeChanged)
 public:
     explicit PoemEntry(PoemPtr poem, QObject *parent = nullptr);
@@ -42,7 +42,7 @@ public:
     bool hasMedia() const { return poem_->mediaLink.has_value(); }
     QString socialLink() const { return poem_->socialLink.value_or(QString()); }
     QString socialLinkText() const;
-    qint64 likes() const { return poem_->likes; }
+    int likes() const { return int(poem_->likes); }
     bool liked() const { return poem_->haveILikedThisPoem.value_or(false); }
 
     // Flips the like; returns the new value.
@@ -65,6 +65,8 @@ class PoemListModel : public norvind::app::RecordListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the poem list holder")
+    // The base's count, declared again so that the views' checks see it across modules.
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     using RecordListModel::RecordListModel;
 

@@ -194,7 +194,7 @@ private Q_SLOTS:
         QFETCH(F, from);
         QFETCH(QString, choice);
         QFETCH(F, to);
-        QCOMPARE(app::PoemBlocBridge::nextFilter(from, choice), to);
+        QCOMPARE(app::PoemBlocBridge::nextFilterFrom(from, choice), to);
     }
 
     void failedFirstReadIsTold()

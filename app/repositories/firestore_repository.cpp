@@ -142,7 +142,7 @@ DocumentData commentFields(const QString &content)
     };
 }
 
-// Every document-store error is shown; any other error reaches the caller. True once written.
+// Every document-store error is shown (false); any other error reaches the caller.
 QCoro::Task<bool> addReport(QString collection, DocumentData data)
 {
     try {
@@ -153,8 +153,9 @@ QCoro::Task<bool> addReport(QString collection, DocumentData data)
         Utils::showError(e.code() == QLatin1String("permission-denied")
                 ? QStringLiteral("You're not allowed to do this action")
                 : QStringLiteral("An error have occured"));
+        co_return false;
     }
-    co_return false;
+    co_return true;
 }
 
 } // namespace
@@ -276,11 +277,11 @@ QCoro::Task<> FirestoreRepository::setReportCommentOrQuestion(
     co_await reporting;
 }
 
-QCoro::Task<> FirestoreRepository::reportUser(QString email)
+QCoro::Task<bool> FirestoreRepository::reportUser(QString email)
 {
     auto reporting
         = addReport(QStringLiteral("reports/users/reports"), { { QStringLiteral("userEmail"), email } });
-    co_await reporting;
+    co_return co_await reporting;
 }
 
 QCoro::Task<bool> FirestoreRepository::reportPoem(QString poemId, QString title)

@@ -40,7 +40,8 @@ public:
     // A document-store error shows an error snack bar ("You're not allowed to do this action" for
     // "permission-denied", "An error have occured" for any other code); other errors reach the caller.
     QCoro::Task<> setReportCommentOrQuestion(QString content, QString language, QString postId);
-    QCoro::Task<> reportUser(QString email);
+    // True once the report is written.
+    QCoro::Task<bool> reportUser(QString email);
     // A poem report (poem id, title, the reporter's address); true only once it is written. A
     // refusal or failure shows the same error snack bars as the other reports.
     QCoro::Task<bool> reportPoem(QString poemId, QString title);

@@ -148,7 +148,6 @@ QCoro::Task<bool> addReport(QString collection, DocumentData data)
     try {
         auto adding = addDocument(collection, std::move(data));
         co_await adding;
-        co_return true;
     } catch (const FirebaseException &e) {
         Utils::showError(e.code() == QLatin1String("permission-denied")
                 ? QStringLiteral("You're not allowed to do this action")

@@ -5,8 +5,9 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Norvind.Poems
 import Norvind.Theme
+import Norvind.Ui
 
-ColumnLayout {
+Column {
     id: widget
     property alias link: player.link
     property alias title: player.title
@@ -22,9 +23,8 @@ ColumnLayout {
     }
 
     ColumnLayout {
-        Layout.alignment: Qt.AlignHCenter
-        Layout.preferredWidth: Math.min(300, widget.width)
-        Layout.maximumWidth: 300
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(300, widget.width)
         spacing: 0
         opacity: player.playerState === PoemPlayer.Stopped ? 0 : 1
         Behavior on opacity { NumberAnimation { duration: 500 } }
@@ -80,7 +80,7 @@ ColumnLayout {
     }
 
     RowLayout {
-        Layout.alignment: Qt.AlignHCenter
+        anchors.horizontalCenter: parent.horizontalCenter
         spacing: 0
 
         Item {
@@ -91,7 +91,7 @@ ColumnLayout {
                 anchors.centerIn: parent
                 visible: player.playerState !== PoemPlayer.Stopped
                 onClicked: player.stop()
-                contentItem: PoemIcon { path: "stop"; color: Theme.text }
+                contentItem: SvgIcon { path: "stop"; color: Theme.text }
             }
         }
         Item {
@@ -106,7 +106,7 @@ ColumnLayout {
                 background: Rectangle { radius: width / 2; color: Theme.primary }
                 contentItem: Item {
                     // The two icons cross-fade as the animated play/pause icon does, in 500 ms.
-                    PoemIcon {
+                    SvgIcon {
                         anchors.centerIn: parent
                         size: 25
                         path: "play"
@@ -114,7 +114,7 @@ ColumnLayout {
                         opacity: player.playerState === PoemPlayer.Playing ? 0 : 1
                         Behavior on opacity { NumberAnimation { duration: 500 } }
                     }
-                    PoemIcon {
+                    SvgIcon {
                         anchors.centerIn: parent
                         size: 25
                         path: "pause"
@@ -132,7 +132,7 @@ ColumnLayout {
                 objectName: "repeatButton"
                 anchors.centerIn: parent
                 onClicked: player.toggleRepeat()
-                contentItem: PoemIcon { path: player.repeat ? "repeatOne" : "repeat"; color: Theme.text }
+                contentItem: SvgIcon { path: player.repeat ? "repeatOne" : "repeat"; color: Theme.text }
             }
         }
     }

@@ -153,12 +153,13 @@ BottomSheet {
                     objectName: "chosenFileName"
                     Layout.fillWidth: true
                     text: sheet.form ? sheet.form.chosenFileName : ""
-                    color: "white"
+                    // The text colour: white on the dark themes, still readable on the light ones.
+                    color: Theme.text
                     elide: Text.ElideMiddle
                 }
                 ToolButton {
                     objectName: "removeFileButton"
-                    contentItem: PoemIcon { path: "delete"; color: "white" }
+                    contentItem: SvgIcon { path: "delete"; color: Theme.text }
                     onClicked: sheet.form.clearFile()
                 }
             }

@@ -1,15 +1,16 @@
-// The submission's send button: 300 by 50, rounded, with the send icon on the primary colour; its
-// look follows the form (idle, loading, success, error).
+// The submission's send button: 300 by 50, the send icon on the primary colour; the form moves its
+// look (idle, loading, success, error).
 import QtQuick
-import QtQuick.Controls
 import Norvind.Poems
-import Norvind.Theme
+import Norvind.Ui
 
-Button {
+SendButton {
     id: control
     property PoemSubmissionForm form
     implicitWidth: 300
     implicitHeight: 50
+    controller: control.form ? control.form.sendButton as SendButtonController : idle
     onClicked: if (control.form) control.form.send()
-    background: Rectangle { radius: 25; color: Theme.primary }
+
+    SendButtonController { id: idle }
 }

@@ -37,6 +37,18 @@ QCoro::Task<> removeQuietly(firebase::StorageReference ref)
 
 } // namespace
 
+PoemSubmissionForm::PoemSubmissionForm(QObject *parent)
+    : QObject(parent)
+{
+    sendButton_.setResetDelay(kResetDelayMs);
+    // An error look returns to idle after 2 s, and the button is usable again; after a success it
+    // stays busy until the sheet closes.
+    connect(&sendButton_, &SendButtonController::returnedToIdle, this, [this] {
+        if (!succeeded_)
+            setBusy(false);
+    });
+}
+
 void PoemSubmissionForm::setFields(const QString &title, const QString &author, const QString &socialLink,
     const QString &content, const QString &reader)
 {
@@ -86,12 +98,11 @@ QCoro::Task<> PoemSubmissionForm::sendTask()
     contentError_ = content_.isEmpty();
     Q_EMIT validationChanged();
     if (titleError_ || contentError_) {
-        setSendState(SendState::Error);
-        resetLoadingButton();
+        fail();
         co_return;
     }
-    busy_ = true;
-    setSendState(SendState::Loading);
+    setBusy(true);
+    sendButton_.start();
     if (!chosenFileName_.isEmpty()) {
         auto uploading = uploadFile();
         co_await uploading;
@@ -187,28 +198,30 @@ QCoro::Task<> PoemSubmissionForm::uploadToFirestore(QVariant mediaLink)
     co_await adding;
     if (!self)
         co_return;
-    setSendState(SendState::Success);
+    succeeded_ = true;
+    sendButton_.success();
     goToPreviousPageAfterSomeTime();
 }
 
-void PoemSubmissionForm::setSendState(SendState state)
+void PoemSubmissionForm::setBusy(bool busy)
 {
-    sendState_ = state;
-    Q_EMIT sendStateChanged();
+    if (busy == busy_)
+        return;
+    busy_ = busy;
+    Q_EMIT busyChanged();
 }
 
 void PoemSubmissionForm::fail()
 {
-    setSendState(SendState::Error);
-    resetLoadingButton();
+    sendButton_.error(); // back to idle after 2 s, which frees the form
 }
 
 void PoemSubmissionForm::resetLoadingButton()
 {
     // Tied to this form: a sheet closed meanwhile has nothing left to reset.
     QTimer::singleShot(kResetDelayMs, this, [this] {
-        busy_ = false;
-        setSendState(SendState::Idle);
+        sendButton_.reset();
+        setBusy(false);
     });
 }
 

@@ -4,6 +4,8 @@
 // recording whose document could not be written is deleted again.
 #pragma once
 
+#include "ui/send_button_controller.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -24,21 +26,23 @@ class PoemSubmissionForm : public QObject {
     Q_PROPERTY(QString chosenFileName READ chosenFileName NOTIFY fileChanged)
     Q_PROPERTY(bool titleError READ titleError NOTIFY validationChanged)
     Q_PROPERTY(bool contentError READ contentError NOTIFY validationChanged)
-    Q_PROPERTY(SendState sendState READ sendState NOTIFY sendStateChanged)
-    Q_PROPERTY(bool busy READ busy NOTIFY sendStateChanged)
+    // The send button's look (a SendButtonController), which the form moves.
+    Q_PROPERTY(QObject *sendButton READ sendButtonObject CONSTANT)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(QString titleHint READ titleHint CONSTANT)
 public:
-    enum class SendState { Idle, Loading, Success, Error };
-    Q_ENUM(SendState)
+    using SendState = SendButtonController::Look;
     static constexpr qint64 kMaxRecordingBytes = qint64(10) * 1024 * 1024;
 
-    using QObject::QObject;
+    explicit PoemSubmissionForm(QObject *parent = nullptr);
 
     QString chosenFile() const { return chosenFile_; }
     QString chosenFileName() const { return chosenFileName_; }
     bool titleError() const { return titleError_; }
     bool contentError() const { return contentError_; }
-    SendState sendState() const { return sendState_; }
+    SendButtonController *sendButton() { return &sendButton_; }
+    QObject *sendButtonObject() { return &sendButton_; }
+    SendState sendState() const { return sendButton_.look(); }
     bool busy() const { return busy_; }
 
     void setFields(const QString &title, const QString &author, const QString &socialLink,
@@ -58,7 +62,7 @@ Q_SIGNALS:
     void fieldsChanged();
     void fileChanged();
     void validationChanged();
-    void sendStateChanged();
+    void busyChanged();
     // Two seconds after a success: the sheet closes.
     void finished();
 
@@ -66,7 +70,7 @@ private:
     QCoro::Task<> uploadFile();
     QCoro::Task<> uploadWithoutFile();
     QCoro::Task<> uploadToFirestore(QVariant mediaLink);
-    void setSendState(SendState state);
+    void setBusy(bool busy);
     void resetLoadingButton();
     void goToPreviousPageAfterSomeTime();
     void fail();
@@ -76,7 +80,8 @@ private:
     bool titleError_ = false;
     bool contentError_ = false;
     bool busy_ = false;
-    SendState sendState_ = SendState::Idle;
+    bool succeeded_ = false;
+    SendButtonController sendButton_;
 };
 
 } // namespace norvind::app

@@ -1,9 +1,11 @@
 // The like control of a poem card: the count at the left of a heart, filled red when liked and
-// outlined grey when not; a like bursts into bubbles in the secondary colour.
+// outlined grey when not; a like bursts into bubbles in the secondary colour, and the count rolls
+// only its changed digits (500 ms).
 import QtQuick
 import QtQuick.Layouts
 import Norvind.Poems
 import Norvind.Theme
+import Norvind.Ui
 
 RowLayout {
     id: button
@@ -11,16 +13,17 @@ RowLayout {
     property PoemEntry poem
     spacing: 6
 
-    Text {
+    RollingCounter {
         objectName: "likeCount"
-        text: button.poem ? button.poem.likes : ""
+        value: button.poem ? button.poem.likes : 0
+        duration: 500
+        pixelSize: 16
         color: Theme.text
-        font.pixelSize: 16
     }
     Item {
         implicitWidth: 30
         implicitHeight: 30
-        PoemIcon {
+        SvgIcon {
             anchors.centerIn: parent
             size: 30
             path: button.poem && button.poem.liked ? "favorite" : "favoriteBorder"

@@ -5,6 +5,7 @@ import QtQuick
 import QtQuick.Layouts
 import Norvind.Poems
 import Norvind.Theme
+import Norvind.Ui
 
 Rectangle {
     id: card
@@ -59,7 +60,7 @@ Rectangle {
             font.bold: true
             font.pixelSize: 20
         }
-        PoemIcon {
+        SvgIcon {
             objectName: "audioIcon"
             Layout.alignment: Qt.AlignHCenter
             visible: card.poem !== null && card.poem.hasMedia

@@ -6,6 +6,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Norvind.Poems
 import Norvind.Theme
+import Norvind.Ui
 
 ListView {
     id: list
@@ -80,13 +81,13 @@ ListView {
                 }
                 RowLayout {
                     spacing: 6
-                    PoemIcon { path: "favorite"; color: "red"; size: 16 }
+                    SvgIcon { path: "favorite"; color: "red"; size: 16 }
                     Text { text: row.entry.likes; color: Theme.text; font.pixelSize: 13 }
-                    PoemIcon { visible: row.entry.hasMedia; path: "volume"; color: Theme.text; size: 16 }
+                    SvgIcon { visible: row.entry.hasMedia; path: "volume"; color: Theme.text; size: 16 }
                     Text { visible: row.entry.hasMedia; text: "Audio"; color: Theme.text; font.pixelSize: 13 }
                 }
             }
-            PoemIcon {
+            SvgIcon {
                 path: "arrowForward"
                 color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.6)
                 size: 18

@@ -62,14 +62,14 @@ Item {
                 contentItem: Item {
                     implicitWidth: 24
                     implicitHeight: 24
-                    PoemIcon {
+                    SvgIcon {
                         anchors.centerIn: parent
                         path: "list"
                         color: Theme.primary
                         opacity: page.cards ? 1 : 0
                         Behavior on opacity { NumberAnimation { duration: 200 } }
                     }
-                    PoemIcon {
+                    SvgIcon {
                         anchors.centerIn: parent
                         path: "carousel"
                         color: Theme.primary
@@ -80,7 +80,7 @@ Item {
             }
             ToolButton {
                 objectName: "orderButton"
-                contentItem: PoemIcon { path: "filter"; color: "grey" }
+                contentItem: SvgIcon { path: "filter"; color: "grey" }
                 onClicked: orderMenu.popup()
                 Menu {
                     id: orderMenu
@@ -165,7 +165,7 @@ Item {
         width: 56
         height: 56
         background: Rectangle { radius: width / 2; color: Theme.primary }
-        contentItem: Item { PoemIcon { anchors.centerIn: parent; path: "add"; color: "white" } }
+        contentItem: Item { SvgIcon { anchors.centerIn: parent; path: "add"; color: "white" } }
         onClicked: submission.open()
     }
 

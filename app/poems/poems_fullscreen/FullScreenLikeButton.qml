@@ -3,6 +3,7 @@
 import QtQuick
 import Norvind.Poems
 import Norvind.Theme
+import Norvind.Ui
 
 Item {
     id: button
@@ -11,7 +12,7 @@ Item {
     implicitWidth: 40
     implicitHeight: 40
 
-    PoemIcon {
+    SvgIcon {
         anchors.centerIn: parent
         size: 30
         path: button.poem && button.poem.liked ? "favorite" : "favoriteBorder"

@@ -2,6 +2,8 @@
 import QtQuick
 import QtQuick.Controls
 import Norvind.Poems
+import Norvind.Ui
+import Norvind.Utils
 
 ToolButton {
     id: button
@@ -10,7 +12,18 @@ ToolButton {
     contentItem: Item {
         implicitWidth: 24
         implicitHeight: 24
-        PoemIcon { anchors.centerIn: parent; path: "report"; color: Qt.rgba(1, 0, 0, 0.7) }
+        SvgIcon { anchors.centerIn: parent; path: "report"; color: Qt.rgba(1, 0, 0, 0.7) }
     }
-    onClicked: button.poem.report()
+    onClicked: confirm.open()
+
+    ConfirmDialog {
+        id: confirm
+        objectName: "reportDialog"
+        title: Loc.texts.report
+        text: Loc.texts.areYouSure
+        confirmText: Loc.texts.yes
+        cancelText: Loc.texts.no
+        confirmObjectName: "confirmReport"
+        onConfirmed: button.poem.report()
+    }
 }

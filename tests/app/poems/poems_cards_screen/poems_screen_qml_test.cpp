@@ -39,8 +39,8 @@ class PoemsScreenQmlTest : public QObject {
 
     std::unique_ptr<QObject> show(QQuickWindow &window)
     {
-        return norvind::testing::showPage(
-            *engine_, window, QStringLiteral("qrc:/qt-project.org/imports/Norvind/Poems/poems_cards_screen/Poems.qml"));
+        return norvind::testing::showPage(*engine_, window,
+            QStringLiteral("qrc:/qt-project.org/imports/Norvind/Poems/poems_cards_screen/Poems.qml"));
     }
 
 private Q_SLOTS:
@@ -55,9 +55,8 @@ private Q_SLOTS:
         // A holder whose reads always fail: the test sets its states itself.
         Providers::instance().clear();
         Providers::instance().add(QStringLiteral("PoemBloc"), [] {
-            return std::make_unique<PoemBlocBridge>(std::make_unique<PoemBloc>([]() -> norvind::firebase::CollectionReference {
-                throw std::runtime_error("no store");
-            }));
+            return std::make_unique<PoemBlocBridge>(std::make_unique<PoemBloc>(
+                []() -> norvind::firebase::CollectionReference { throw std::runtime_error("no store"); }));
         });
     }
 
@@ -92,11 +91,13 @@ private Q_SLOTS:
         QCOMPARE(itemsNamed(window.contentItem(), QStringLiteral("audioIcon")).size(), 1);
         // The like from 0 shows 1 at once.
         QQuickItem *count = norvind::testing::itemNamed(window, QStringLiteral("likeCount"));
-        QCOMPARE(count->property("text").toString(), QStringLiteral("0"));
-        norvind::testing::clickItem(window, norvind::testing::itemNamed(window, QStringLiteral("cardLikeButton")));
-        QTRY_COMPARE(count->property("text").toString(), QStringLiteral("1"));
+        QCOMPARE(count->property("value").toInt(), 0);
+        norvind::testing::clickItem(
+            window, norvind::testing::itemNamed(window, QStringLiteral("cardLikeButton")));
+        QTRY_COMPARE(count->property("value").toInt(), 1);
 
-        norvind::testing::clickItem(window, norvind::testing::itemNamed(window, QStringLiteral("viewToggle")));
+        norvind::testing::clickItem(
+            window, norvind::testing::itemNamed(window, QStringLiteral("viewToggle")));
         QTRY_COMPARE(itemsNamed(window.contentItem(), QStringLiteral("poemListEntry")).size(), 2);
     }
 };

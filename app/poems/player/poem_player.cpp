@@ -3,22 +3,12 @@
 #include "poems/poem_texts.h"
 #include "utils/utils.h"
 
-#include <plugins/connectivity.h>
 
 #include <QFile>
 #include <QPointer>
 #include <cmath>
 
 namespace norvind::app {
-
-namespace {
-
-bool deviceIsOffline()
-{
-    return plugins::Connectivity::instance().checkConnectivity().contains(QStringLiteral("none"));
-}
-
-} // namespace
 
 PoemPlayer::PoemPlayer(QObject *parent)
     : PoemPlayer(plugins::AudioChannel::defaultChannel(), RecordingCache::defaultFolder(), parent)

@@ -17,12 +17,12 @@ namespace norvind::app {
 
 Q_LOGGING_CATEGORY(lcRecordings, "norvind.poems.recordings")
 
-namespace {
-
 bool deviceIsOffline()
 {
     return plugins::Connectivity::instance().checkConnectivity().contains(QStringLiteral("none"));
 }
+
+namespace {
 
 // Only the owner may read or replace what the player will play.
 bool makePrivateFolder(const QString &folder)

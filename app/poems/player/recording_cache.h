@@ -9,6 +9,9 @@
 
 namespace norvind::app {
 
+// The platform says the device has no connection (an unknown state is not offline).
+bool deviceIsOffline();
+
 class RecordingCache {
 public:
     // The temporary folder's "norvind-recordings".

@@ -56,7 +56,7 @@ if ! command -v npm >/dev/null; then
   { $SUDO apt-get update -q && $SUDO apt-get install -y -q --no-install-recommends npm; } ||
     echo "setup: npm could not be installed; fonts and the local sign-in provider are skipped" >&2
 fi
-# npm ls fails while a listed family is missing (a new one joined the list).
+# npm ls fails while a family of package.json is not installed (also one added later).
 if ! (cd "$ROOT/tools/fonts" && npm ls --silent >/dev/null 2>&1); then
   (cd "$ROOT/tools/fonts" && npm install --no-audit --no-fund --loglevel=error) ||
     echo "setup: font packages not installed; the families fall back to system fonts" >&2

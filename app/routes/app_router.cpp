@@ -18,10 +18,14 @@ QVector<toolkit::Route> appRoutes()
     // Matching order is table order. A route joins the table with its page: "/home" and "/settings"
     // go before "/tab", the pages with slides and "/scan" carry their match's page key.
     return {
+        Route { QStringLiteral("/home"), page("Norvind/Home/HomePage.qml"), Transition::Default, false, {} },
         Route { QStringLiteral("/tab"), page("Norvind/BottomNavigation/TabScreen.qml"), Transition::Default,
             false, {} },
         Route { QStringLiteral("/"), page("Norvind/Authentication/RootPage.qml"), Transition::Default, false,
             {} },
+        Route { QStringLiteral("/proverbs"),
+            page("Norvind/Dictionary/proverbs_telvar/screens/ProverbPage.qml"), Transition::SlideFromLeft,
+            true, {} },
         Route { QStringLiteral("/dictionary/:processedTextSearch"),
             page("Norvind/Dictionary/korsel_telvar/screen/TelvarPage.qml"), Transition::SlideUp, true, {} },
         Route { QStringLiteral("/dictionary"), page("Norvind/Dictionary/korsel_telvar/screen/TelvarPage.qml"),
@@ -30,6 +34,8 @@ QVector<toolkit::Route> appRoutes()
             page("Norvind/Dictionary/ferhold_telvar/screens/FerholdPage.qml"), Transition::SlideFromLeft,
             true, {} },
         Route { QStringLiteral("/poems"), page("Norvind/Poems/poems_cards_screen/Poems.qml"),
+            Transition::Default, false, {} },
+        Route { QStringLiteral("/texttranslator"), page("Norvind/TextTranslator/TextTranslator.qml"),
             Transition::Default, false, {} },
         Route { QStringLiteral("/scan"), page("Norvind/ObjectScanner/screens/ScanPage.qml"),
             Transition::Default, true, {} },

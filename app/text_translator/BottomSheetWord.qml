@@ -5,6 +5,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Norvind.Dictionary
 import Norvind.TextTranslator
@@ -60,6 +61,8 @@ BottomSheet {
             objectName: "lookUpTabs"
             Layout.fillWidth: true
             background: Rectangle { color: "transparent" }
+            // The style's own mark under the selected tab, in the secondary colour.
+            Material.accent: Theme.secondary
             Repeater {
                 model: [
                     { label: "Exact Matches", count: sheet.search ? sheet.search.words.count : 0 },
@@ -75,16 +78,6 @@ BottomSheet {
                     contentItem: TabBarText {
                         text: tab.modelData.label
                         count: String(tab.modelData.count)
-                    }
-                    background: Rectangle {
-                        color: "transparent"
-                        Rectangle {
-                            anchors.bottom: parent.bottom
-                            width: parent.width
-                            height: 2
-                            color: Theme.secondary
-                            visible: tabs.currentIndex === tab.index
-                        }
                     }
                 }
             }

@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <memory>
+#include <utility>
 
 namespace norvind::firebase {
 
@@ -193,7 +194,7 @@ QCoro::Task<QStringList> FirebaseMessaging::subscribedTopics()
 
 QCoro::Task<std::optional<RemoteMessage>> FirebaseMessaging::getInitialMessage()
 {
-    co_return std::nullopt;
+    co_return std::exchange(initialMessage_, std::nullopt);
 }
 
 QCoro::Task<QString> sendToTopic(const FirebaseFirestore &store, QString topic, RemoteMessage message)

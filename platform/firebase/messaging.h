@@ -55,9 +55,11 @@ public:
     QCoro::Task<void> subscribeToTopic(QString topic);
     QCoro::Task<void> unsubscribeFromTopic(QString topic);
     QCoro::Task<QStringList> subscribedTopics();
-    // The message whose notification launched the application; none on this platform's embedded
-    // implementation, which shows no system notifications of its own.
+    // The message whose notification launched the application, handed out once: the first call
+    // takes it, later calls answer none.
     QCoro::Task<std::optional<RemoteMessage>> getInitialMessage();
+    // Sets the launching message (the process entry when started from a notification; tests).
+    void setInitialMessage(std::optional<RemoteMessage> message) { initialMessage_ = std::move(message); }
 
 Q_SIGNALS:
     // A message to a subscribed topic, received while the application runs.
@@ -71,6 +73,7 @@ private:
     ListenerRegistration topicsRegistration_;
     ListenerRegistration registration_;
     bool started_ = false;
+    std::optional<RemoteMessage> initialMessage_;
 };
 
 // Backend side: publishes a message to a topic (written to the store; returns the message id).

@@ -3,15 +3,20 @@
 // the user's own settings changes), goes to the route, taps the items asked for, and grabs the window.
 #include "base/app_main.h"
 #include "base/providers.h"
+#include "bottom_navigation/bloc/tab/tab_bloc.h"
 #include "core/theme/theme.h"
 #include "poems/bloc/poem_bloc_bridge.h"
 #include "routes/app_router.h"
+#include "utils/globals.h"
 #include "utils/utils.h"
 
 #include <engine/engine.h>
+#include <firebase/auth_store.h>
 #include <toolkit/localization.h>
 
+#include <QClipboard>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -151,10 +156,22 @@ int main(int argc, char **argv)
         QStringLiteral("kind:text"));
     QCommandLineOption removalOpt(QStringLiteral("removal-dialog"),
         QStringLiteral("Open the favourites removal dialog over the route"));
+    QCommandLineOption favouriteOpt(QStringLiteral("favourite"),
+        QStringLiteral("Put an id among the favourites of a type (1 to 6), as type:id; repeatable"),
+        QStringLiteral("type:id"));
+    QCommandLineOption clipboardOpt(QStringLiteral("clipboard"),
+        QStringLiteral("Put this text on the clipboard before going to the route"), QStringLiteral("text"));
+    QCommandLineOption tabOpt(QStringLiteral("tab"),
+        QStringLiteral("Select this destination of the tab shell (0 to 3) after going to the route"),
+        QStringLiteral("n"));
     QCommandLineOption tapOpt(QStringLiteral("tap"),
         QStringLiteral("Tap the first item with this object name (name or name@fraction of its height); "
                        "repeatable, in order, 700 ms apart"),
         QStringLiteral("name"));
+    QCommandLineOption userOpt(QStringLiteral("user"),
+        QStringLiteral("Start signed in as this e-mail address (a Google account of the test-mode "
+                       "identity service)"),
+        QStringLiteral("email"));
     QCommandLineOption samplePoemsOpt(
         QStringLiteral("sample-poems"), QStringLiteral("Fill the poem list with a few sample poems"));
     QCommandLineOption chooseFileOpt(QStringLiteral("choose-file"),
@@ -163,15 +180,16 @@ int main(int argc, char **argv)
     QCommandLineOption pressOpt(QStringLiteral("press"),
         QStringLiteral("After the taps, press (and hold) the first item with this object name"),
         QStringLiteral("name"));
-    parser.addOptions({ themeOpt, sizeOpt, waitOpt, localeOpt, dataOpt, snackOpt, removalOpt, tapOpt,
-        pressOpt, samplePoemsOpt, chooseFileOpt });
+    parser.addOptions({ themeOpt, sizeOpt, waitOpt, localeOpt, dataOpt, snackOpt, removalOpt, favouriteOpt,
+        clipboardOpt, tabOpt, tapOpt, pressOpt, userOpt, samplePoemsOpt, chooseFileOpt });
     parser.process(app);
     const QStringList pos = parser.positionalArguments();
     if (pos.size() != 2) {
         std::fprintf(stderr,
             "usage: screenshot <route> <output.png> [--theme n] [--size WxH] [--wait ms] [--locale code] "
-            "[--snack kind:text] [--removal-dialog] [--tap name[@f]]... [--press name[@f]] [--sample-poems] "
-            "[--choose-file name:path]\n");
+            "[--snack kind:text] [--removal-dialog] [--favourite type:id]... [--clipboard text] [--tab n] "
+            "[--tap name[@f]]... "
+            "[--press name[@f]] [--user email] [--sample-poems] [--choose-file name:path]\n");
         return 2;
     }
     const QStringList wh = parser.value(sizeOpt).split(QLatin1Char('x'));
@@ -180,6 +198,20 @@ int main(int argc, char **argv)
 
     // Test-mode folders keep the user's own preferences, theme and documents untouched.
     QStandardPaths::setTestModeEnabled(true);
+    if (parser.isSet(userOpt)) {
+        // The identity service's own record of a sign-in, as a Google sign-in would leave it.
+        const QString email = parser.value(userOpt);
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QDir().mkpath(folder);
+        firebase::AuthStore store(folder);
+        firebase::ProviderProfile profile;
+        profile.providerId = QStringLiteral("google.com");
+        profile.providerUid = email;
+        profile.email = email;
+        profile.emailVerified = true;
+        profile.displayName = email.section(QLatin1Char('@'), 0, 0);
+        store.signIn(profile, QDateTime::currentDateTimeUtc());
+    }
 
     auto project = engine::ProjectDescription::fromFolder(parser.value(dataOpt));
     engine::Engine engine(project);
@@ -211,10 +243,18 @@ int main(int argc, char **argv)
             QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
             co_return;
         }
+        if (parser->isSet(QStringLiteral("clipboard")))
+            QGuiApplication::clipboard()->setText(parser->value(QStringLiteral("clipboard")));
+        for (const QString &f : parser->values(QStringLiteral("favourite")))
+            app::Globals::userFavourites().addFavourite(
+                f.section(QLatin1Char(':'), 0, 0).toInt(), f.section(QLatin1Char(':'), 1));
         if (parser->isSet(QStringLiteral("sample-poems")))
             showSamplePoems();
         if (route != QStringLiteral("/"))
             app::goRouter().go(route);
+        if (parser->isSet(QStringLiteral("tab")))
+            if (auto *tabs = app::Providers::instance().lookup<app::TabBlocBridge>(QStringLiteral("TabBloc")))
+                tabs->setTab(parser->value(QStringLiteral("tab")).toInt());
         if (parser->isSet(QStringLiteral("snack"))) {
             const QString snack = parser->value(QStringLiteral("snack"));
             const QString kind = snack.section(QLatin1Char(':'), 0, 0);

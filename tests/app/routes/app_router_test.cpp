@@ -48,6 +48,10 @@ private Q_SLOTS:
         QTest::newRow("poems") << "/poems"
                                << "qrc:/qt-project.org/imports/Norvind/Poems/poems_cards_screen/Poems.qml"
                                << "default";
+        QTest::newRow("text translator")
+            << "/texttranslator"
+            << "qrc:/qt-project.org/imports/Norvind/TextTranslator/TextTranslator.qml"
+            << "default";
         QTest::newRow("unknown") << "/nowhere"
                                  << ""
                                  << "default";

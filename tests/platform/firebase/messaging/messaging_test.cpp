@@ -28,6 +28,17 @@ private Q_SLOTS:
         QVERIFY(!wait(messaging.getInitialMessage()).has_value());
     }
 
+    void theLaunchingMessageIsHandedOutOnce()
+    {
+        QTemporaryDir dir;
+        FirebaseMessaging messaging(FirebaseFirestore::openEmbedded(dir.path()));
+        RemoteMessage launching;
+        launching.data = { { QStringLiteral("type"), QStringLiteral("2") } };
+        messaging.setInitialMessage(launching);
+        QCOMPARE(wait(messaging.getInitialMessage()), std::optional<RemoteMessage>(launching));
+        QVERIFY(!wait(messaging.getInitialMessage()).has_value());
+    }
+
     void topicMessagesReachSubscribers()
     {
         QTemporaryDir dir;

@@ -69,7 +69,10 @@ Router::Router(QVector<Route> routes, const QString &initialLocation, QUrl error
 
 PageEntry Router::makeEntry(const QString &location)
 {
-    return PageEntry { nextId_++, matchLocation(routes_, location) };
+    PageEntry entry;
+    entry.id = nextId_++;
+    entry.match = matchLocation(routes_, location);
+    return entry;
 }
 
 void Router::push(const QString &location)

@@ -81,7 +81,7 @@ void tap(QQuickWindow *window, const QString &spec, bool hold)
 
 // A few poems in the poem list holder, as if read from the store (the screenshot has no signed-in
 // user to read them).
-void showSamplePoems()
+void fillSamplePoems()
 {
     auto *holder = app::Providers::instance().lookup<app::PoemBlocBridge>(QStringLiteral("PoemBloc"));
     if (!holder)
@@ -94,13 +94,13 @@ void showSamplePoems()
         bool liked, audio;
     };
     const Sample samples[] = {
-        { "Нохчийн мотт", "Абузар Айдамиров", "Зарема",
+        { "Нохчийн мотт", "Хава Мусаева", "Зарема",
             "Хьо ю сан дегаран мотт,\\nХьо ю сан нанас белла мотт.\\n"
             "Лаьмнашна тӀехула кхевдина\\nСерла малх санна, хьо ю.",
             "https://example.org/zarema", 12, true, true },
-        { "Даймохк", "Шайхи Арсанукаев", "Ибрахьим",
-            "Даймахках дош ала хьовсий,\\nДог дика делахь, хьо хьаьвди.", nullptr, 5, false, false },
-        { "Бос", "Магомед Мамакаев", "", "Бос боцу дуьне\\nДуьне ма дац.", nullptr, 0, false, true },
+        { "Даймохк", "Адам Тагиров", "Ибрахьим", "Даймахках дош ала хьовсий,\\nДог дика делахь, хьо хьаьвди.",
+            nullptr, 5, false, false },
+        { "Бос", "Лейла Хасанова", "", "Бос боцу дуьне\\nДуьне ма дац.", nullptr, 0, false, true },
     };
     app::PoemSuccess state;
     int i = 0;
@@ -122,6 +122,15 @@ void showSamplePoems()
     }
     state.hasMore = false;
     holder->bloc()->emit(state);
+}
+
+void showSamplePoems()
+{
+    try {
+        fillSamplePoems();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "No sample poems: %s\n", e.what());
+    }
 }
 
 } // namespace

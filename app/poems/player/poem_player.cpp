@@ -3,7 +3,6 @@
 #include "poems/poem_texts.h"
 #include "utils/utils.h"
 
-
 #include <QFile>
 #include <QPointer>
 #include <cmath>

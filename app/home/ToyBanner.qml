@@ -111,7 +111,7 @@ BannerFrame {
         id: hideDialog
         RemoveFavouriteDialog {
             objectName: "hideBannerDialog"
-            titleText: Loc.texts["delete"]
+            title: Loc.texts["delete"]
             cancelText: Loc.texts.no
             confirmText: Loc.texts.yes
             backgroundColor: Theme.background

@@ -9,6 +9,8 @@ QUrl page(const char *path)
 {
     return qmlFileUrl(QLatin1String(path));
 }
+
+const QString kStartLocation = QStringLiteral("/");
 } // namespace
 
 QVector<toolkit::Route> appRoutes()
@@ -19,6 +21,8 @@ QVector<toolkit::Route> appRoutes()
     // go before "/tab", the pages with slides and "/scan" carry their match's page key.
     return {
         Route { QStringLiteral("/home"), page("Norvind/Home/HomePage.qml"), Transition::Default, false, {} },
+        Route { QStringLiteral("/settings"), page("Norvind/Settings/SettingScreen.qml"), Transition::Default,
+            false, {} },
         Route { QStringLiteral("/tab"), page("Norvind/BottomNavigation/TabScreen.qml"), Transition::Default,
             false, {} },
         Route { QStringLiteral("/"), page("Norvind/Authentication/RootPage.qml"), Transition::Default, false,
@@ -35,6 +39,7 @@ QVector<toolkit::Route> appRoutes()
             true, {} },
         Route { QStringLiteral("/poems"), page("Norvind/Poems/poems_cards_screen/Poems.qml"),
             Transition::Default, false, {} },
+        Route { QStringLiteral("/about"), page("Norvind/About/About.qml"), Transition::Default, false, {} },
         Route { QStringLiteral("/texttranslator"), page("Norvind/TextTranslator/TextTranslator.qml"),
             Transition::Default, false, {} },
         Route { QStringLiteral("/scan"), page("Norvind/ObjectScanner/screens/ScanPage.qml"),
@@ -45,8 +50,15 @@ QVector<toolkit::Route> appRoutes()
 toolkit::Router &goRouter()
 {
     static auto *router
-        = new toolkit::Router(appRoutes(), QStringLiteral("/"), page("Norvind/Base/ErrorPage.qml"));
+        = new toolkit::Router(appRoutes(), kStartLocation, page("Norvind/Base/ErrorPage.qml"));
     return *router;
+}
+
+QUrl startPage()
+{
+    const QVector<toolkit::Route> routes = appRoutes();
+    const toolkit::RouteMatch match = toolkit::matchLocation(routes, kStartLocation);
+    return match.ok() ? routes[match.routeIndex].page : QUrl();
 }
 
 } // namespace norvind::app

@@ -1,0 +1,58 @@
+#include "repositories/notifications_repository.h"
+
+#include <memory>
+#include <stdexcept>
+
+namespace norvind::app {
+
+firebase::FirebaseMessaging &NotificationApi::messaging()
+{
+    return firebase::FirebaseMessaging::instance();
+}
+
+firebase::TopicRequestQueue &NotificationApi::topics()
+{
+    static std::unique_ptr<firebase::TopicRequestQueue> queue;
+    if (!queue)
+        queue = std::make_unique<firebase::TopicRequestQueue>(messaging());
+    return *queue;
+}
+
+plugins::LocalNotifications &NotificationApi::_notification()
+{
+    static std::unique_ptr<plugins::LocalNotifications> display;
+    if (!display) {
+        display = std::make_unique<plugins::LocalNotifications>();
+        QObject::connect(display.get(), &plugins::LocalNotifications::activated, [](const QVariant &value) {
+            if (value.canConvert<firebase::RemoteMessage>())
+                messaging().openedByUser(value.value<firebase::RemoteMessage>());
+        });
+    }
+    return *display;
+}
+
+QCoro::Task<> NotificationApi::showNotification(firebase::RemoteMessage message)
+{
+    if (!message.notification || message.notification->body.isEmpty())
+        throw std::invalid_argument("the message has no notification body");
+    const firebase::RemoteNotification shown = *message.notification;
+    QCoro::Task<std::optional<uint>> showing
+        = _notification().show(shown.title, shown.body, QVariant::fromValue(message));
+    co_await showing;
+}
+
+QCoro::Task<bool> NotificationApi::requestNotificationsPermission()
+{
+    QCoro::Task<firebase::NotificationSettings> asking = messaging().requestPermission();
+    const firebase::NotificationSettings settings = co_await asking;
+    co_return settings.authorizationStatus == firebase::AuthorizationStatus::Authorized;
+}
+
+QCoro::Task<bool> NotificationApi::areNotificationsEnabled()
+{
+    QCoro::Task<firebase::NotificationSettings> reading = messaging().getNotificationSettings();
+    const firebase::NotificationSettings settings = co_await reading;
+    co_return settings.authorizationStatus == firebase::AuthorizationStatus::Authorized;
+}
+
+} // namespace norvind::app

@@ -15,13 +15,15 @@ PACKAGES=(
   qt6-multimedia-dev gstreamer1.0-plugins-base qt6-httpserver-dev qt6-tools-dev qt6-5compat-dev qt6-l10n-tools
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-window
   qml6-module-qtquick-templates qml6-module-qtquick-shapes qml6-module-qtquick-dialogs qml6-module-qtqml
+  qml6-module-qt-labs-folderlistmodel
   qml6-module-qtqml-models qml6-module-qtqml-workerscript qml6-module-qt-labs-lottieqt qml6-module-qtmultimedia
   qml6-module-qt5compat-graphicaleffects qml6-module-qttest qml6-module-qtcore qml6-module-qt-labs-settings
   libqt6svg6 qt6-qpa-plugins qt6-image-formats-plugins
   # asynchrony, storage, crypto
   qcoro-qt6-dev libsqlite3-dev sqlite3 libssl-dev
-  # tests and benchmarks (dbus-daemon: the desktop-notification tests' private session bus)
-  dbus-daemon libbenchmark-dev xvfb xauth x11-utils imagemagick
+  # tests and benchmarks (dbus-daemon: the desktop-notification tests' private session bus; the audio
+  # tests play into a PulseAudio null sink they start themselves)
+  dbus-daemon pulseaudio pulseaudio-utils libbenchmark-dev xvfb xauth x11-utils imagemagick
   # start-up benchmark (bench/startup): the display's damage events
   libx11-dev libxdamage-dev
   # style checks (tools/check_style.sh): clang-format and qmllint

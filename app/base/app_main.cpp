@@ -20,6 +20,7 @@
 
 #include <engine/engine.h>
 #include <firebase/firebase_app.h>
+#include <plugins/audio_player.h>
 #include <plugins/preferences.h>
 #include <toolkit/localization.h>
 #include <toolkit/persisted_state.h>
@@ -113,9 +114,12 @@ QStringList registerGuarded(const std::vector<PlatformImplementation> &impls)
     return lines;
 }
 
-void registerPlatformImplementations(engine::Engine *)
+void registerPlatformImplementations(engine::Engine *engine)
 {
     registerGuarded(platformImplementations());
+    // The poem player reaches the audio plug-in over the engine's channels.
+    if (engine)
+        plugins::AudioChannel::setDefaultChannel(plugins::makeEngineAudioChannel(engine));
 }
 
 bool handleEscape()

@@ -9,6 +9,7 @@
 #include "dictionnaries/korsel_telvar/selmir_bloc/selmir_word_bloc.h"
 #include "dictionnaries/korsel_telvar/word_list_bridge.h"
 #include "dictionnaries/proverbs_telvar/bloc/proverb_bloc_bridge.h"
+#include "poems/bloc/poem_bloc_bridge.h"
 
 #include <QQmlEngine>
 
@@ -80,6 +81,8 @@ void installProviders(Providers &providers)
         [] { return std::make_unique<FerholdBlocBridge>(std::make_unique<FerholdBloc>()); });
     providers.add(QStringLiteral("ProverbBloc"),
         [] { return std::make_unique<ProverbBlocBridge>(std::make_unique<ProverbBloc>()); });
+    providers.add(QStringLiteral("PoemBloc"),
+        [] { return std::make_unique<PoemBlocBridge>(std::make_unique<PoemBloc>()); });
 }
 
 } // namespace norvind::app

@@ -315,6 +315,17 @@ QCoro::Task<bool> FirestoreRepository::reportUser(QString email)
     co_return co_await reporting;
 }
 
+QCoro::Task<bool> FirestoreRepository::reportPoem(QString poemId, QString title)
+{
+    DocumentData data {
+        { QStringLiteral("poemId"), poemId },
+        { QStringLiteral("title"), title },
+        { QStringLiteral("reporterEmail"), emailOrPlaceholder() },
+    };
+    auto reporting = addReport(QStringLiteral("reports/poems/reports"), std::move(data));
+    co_return co_await reporting;
+}
+
 QCoro::Task<bool> FirestoreRepository::setNewClean(QString russian, QString chechen)
 {
     DocumentData data {

@@ -42,6 +42,9 @@ public:
     QCoro::Task<> setReportCommentOrQuestion(QString content, QString language, QString postId);
     // True once the report is written.
     QCoro::Task<bool> reportUser(QString email);
+    // A poem report (poem id, title, the reporter's address); true only once it is written. A
+    // refusal or failure shows the same error snack bars as the other reports.
+    QCoro::Task<bool> reportPoem(QString poemId, QString title);
 
     // Cleanings and poem moderation: awaited; true when the write succeeded.
     QCoro::Task<bool> setNewClean(QString russian, QString chechen);

@@ -37,6 +37,8 @@ QVector<toolkit::Route> appRoutes()
         Route { QStringLiteral("/expressions"),
             page("Norvind/Dictionary/ferhold_telvar/screens/FerholdPage.qml"), Transition::SlideFromLeft,
             true, {} },
+        Route { QStringLiteral("/poems"), page("Norvind/Poems/poems_cards_screen/Poems.qml"),
+            Transition::Default, false, {} },
         Route { QStringLiteral("/cleanings"), page("Norvind/Cleaning/Cleaning.qml"), Transition::Default,
             false, {} },
         Route { QStringLiteral("/adminpanel"), page("Norvind/AdminPanel/AdminPanel.qml"), Transition::Default,

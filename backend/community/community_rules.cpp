@@ -202,6 +202,17 @@ bool userReportRule(const AccessRequest &r)
         && isNonEmptyText(field(r.data, "userEmail"));
 }
 
+// A poem report: the reported poem and the signed-in reporter; only administrators read them.
+bool poemReportRule(const AccessRequest &r)
+{
+    if (r.kind == Kind::Get || r.kind == Kind::List)
+        return isAdmin(r);
+    const auto &d = r.data;
+    return r.kind == Kind::Create && signedIn(r) && onlyKeys(d, { "poemId", "title", "reporterEmail" })
+        && isNonEmptyText(field(d, "poemId")) && isText(field(d, "title"))
+        && isCallerEmail(r, field(d, "reporterEmail"));
+}
+
 bool poemRule(const AccessRequest &r)
 {
     const auto &d = r.data;
@@ -324,6 +335,8 @@ bool communityAccessRule(const AccessRequest &r)
             return forumReportRule(r);
         if (s.at(1) == QLatin1String("users"))
             return userReportRule(r);
+        if (s.at(1) == QLatin1String("poems"))
+            return poemReportRule(r);
         return false;
     }
     if (s.first() == QLatin1String("poems") && n <= 2)

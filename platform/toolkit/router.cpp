@@ -69,12 +69,25 @@ Router::Router(QVector<Route> routes, const QString &initialLocation, QUrl error
 
 PageEntry Router::makeEntry(const QString &location)
 {
-    return PageEntry { nextId_++, matchLocation(routes_, location) };
+    PageEntry entry;
+    entry.id = nextId_++;
+    entry.match = matchLocation(routes_, location);
+    return entry;
 }
 
 void Router::push(const QString &location)
 {
     stack_.push_back(makeEntry(location));
+    Q_EMIT pushed(stack_.back().id);
+    Q_EMIT stackChanged();
+}
+
+void Router::pushPage(const QUrl &component, const QVariantMap &properties)
+{
+    PageEntry entry = makeEntry(location());
+    entry.directPage = component;
+    entry.directProperties = properties;
+    stack_.push_back(std::move(entry));
     Q_EMIT pushed(stack_.back().id);
     Q_EMIT stackChanged();
 }
@@ -117,6 +130,12 @@ QVariantMap Router::pageDescription(int entryId) const
         QVariantMap d;
         d.insert(QStringLiteral("id"), e.id);
         d.insert(QStringLiteral("location"), e.match.location);
+        if (!e.directPage.isEmpty()) {
+            d.insert(QStringLiteral("component"), e.directPage);
+            d.insert(QStringLiteral("properties"), e.directProperties);
+            d.insert(QStringLiteral("transition"), transitionName(Transition::Default));
+            return d;
+        }
         if (!e.match.ok()) {
             d.insert(QStringLiteral("component"), errorPage_);
             d.insert(

@@ -34,10 +34,12 @@ struct RouteMatch {
 // Ordered matching of a location against patterns; the first whole match wins.
 RouteMatch matchLocation(const QVector<Route> &routes, const QString &location);
 
-// One page on the navigator's stack.
+// One page on the navigator's stack: a match of the route table, or a page pushed directly.
 struct PageEntry {
     int id = 0;
     RouteMatch match;
+    QUrl directPage; // set for a page pushed without a route
+    QVariantMap directProperties;
 };
 
 class Router : public QObject {
@@ -53,6 +55,9 @@ public:
     QString location() const { return stack_.isEmpty() ? QString() : stack_.back().match.location; }
 
     Q_INVOKABLE void push(const QString &location);
+    // Pushes a page that is not in the route table (its component and properties) over the current
+    // location; it pops like any page.
+    Q_INVOKABLE void pushPage(const QUrl &component, const QVariantMap &properties = {});
     Q_INVOKABLE void replace(const QString &location); // replaces the top page
     Q_INVOKABLE void go(const QString &location); // replaces the whole stack
     Q_INVOKABLE bool canPop() const { return stack_.size() > 1; }

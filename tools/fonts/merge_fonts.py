@@ -17,6 +17,7 @@ FAMILIES = {
     "cormorant": ("Cormorant", [400, 600, 700]),
     "nunito": ("Nunito", [400, 700]),
     "montserrat": ("Montserrat", [400, 600]),
+    "marmelad": ("Marmelad", [400]),
 }
 SUBSETS = ["latin", "latin-ext", "cyrillic", "cyrillic-ext"]
 

@@ -5,6 +5,7 @@
 #include "base/providers.h"
 #include "bottom_navigation/bloc/tab/tab_bloc.h"
 #include "core/theme/theme.h"
+#include "poems/bloc/poem_bloc_bridge.h"
 #include "routes/app_router.h"
 #include "utils/globals.h"
 #include "utils/utils.h"
@@ -42,6 +43,21 @@ QQuickItem *findItem(QQuickItem *root, const QString &name)
         return root;
     for (QQuickItem *child : root->childItems())
         if (QQuickItem *found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
+// The first object so named among the children of the visual tree's items and of their owners (a
+// pop-up's item is owned by the pop-up, which holds what the pop-up made).
+QObject *findObject(QQuickItem *root, const QString &name)
+{
+    if (QObject *found = root->findChild<QObject *>(name))
+        return found;
+    if (root->parent() && root->parent() != root->parentItem())
+        if (QObject *found = root->parent()->findChild<QObject *>(name))
+            return found;
+    for (QQuickItem *child : root->childItems())
+        if (QObject *found = findObject(child, name))
             return found;
     return nullptr;
 }
@@ -101,6 +117,60 @@ QCoro::Task<bool> seed(QString file)
     co_return true;
 }
 
+// A few poems in the poem list holder, as if read from the store (the screenshot has no signed-in
+// user to read them).
+void fillSamplePoems()
+{
+    auto *holder = app::Providers::instance().lookup<app::PoemBlocBridge>(QStringLiteral("PoemBloc"));
+    if (!holder)
+        return;
+    const firebase::CollectionReference poems
+        = firebase::FirebaseFirestore::instance().collection(QStringLiteral("poems"));
+    struct Sample {
+        const char *title, *author, *publisher, *content, *social;
+        qint64 likes;
+        bool liked, audio;
+    };
+    const Sample samples[] = {
+        { "Нохчийн мотт", "Хава Мусаева", "Зарема",
+            "Хьо ю сан дегаран мотт,\\nХьо ю сан нанас белла мотт.\\n"
+            "Лаьмнашна тӀехула кхевдина\\nСерла малх санна, хьо ю.",
+            "https://example.org/zarema", 12, true, true },
+        { "Даймохк", "Адам Тагиров", "Ибрахьим", "Даймахках дош ала хьовсий,\\nДог дика делахь, хьо хьаьвди.",
+            nullptr, 5, false, false },
+        { "Бос", "Лейла Хасанова", "", "Бос боцу дуьне\\nДуьне ма дац.", nullptr, 0, false, true },
+    };
+    app::PoemSuccess state;
+    int i = 0;
+    for (const Sample &s : samples) {
+        auto p = std::make_shared<app::Poem>();
+        p->title = QString::fromUtf8(s.title);
+        p->author = QString::fromUtf8(s.author);
+        p->publisherName = QString::fromUtf8(s.publisher);
+        p->content = QString::fromUtf8(s.content);
+        if (s.social)
+            p->socialLink = QString::fromUtf8(s.social);
+        if (s.audio)
+            p->mediaLink = QStringLiteral("https://example.org/reading.mp3");
+        p->likes = s.likes;
+        p->haveILikedThisPoem = s.liked;
+        p->date = QDateTime::currentDateTime().addDays(-i);
+        p->documentReference = poems.doc(QStringLiteral("sample%1").arg(i++));
+        state.poems.append(p);
+    }
+    state.hasMore = false;
+    holder->bloc()->emit(state);
+}
+
+void showSamplePoems()
+{
+    try {
+        fillSamplePoems();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "No sample poems: %s\n", e.what());
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -149,6 +219,11 @@ int main(int argc, char **argv)
         QStringLiteral("Start signed in as this e-mail address (a Google account of the test-mode "
                        "identity service)"),
         QStringLiteral("email"));
+    QCommandLineOption samplePoemsOpt(
+        QStringLiteral("sample-poems"), QStringLiteral("Fill the poem list with a few sample poems"));
+    QCommandLineOption chooseFileOpt(QStringLiteral("choose-file"),
+        QStringLiteral("After the taps, hand the file to the chooseFile method of the object so named"),
+        QStringLiteral("name:path"));
     QCommandLineOption pressOpt(QStringLiteral("press"),
         QStringLiteral("After the taps, press (and hold) the first item with this object name"),
         QStringLiteral("name"));
@@ -163,7 +238,8 @@ int main(int argc, char **argv)
         QStringLiteral("Look as a signed-in administrator: the session is an administrator's and the "
                        "test-mode store lets the tool read everything"));
     parser.addOptions({ themeOpt, sizeOpt, waitOpt, localeOpt, dataOpt, snackOpt, removalOpt, tapOpt,
-        favouriteOpt, clipboardOpt, tabOpt, pressOpt, userOpt, seedOpt, adminOpt, profileOpt });
+        favouriteOpt, clipboardOpt, tabOpt, pressOpt, userOpt, seedOpt, adminOpt, profileOpt, samplePoemsOpt,
+        chooseFileOpt });
     parser.process(app);
     const QStringList pos = parser.positionalArguments();
     if (pos.size() != 2) {
@@ -171,7 +247,7 @@ int main(int argc, char **argv)
             "usage: screenshot <route> <output.png> [--theme n] [--size WxH] [--wait ms] [--locale code] "
             "[--snack kind:text] [--removal-dialog] [--favourite type:id]... [--clipboard text] [--tab n] "
             "[--tap name[@f]]... [--press name[@f]] [--user email] [--seed file] [--as-admin] "
-            "[--profile name|email]\n");
+            "[--profile name|email] [--sample-poems] [--choose-file name:path]\n");
         return 2;
     }
     const QStringList wh = parser.value(sizeOpt).split(QLatin1Char('x'));
@@ -245,6 +321,8 @@ int main(int argc, char **argv)
         for (const QString &f : parser->values(QStringLiteral("favourite")))
             app::Globals::userFavourites().addFavourite(
                 f.section(QLatin1Char(':'), 0, 0).toInt(), f.section(QLatin1Char(':'), 1));
+        if (parser->isSet(QStringLiteral("sample-poems")))
+            showSamplePoems();
         if (route != QStringLiteral("/"))
             app::goRouter().go(route);
         if (parser->isSet(QStringLiteral("tab")))
@@ -297,6 +375,18 @@ int main(int argc, char **argv)
         }
         if (!press.isEmpty()) {
             QTimer::singleShot(at, [engine, press] { tap(engine->window(), press, true); });
+            at += 700;
+        }
+        if (parser->isSet(QStringLiteral("choose-file"))) {
+            const QString spec = parser->value(QStringLiteral("choose-file"));
+            QTimer::singleShot(at, [engine, spec] {
+                const QString name = spec.section(QLatin1Char(':'), 0, 0);
+                QObject *target = findObject(engine->window()->contentItem(), name);
+                if (!target
+                    || !QMetaObject::invokeMethod(target, "chooseFile",
+                        Q_ARG(QUrl, QUrl::fromLocalFile(spec.section(QLatin1Char(':'), 1)))))
+                    std::fprintf(stderr, "No object named %s to choose a file\n", qPrintable(name));
+            });
             at += 700;
         }
         QTimer::singleShot(at, [engine, output, code] {

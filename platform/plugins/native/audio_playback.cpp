@@ -1,6 +1,8 @@
-// Audio playback on Qt Multimedia: players by id, each with a local-file or URL source, play from a
-// position, pause, seek, stop, loop or release mode and volume; duration, position, completion and
-// errors go out on the events channel. All players share the process's one audio output device.
+// Audio playback on Qt Multimedia (its FFmpeg backend): players by id, each with a local-file or URL
+// source, play from a position, pause, seek, stop, loop or release mode and volume; duration,
+// position, completion and errors go out on the events channel. A source is answered once it has
+// loaded or failed, so the caller knows whether it can play. All players share the process's one
+// audio output device.
 #include "plugins/native/method_channel.h"
 #include "plugins/native/registrations.h"
 
@@ -9,10 +11,12 @@
 #include <QLibraryInfo>
 #include <QMediaPlayer>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QUrl>
 #include <QVariantMap>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace norvind::plugins::native {
 
@@ -22,12 +26,22 @@ struct Player {
     std::unique_ptr<QAudioOutput> output = std::make_unique<QAudioOutput>();
     std::unique_ptr<QMediaPlayer> media = std::make_unique<QMediaPlayer>();
     bool releaseWhenDone = true; // "release" mode: the source is let go once playback completes
+    std::optional<engine::Reply> pendingLoad; // the source being loaded, answered when it settles
 };
+
+// The backend the players use unless the environment names another: FFmpeg's decodes the common
+// recording formats itself and plays through the system's sound server.
+bool usesGStreamer()
+{
+    return qEnvironmentVariable("QT_MEDIA_BACKEND") == QLatin1String("gstreamer");
+}
 
 // Qt 6.4's GStreamer backend crashes creating a player when GStreamer's playback elements are
 // missing; without them playback is reported unavailable instead.
 bool playbackElementsPresent()
 {
+    if (!usesGStreamer())
+        return true;
 #ifdef Q_OS_LINUX
     static const bool present = [] {
         QStringList folders;
@@ -81,7 +95,8 @@ public:
         if (m == QLatin1String("setSourceUrl")) {
             const QString source = call.argument(QStringLiteral("url")).toString();
             const bool local = call.argument(QStringLiteral("isLocal")).toBool();
-            media->setSource(local ? QUrl::fromLocalFile(source) : QUrl(source));
+            load(*it->second, local ? QUrl::fromLocalFile(source) : QUrl(source), reply);
+            return;
         } else if (m == QLatin1String("resume")) {
             media->play();
         } else if (m == QLatin1String("pause")) {
@@ -112,6 +127,7 @@ public:
             reply.send(successReply(media->position()));
             return;
         } else if (m == QLatin1String("dispose")) {
+            settleLoad(*it->second, errorReply(QStringLiteral("load-failed"), QStringLiteral("disposed")));
             players_.erase(it);
         } else {
             reply.send(unimplementedReply(call));
@@ -121,6 +137,33 @@ public:
     }
 
 private:
+    // Answers once the media has loaded, or with "load-failed" once the player reports an error
+    // (its status alone does not tell a failure apart from a slow load).
+    static void load(Player &player, const QUrl &url, const engine::Reply &reply)
+    {
+        if (player.pendingLoad)
+            player.pendingLoad->send(errorReply(QStringLiteral("load-failed"), QStringLiteral("replaced")));
+        QMediaPlayer *media = player.media.get();
+        const auto status = media->mediaStatus();
+        if (media->source() == url && !url.isEmpty() && status != QMediaPlayer::NoMedia
+            && status != QMediaPlayer::LoadingMedia && status != QMediaPlayer::InvalidMedia
+            && media->error() == QMediaPlayer::NoError) {
+            reply.send(successReply()); // already loaded: setting it again would change nothing
+            return;
+        }
+        player.pendingLoad = reply;
+        media->setSource(url);
+    }
+
+    static void settleLoad(Player &player, const QByteArray &answer)
+    {
+        if (!player.pendingLoad)
+            return;
+        const engine::Reply reply = *player.pendingLoad;
+        player.pendingLoad.reset();
+        reply.send(answer);
+    }
+
     void create(const QString &id)
     {
         if (players_.count(id))
@@ -135,14 +178,22 @@ private:
             [this, id](qint64 ms) { notify(id, QStringLiteral("position"), ms); });
         connect(media, &QMediaPlayer::mediaStatusChanged, this,
             [this, id, raw, media](QMediaPlayer::MediaStatus s) {
+                if (s == QMediaPlayer::LoadedMedia || s == QMediaPlayer::BufferedMedia)
+                    settleLoad(*raw, successReply());
                 if (s != QMediaPlayer::EndOfMedia)
                     return;
                 notify(id, QStringLiteral("completed"), QVariant());
-                if (raw->releaseWhenDone)
+                if (raw->releaseWhenDone) {
+                    // Letting the source go is no news for the application (no position 0 after the end).
+                    const QSignalBlocker quiet(media);
                     media->setSource(QUrl());
+                }
             });
-        connect(
-            media, &QMediaPlayer::errorOccurred, this, [this, id](QMediaPlayer::Error, const QString &text) {
+        connect(media, &QMediaPlayer::errorOccurred, this,
+            [this, id, raw](QMediaPlayer::Error error, const QString &text) {
+                if (error == QMediaPlayer::NoError)
+                    return;
+                settleLoad(*raw, errorReply(QStringLiteral("load-failed"), text));
                 notify(id, QStringLiteral("error"), text);
             });
         players_.emplace(id, std::move(player));
@@ -164,6 +215,8 @@ private:
 
 void registerAudioPlaybackPlugin(engine::PluginRegistrar *registrar)
 {
+    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     QPointer<AudioPlayers> players = new AudioPlayers(registrar->engine());
     setMethodHandler(
         registrar, channel::kAudioPlayback, [players](const MethodCall &call, const engine::Reply &reply) {

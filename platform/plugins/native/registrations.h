@@ -2,6 +2,8 @@
 // and registration function. The identifiers sort in the order the host registers them.
 #pragma once
 
+#include "plugins/audio_player.h"
+
 #include <QString>
 
 namespace norvind::engine {
@@ -26,8 +28,9 @@ inline const QString kUrlLauncher = QStringLiteral("UrlLauncherPlugin");
 
 namespace channel {
 inline const QString kDeepLinks = QStringLiteral("norvind/deep_links");
-inline const QString kAudioPlayback = QStringLiteral("norvind/audio_player");
-inline const QString kAudioEvents = QStringLiteral("norvind/audio_player/events");
+// The application's client names them too.
+inline const QString kAudioPlayback = plugins::kAudioPlayerChannel;
+inline const QString kAudioEvents = plugins::kAudioPlayerEventsChannel;
 inline const QString kDocumentStore = QStringLiteral("norvind/firebase_firestore");
 inline const QString kConnectivity = QStringLiteral("norvind/connectivity");
 inline const QString kConnectivityEvents = QStringLiteral("norvind/connectivity/events");

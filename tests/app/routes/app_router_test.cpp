@@ -55,6 +55,9 @@ private Q_SLOTS:
             << "/poemfullscreen"
             << "qrc:/qt-project.org/imports/Norvind/AdminPanel/AdminPanel.qml"
             << "default";
+        QTest::newRow("poems") << "/poems"
+                               << "qrc:/qt-project.org/imports/Norvind/Poems/poems_cards_screen/Poems.qml"
+                               << "default";
         QTest::newRow("text translator")
             << "/texttranslator"
             << "qrc:/qt-project.org/imports/Norvind/TextTranslator/TextTranslator.qml"

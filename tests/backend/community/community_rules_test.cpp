@@ -213,6 +213,21 @@ private Q_SLOTS:
             wait(s.collection(QStringLiteral("reports/users/reports"))
                      .add({ { QStringLiteral("userEmail"), kAlice } }));
         });
+        const auto poemReport = [](const QString &email) {
+            return QVariantMap { { QStringLiteral("poemId"), QStringLiteral("ok") },
+                { QStringLiteral("title"), QStringLiteral("Title") },
+                { QStringLiteral("reporterEmail"), email } };
+        };
+        addRow("poem report by the caller", "bob", true,
+            [=](S s) { wait(s.collection(QStringLiteral("reports/poems/reports")).add(poemReport(kBob))); });
+        addRow("poem report naming another reporter", "bob", false, [=](S s) {
+            wait(s.collection(QStringLiteral("reports/poems/reports")).add(poemReport(kAlice)));
+        });
+        addRow("poem report signed out", "anonymous", false, [=](S s) {
+            wait(s.collection(QStringLiteral("reports/poems/reports")).add(poemReport(kPlaceholderEmail)));
+        });
+        addRow("poem reports read", "bob", false,
+            [](S s) { wait(s.collection(QStringLiteral("reports/poems/reports")).get()); });
         addRow("poem submitted", "alice", true,
             [](S s) { wait(s.collection(QStringLiteral("poems")).add(poem(kAlice, false))); });
         addRow("poem submitted approved", "alice", false,

@@ -1,4 +1,5 @@
-// Router: ordered matching, path parameters, the error page, and the navigator's stack operations.
+// Router: ordered matching, path parameters, the error page, and the navigator's stack operations,
+// also with a page pushed outside the route table.
 #include <toolkit/router.h>
 
 #include <QSignalSpy>
@@ -87,6 +88,20 @@ private Q_SLOTS:
         router.go(QStringLiteral("/"));
         QCOMPARE(router.depth(), 1);
         QVERIFY(!router.canPop());
+    }
+
+    void pageOutsideTheTablePopsLikeAnyPage()
+    {
+        Router router(table(), QStringLiteral("/forum"), QUrl());
+        const QUrl page(QStringLiteral("qrc:/full.qml"));
+        router.pushPage(page, { { QStringLiteral("startIndex"), 2 } });
+        QCOMPARE(router.depth(), 2);
+        QCOMPARE(router.location(), QStringLiteral("/forum"));
+        const QVariantMap d = router.pageDescription(router.entryIds().last().toInt());
+        QCOMPARE(d.value("component").toUrl(), page);
+        QCOMPARE(d.value("properties").toMap().value("startIndex").toInt(), 2);
+        QVERIFY(router.pop());
+        QCOMPARE(router.depth(), 1);
     }
 };
 

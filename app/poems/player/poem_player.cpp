@@ -1,0 +1,214 @@
+#include "poems/player/poem_player.h"
+
+#include "poems/poem_texts.h"
+#include "utils/utils.h"
+
+#include <QFile>
+#include <QPointer>
+#include <cmath>
+
+namespace norvind::app {
+
+PoemPlayer::PoemPlayer(QObject *parent)
+    : PoemPlayer(plugins::AudioChannel::defaultChannel(), RecordingCache::defaultFolder(), parent)
+{ }
+
+PoemPlayer::PoemPlayer(std::shared_ptr<plugins::AudioChannel> channel, QString cacheFolder, QObject *parent)
+    : QObject(parent)
+    , player_(std::make_unique<plugins::AudioPlayer>(std::move(channel)))
+    , cache_(std::move(cacheFolder))
+{
+    connect(player_.get(), &plugins::AudioPlayer::durationChanged, this, [this](qint64 ms) {
+        duration_ = ms;
+        Q_EMIT changed();
+    });
+    connect(player_.get(), &plugins::AudioPlayer::positionChanged, this, [this](qint64 ms) {
+        position_ = ms;
+        Q_EMIT changed();
+    });
+    connect(player_.get(), &plugins::AudioPlayer::completed, this, [this] {
+        if (repeat_)
+            return; // looping: playback goes on from the start
+        state_ = PlayerState::Stopped;
+        position_ = duration_;
+        Q_EMIT changed();
+    });
+}
+
+// The plug-in's player goes with this object, which ends the playback of its recording.
+PoemPlayer::~PoemPlayer() = default;
+
+void PoemPlayer::setLink(const QString &link)
+{
+    if (link == link_)
+        return;
+    link_ = link;
+    Q_EMIT linkChanged();
+}
+
+void PoemPlayer::setTitle(const QString &title)
+{
+    if (title == title_)
+        return;
+    title_ = title;
+    Q_EMIT titleChanged();
+}
+
+double PoemPlayer::seekValue() const
+{
+    if (duration_ < 0 || position_ < 1 || position_ >= duration_)
+        return 0;
+    return double(position_) / double(duration_);
+}
+
+QString PoemPlayer::leftText() const
+{
+    if (position_ >= 0)
+        return poem_texts::durationText(position_);
+    return poem_texts::durationText(duration_);
+}
+
+QString PoemPlayer::rightText() const
+{
+    return poem_texts::durationText(duration_);
+}
+
+void PoemPlayer::setForeground(bool foreground)
+{
+    if (foreground == foreground_)
+        return;
+    foreground_ = foreground;
+    Q_EMIT foregroundChanged();
+    // Coming back does not resume: the user presses play again.
+    if (!foreground && state_ == PlayerState::Playing)
+        pause();
+}
+
+void PoemPlayer::setState(PlayerState state)
+{
+    state_ = state;
+    Q_EMIT changed();
+}
+
+void PoemPlayer::play()
+{
+    playTask();
+}
+
+QCoro::Task<> PoemPlayer::playTask()
+{
+    if (starting_ || link_.isEmpty())
+        co_return;
+    starting_ = true;
+    QPointer<PoemPlayer> self = this;
+    auto ensuring = cache_.ensure(link_);
+    const RecordingCache::Outcome outcome = co_await ensuring;
+    if (!self)
+        co_return;
+    bool offlineShown = false;
+    if (outcome.offline) {
+        Utils::showNoInternetConnectionSnackbar();
+        offlineShown = true;
+    }
+    const qint64 start = seekValue() > 0 ? position_ : 0;
+    bool playing = false;
+    if (outcome.cached && QFile::exists(outcome.path)) {
+        try {
+            auto starting = player_->play(outcome.path, true, start);
+            co_await starting;
+            playing = true;
+        } catch (const std::exception &) {
+            // A cache file that cannot be played: the link is tried below.
+        }
+        if (!self)
+            co_return;
+    }
+    if (!playing) {
+        if (deviceIsOffline()) {
+            if (!offlineShown)
+                Utils::showNoInternetConnectionSnackbar();
+        } else {
+            try {
+                auto streaming = player_->play(link_, false, start);
+                co_await streaming;
+                playing = true;
+            } catch (const std::exception &) {
+                // Nothing plays: the player stays as it was.
+            }
+            if (!self)
+                co_return;
+        }
+    }
+    starting_ = false;
+    if (playing)
+        setState(PlayerState::Playing);
+}
+
+void PoemPlayer::pause()
+{
+    pauseTask();
+}
+
+QCoro::Task<> PoemPlayer::pauseTask()
+{
+    QPointer<PoemPlayer> self = this;
+    try {
+        auto pausing = player_->pause();
+        co_await pausing;
+    } catch (const std::exception &) {
+        co_return;
+    }
+    if (self)
+        self->setState(PlayerState::Paused);
+}
+
+void PoemPlayer::stop()
+{
+    stopTask();
+}
+
+QCoro::Task<> PoemPlayer::stopTask()
+{
+    QPointer<PoemPlayer> self = this;
+    try {
+        auto stopping = player_->stop();
+        co_await stopping;
+    } catch (const std::exception &) {
+        co_return;
+    }
+    if (!self)
+        co_return;
+    position_ = 0;
+    setState(PlayerState::Stopped);
+}
+
+void PoemPlayer::toggleRepeat()
+{
+    repeatTask();
+}
+
+QCoro::Task<> PoemPlayer::repeatTask()
+{
+    QPointer<PoemPlayer> self = this;
+    const auto mode
+        = repeat_ ? plugins::AudioPlayer::ReleaseMode::Release : plugins::AudioPlayer::ReleaseMode::Loop;
+    try {
+        auto setting = player_->setReleaseMode(mode);
+        co_await setting;
+    } catch (const std::exception &) {
+        co_return;
+    }
+    if (!self)
+        co_return;
+    repeat_ = !repeat_;
+    Q_EMIT changed();
+}
+
+void PoemPlayer::seekTo(double value)
+{
+    if (duration_ < 0)
+        return;
+    player_->seek(std::llround(value * double(duration_)));
+}
+
+} // namespace norvind::app

@@ -1,0 +1,38 @@
+// The like toggle of the poem cards and of the full screen: the heart and the count change at once;
+// the backend calls (likes counter, then the favourite of type 5) run afterwards, those of one poem
+// one after the other, so a quick like and unlike reach the backend in the order given.
+#pragma once
+
+#include "poems/model/poem.h"
+
+#include <QHash>
+#include <functional>
+#include <memory>
+
+namespace norvind::app {
+
+class PoemLikes {
+public:
+    // One backend step of a like (true) or an unlike (false); the default calls the callables.
+    using Call = std::function<QCoro::Task<>(bool like, QString email, QString poemId)>;
+
+    static PoemLikes &instance();
+    explicit PoemLikes(Call call);
+
+    // Flips the poem's like as the control shows it (isLiked) and returns the new value. The
+    // shown count never goes below 0.
+    bool onLikeButtonTapped(const PoemPtr &poem, bool isLiked);
+
+private:
+    QCoro::Task<> drain(QString poemId);
+
+    struct Pending {
+        bool like;
+        QString email;
+    };
+    Call call_;
+    QHash<QString, QList<Pending>> queues_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+} // namespace norvind::app

@@ -142,8 +142,8 @@ DocumentData commentFields(const QString &content)
     };
 }
 
-// Every document-store error is shown; any other error reaches the caller.
-QCoro::Task<> addReport(QString collection, DocumentData data)
+// Every document-store error is shown; any other error reaches the caller. True when written.
+QCoro::Task<bool> addReport(QString collection, DocumentData data)
 {
     try {
         auto adding = addDocument(collection, std::move(data));
@@ -152,7 +152,9 @@ QCoro::Task<> addReport(QString collection, DocumentData data)
         Utils::showError(e.code() == QLatin1String("permission-denied")
                 ? QStringLiteral("You're not allowed to do this action")
                 : QStringLiteral("An error have occured"));
+        co_return false;
     }
+    co_return true;
 }
 
 } // namespace
@@ -256,12 +258,12 @@ QCoro::Task<> FirestoreRepository::decrementLikesOfQuestion(QString postId)
     co_await updating;
 }
 
-QCoro::Task<> FirestoreRepository::setReportCommentOrQuestion(
-    QString content, QString language, QString postId)
+QCoro::Task<bool> FirestoreRepository::setReportCommentOrQuestion(
+    QString content, QString language, QString postId, QString commentId, QString parentId)
 {
     DocumentData data {
-        { QStringLiteral("commentId"), null() },
-        { QStringLiteral("parentId"), null() },
+        { QStringLiteral("commentId"), textOrNull(commentId) },
+        { QStringLiteral("parentId"), textOrNull(parentId) },
         { QStringLiteral("questionId"), postId },
         { QStringLiteral("language"), language },
         { QStringLiteral("content"), content },
@@ -271,7 +273,7 @@ QCoro::Task<> FirestoreRepository::setReportCommentOrQuestion(
         { QStringLiteral("deviceToken"), deviceToken() },
     };
     auto reporting = addReport(QStringLiteral("reports/forum/reports"), data);
-    co_await reporting;
+    co_return co_await reporting;
 }
 
 QCoro::Task<> FirestoreRepository::reportUser(QString email)

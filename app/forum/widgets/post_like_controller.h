@@ -1,0 +1,41 @@
+// The like control of a post card: its own count (taken from the post once), the device's memory
+// of the like under "liked_" + post id, and the server's count moved by one per tap.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+#include <qcoro/qcorotask.h>
+
+namespace norvind::app {
+
+class PostLikeController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool liked READ liked NOTIFY changed)
+    Q_PROPERTY(qint64 likeCount READ likeCount NOTIFY changed)
+public:
+    explicit PostLikeController(QObject *parent = nullptr);
+
+    // The post's id and its count when the control is made; reads the stored like.
+    Q_INVOKABLE void start(const QString &postId, qint64 likes);
+    bool liked() const { return liked_; }
+    qint64 likeCount() const { return likeCount_; }
+
+    // Flips the like: the count moves by one (never below 0), the flag is stored, and the server's
+    // count is raised or lowered (not awaited; a refusal changes nothing here).
+    Q_INVOKABLE void toggleLikePost();
+    // The server write of the last toggle, for tests.
+    QCoro::Task<> lastWrite();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QString postId_;
+    bool liked_ = false;
+    qint64 likeCount_ = 0;
+    std::optional<QCoro::Task<>> write_;
+};
+
+} // namespace norvind::app

@@ -14,6 +14,17 @@ Page {
     readonly property color primary: Theme.primary
     readonly property color pageBackground: Theme.background
     background: Rectangle { color: screen.pageBackground }
+    // The four pages in rail order (replaceable in tests); an empty address shows an empty page.
+    property var pageSources: TabBloc.pages
+    // The page shown, the newest while a change cross-fades.
+    readonly property Item currentPage: pagesArea.currentItem
+
+    function pageAt(i: int): var {
+        const source = screen.pageSources[i];
+        return source && String(source) !== "" ? source : emptyPage;
+    }
+
+    Component { id: emptyPage; Item {} }
 
     readonly property var destinations: [
         { icon: "assets/images/navigation_icon/svg/home.svg", width: 26, label: "Home" },
@@ -103,29 +114,24 @@ Page {
             color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.1)
         }
 
-        // Each page is made at its first selection and kept; the change cross-fades over 300 ms.
-        Item {
+        // The selected destination's page is made anew at each selection, so it reads its data
+        // again; the new page cross-fades in over 300 ms and the old one is destroyed after it.
+        StackView {
             id: pagesArea
             objectName: "pagesArea"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Repeater {
-                model: TabBloc.pages
-                delegate: Loader {
-                    id: pageLoader
-                    required property int index
-                    required property url modelData
-                    property bool made: false
-                    readonly property bool current: TabBloc.index === index
-                    onCurrentChanged: if (current) made = true
-                    Component.onCompleted: if (current) made = true
-                    anchors.fill: parent
-                    active: made && String(modelData) !== ""
-                    source: modelData
-                    opacity: current ? 1 : 0
-                    visible: opacity > 0
-                    Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
-                }
+            clip: true
+            focus: true
+            readonly property int selected: TabBloc.index
+            onSelectedChanged: replace(null, screen.pageAt(selected))
+            Component.onCompleted: push(screen.pageAt(selected), {}, StackView.Immediate)
+
+            replaceEnter: Transition {
+                NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 300; easing.type: Easing.InOutQuad }
+            }
+            replaceExit: Transition {
+                NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 300; easing.type: Easing.InOutQuad }
             }
         }
     }

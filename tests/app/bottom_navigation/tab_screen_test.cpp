@@ -1,13 +1,30 @@
 // The tab shell offscreen: the rail's four destinations and labels, selection through the app-wide
-// holder, and the forum badge that follows the flag and hides on the selected forum icon.
+// holder, the forum badge that follows the flag and hides on the selected forum icon, and pages made
+// anew at each selection.
 #include "../authentication/shell_qml.h"
 
+#include <QPointer>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace norvind;
 using testing::findNamed;
+
+// The data a probe page reads when it is made.
+class ProbeData : public QObject {
+    Q_OBJECT
+public:
+    QString value = QStringLiteral("first");
+    int reads = 0;
+    Q_INVOKABLE QString read()
+    {
+        ++reads;
+        return value;
+    }
+};
 
 class TabScreenTest : public QObject {
     Q_OBJECT
@@ -72,6 +89,58 @@ private Q_SLOTS:
         // Cleared by the forum screen, not by the choice of the destination.
         app::Globals::instance().setShowBadge(false);
         QVERIFY(!badge()->property("visible").toBool());
+        tab->setTab(0);
+    }
+
+    void reselectedPageReadsItsDataAgain()
+    {
+        QTemporaryDir dir;
+        QFile probe(dir.filePath("ProbePage.qml"));
+        QVERIFY(probe.open(QIODevice::WriteOnly));
+        probe.write("import QtQuick\nText { objectName: \"probePage\"; text: probeData.read() }\n");
+        probe.close();
+        ProbeData data;
+        QQmlContext context(engine.rootContext());
+        context.setContextProperty("probeData", &data);
+        const QUrl page = QUrl::fromLocalFile(probe.fileName());
+
+        QQmlComponent c(&engine, QUrl("qrc:/qt-project.org/imports/Norvind/BottomNavigation/TabScreen.qml"));
+        std::unique_ptr<QObject> shell(c.createWithInitialProperties(
+            { { "pageSources", QVariantList { page, page, QUrl(), page } } }, &context));
+        QVERIFY2(shell, qPrintable(c.errorString()));
+        qobject_cast<QQuickItem *>(shell.get())->setParentItem(window.contentItem());
+        QPointer<QQuickItem> first = shell->property("currentPage").value<QQuickItem *>();
+        QVERIFY(first);
+        QCOMPARE(first->property("text").toString(), QString("first"));
+
+        data.value = "second";
+        tab->setTab(3);
+        QPointer<QQuickItem> settings = shell->property("currentPage").value<QQuickItem *>();
+        QVERIFY(settings && settings != first);
+        QCOMPARE(settings->property("text").toString(), QString("second"));
+        // The old page fades out beside the new one, then goes.
+        QVERIFY(first);
+        QTRY_VERIFY(!first);
+        QCOMPARE(settings->opacity(), 1.0);
+
+        // Back to the first destination: a new page that reads the data again.
+        data.value = "third";
+        tab->setTab(0);
+        QPointer<QQuickItem> again = shell->property("currentPage").value<QQuickItem *>();
+        QVERIFY(again && again != settings);
+        QCOMPARE(again->property("text").toString(), QString("third"));
+        QCOMPARE(data.reads, 3);
+        QTRY_VERIFY(!settings);
+
+        // The same destination again makes nothing new.
+        tab->setTab(0);
+        QCOMPARE(shell->property("currentPage").value<QQuickItem *>(), again.data());
+        QCOMPARE(data.reads, 3);
+
+        // A destination without a screen shows an empty page.
+        tab->setTab(2);
+        QVERIFY(shell->property("currentPage").value<QQuickItem *>());
+        QCOMPARE(data.reads, 3);
         tab->setTab(0);
     }
 };

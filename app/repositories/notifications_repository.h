@@ -1,0 +1,26 @@
+// Notification permission and the app-wide queue of topic requests over the messaging service.
+#pragma once
+
+#include <firebase/messaging.h>
+
+#include <qcoro/qcorotask.h>
+
+namespace norvind::app {
+
+class NotificationApi {
+public:
+    // Asks the messaging service for permission; true only when it answers "authorised" (a
+    // provisional or refused answer gives false). A failure of the service reaches the caller.
+    static QCoro::Task<bool> requestNotificationsPermission();
+    // True only when the service's current settings say "authorised"; failures reach the caller.
+    static QCoro::Task<bool> areNotificationsEnabled();
+
+    // The default app's messaging service; throws firebase::FirebaseException "unavailable" while
+    // there is none.
+    static firebase::FirebaseMessaging &messaging();
+    // Every topic request of the application goes through this one queue (the settings switches,
+    // the forum bell), so a later choice never overtakes an earlier one.
+    static firebase::TopicRequestQueue &topics();
+};
+
+} // namespace norvind::app

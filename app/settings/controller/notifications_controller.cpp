@@ -1,0 +1,115 @@
+#include "settings/controller/notifications_controller.h"
+
+#include "base/locator.h"
+#include "repositories/notifications_repository.h"
+#include "utils/globals.h"
+#include "utils/utils.h"
+
+#include <plugins/preferences.h>
+#include <toolkit/localization.h>
+
+#include <QLoggingCategory>
+
+namespace norvind::app {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcNotifications, "norvind.app.notifications")
+
+// One daily family: the default topic (Chechen, Russian and any other language) and its English
+// and French variants. Only the wanted one for the language stays subscribed.
+void switchDailyTopics(const QString &topic, bool value, const QString &language)
+{
+    const QString en = topic + QStringLiteral("En");
+    const QString fr = topic + QStringLiteral("Fr");
+    firebase::TopicRequestQueue &topics = NotificationApi::topics();
+    if (!value) {
+        topics.unsubscribe(topic);
+        topics.unsubscribe(en);
+        topics.unsubscribe(fr);
+    } else if (language == QLatin1String("fr")) {
+        topics.unsubscribe(topic);
+        topics.unsubscribe(en);
+        topics.subscribe(fr);
+    } else if (language == QLatin1String("en")) {
+        topics.unsubscribe(topic);
+        topics.unsubscribe(fr);
+        topics.subscribe(en);
+    } else {
+        topics.unsubscribe(en);
+        topics.unsubscribe(fr);
+        topics.subscribe(topic);
+    }
+}
+
+void store(const QString &key, bool value)
+{
+    locator.get<plugins::PreferenceStore>()->setBool(key, value);
+}
+
+} // namespace
+
+void setDailyExpression(bool value)
+{
+    store(QStringLiteral("dailyAlar"), value);
+    switchDailyTopics(QStringLiteral("dailyAlar"), value, Globals::getLocale());
+}
+
+void setDailyKic(bool value)
+{
+    store(QStringLiteral("dailyKic"), value);
+    switchDailyTopics(QStringLiteral("dailyKic"), value, Globals::getLocale());
+}
+
+void setNewPoemSubscription(bool value)
+{
+    store(QStringLiteral("newPoemSub"), value);
+    const QString topic = QStringLiteral("newPoemAddedNotification");
+    if (value)
+        NotificationApi::topics().subscribe(topic);
+    else
+        NotificationApi::topics().unsubscribe(topic);
+}
+
+void refreshDailyExpression(bool value, const QString &languageCode)
+{
+    switchDailyTopics(QStringLiteral("dailyAlar"), value, languageCode);
+}
+
+void refreshDailyKic(bool value, const QString &languageCode)
+{
+    switchDailyTopics(QStringLiteral("dailyKic"), value, languageCode);
+}
+
+QCoro::Task<bool> requestPermission(bool value, int code)
+{
+    try {
+        QCoro::Task<bool> checking = NotificationApi::areNotificationsEnabled();
+        if (!co_await checking) {
+            QCoro::Task<bool> asking = NotificationApi::requestNotificationsPermission();
+            if (!co_await asking) {
+                Utils::showError(toolkit::tr(QStringLiteral("notificationsAccesDeniedGoToSettingAndChange")));
+                co_return false;
+            }
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcNotifications).noquote() << "The notification settings could not be read:" << e.what();
+        Utils::showError(toolkit::tr(QStringLiteral("notificationsUnavailable")));
+        co_return false;
+    }
+    switch (code) {
+    case proverbOfDay:
+        setDailyKic(value);
+        co_return true;
+    case expressionOfDay:
+        setDailyExpression(value);
+        co_return true;
+    case newPoem:
+        setNewPoemSubscription(value);
+        co_return true;
+    default:
+        co_return false;
+    }
+}
+
+} // namespace norvind::app

@@ -1,17 +1,24 @@
 // Renders one route of the application offscreen to a PNG, so a screen can be looked at without a
 // desktop. It starts the application as the program does (on test-mode user folders, so nothing of
-// the user's own settings changes), goes to the route, taps the items asked for, and grabs the window.
+// the user's own settings changes), optionally acts as a signed-in user and writes seed documents,
+// goes to the route, taps the items asked for, and grabs the window.
 #include "base/app_main.h"
 #include "base/providers.h"
 #include "core/theme/theme.h"
 #include "routes/app_router.h"
+#include "utils/globals.h"
 #include "utils/utils.h"
 
 #include <engine/engine.h>
+#include <firebase/firestore.h>
+#include <firebase/identity.h>
 #include <toolkit/localization.h>
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -36,9 +43,76 @@ QQuickItem *findItem(QQuickItem *root, const QString &name)
     return nullptr;
 }
 
+// The signed-in user the screenshot is taken for: the session's user and the caller the embedded
+// services see.
+class ScreenshotIdentity : public firebase::IdentityProvider {
+public:
+    std::optional<firebase::CallerIdentity> caller;
+    std::optional<firebase::CallerIdentity> currentCaller() const override { return caller; }
+};
+
+// "address" or "address,admin".
+void actAs(ScreenshotIdentity &identity, const QString &spec)
+{
+    const QString email = spec.section(QLatin1Char(','), 0, 0);
+    const bool admin = spec.section(QLatin1Char(','), 1) == QLatin1String("admin");
+    firebase::CallerIdentity c;
+    c.uid = QStringLiteral("screenshot-") + email;
+    c.email = email;
+    c.emailVerified = true;
+    c.displayName = email.section(QLatin1Char('@'), 0, 0);
+    if (admin)
+        c.claims.insert(QStringLiteral("role"), QStringLiteral("admin"));
+    identity.caller = c;
+    firebase::setIdentityProvider(&identity);
+    app::session().signedInUser = app::SessionUser { c.uid, email, c.displayName, QString() };
+    app::session().isAdmin = admin;
+}
+
+// A seed value: JSON as it stands (whole numbers as integers), {"$minutesAgo": n} as a time stamp.
+QVariant seedValue(const QJsonValue &value)
+{
+    if (value.isObject() && value.toObject().contains(QStringLiteral("$minutesAgo")))
+        return QDateTime::currentDateTimeUtc().addSecs(
+            -60 * value.toObject().value("$minutesAgo").toInteger());
+    if (value.isDouble() && value.toDouble() == double(value.toInteger()))
+        return qint64(value.toInteger());
+    if (value.isNull())
+        return QVariant::fromValue(nullptr);
+    if (value.isObject()) {
+        QVariantMap map;
+        const QJsonObject o = value.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it)
+            map.insert(it.key(), seedValue(it.value()));
+        return map;
+    }
+    return value.toVariant();
+}
+
+// Writes every document of the file ({"collection/doc/...": {fields}}) with backend rights.
+QCoro::Task<bool> seed(QString file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "Cannot read the seed file %s\n", qPrintable(file));
+        co_return false;
+    }
+    const QJsonObject documents = QJsonDocument::fromJson(f.readAll()).object();
+    const firebase::FirebaseFirestore store = firebase::FirebaseFirestore::instance().admin();
+    for (auto it = documents.begin(); it != documents.end(); ++it) {
+        QVariantMap fields;
+        const QJsonObject o = it.value().toObject();
+        for (auto field = o.begin(); field != o.end(); ++field)
+            fields.insert(field.key(), seedValue(field.value()));
+        auto writing = store.doc(it.key()).set(fields);
+        co_await writing;
+    }
+    co_return true;
+}
+
 // "name" or "name@f": a press at the item's horizontal centre, f of its height down (default 0.5),
-// released unless `hold`.
-void tap(QQuickWindow *window, const QString &spec, bool hold)
+// released unless `hold`; with the secondary button when `secondary`.
+void tap(QQuickWindow *window, const QString &spec, bool hold, bool secondary = false)
 {
     const QString name = spec.section(QLatin1Char('@'), 0, 0);
     const double f = spec.contains(QLatin1Char('@')) ? spec.section(QLatin1Char('@'), 1).toDouble() : 0.5;
@@ -50,12 +124,13 @@ void tap(QQuickWindow *window, const QString &spec, bool hold)
     const QPointF p = item->mapToScene(QPointF(item->width() / 2, item->height() * f));
     const QPointF g = window->mapToGlobal(p);
     // Through the window system, as a real click arrives.
+    const Qt::MouseButton button = secondary ? Qt::RightButton : Qt::LeftButton;
     QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::SynchronousDelivery>(
-        window, p, g, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
+        window, p, g, button, button, QEvent::MouseButtonPress);
     if (hold)
         return;
     QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::SynchronousDelivery>(
-        window, p, g, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+        window, p, g, Qt::NoButton, button, QEvent::MouseButtonRelease);
 }
 
 } // namespace
@@ -97,14 +172,26 @@ int main(int argc, char **argv)
     QCommandLineOption pressOpt(QStringLiteral("press"),
         QStringLiteral("After the taps, press (and hold) the first item with this object name"),
         QStringLiteral("name"));
-    parser.addOptions(
-        { themeOpt, sizeOpt, waitOpt, localeOpt, dataOpt, snackOpt, removalOpt, tapOpt, pressOpt });
+    QCommandLineOption rightTapOpt(QStringLiteral("right-tap"),
+        QStringLiteral(
+            "After the taps, click the first item with this object name with the secondary button"),
+        QStringLiteral("name"));
+    QCommandLineOption userOpt(QStringLiteral("user"),
+        QStringLiteral("Act as this signed-in user (an address; \"address,admin\" for an administrator)"),
+        QStringLiteral("address"));
+    QCommandLineOption seedOpt(QStringLiteral("seed"),
+        QStringLiteral("Write the documents of a JSON file ({\"path\": {fields}}) before going to the "
+                       "route; {\"$minutesAgo\": n} is a time stamp"),
+        QStringLiteral("file"));
+    parser.addOptions({ themeOpt, sizeOpt, waitOpt, localeOpt, dataOpt, snackOpt, removalOpt, tapOpt,
+        pressOpt, rightTapOpt, userOpt, seedOpt });
     parser.process(app);
     const QStringList pos = parser.positionalArguments();
     if (pos.size() != 2) {
         std::fprintf(stderr,
             "usage: screenshot <route> <output.png> [--theme n] [--size WxH] [--wait ms] [--locale code] "
-            "[--snack kind:text] [--removal-dialog] [--tap name[@f]]... [--press name[@f]]\n");
+            "[--snack kind:text] [--removal-dialog] [--tap name[@f]]... [--press name[@f]] "
+            "[--right-tap name[@f]] [--user address[,admin]] [--seed file.json]\n");
         return 2;
     }
     const QStringList wh = parser.value(sizeOpt).split(QLatin1Char('x'));
@@ -121,9 +208,10 @@ int main(int argc, char **argv)
         return 1;
     }
     int code = 0;
-    [](engine::Engine *engine, QCommandLineParser *parser, QCommandLineOption theme,
-        QCommandLineOption locale, QCommandLineOption wait, QString route, QString output,
-        int *code) -> QCoro::Task<> {
+    ScreenshotIdentity identity;
+    [](ScreenshotIdentity *identity, engine::Engine *engine, QCommandLineParser *parser,
+        QCommandLineOption theme, QCommandLineOption locale, QCommandLineOption wait, QString route,
+        QString output, int *code) -> QCoro::Task<> {
         try {
             QCoro::Task<> running = app::appMain(engine);
             co_await running;
@@ -143,6 +231,22 @@ int main(int argc, char **argv)
             *code = 1;
             QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
             co_return;
+        }
+        if (parser->isSet(QStringLiteral("user")))
+            actAs(*identity, parser->value(QStringLiteral("user")));
+        if (parser->isSet(QStringLiteral("seed"))) {
+            bool seeded = false;
+            try {
+                auto seeding = seed(parser->value(QStringLiteral("seed")));
+                seeded = co_await seeding;
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "Seeding failed: %s\n", e.what());
+            }
+            if (!seeded) {
+                *code = 1;
+                QCoreApplication::quit();
+                co_return;
+            }
         }
         if (route != QStringLiteral("/"))
             app::goRouter().go(route);
@@ -176,6 +280,11 @@ int main(int argc, char **argv)
             QTimer::singleShot(at, [engine, t] { tap(engine->window(), t, false); });
             at += 700;
         }
+        const QString rightTap = parser->value(QStringLiteral("right-tap"));
+        if (!rightTap.isEmpty()) {
+            QTimer::singleShot(at, [engine, rightTap] { tap(engine->window(), rightTap, false, true); });
+            at += 700;
+        }
         if (!press.isEmpty()) {
             QTimer::singleShot(at, [engine, press] { tap(engine->window(), press, true); });
             at += 700;
@@ -190,7 +299,8 @@ int main(int argc, char **argv)
             }
             QCoreApplication::quit();
         });
-    }(&engine, &parser, themeOpt, localeOpt, waitOpt, pos.at(0), pos.at(1), &code);
+    }(&identity, &engine, &parser, themeOpt, localeOpt, waitOpt, pos.at(0), pos.at(1), &code);
     const int rc = app.exec();
+    firebase::setIdentityProvider(nullptr);
     return code ? code : rc;
 }

@@ -1,6 +1,10 @@
 #include "forum/screens/forum_screen_controller.h"
 
+#include "forum/forum_logging.h"
+#include "forum/model/ownership.h"
+#include "forum/model/post.h"
 #include "repositories/cloud_functions_repository.h"
+#include "repositories/firestore_repository.h"
 #include "utils/globals.h"
 #include "utils/utils.h"
 
@@ -10,6 +14,21 @@
 #include <QPointer>
 
 namespace norvind::app {
+
+namespace {
+
+void logUnreadable(const firebase::DocumentSnapshot &snapshot, const std::exception &e)
+{
+    qCWarning(lcForum).noquote() << "Left out the unreadable post" << snapshot.path() << e.what();
+}
+
+QString signedInEmail()
+{
+    const auto &user = session().signedInUser;
+    return user ? user->email : QString();
+}
+
+} // namespace
 
 ForumScreenController::ForumScreenController(QObject *parent)
     : QObject(parent)
@@ -122,6 +141,47 @@ QCoro::Task<> ForumScreenController::deletePostsTask(QStringList ids)
     Utils::showError(toolkit::tr(QStringLiteral("postsNotDeleted"))
                          .replace(QStringLiteral("{failed}"), QString::number(ids.size() - deleted.size()))
                          .replace(QStringLiteral("{total}"), QString::number(ids.size())));
+}
+
+bool ForumScreenController::canDeletePost(const QString &authorEmail)
+{
+    return canDeleteContent(session().isAdmin, signedInEmail(), authorEmail);
+}
+
+void ForumScreenController::deletePost(const QString &postId)
+{
+    CloudFunctionsRepository::instance().deletePostCall(postId);
+}
+
+void ForumScreenController::reportPost(const QString &content, const QString &language, const QString &postId)
+{
+    reportPostTask(content, language, postId);
+}
+
+QCoro::Task<bool> ForumScreenController::reportPostTask(QString content, QString language, QString postId)
+{
+    auto reporting = FirestoreRepository::instance().setReportCommentOrQuestion(content, language, postId);
+    const bool written = co_await reporting;
+    // A refused report was shown by the repository.
+    if (written)
+        Utils::showSuccess(toolkit::tr(QStringLiteral("reportSent")));
+    co_return written;
+}
+
+std::optional<QVariantMap> ForumScreenController::postRow(const firebase::DocumentSnapshot &snapshot)
+{
+    try {
+        const Post post = Post::fromSnapshot(snapshot);
+        return QVariantMap { { QStringLiteral("id"), post.documentReference.id() },
+            { QStringLiteral("authorName"), post.authorName },
+            { QStringLiteral("authorEmail"), post.authorEmail }, { QStringLiteral("date"), post.date },
+            { QStringLiteral("content"), post.content.value_or(QString()) },
+            { QStringLiteral("nbComments"), post.nbComments }, { QStringLiteral("likes"), post.likes },
+            { QStringLiteral("language"), post.language } };
+    } catch (const std::exception &e) {
+        logUnreadable(snapshot, e);
+        return std::nullopt;
+    }
 }
 
 } // namespace norvind::app

@@ -9,6 +9,8 @@
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 
+#include <optional>
+
 namespace norvind::app {
 
 class ForumScreenController : public QObject {
@@ -53,6 +55,19 @@ public:
     // selected and an error says how many of how many were not.
     Q_INVOKABLE void deletePosts(const QStringList &ids);
     QCoro::Task<> deletePostsTask(QStringList ids);
+
+    // The context menu of a post: "delete" for administrators and the post's author.
+    Q_INVOKABLE static bool canDeletePost(const QString &authorEmail);
+    // After the confirmation; a failure is reported by the call itself.
+    Q_INVOKABLE static void deletePost(const QString &postId);
+    // "reportSent" once the report is written; the error otherwise.
+    Q_INVOKABLE static void reportPost(
+        const QString &content, const QString &language, const QString &postId);
+    static QCoro::Task<bool> reportPostTask(QString content, QString language, QString postId);
+
+    // What a post card shows of a post document: its id and its fields as a post reads them; none
+    // (logged) for a document that cannot be read as a post.
+    static std::optional<QVariantMap> postRow(const firebase::DocumentSnapshot &snapshot);
 
 Q_SIGNALS:
     void filterChanged();

@@ -13,7 +13,7 @@ class PostLikeController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool liked READ liked NOTIFY changed)
-    Q_PROPERTY(qint64 likeCount READ likeCount NOTIFY changed)
+    Q_PROPERTY(int likeCount READ likeCountForViews NOTIFY changed)
 public:
     explicit PostLikeController(QObject *parent = nullptr);
 
@@ -21,6 +21,7 @@ public:
     Q_INVOKABLE void start(const QString &postId, qint64 likes);
     bool liked() const { return liked_; }
     qint64 likeCount() const { return likeCount_; }
+    int likeCountForViews() const { return int(likeCount_); }
 
     // Flips the like: the count moves by one (never below 0), the flag is stored, and the server's
     // count is raised or lowered (not awaited; a refusal changes nothing here).

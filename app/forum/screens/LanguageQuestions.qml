@@ -1,0 +1,89 @@
+// The live list of the forum's posts, 15 more at a time, in the order of the screen's filter. Out
+// of selection mode a tap opens the post's comments and a right click its context menu; in
+// selection mode a tap selects or deselects the post.
+pragma ComponentBehavior: Bound
+import QtQuick
+import Norvind.Forum
+import Norvind.Ui
+
+Item {
+    id: questions
+    required property ForumScreenController forum
+    required property ContextMenuController menus
+    property alias model: list.model
+    signal openComments(string postId)
+    signal deleteRequested(var post)
+    signal openProfile(string name, string email)
+
+    ListView {
+        id: list
+        objectName: "postsList"
+        anchors.fill: parent
+        clip: true
+        bottomMargin: 88
+        delegate: Item {
+            id: entry
+            required property var post
+            required property int index
+            objectName: "post" + index
+            width: list.width
+            height: card.implicitHeight
+            readonly property bool selected: questions.forum.selectedIds.indexOf(post.id) >= 0
+
+            ContextMenuRegion {
+                anchors.fill: parent
+                enabled: !questions.forum.selectionMode
+                controller: questions.menus
+                menu: Component {
+                    MyContextMenu {
+                        post: entry.post
+                        forum: questions.forum
+                        onDeleteRequested: questions.deleteRequested(entry.post)
+                    }
+                }
+                PostWidget {
+                    id: card
+                    width: parent.width
+                    post: entry.post
+                    opacity: questions.forum.selectionMode && entry.selected ? 0.7 : 1.0
+                    Behavior on opacity { NumberAnimation { duration: 150 } }
+                    onOpenComments: questions.openComments(entry.post.id)
+                    onOpenProfile: questions.openProfile(entry.post.authorName, entry.post.authorEmail)
+                }
+            }
+
+            TapHandler {
+                onTapped: {
+                    if (questions.forum.selectionMode) {
+                        questions.forum.togglePostSelection(entry.post.id)
+                    } else {
+                        questions.menus.hide()
+                        questions.openComments(entry.post.id)
+                    }
+                }
+            }
+
+            // The selection mark over the card's upper right corner.
+            Rectangle {
+                objectName: "selectionMark"
+                visible: questions.forum.selectionMode
+                anchors.right: parent.right
+                anchors.rightMargin: 20
+                y: 12
+                width: 24
+                height: 24
+                radius: 12
+                color: entry.selected ? "#F44336" : Qt.rgba(0.5, 0.5, 0.5, 0.3)
+                border.width: 2
+                border.color: entry.selected ? "#F44336" : Qt.rgba(0.5, 0.5, 0.5, 0.5)
+                SvgIcon {
+                    anchors.centerIn: parent
+                    visible: entry.selected
+                    path: "check"
+                    size: 16
+                    color: "white"
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,45 @@
+// The action box of a post card: the comment counter, which opens the comments, and the like control.
+import QtQuick
+import Norvind.Ui
+
+Row {
+    id: actions
+    required property var post
+    signal openComments()
+    spacing: 8
+    padding: 4
+    leftPadding: 10
+    rightPadding: 6
+
+    Item {
+        implicitWidth: comments.implicitWidth + 8
+        implicitHeight: comments.implicitHeight + 8
+        anchors.verticalCenter: parent.verticalCenter
+        Row {
+            id: comments
+            anchors.centerIn: parent
+            spacing: 4
+            Text {
+                objectName: "commentCount"
+                anchors.verticalCenter: parent.verticalCenter
+                text: actions.post.nbComments
+                color: "grey"
+                font.pixelSize: 13
+            }
+            SvgIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                path: "chatBubble"
+                size: 13
+                color: "grey"
+            }
+        }
+        TapHandler {
+            onTapped: actions.openComments()
+        }
+    }
+
+    PostLikeButton {
+        anchors.verticalCenter: parent.verticalCenter
+        post: actions.post
+    }
+}

@@ -1,0 +1,29 @@
+// The forum's bell in the app bar: in the primary colour while the device is subscribed to the
+// forum's messages, grey when not; a press switches the subscription.
+import QtQuick
+import Norvind.Forum
+import Norvind.Theme
+import Norvind.Ui
+
+Item {
+    id: bell
+    objectName: "subscribeButton"
+    implicitWidth: 40
+    implicitHeight: 40
+
+    SubscribeController {
+        id: subscription
+    }
+
+    SvgIcon {
+        objectName: "bellIcon"
+        anchors.centerIn: parent
+        path: "notifications"
+        size: 23
+        color: subscription.subscribed ? Theme.primary : "grey"
+    }
+
+    TapHandler {
+        onTapped: subscription.press()
+    }
+}

@@ -142,7 +142,7 @@ DocumentData commentFields(const QString &content)
     };
 }
 
-// Every document-store error is shown; any other error reaches the caller. True when written.
+// Every document-store error is shown (false); any other error reaches the caller.
 QCoro::Task<bool> addReport(QString collection, DocumentData data)
 {
     try {
@@ -276,11 +276,11 @@ QCoro::Task<bool> FirestoreRepository::setReportCommentOrQuestion(
     co_return co_await reporting;
 }
 
-QCoro::Task<> FirestoreRepository::reportUser(QString email)
+QCoro::Task<bool> FirestoreRepository::reportUser(QString email)
 {
     auto reporting
         = addReport(QStringLiteral("reports/users/reports"), { { QStringLiteral("userEmail"), email } });
-    co_await reporting;
+    co_return co_await reporting;
 }
 
 QCoro::Task<bool> FirestoreRepository::setNewClean(QString russian, QString chechen)

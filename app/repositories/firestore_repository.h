@@ -43,7 +43,8 @@ public:
     // comment holding it (parentId). True when the report was written.
     QCoro::Task<bool> setReportCommentOrQuestion(
         QString content, QString language, QString postId, QString commentId = {}, QString parentId = {});
-    QCoro::Task<> reportUser(QString email);
+    // True once the report is written.
+    QCoro::Task<bool> reportUser(QString email);
 
     // Cleanings and poem moderation: awaited; true when the write succeeded.
     QCoro::Task<bool> setNewClean(QString russian, QString chechen);

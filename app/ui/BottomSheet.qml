@@ -1,7 +1,8 @@
 // A modal sheet rising from the bottom in the screen's background colour with rounded top corners:
 // it opens at `initialFraction` of the window's height and its handle drags it between
 // `minFraction` and `maxFraction`; dragged well below the lowest height, or tapped outside, it
-// closes. Escape closes it before any page goes back.
+// closes. Escape closes it before any page goes back. Its close can be awaited: `finished` carries
+// the answer given to closeWith() (undefined when closed any other way), once per opening.
 import QtQuick
 import QtQuick.Controls
 import Norvind.Theme
@@ -24,7 +25,19 @@ Popup {
     y: available - height
     padding: 0
     topPadding: 24
-    onAboutToShow: fraction = initialFraction
+    property var result
+    signal finished(var result)
+
+    function closeWith(answer) {
+        result = answer
+        close()
+    }
+
+    onAboutToShow: {
+        fraction = initialFraction
+        result = undefined
+    }
+    onClosed: finished(result)
     Component.onCompleted: OverlayStack.track(sheet)
 
     background: Rectangle {

@@ -1,0 +1,136 @@
+// The shared view pieces offscreen: a sheet's close awaited with its answer, the confirm dialog's
+// two buttons, the press effect's delay and the flip card's turns.
+#include "base/providers.h"
+#include "ui/sheet_closing.h"
+
+#include "support/interface_texts.h"
+#include "support/wait_task.h"
+
+#include <QElapsedTimer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace norvind;
+
+class SharedViewsQmlTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<toolkit::Localization> loc;
+    QQmlEngine *engine = nullptr;
+    QQuickWindow *window = nullptr;
+
+    // An item made from QML text inside the window.
+    QQuickItem *make(const QByteArray &qml)
+    {
+        auto *component = new QQmlComponent(engine, engine);
+        component->setData("import QtQuick\nimport Norvind.Ui\n" + qml, QUrl());
+        auto *item = qobject_cast<QQuickItem *>(component->create());
+        if (!item)
+            qWarning() << component->errorString();
+        else
+            item->setParentItem(window->contentItem());
+        return item;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        loc = testing::englishInterfaceTexts();
+        app::installProviders(app::Providers::instance());
+        engine = new QQmlEngine(this);
+        window = new QQuickWindow;
+        window->resize(600, 500);
+        window->show();
+    }
+    void cleanupTestCase() { delete window; }
+
+    void sheetCloseIsAwaited()
+    {
+        QQuickItem *holder = make("Item { property alias sheet: s; BottomSheet { id: s } }");
+        QVERIFY(holder);
+        auto *sheet = holder->property("sheet").value<QObject *>();
+        QMetaObject::invokeMethod(sheet, "open");
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        QTimer::singleShot(0, sheet, [sheet] {
+            QMetaObject::invokeMethod(sheet, "closeWith", Q_ARG(QVariant, QStringLiteral("sent")));
+        });
+        QCOMPARE(testing::wait(app::closingOf(sheet)).toString(), QStringLiteral("sent"));
+
+        // Closed any other way: no answer.
+        QMetaObject::invokeMethod(sheet, "open");
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        QTimer::singleShot(0, sheet, [sheet] { QMetaObject::invokeMethod(sheet, "close"); });
+        QVERIFY(!testing::wait(app::closingOf(sheet)).isValid());
+        delete holder;
+    }
+
+    void confirmDialogButtons_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("confirmed");
+        QTest::newRow("cancel") << "cancelButton" << 0;
+        QTest::newRow("confirm") << "confirmButton" << 1;
+    }
+    void confirmDialogButtons()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, confirmed);
+        QQuickItem *holder = make("Item { property alias dialog: d; ConfirmDialog { id: d; title: "
+                                  "\"Accept\"; confirmText: \"Accept\";"
+                                  " confirmColor: \"#4CC49B\" } }");
+        QVERIFY(holder);
+        auto *dialog = holder->property("dialog").value<QObject *>();
+        QMetaObject::invokeMethod(dialog, "open");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        auto *cancel = dialog->findChild<QObject *>(QStringLiteral("cancelButton"));
+        auto *confirm = dialog->findChild<QObject *>(QStringLiteral("confirmButton"));
+        QVERIFY(cancel && confirm);
+        QCOMPARE(cancel->property("text").toString(), QStringLiteral("Cancel"));
+        QCOMPARE(confirm->property("textColor").value<QColor>(), QColor(QStringLiteral("#4CC49B")));
+        QSignalSpy spy(dialog, SIGNAL(confirmed()));
+        QMetaObject::invokeMethod(button == QLatin1String("cancelButton") ? cancel : confirm, "clicked");
+        QCOMPARE(spy.count(), confirmed);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        delete holder;
+    }
+
+    void pressEffectWaitsItsDelay()
+    {
+        QQuickItem *effect
+            = make("PressEffect { width: 100; height: 40; Rectangle { width: 100; height: 40 } }");
+        QVERIFY(effect);
+        QCOMPARE(effect->property("delay").toInt(), 130);
+        QSignalSpy triggered(effect, SIGNAL(triggered()));
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(window, Qt::LeftButton, {}, effect->mapToScene(QPointF(50, 20)).toPoint());
+        QCOMPARE(triggered.count(), 0);
+        QVERIFY(triggered.wait(1000));
+        QVERIFY(clock.elapsed() >= 120);
+        delete effect;
+    }
+
+    void flipCardTurnsAndTurnsBack()
+    {
+        QQuickItem *card
+            = make("FlipCard { width: 200; height: 100; front: Rectangle { anchors.fill: parent }"
+                   " back: Rectangle { anchors.fill: parent } }");
+        QVERIFY(card);
+        const QPoint centre = card->mapToScene(QPointF(100, 50)).toPoint();
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+        QVERIFY(card->property("flipped").toBool());
+        QTRY_COMPARE(card->property("side").toInt(), 1); // Flipable.Back
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+        QVERIFY(!card->property("flipped").toBool());
+        QTRY_COMPARE(card->property("side").toInt(), 0); // Flipable.Front
+        delete card;
+    }
+};
+
+QTEST_MAIN(SharedViewsQmlTest)
+#include "shared_views_qml_test.moc"

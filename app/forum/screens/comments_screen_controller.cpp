@@ -52,11 +52,11 @@ QVariantMap rowOf(const Comment &c, const CommentsState &state)
 CommentsScreenController::CommentsScreenController(QObject *parent)
     : QObject(parent)
 {
-    reset_.setSingleShot(true);
-    reset_.setInterval(kResetDelayMs);
-    connect(&reset_, &QTimer::timeout, this, [this] {
+    // Busy lasts until the control is idle again, 2 s after the outcome.
+    sendButton_.setResetDelay(kResetDelayMs);
+    connect(&sendButton_, &SendButtonController::returnedToIdle, this, [this] {
         busy_ = false;
-        setLook(SendLook::Idle);
+        Q_EMIT sendChanged();
     });
 }
 
@@ -137,12 +137,6 @@ void CommentsScreenController::setReplyTarget(const QString &target, const QStri
     Q_EMIT replyTargetChanged();
 }
 
-void CommentsScreenController::setLook(SendLook look)
-{
-    look_ = look;
-    Q_EMIT sendChanged();
-}
-
 void CommentsScreenController::send(const QString &text)
 {
     sendText(text);
@@ -153,7 +147,8 @@ QCoro::Task<> CommentsScreenController::sendText(QString text)
     if (text.isEmpty() || busy_ || !cubit_)
         co_return;
     busy_ = true;
-    setLook(SendLook::Loading);
+    sendButton_.start();
+    Q_EMIT sendChanged();
     const QPointer<CommentsScreenController> self(this);
     // The target of this send: the input may change while it is under way.
     const QString target = replyTarget_;
@@ -175,14 +170,13 @@ QCoro::Task<> CommentsScreenController::sendText(QString text)
             cubit_->addComment(*written);
         else
             cubit_->addSubComment(*written, target);
-        setLook(SendLook::Success);
+        sendButton_.success();
         setReplyTarget(QString(), QString());
         Q_EMIT sent();
     } else {
         // The text and the target stay for another try.
-        setLook(SendLook::Error);
+        sendButton_.error();
     }
-    reset_.start();
 }
 
 void CommentsScreenController::deleteComment(const QString &commentId, const QString &parentCommentId)

@@ -5,9 +5,9 @@
 
 #include "forum/bloc/comments_cubit.h"
 #include "forum/screens/comment_list_model.h"
+#include "ui/send_button_controller.h"
 
 #include <QObject>
-#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -24,11 +24,9 @@ class CommentsScreenController : public QObject {
     Q_PROPERTY(QString error READ error NOTIFY stateChanged)
     Q_PROPERTY(QString replyTarget READ replyTarget NOTIFY replyTargetChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY sendChanged)
-    Q_PROPERTY(SendLook sendLook READ sendLook NOTIFY sendChanged)
+    Q_PROPERTY(norvind::app::SendButtonController *sendButton READ sendButton CONSTANT)
 public:
-    enum class SendLook { Idle, Loading, Success, Error };
-    Q_ENUM(SendLook)
-
+    using SendLook = SendButtonController::Look;
     // The send control's look after an outcome lasts this long, and so does busy.
     static constexpr int kResetDelayMs = 2000;
 
@@ -45,7 +43,8 @@ public:
     QString replyTarget() const { return replyTarget_; }
     QString replyToAddress() const { return replyToAddress_; }
     bool busy() const { return busy_; }
-    SendLook sendLook() const { return look_; }
+    SendLook sendLook() const { return sendButton_.look(); }
+    SendButtonController *sendButton() { return &sendButton_; }
     CommentsCubit *cubit() const { return cubit_.get(); }
 
     // The next page of comments (the end of the list reached, or a panel it does not fill).
@@ -79,7 +78,6 @@ Q_SIGNALS:
 
 private:
     void onState(const CommentsState &state);
-    void setLook(SendLook look);
     void setReplyTarget(const QString &target, const QString &address);
     QCoro::Task<> runReport(QString commentId, QString parentCommentId);
     QCoro::Task<> runDelete(QString commentId, QString parentCommentId);
@@ -91,8 +89,7 @@ private:
     QString replyTarget_;
     QString replyToAddress_;
     bool busy_ = false;
-    SendLook look_ = SendLook::Idle;
-    QTimer reset_;
+    SendButtonController sendButton_;
 };
 
 } // namespace norvind::app

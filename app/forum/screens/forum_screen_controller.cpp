@@ -3,6 +3,7 @@
 #include "forum/forum_logging.h"
 #include "forum/model/ownership.h"
 #include "forum/model/post.h"
+#include "models/model_error.h"
 #include "repositories/cloud_functions_repository.h"
 #include "repositories/firestore_repository.h"
 #include "utils/globals.h"
@@ -32,7 +33,28 @@ QString signedInEmail()
 
 ForumScreenController::ForumScreenController(QObject *parent)
     : QObject(parent)
-{ }
+    , posts_(new LivePagedList(
+          kPageSize,
+          [](const firebase::DocumentSnapshot &snapshot) {
+              // A post that cannot be read is left out (logged), not the whole list.
+              std::optional<QVariantMap> row = postRow(snapshot);
+              if (!row)
+                  throw ModelError(snapshot.path(), QStringLiteral("not a post"));
+              return *row;
+          },
+          this))
+{
+    followQuery();
+}
+
+void ForumScreenController::followQuery()
+{
+    try {
+        posts_->setQuery(postsQuery());
+    } catch (const std::exception &e) {
+        posts_->fail(QString::fromUtf8(e.what()));
+    }
+}
 
 firebase::Query ForumScreenController::postsQuery(FilterType filter)
 {
@@ -80,6 +102,7 @@ void ForumScreenController::chooseOrder(const QString &item)
     if (next == filter_)
         return;
     filter_ = next;
+    followQuery();
     Q_EMIT filterChanged();
 }
 

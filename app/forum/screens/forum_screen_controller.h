@@ -2,6 +2,8 @@
 // selection mode, and the deletion of the selected posts with its outcome.
 #pragma once
 
+#include "ui/live_paged_list.h"
+
 #include <firebase/firestore.h>
 
 #include <QObject>
@@ -21,6 +23,7 @@ class ForumScreenController : public QObject {
     Q_PROPERTY(bool selectionMode READ selectionMode NOTIFY selectionChanged)
     Q_PROPERTY(QStringList selectedIds READ selectedIds NOTIFY selectionChanged)
     Q_PROPERTY(bool deleting READ deleting NOTIFY selectionChanged)
+    Q_PROPERTY(norvind::app::LivePagedList *posts READ posts CONSTANT)
 public:
     // In this order: the position chooses the ordering (3 and later: newest first).
     enum class FilterType { AscendingDate, Likes, Comments, DescendingDate };
@@ -28,6 +31,7 @@ public:
 
     static constexpr int kPageSize = 15;
 
+    // Follows the posts newest first, 15 more at a time.
     explicit ForumScreenController(QObject *parent = nullptr);
 
     // The posts of the forum in the filter's order.
@@ -43,6 +47,7 @@ public:
     bool selectionMode() const { return selectionMode_; }
     QStringList selectedIds() const { return selected_; }
     bool deleting() const { return deleting_; }
+    LivePagedList *posts() const { return posts_; }
 
     // An item of the order menu: "Likes", "Comments" or "Date" (newest first, or oldest first when
     // the list already is newest first).
@@ -75,11 +80,13 @@ Q_SIGNALS:
 
 private:
     void setSelectionMode(bool on);
+    void followQuery();
 
     FilterType filter_ = FilterType::DescendingDate;
     bool selectionMode_ = false;
     QStringList selected_;
     bool deleting_ = false;
+    LivePagedList *posts_;
 };
 
 } // namespace norvind::app

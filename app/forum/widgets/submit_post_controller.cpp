@@ -12,18 +12,15 @@ SubmitPostController::SubmitPostController(QObject *parent)
     close_.setSingleShot(true);
     close_.setInterval(kCloseDelayMs);
     connect(&close_, &QTimer::timeout, this, &SubmitPostController::closeRequested);
-    reset_.setSingleShot(true);
-    reset_.setInterval(kResetDelayMs);
-    connect(&reset_, &QTimer::timeout, this, [this] {
+    sendButton_.setResetDelay(kResetDelayMs);
+    // After a failure the form is free again once the control is idle; after a success it stays
+    // busy until the sheet is gone.
+    connect(&sendButton_, &SendButtonController::returnedToIdle, this, [this] {
+        if (closing_)
+            return;
         busy_ = false;
-        setLook(SendLook::Idle);
+        Q_EMIT changed();
     });
-}
-
-void SubmitPostController::setLook(SendLook look)
-{
-    look_ = look;
-    Q_EMIT changed();
 }
 
 void SubmitPostController::send(const QString &text)
@@ -36,7 +33,8 @@ QCoro::Task<> SubmitPostController::sendText(QString text)
     if (text.isEmpty() || busy_)
         co_return;
     busy_ = true;
-    setLook(SendLook::Loading);
+    sendButton_.start();
+    Q_EMIT changed();
     const QPointer<SubmitPostController> self(this);
     auto adding = FirestoreRepository::instance().addQuestion(text);
     const bool added = co_await adding;
@@ -44,12 +42,13 @@ QCoro::Task<> SubmitPostController::sendText(QString text)
         co_return;
     if (added) {
         // Busy stays until the sheet closes: a press meanwhile sends nothing.
-        setLook(SendLook::Success);
+        closing_ = true;
+        sendButton_.success();
         close_.start();
     } else {
-        setLook(SendLook::Error);
-        reset_.start();
+        sendButton_.error();
     }
+    Q_EMIT changed();
 }
 
 } // namespace norvind::app

@@ -2,7 +2,7 @@
 // the sheet closes (1 s after a success) or the control returns to idle (2 s after a failure).
 #pragma once
 
-#include "forum/screens/comments_screen_controller.h"
+#include "ui/send_button_controller.h"
 
 #include <QObject>
 #include <QTimer>
@@ -15,16 +15,17 @@ class SubmitPostController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
-    Q_PROPERTY(norvind::app::CommentsScreenController::SendLook sendLook READ sendLook NOTIFY changed)
+    Q_PROPERTY(norvind::app::SendButtonController *sendButton READ sendButton CONSTANT)
 public:
-    using SendLook = CommentsScreenController::SendLook;
+    using SendLook = SendButtonController::Look;
     static constexpr int kCloseDelayMs = 1000;
     static constexpr int kResetDelayMs = 2000;
 
     explicit SubmitPostController(QObject *parent = nullptr);
 
     bool busy() const { return busy_; }
-    SendLook sendLook() const { return look_; }
+    SendLook sendLook() const { return sendButton_.look(); }
+    SendButtonController *sendButton() { return &sendButton_; }
 
     // Sends the text as it stands (not trimmed); nothing for an empty text or while busy. A
     // failure keeps the text in the field: only the look changes.
@@ -37,12 +38,10 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
-    void setLook(SendLook look);
-
     bool busy_ = false;
-    SendLook look_ = SendLook::Idle;
+    bool closing_ = false;
+    SendButtonController sendButton_;
     QTimer close_;
-    QTimer reset_;
 };
 
 } // namespace norvind::app

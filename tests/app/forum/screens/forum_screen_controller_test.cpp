@@ -21,6 +21,41 @@ class ForumScreenControllerTest : public QObject {
 private Q_SLOTS:
     void cleanupTestCase() { testing::releaseStore(); }
 
+    // Runs first, on a forum without posts.
+    void pagesOfFifteen()
+    {
+        ForumWorld world;
+        world.signIn(QStringLiteral("amina@example.com"));
+        for (int i = 0; i < 15; ++i)
+            ForumWorld::seedPost(QStringLiteral("page%1").arg(i, 2, 10, QLatin1Char('0')), "x@y.z", 0, i);
+        ForumScreenController forum;
+        app::LivePagedList *posts = forum.posts();
+        QTRY_COMPARE(posts->status(), app::LivePagedList::Status::Ready);
+        // Exactly 15: all of them, and no second page.
+        QCOMPARE(posts->rowCount(), 15);
+        QVERIFY(!posts->hasMore());
+        QCOMPARE(posts->documentId(0), QStringLiteral("page14")); // newest first
+        // A 16th: 15 shown until the last one is built, then the rest.
+        ForumWorld::seedPost(QStringLiteral("page15"), "x@y.z", 0, 15);
+        QTRY_VERIFY(posts->hasMore());
+        QCOMPARE(posts->rowCount(), 15);
+        QCOMPARE(posts->documentId(0), QStringLiteral("page15"));
+        posts->entryBuilt(14);
+        QTRY_COMPARE(posts->rowCount(), 16);
+        QVERIFY(!posts->hasMore());
+        // Another order follows another query from its first page.
+        forum.chooseOrder("Date");
+        QTRY_COMPARE(posts->rowCount(), 15);
+        QCOMPARE(posts->documentId(0), QStringLiteral("page00"));
+        QVERIFY(posts->hasMore());
+        // An unreadable post is left out of what the cards show, the others stay.
+        wait(ForumWorld::admin().doc(ForumWorld::postPath("page00")).update({ { "likes", "many" } }));
+        QTRY_VERIFY(!posts->data(posts->index(0), app::LivePagedList::ReadableRole).toBool());
+        QVERIFY(posts->data(posts->index(1), app::LivePagedList::ReadableRole).toBool());
+        for (int i = 0; i < 16; ++i)
+            wait(ForumWorld::admin().doc(ForumWorld::postPath(QStringLiteral("page%1").arg(i, 2, 10, QLatin1Char('0')))).remove());
+    }
+
     void orderMenu_data()
     {
         QTest::addColumn<QStringList>("items");

@@ -116,6 +116,11 @@ Item {
                 menus: menus
                 onOpenComments: (id) => screen.showComments(id)
                 onDeleteRequested: (post) => deletePostDialog.ask(post)
+                onOpenProfile: (name, email) => {
+                    profileDialog.name = name
+                    profileDialog.email = email
+                    profileDialog.open()
+                }
             }
         }
 
@@ -179,5 +184,40 @@ Item {
     Component {
         id: commentsSheet
         CommentsBottomSheet {}
+    }
+
+    UserProfileDialog {
+        id: profileDialog
+    }
+
+    ConfirmDialog {
+        id: deletePostDialog
+        objectName: "deletePostDialog"
+        property string postId
+        function ask(post) {
+            postId = post.id
+            open()
+        }
+        title: Loc.texts.delete
+        text: Loc.texts.areYouSure
+        confirmText: Loc.texts.yes
+        cancelText: Loc.texts.no
+        onConfirmed: forum.deletePost(postId)
+    }
+
+    // The ids selected when delete was pressed are the ones deleted.
+    ConfirmDialog {
+        id: deleteSelectedDialog
+        objectName: "deleteSelectedDialog"
+        property var kept: []
+        function ask(ids) {
+            kept = ids
+            open()
+        }
+        title: Loc.texts.delete
+        text: kept.length + " posts will be deleted. " + Loc.texts.areYouSure
+        confirmText: Loc.texts.yes
+        cancelText: Loc.texts.no
+        onConfirmed: forum.deletePosts(kept)
     }
 }

@@ -14,8 +14,6 @@ BottomSheet {
     id: sheet
     objectName: "commentsSheet"
     required property string postId
-    signal openProfile(string name, string email)
-    signal deleteRequested(var comment, CommentsScreenController controller)
 
     initialFraction: 0.7
     minFraction: 0.699
@@ -88,8 +86,12 @@ BottomSheet {
                     width: list.width
                     sheet: comments
                     onRespond: (c) => sheet.respondTo(c)
-                    onOpenProfile: (name, email) => sheet.openProfile(name, email)
-                    onDeleteRequested: (c) => sheet.deleteRequested(c, comments)
+                    onOpenProfile: (name, email) => {
+                        profileDialog.name = name
+                        profileDialog.email = email
+                        profileDialog.open()
+                    }
+                    onDeleteRequested: (c) => deleteDialog.ask(c)
                 }
                 footer: Item {
                     width: list.width
@@ -178,13 +180,31 @@ BottomSheet {
                         onPressed: sheet.extendDraggableSheet()
                     }
                 }
-                Button {
+                SendButton {
                     objectName: "sendCommentButton"
-                    text: ">"
-                    enabled: !comments.busy
+                    implicitWidth: 56
+                    controller: comments.sendButton
                     onClicked: comments.send(input.text)
                 }
             }
         }
+    }
+
+    UserProfileDialog {
+        id: profileDialog
+    }
+
+    ConfirmDialog {
+        id: deleteDialog
+        objectName: "deleteCommentDialog"
+        property var comment
+        function ask(c) {
+            comment = c
+            open()
+        }
+        title: Loc.texts.deleteComment
+        text: Loc.texts.areYouSure
+        confirmText: Loc.texts.delete
+        onConfirmed: comments.deleteComment(comment.id, comment.parentCommentId)
     }
 }

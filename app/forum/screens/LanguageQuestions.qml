@@ -1,6 +1,6 @@
 // The live list of the forum's posts, 15 more at a time, in the order of the screen's filter. Out
 // of selection mode a tap opens the post's comments and a right click its context menu; in
-// selection mode a tap selects or deselects the post.
+// selection mode a tap selects or deselects the post. A post that cannot be read is left out.
 pragma ComponentBehavior: Bound
 import QtQuick
 import Norvind.Forum
@@ -10,78 +10,85 @@ Item {
     id: questions
     required property ForumScreenController forum
     required property ContextMenuController menus
-    property alias model: list.model
     signal openComments(string postId)
     signal deleteRequested(var post)
     signal openProfile(string name, string email)
 
-    ListView {
+    LivePagedListView {
         id: list
         objectName: "postsList"
         anchors.fill: parent
-        clip: true
+        model: questions.forum.posts
         bottomMargin: 88
-        delegate: Item {
-            id: entry
-            required property var post
-            required property int index
-            objectName: "post" + index
-            width: list.width
-            height: card.implicitHeight
-            readonly property bool selected: questions.forum.selectedIds.indexOf(post.id) >= 0
+        delegate: Component {
+            Item {
+                id: entry
+                required property var entry
+                required property string documentId
+                required property bool readable
+                required property int index
+                objectName: "post" + index
+                width: list.width
+                height: readable ? card.implicitHeight : 0
+                visible: readable
+                readonly property var post: readable ? entry : ({})
+                // Re-read on every change of the selection.
+                readonly property bool selected: questions.forum.selectedIds.length > 0
+                                                 && questions.forum.isSelected(documentId)
 
-            ContextMenuRegion {
-                anchors.fill: parent
-                enabled: !questions.forum.selectionMode
-                controller: questions.menus
-                menu: Component {
-                    MyContextMenu {
+                ContextMenuRegion {
+                    anchors.fill: parent
+                    enabled: !questions.forum.selectionMode
+                    controller: questions.menus
+                    menu: Component {
+                        MyContextMenu {
+                            post: entry.post
+                            forum: questions.forum
+                            onDeleteRequested: questions.deleteRequested(entry.post)
+                        }
+                    }
+                    PostWidget {
+                        id: card
+                        width: parent.width
                         post: entry.post
-                        forum: questions.forum
-                        onDeleteRequested: questions.deleteRequested(entry.post)
+                        opacity: questions.forum.selectionMode && entry.selected ? 0.7 : 1.0
+                        Behavior on opacity { NumberAnimation { duration: 150 } }
+                        onOpenComments: questions.openComments(entry.documentId)
+                        onOpenProfile: questions.openProfile(entry.post.authorName, entry.post.authorEmail)
                     }
                 }
-                PostWidget {
-                    id: card
-                    width: parent.width
-                    post: entry.post
-                    opacity: questions.forum.selectionMode && entry.selected ? 0.7 : 1.0
-                    Behavior on opacity { NumberAnimation { duration: 150 } }
-                    onOpenComments: questions.openComments(entry.post.id)
-                    onOpenProfile: questions.openProfile(entry.post.authorName, entry.post.authorEmail)
-                }
-            }
 
-            TapHandler {
-                onTapped: {
-                    if (questions.forum.selectionMode) {
-                        questions.forum.togglePostSelection(entry.post.id)
-                    } else {
-                        questions.menus.hide()
-                        questions.openComments(entry.post.id)
+                TapHandler {
+                    onTapped: {
+                        if (questions.forum.selectionMode) {
+                            questions.forum.togglePostSelection(entry.documentId)
+                        } else {
+                            questions.menus.hide()
+                            questions.openComments(entry.documentId)
+                        }
                     }
                 }
-            }
 
-            // The selection mark over the card's upper right corner.
-            Rectangle {
-                objectName: "selectionMark"
-                visible: questions.forum.selectionMode
-                anchors.right: parent.right
-                anchors.rightMargin: 20
-                y: 12
-                width: 24
-                height: 24
-                radius: 12
-                color: entry.selected ? "#F44336" : Qt.rgba(0.5, 0.5, 0.5, 0.3)
-                border.width: 2
-                border.color: entry.selected ? "#F44336" : Qt.rgba(0.5, 0.5, 0.5, 0.5)
-                SvgIcon {
-                    anchors.centerIn: parent
-                    visible: entry.selected
-                    path: "check"
-                    size: 16
-                    color: "white"
+                // The selection mark over the card's upper right corner.
+                Rectangle {
+                    objectName: "selectionMark"
+                    visible: questions.forum.selectionMode
+                    anchors.right: parent.right
+                    anchors.rightMargin: 20
+                    y: 12
+                    width: 24
+                    height: 24
+                    radius: 12
+                    color: entry.selected ? "#F44336" : Qt.rgba(0.5, 0.5, 0.5, 0.3)
+                    border.width: 2
+                    border.color: entry.selected ? "#F44336" : Qt.rgba(0.5, 0.5, 0.5, 0.5)
+                    SvgIcon {
+                        anchors.centerIn: parent
+                        visible: entry.selected
+                        path: "check"
+                        size: 16
+                        color: "white"
+                    }
                 }
             }
         }

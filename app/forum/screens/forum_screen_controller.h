@@ -55,6 +55,7 @@ public:
     // Leaving selection mode empties the selection.
     Q_INVOKABLE void toggleSelectionMode();
     Q_INVOKABLE void togglePostSelection(const QString &postId);
+    Q_INVOKABLE bool isSelected(const QString &postId) const { return selected_.contains(postId); }
     // Deletes the posts one after the other (ids kept when the deletion was confirmed). All
     // deleted: "Posts deleted" and selection mode ends. Otherwise the posts not deleted stay
     // selected and an error says how many of how many were not.

@@ -64,14 +64,12 @@ Item {
         required property var entry
         spacing: 10
 
-        Rectangle {
+        PressEffect {
             Layout.alignment: Qt.AlignTop
-            width: 30
-            height: 30
-            radius: 15
-            color: "grey"
-            TapHandler {
-                onTapped: container.openProfile(commentRow.entry.author, commentRow.entry.authorEmail)
+            onTriggered: container.openProfile(commentRow.entry.author, commentRow.entry.authorEmail)
+            UserAvatar {
+                name: commentRow.entry.author
+                radiusLength: 15
             }
         }
 

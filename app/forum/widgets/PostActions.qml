@@ -19,12 +19,13 @@ Row {
             id: comments
             anchors.centerIn: parent
             spacing: 4
-            Text {
+            RollingCounter {
                 objectName: "commentCount"
                 anchors.verticalCenter: parent.verticalCenter
-                text: actions.post.nbComments
+                value: actions.post.nbComments
                 color: "grey"
-                font.pixelSize: 13
+                pixelSize: 13
+                duration: 500
             }
             SvgIcon {
                 anchors.verticalCenter: parent.verticalCenter

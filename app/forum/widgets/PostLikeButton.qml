@@ -19,12 +19,13 @@ Item {
         id: row
         anchors.centerIn: parent
         spacing: 4
-        Text {
+        RollingCounter {
             objectName: "likeCount"
             anchors.verticalCenter: parent.verticalCenter
-            text: like.likeCount
+            value: like.likeCount
             color: button.look
-            font.pixelSize: 13
+            pixelSize: 13
+            duration: 500
         }
         SvgIcon {
             anchors.verticalCenter: parent.verticalCenter

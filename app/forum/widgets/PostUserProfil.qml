@@ -1,7 +1,8 @@
-// The author row of a post card: the author's avatar, name and the post's age; a tap asks for the
-// author's profile.
+// The author row of a post card: the author's avatar, name and the post's age; a press asks for
+// the author's profile.
 import QtQuick
 import Norvind.Theme
+import Norvind.Ui
 
 Item {
     id: profile
@@ -10,36 +11,35 @@ Item {
     implicitWidth: row.implicitWidth
     implicitHeight: row.implicitHeight
 
-    Row {
-        id: row
-        width: parent.width
-        spacing: 8
-        Rectangle {
-            id: avatar
-            width: 30
-            height: 30
-            radius: 15
-            color: "grey"
-        }
-        Column {
-            anchors.verticalCenter: parent.verticalCenter
-            width: row.width - avatar.width - row.spacing
-            Text {
-                width: parent.width
-                text: profile.post.authorName
-                color: Theme.text
-                font.pixelSize: 12
-                elide: Text.ElideRight
+    PressEffect {
+        anchors.fill: parent
+        onTriggered: profile.openProfile()
+        Row {
+            id: row
+            width: profile.width
+            spacing: 8
+            UserAvatar {
+                id: avatar
+                name: profile.post.authorName
+                radiusLength: 15
             }
-            Text {
-                text: profile.post.date
-                color: "grey"
-                font.pixelSize: 11
+            Column {
+                anchors.verticalCenter: parent.verticalCenter
+                width: row.width - avatar.width - row.spacing
+                Text {
+                    width: parent.width
+                    text: profile.post.authorName
+                    textFormat: Text.PlainText
+                    color: Theme.text
+                    font.pixelSize: 12
+                    elide: Text.ElideRight
+                }
+                Text {
+                    text: profile.post.date
+                    color: "grey"
+                    font.pixelSize: 11
+                }
             }
         }
-    }
-
-    TapHandler {
-        onTapped: profile.openProfile()
     }
 }

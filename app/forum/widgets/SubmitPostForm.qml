@@ -5,6 +5,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Norvind.Forum
 import Norvind.Theme
+import Norvind.Ui
 import Norvind.Utils
 
 Item {
@@ -56,10 +57,10 @@ Item {
             }
         }
 
-        Button {
+        SendButton {
             objectName: "sendPostButton"
             Layout.alignment: Qt.AlignHCenter
-            text: ">"
+            controller: submit.sendButton
             onClicked: submit.send(field.text)
         }
     }

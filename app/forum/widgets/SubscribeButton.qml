@@ -15,15 +15,16 @@ Item {
         id: subscription
     }
 
-    SvgIcon {
-        objectName: "bellIcon"
+    PressEffect {
         anchors.centerIn: parent
-        path: "notifications"
-        size: 23
-        color: subscription.subscribed ? Theme.primary : "grey"
-    }
-
-    TapHandler {
-        onTapped: subscription.press()
+        width: 23
+        height: 23
+        onTriggered: subscription.press()
+        SvgIcon {
+            objectName: "bellIcon"
+            path: "notifications"
+            size: 23
+            color: subscription.subscribed ? Theme.primary : "grey"
+        }
     }
 }

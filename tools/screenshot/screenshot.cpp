@@ -26,6 +26,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
+#include <qcoro/qcorotimer.h>
 #include <qpa/qwindowsysteminterface.h>
 
 using namespace norvind;
@@ -247,6 +248,12 @@ int main(int argc, char **argv)
                 QCoreApplication::quit();
                 co_return;
             }
+        }
+        if (parser->isSet(QStringLiteral("user"))) {
+            // The auth gate clears the session of its own signed-out start: act as the user again
+            // once it has.
+            co_await QCoro::sleepFor(std::chrono::milliseconds(300));
+            actAs(*identity, parser->value(QStringLiteral("user")));
         }
         if (route != QStringLiteral("/"))
             app::goRouter().go(route);

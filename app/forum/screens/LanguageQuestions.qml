@@ -22,7 +22,7 @@ Item {
         bottomMargin: 88
         delegate: Component {
             Item {
-                id: entry
+                id: row
                 required property var entry
                 required property string documentId
                 required property bool readable
@@ -42,29 +42,29 @@ Item {
                     controller: questions.menus
                     menu: Component {
                         MyContextMenu {
-                            post: entry.post
+                            post: row.post
                             forum: questions.forum
-                            onDeleteRequested: questions.deleteRequested(entry.post)
+                            onDeleteRequested: questions.deleteRequested(row.post)
                         }
                     }
                     PostWidget {
                         id: card
                         width: parent.width
-                        post: entry.post
-                        opacity: questions.forum.selectionMode && entry.selected ? 0.7 : 1.0
+                        post: row.post
+                        opacity: questions.forum.selectionMode && row.selected ? 0.7 : 1.0
                         Behavior on opacity { NumberAnimation { duration: 150 } }
-                        onOpenComments: questions.openComments(entry.documentId)
-                        onOpenProfile: questions.openProfile(entry.post.authorName, entry.post.authorEmail)
+                        onOpenComments: questions.openComments(row.documentId)
+                        onOpenProfile: questions.openProfile(row.post.authorName, row.post.authorEmail)
                     }
                 }
 
                 TapHandler {
                     onTapped: {
                         if (questions.forum.selectionMode) {
-                            questions.forum.togglePostSelection(entry.documentId)
+                            questions.forum.togglePostSelection(row.documentId)
                         } else {
                             questions.menus.hide()
-                            questions.openComments(entry.documentId)
+                            questions.openComments(row.documentId)
                         }
                     }
                 }
@@ -79,12 +79,12 @@ Item {
                     width: 24
                     height: 24
                     radius: 12
-                    color: entry.selected ? "#F44336" : Qt.rgba(0.5, 0.5, 0.5, 0.3)
+                    color: row.selected ? "#F44336" : Qt.rgba(0.5, 0.5, 0.5, 0.3)
                     border.width: 2
-                    border.color: entry.selected ? "#F44336" : Qt.rgba(0.5, 0.5, 0.5, 0.5)
+                    border.color: row.selected ? "#F44336" : Qt.rgba(0.5, 0.5, 0.5, 0.5)
                     SvgIcon {
                         anchors.centerIn: parent
-                        visible: entry.selected
+                        visible: row.selected
                         path: "check"
                         size: 16
                         color: "white"

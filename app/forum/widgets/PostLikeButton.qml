@@ -12,7 +12,8 @@ Item {
 
     PostLikeController {
         id: like
-        Component.onCompleted: start(button.post.id, button.post.likes)
+        postId: button.post.id
+        initialLikes: button.post.likes
     }
 
     Row {

@@ -4,21 +4,34 @@
 
 #include <QObject>
 #include <QString>
+#include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 
 namespace norvind::app {
 
-class PostLikeController : public QObject {
+class PostLikeController : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
+    // Set once, when the control is made.
+    Q_PROPERTY(QString postId MEMBER postId_ NOTIFY changed)
+    Q_PROPERTY(int initialLikes READ likeCountForViews WRITE setInitialLikes NOTIFY changed)
     Q_PROPERTY(bool liked READ liked NOTIFY changed)
     Q_PROPERTY(int likeCount READ likeCountForViews NOTIFY changed)
 public:
     explicit PostLikeController(QObject *parent = nullptr);
 
     // The post's id and its count when the control is made; reads the stored like.
-    Q_INVOKABLE void start(const QString &postId, qint64 likes);
+    void start(const QString &postId, qint64 likes);
+    void classBegin() override { }
+    void componentComplete() override { start(postId_, likeCount_); }
+    // The count shows at once, before the stored like is read.
+    void setInitialLikes(int likes)
+    {
+        likeCount_ = likes;
+        Q_EMIT changed();
+    }
     bool liked() const { return liked_; }
     qint64 likeCount() const { return likeCount_; }
     int likeCountForViews() const { return int(likeCount_); }

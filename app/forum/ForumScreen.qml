@@ -131,20 +131,62 @@ Item {
             visible: forum.selectionMode
             spacing: 12
             Button {
+                id: cancelButton
                 objectName: "cancelSelectionButton"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 enabled: !forum.deleting
-                text: "Cancel"
                 onClicked: forum.toggleSelectionMode()
+                contentItem: Row {
+                    spacing: 6
+                    anchors.centerIn: parent
+                    SvgIcon { path: "clear"; size: 18; color: "grey"; anchors.verticalCenter: parent.verticalCenter }
+                    Text { text: "Cancel"; color: "grey"; font.pixelSize: 14; anchors.verticalCenter: parent.verticalCenter }
+                }
+                background: Rectangle {
+                    implicitHeight: 44
+                    radius: 12
+                    color: "transparent"
+                    border.color: "grey"
+                    opacity: cancelButton.enabled ? 1 : 0.5
+                }
             }
             Button {
+                id: deleteButton
                 objectName: "deleteSelectedButton"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 enabled: forum.selectedIds.length > 0 && !forum.deleting
-                text: forum.deleting ? "Deleting..." : "Delete (" + forum.selectedIds.length + ")"
                 onClicked: deleteSelectedDialog.ask(forum.selectedIds)
+                contentItem: Row {
+                    spacing: 6
+                    anchors.centerIn: parent
+                    BusyIndicator {
+                        visible: forum.deleting
+                        running: visible
+                        width: 18
+                        height: 18
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    SvgIcon {
+                        visible: !forum.deleting
+                        path: "delete"
+                        size: 18
+                        color: "white"
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Text {
+                        text: forum.deleting ? "Deleting..." : "Delete (" + forum.selectedIds.length + ")"
+                        color: Qt.rgba(1, 1, 1, deleteButton.enabled || forum.deleting ? 1 : 0.5)
+                        font.pixelSize: 14
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+                background: Rectangle {
+                    implicitHeight: 44
+                    radius: 12
+                    color: Qt.rgba(0.957, 0.263, 0.212, deleteButton.enabled ? 1 : 0.3)
+                }
             }
         }
     }

@@ -12,19 +12,16 @@ Item {
     property Popup shown: null
     implicitHeight: holder.childrenRect.height
 
+    // Under the content, which takes only the primary button.
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.RightButton
+        onClicked: (mouse) => region.show(region.mapToItem(null, mouse.x, mouse.y))
+    }
+
     Item {
         id: holder
         anchors.fill: parent
-    }
-
-    TapHandler {
-        acceptedButtons: Qt.RightButton
-        onTapped: (eventPoint) => region.show(region.mapToItem(null, eventPoint.position))
-    }
-    TapHandler {
-        acceptedButtons: Qt.LeftButton
-        grabPermissions: PointerHandler.ApprovesTakeOverByAnything
-        onTapped: region.hide()
     }
 
     function show(at: point) {

@@ -27,7 +27,7 @@ Item {
                 required property string documentId
                 required property bool readable
                 required property int index
-                objectName: "post" + index
+                objectName: "post-" + documentId
                 width: list.width
                 height: readable ? card.implicitHeight : 0
                 visible: readable
@@ -35,6 +35,19 @@ Item {
                 // Re-read on every change of the selection.
                 readonly property bool selected: questions.forum.selectedIds.length > 0
                                                  && questions.forum.isSelected(documentId)
+
+                // Under the card: taps its own controls do not take.
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: {
+                        if (questions.forum.selectionMode) {
+                            questions.forum.togglePostSelection(row.documentId)
+                        } else {
+                            questions.menus.hide()
+                            questions.openComments(row.documentId)
+                        }
+                    }
+                }
 
                 ContextMenuRegion {
                     anchors.fill: parent
@@ -51,21 +64,12 @@ Item {
                         id: card
                         width: parent.width
                         post: row.post
+                        // In selection mode a tap anywhere on the entry selects it.
+                        enabled: !questions.forum.selectionMode
                         opacity: questions.forum.selectionMode && row.selected ? 0.7 : 1.0
                         Behavior on opacity { NumberAnimation { duration: 150 } }
                         onOpenComments: questions.openComments(row.documentId)
                         onOpenProfile: questions.openProfile(row.post.authorName, row.post.authorEmail)
-                    }
-                }
-
-                TapHandler {
-                    onTapped: {
-                        if (questions.forum.selectionMode) {
-                            questions.forum.togglePostSelection(row.documentId)
-                        } else {
-                            questions.menus.hide()
-                            questions.openComments(row.documentId)
-                        }
                     }
                 }
 

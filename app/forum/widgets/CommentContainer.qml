@@ -77,22 +77,28 @@ Item {
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignTop
             spacing: 4
-            Row {
-                spacing: 6
-                Text {
-                    text: commentRow.entry.author
-                    textFormat: Text.PlainText
-                    color: Theme.text
-                    font.pixelSize: 12
+            Item {
+                implicitWidth: nameRow.implicitWidth
+                implicitHeight: nameRow.implicitHeight
+                Row {
+                    id: nameRow
+                    spacing: 6
+                    Text {
+                        text: commentRow.entry.author
+                        textFormat: Text.PlainText
+                        color: Theme.text
+                        font.pixelSize: 12
+                    }
+                    Text {
+                        visible: commentRow.entry.age !== ""
+                        text: commentRow.entry.age
+                        color: "grey"
+                        font.pixelSize: 11
+                    }
                 }
-                Text {
-                    visible: commentRow.entry.age !== ""
-                    text: commentRow.entry.age
-                    color: "grey"
-                    font.pixelSize: 11
-                }
-                TapHandler {
-                    onTapped: container.openProfile(commentRow.entry.author, commentRow.entry.authorEmail)
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: container.openProfile(commentRow.entry.author, commentRow.entry.authorEmail)
                 }
             }
             Text {
@@ -109,8 +115,9 @@ Item {
                 text: Loc.texts.respond
                 color: "grey"
                 font.pixelSize: 11
-                TapHandler {
-                    onTapped: container.respond(commentRow.entry)
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: container.respond(commentRow.entry)
                 }
             }
         }
@@ -146,24 +153,30 @@ Item {
     }
 
     // A short grey line and a link text.
-    component RepliesLink: Row {
+    component RepliesLink: Item {
         id: link
         property string label
         signal activated()
-        spacing: 8
-        Rectangle {
-            anchors.verticalCenter: parent.verticalCenter
-            width: 25
-            height: 1
-            color: "grey"
+        implicitWidth: linkRow.implicitWidth
+        implicitHeight: linkRow.implicitHeight
+        Row {
+            id: linkRow
+            spacing: 8
+            Rectangle {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 25
+                height: 1
+                color: "grey"
+            }
+            Text {
+                text: link.label
+                color: "grey"
+                font.pixelSize: 11
+            }
         }
-        Text {
-            text: link.label
-            color: "grey"
-            font.pixelSize: 11
-        }
-        TapHandler {
-            onTapped: link.activated()
+        MouseArea {
+            anchors.fill: parent
+            onClicked: link.activated()
         }
     }
 }

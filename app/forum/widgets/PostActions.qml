@@ -34,8 +34,9 @@ Row {
                 color: "grey"
             }
         }
-        TapHandler {
-            onTapped: actions.openComments()
+        MouseArea {
+            anchors.fill: parent
+            onClicked: actions.openComments()
         }
     }
 

@@ -36,8 +36,9 @@ Item {
         }
     }
 
-    TapHandler {
+    MouseArea {
         objectName: "likeTap"
-        onTapped: like.toggleLikePost()
+        anchors.fill: parent
+        onClicked: like.toggleLikePost()
     }
 }

@@ -27,14 +27,14 @@ macro(norvind_add_subdirs)
   endforeach()
 endmacro()
 
-# norvind_add_feature_module(TARGET URI Norvind.Feature [DEPENDENCIES Norvind.Other...])
+# norvind_add_feature_module(TARGET URI Norvind.Feature [DEPENDS Norvind.Other...])
 # The current folder as one QML module: a static library of its C++ (recursively) whose QML files
 # are listed in the module. Its files sit under ":/qt-project.org/imports/<URI path>/", a folder every
 # QML engine searches, and its build output under qml/<URI path> so qmllint resolves the imports.
-# The app links every module and imports its static plugin (app/CMakeLists.txt).
+# The app links every module and imports its static plugin (app/CMakeLists.txt). DEPENDS names the
+# modules whose C++ types this module's own C++ types expose, so qmllint knows them.
 function(norvind_add_feature_module target)
-  # DEPENDENCIES: modules whose C++ types this module's properties carry, for qmllint.
-  cmake_parse_arguments(M "" "URI" "DEPENDENCIES" ${ARGN})
+  cmake_parse_arguments(M "" "URI" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   file(GLOB_RECURSE qml_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
@@ -48,7 +48,7 @@ function(norvind_add_feature_module target)
     OUTPUT_DIRECTORY ${NORVIND_QML_DIR}/${uri_path}
     SOURCES ${sources}
     QML_FILES ${qml_files}
-    DEPENDENCIES QtQuick ${M_DEPENDENCIES})
+    DEPENDENCIES QtQuick ${M_DEPENDS})
   target_link_libraries(${target} PUBLIC norvind_app_common)
   # The generated type registration includes each registered header by its bare name.
   set(header_dirs "")

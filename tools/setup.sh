@@ -22,6 +22,8 @@ PACKAGES=(
   qcoro-qt6-dev libsqlite3-dev sqlite3 libssl-dev
   # tests and benchmarks
   libbenchmark-dev xvfb xauth x11-utils imagemagick
+  # start-up benchmark (bench/startup): the display's damage events
+  libx11-dev libxdamage-dev
   # style checks (tools/check_style.sh): clang-format and qmllint
   clang-format qt6-declarative-dev-tools
   # fonts
@@ -55,7 +57,8 @@ if ! command -v npm >/dev/null; then
   { $SUDO apt-get update -q && $SUDO apt-get install -y -q --no-install-recommends npm; } ||
     echo "setup: npm could not be installed; fonts and the local sign-in provider are skipped" >&2
 fi
-if [ ! -d "$ROOT/tools/fonts/node_modules/@fontsource" ]; then
+# npm ls fails while a family of package.json is not installed (also one added later).
+if ! (cd "$ROOT/tools/fonts" && npm ls --silent >/dev/null 2>&1); then
   (cd "$ROOT/tools/fonts" && npm install --no-audit --no-fund --loglevel=error) ||
     echo "setup: font packages not installed; the families fall back to system fonts" >&2
 fi

@@ -125,7 +125,8 @@ Item {
                                 Text {
                                     anchors.centerIn: parent
                                     visible: termsBox.checked
-                                    text: "\u2713"
+                                    // The mark comes from a fall-back font; it is looked up when first shown.
+                                    text: termsBox.checked ? "\u2713" : ""
                                     color: "green"
                                     font.pixelSize: 16
                                     font.bold: true

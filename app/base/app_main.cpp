@@ -30,11 +30,15 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <QtConcurrent/QtConcurrentRun>
+#include <memory>
+#include <qcoro/qcorofuture.h>
 
 namespace norvind::app {
 
@@ -42,10 +46,25 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcApp, "norvind.app")
 
+constexpr const char *kRootView = "Norvind/Base/Main.qml";
+
 QStringList &registeredImplementations()
 {
     static QStringList names;
     return names;
+}
+
+// Starts compiling the root view and the start page on the QML loader thread, so that their
+// imports and types load while the set-up steps run; mounting the root then finds them ready. The
+// components are kept until the root is mounted.
+std::vector<std::unique_ptr<QQmlComponent>> compileFirstScreenAhead(QQmlEngine *qml)
+{
+    std::vector<std::unique_ptr<QQmlComponent>> components;
+    for (const QUrl &url : { qmlFileUrl(QLatin1String(kRootView)), startPage() }) {
+        if (url.isValid())
+            components.push_back(std::make_unique<QQmlComponent>(qml, url, QQmlComponent::Asynchronous));
+    }
+    return components;
 }
 
 void addImageProviders(QQmlEngine *qml)
@@ -112,10 +131,9 @@ void launchApp(engine::Engine *engine)
     addImageProviders(engine->qmlEngine());
     const QSizeF size = engine->window()->size();
     toolkit::ScreenScaling::instance().update(size, size);
-    loadBundledFonts(AssetBundle::instance().path(QStringLiteral("assets/fonts")));
     useTextFamilyForTheApplication();
     installUserInfoSources();
-    if (!engine->mountRoot(qmlFileUrl(QLatin1String("Norvind/Base/Main.qml"))))
+    if (!engine->mountRoot(qmlFileUrl(QLatin1String(kRootView))))
         throw StartupError(QStringLiteral("mounting the root"), engine->mountError());
     // The router's stack is the root navigator the Escape key and the screens reach.
     Globals::instance().navKey()->setCurrentState(&goRouter());
@@ -129,6 +147,8 @@ QCoro::Task<> appMain(engine::Engine *engine)
     try {
         if (!engine || !engine->qmlEngine())
             throw std::runtime_error("the engine has not started");
+        const std::vector<std::unique_ptr<QQmlComponent>> compiling
+            = compileFirstScreenAhead(engine->qmlEngine());
 
         step = QStringLiteral("initialising Firebase");
         // Awaited tasks and their arguments are named: GCC 12 destroys awaited temporaries twice.
@@ -137,6 +157,10 @@ QCoro::Task<> appMain(engine::Engine *engine)
         co_await initialising;
 
         AssetBundle::instance().setRoot(engine->project().assetsPath);
+        // The bundled fonts register on a worker thread (the font database is thread-safe) while
+        // the next steps run; the root is mounted once they are in.
+        QFuture<QStringList> fontsRegistered = QtConcurrent::run(
+            loadBundledFonts, AssetBundle::instance().path(QStringLiteral("assets/fonts")));
 
         step = QStringLiteral("loading .env");
         Env::load(QDir(engine->project().assetsPath).filePath(QStringLiteral(".env")));
@@ -173,6 +197,7 @@ QCoro::Task<> appMain(engine::Engine *engine)
         localization->start(saved, QLocale::system().name());
 
         step = QStringLiteral("launching the application");
+        co_await fontsRegistered;
         launchApp(engine);
     } catch (const StartupError &) {
         throw;

@@ -8,6 +8,7 @@
 #include "dictionnaries/korsel_telvar/search_bloc/search_word_bridge.h"
 #include "dictionnaries/korsel_telvar/selmir_bloc/selmir_word_bloc.h"
 #include "dictionnaries/korsel_telvar/word_list_bridge.h"
+#include "dictionnaries/proverbs_telvar/bloc/proverb_bloc_bridge.h"
 
 #include <QQmlEngine>
 
@@ -77,6 +78,8 @@ void installProviders(Providers &providers)
     providers.add(QStringLiteral("TabBloc"), [] { return std::make_unique<TabBlocBridge>(); });
     providers.add(QStringLiteral("FerholdBloc"),
         [] { return std::make_unique<FerholdBlocBridge>(std::make_unique<FerholdBloc>()); });
+    providers.add(QStringLiteral("ProverbBloc"),
+        [] { return std::make_unique<ProverbBlocBridge>(std::make_unique<ProverbBloc>()); });
 }
 
 } // namespace norvind::app

@@ -9,6 +9,16 @@ inline QString productSite()
 {
     return QStringLiteral("https://norvind.app");
 }
+// The maker's video channel (the home hub's video banner).
+inline QString videoSite()
+{
+    return QStringLiteral("https://www.youtube.com/@norvindtv");
+}
+// The toy's product page on the marketplace (the promotional banner's second choice).
+inline QString marketplaceProductPage()
+{
+    return QStringLiteral("https://www.wildberries.ru/brands/norvind");
+}
 inline QString supportEmail()
 {
     return QStringLiteral("support@norvind.app");

@@ -104,6 +104,15 @@ void UserFavourites::removeFavourite(int type, const QString &id)
         list->first().ids.removeOne(id);
 }
 
+QStringList UserFavourites::idsOf(int type) const
+{
+    QStringList out;
+    if (const auto *list = listByType(type))
+        for (const FavouritesCategory &c : *list)
+            out += c.ids;
+    return out;
+}
+
 bool UserFavourites::isInFavourites(int type, const QString &id) const
 {
     const auto *list = listByType(type);

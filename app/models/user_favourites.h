@@ -53,6 +53,9 @@ public:
     void removeFavourite(int type, const QString &id);
     // The favourites test: any category of the code's list holds the id (exact text comparison).
     bool isInFavourites(int type, const QString &id) const;
+    // The ids of every category of the code's list, in category order; none for a code outside 1
+    // to 6.
+    QStringList idsOf(int type) const;
 
     bool operator==(const UserFavourites &) const = default;
 

@@ -9,6 +9,8 @@ QUrl page(const char *path)
 {
     return qmlFileUrl(QLatin1String(path));
 }
+
+const QString kStartLocation = QStringLiteral("/");
 } // namespace
 
 QVector<toolkit::Route> appRoutes()
@@ -18,10 +20,14 @@ QVector<toolkit::Route> appRoutes()
     // Matching order is table order. A route joins the table with its page: "/home" and "/settings"
     // go before "/tab", the pages with slides and "/scan" carry their match's page key.
     return {
+        Route { QStringLiteral("/home"), page("Norvind/Home/HomePage.qml"), Transition::Default, false, {} },
         Route { QStringLiteral("/tab"), page("Norvind/BottomNavigation/TabScreen.qml"), Transition::Default,
             false, {} },
         Route { QStringLiteral("/"), page("Norvind/Authentication/RootPage.qml"), Transition::Default, false,
             {} },
+        Route { QStringLiteral("/proverbs"),
+            page("Norvind/Dictionary/proverbs_telvar/screens/ProverbPage.qml"), Transition::SlideFromLeft,
+            true, {} },
         Route { QStringLiteral("/dictionary/:processedTextSearch"),
             page("Norvind/Dictionary/korsel_telvar/screen/TelvarPage.qml"), Transition::SlideUp, true, {} },
         Route { QStringLiteral("/dictionary"), page("Norvind/Dictionary/korsel_telvar/screen/TelvarPage.qml"),
@@ -33,6 +39,8 @@ QVector<toolkit::Route> appRoutes()
         Route { QStringLiteral("/expressions"),
             page("Norvind/Dictionary/ferhold_telvar/screens/FerholdPage.qml"), Transition::SlideFromLeft,
             true, {} },
+        Route { QStringLiteral("/texttranslator"), page("Norvind/TextTranslator/TextTranslator.qml"),
+            Transition::Default, false, {} },
         Route { QStringLiteral("/scan"), page("Norvind/ObjectScanner/screens/ScanPage.qml"),
             Transition::Default, true, {} },
     };
@@ -41,8 +49,15 @@ QVector<toolkit::Route> appRoutes()
 toolkit::Router &goRouter()
 {
     static auto *router
-        = new toolkit::Router(appRoutes(), QStringLiteral("/"), page("Norvind/Base/ErrorPage.qml"));
+        = new toolkit::Router(appRoutes(), kStartLocation, page("Norvind/Base/ErrorPage.qml"));
     return *router;
+}
+
+QUrl startPage()
+{
+    const QVector<toolkit::Route> routes = appRoutes();
+    const toolkit::RouteMatch match = toolkit::matchLocation(routes, kStartLocation);
+    return match.ok() ? routes[match.routeIndex].page : QUrl();
 }
 
 } // namespace norvind::app

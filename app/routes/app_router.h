@@ -8,5 +8,7 @@ namespace norvind::app {
 QVector<toolkit::Route> appRoutes();
 // The router, made at first use; lives until exit.
 toolkit::Router &goRouter();
+// The page of the location the router starts at, without making the router.
+QUrl startPage();
 
 } // namespace norvind::app

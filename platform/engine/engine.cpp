@@ -50,8 +50,7 @@ bool Engine::start(int width, int height)
         if (root_)
             root_->setHeight(window_->height());
     });
-    connect(
-        window_.get(), &QQuickWindow::frameSwapped, this, &Engine::fireFrameCallback, Qt::QueuedConnection);
+    connect(window_.get(), &QQuickWindow::frameSwapped, this, &Engine::onFrameSwapped, Qt::QueuedConnection);
     return true;
 }
 
@@ -115,6 +114,17 @@ void Engine::fireFrameCallback()
     firstFrameDone_ = true;
     if (auto cb = std::exchange(nextFrame_, nullptr))
         cb();
+}
+
+void Engine::onFrameSwapped()
+{
+    fireFrameCallback();
+    // A frame drawn offscreen for the host is not on the screen yet; the first one the exposed
+    // window swaps is.
+    if (!framePresented_ && window_ && window_->isExposed()) {
+        framePresented_ = true;
+        Q_EMIT firstFramePresented();
+    }
 }
 
 void Engine::produceFirstFrame()

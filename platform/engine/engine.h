@@ -76,6 +76,8 @@ public:
 
     // Called once, when the next frame has been produced (the first frame after the root is mounted).
     void setNextFrameCallback(std::function<void()> callback);
+    // True once a frame has been shown on the screen (firstFramePresented() has been emitted).
+    bool hasPresentedFirstFrame() const { return framePresented_; }
     void reloadSystemFonts();
     void forceRedraw();
 
@@ -93,10 +95,13 @@ Q_SIGNALS:
     void startupFailed(const QString &line);
     void rootMountedChanged();
     void systemFontsReloaded();
+    // The first frame is on the screen: work that the first screen does not need can start.
+    void firstFramePresented();
 
 private:
     void produceFirstFrame();
     void fireFrameCallback();
+    void onFrameSwapped();
 
     ProjectDescription project_;
     std::unique_ptr<QQmlEngine> qml_;
@@ -107,6 +112,7 @@ private:
     ChannelRegistry channels_;
     std::function<void()> nextFrame_;
     bool firstFrameDone_ = false;
+    bool framePresented_ = false;
     QString startupError_;
     QString mountError_;
     QStringList arguments_;

@@ -5,9 +5,6 @@
 #include "firebase/messaging.h"
 
 #include "firebase/firebase_app.h"
-#include "firebase/logging.h"
-
-#include <qcoro/qcorosignal.h>
 
 #include <QRegularExpression>
 #include <QSet>
@@ -51,28 +48,14 @@ QCoro::Task<NotificationSettings> readSettings(FirebaseFirestore store)
         snapshot.get(QString::fromLatin1("authorizationStatus")).toString()) };
 }
 
-QString textOf(AuthorizationStatus status)
+QCoro::Task<NotificationSettings> grant(FirebaseFirestore store)
 {
-    switch (status) {
-    case AuthorizationStatus::Authorized:
-        return QStringLiteral("authorized");
-    case AuthorizationStatus::Denied:
-        return QStringLiteral("denied");
-    case AuthorizationStatus::Provisional:
-        return QStringLiteral("provisional");
-    case AuthorizationStatus::NotDetermined:
-        break;
-    }
-    return QStringLiteral("notDetermined");
-}
-
-QCoro::Task<NotificationSettings> answer(FirebaseFirestore store, AuthorizationStatus status)
-{
+    // The desktop has no permission prompt of its own: asking grants it.
     QVariantMap data;
-    data.insert(QString::fromLatin1("authorizationStatus"), textOf(status));
+    data.insert(QString::fromLatin1("authorizationStatus"), QString::fromLatin1("authorized"));
     QCoro::Task<void> write = store.doc(kSettingsPath).set(data, SetOptions { true });
     co_await write;
-    co_return NotificationSettings { status };
+    co_return NotificationSettings { AuthorizationStatus::Authorized };
 }
 
 QCoro::Task<void> changeTopic(FirebaseFirestore store, QString topic, bool subscribe)
@@ -186,7 +169,7 @@ void FirebaseMessaging::start()
 
 QCoro::Task<NotificationSettings> FirebaseMessaging::requestPermission()
 {
-    return answer(store_, permissionAnswer_);
+    return grant(store_);
 }
 
 QCoro::Task<NotificationSettings> FirebaseMessaging::getNotificationSettings()
@@ -211,44 +194,7 @@ QCoro::Task<QStringList> FirebaseMessaging::subscribedTopics()
 
 QCoro::Task<std::optional<RemoteMessage>> FirebaseMessaging::getInitialMessage()
 {
-    std::optional<RemoteMessage> message = std::exchange(initialMessage_, std::nullopt);
-    co_return message;
-}
-
-TopicRequestQueue::TopicRequestQueue(FirebaseMessaging &messaging, QObject *parent)
-    : QObject(parent)
-    , messaging_(messaging)
-{ }
-
-void TopicRequestQueue::enqueue(const QString &topic, bool subscribe)
-{
-    pending_.append(Request { topic, subscribe });
-    if (!running_)
-        run();
-}
-
-QCoro::Task<> TopicRequestQueue::run()
-{
-    running_ = true;
-    while (!pending_.isEmpty()) {
-        const Request request = pending_.takeFirst();
-        try {
-            QCoro::Task<void> change = request.subscribe ? messaging_.subscribeToTopic(request.topic)
-                                                         : messaging_.unsubscribeFromTopic(request.topic);
-            co_await change;
-        } catch (const std::exception &e) {
-            qCWarning(lcFirebase).noquote()
-                << "messaging: the topic request for" << request.topic << "failed:" << e.what();
-        }
-    }
-    running_ = false;
-    Q_EMIT idle();
-}
-
-QCoro::Task<> TopicRequestQueue::whenIdle()
-{
-    if (running_)
-        co_await qCoro(this, &TopicRequestQueue::idle);
+    co_return std::exchange(initialMessage_, std::nullopt);
 }
 
 QCoro::Task<QString> sendToTopic(const FirebaseFirestore &store, QString topic, RemoteMessage message)

@@ -83,12 +83,26 @@ QHash<QString, QString> Localization::loadFile(const QString &code) const
 void Localization::apply(const QString &code, QHash<QString, QString> strings)
 {
     strings_ = std::move(strings);
+    QVariantHash updates;
+    updates.reserve(strings_.size() + texts_.count());
     // A key the new file lacks shows the key, as text() does, not the previous language's text.
     for (const QString &key : texts_.keys())
         if (!strings_.contains(key))
-            texts_.insert(key, key);
+            updates.insert(key, key);
     for (auto it = strings_.cbegin(); it != strings_.cend(); ++it)
-        texts_.insert(it.key(), it.value());
+        updates.insert(it.key(), it.value());
+    // All texts in one insertion: inserting them one by one rebuilds the map's meta-object for each
+    // new key, which made loading a file the slowest step of the start.
+    texts_.insert(updates);
+    // The map refuses a whole batch holding a name it reserves; then each key goes on its own, so
+    // only that one is left out.
+    for (auto it = updates.cbegin(); it != updates.cend(); ++it) {
+        if (texts_.value(it.key()) != it.value()) {
+            for (auto one = updates.cbegin(); one != updates.cend(); ++one)
+                texts_.insert(one.key(), one.value());
+            break;
+        }
+    }
     const bool changed = locale_ != code;
     locale_ = code;
     if (changed)

@@ -27,6 +27,8 @@ public Q_SLOTS:
 class NativePluginsTest : public QObject {
     Q_OBJECT
 
+    bool backendLoadedAtRegistration_ = true;
+
     struct Answer {
         bool ok = false;
         QVariant result;
@@ -57,6 +59,7 @@ private Q_SLOTS:
         engine_ = std::make_unique<engine::Engine>(engine::ProjectDescription {});
         QVERIFY(engine_->start(100, 100));
         host::RegisterNativePlugins(engine_.get());
+        backendLoadedAtRegistration_ = QNetworkInformation::instance() != nullptr;
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &sink_, "open");
         QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &sink_, "open");
     }
@@ -169,6 +172,19 @@ private Q_SLOTS:
             QStringLiteral("invalid-argument"));
         QVERIFY(call(ch::kAudioPlayback, QStringLiteral("dispose"), id).ok);
         QCOMPARE(call(ch::kAudioPlayback, QStringLiteral("resume"), id).error, QStringLiteral("not-found"));
+    }
+
+    // The connectivity backend is not loaded on the way to the first frame; the first check loads it.
+    void connectivityBackendWaitsForFirstFrameOrCheck()
+    {
+        QVERIFY(!backendLoadedAtRegistration_);
+        const Answer answer = call(ch::kConnectivity, QStringLiteral("check"));
+        if (QNetworkInformation::availableBackends().isEmpty()) {
+            QCOMPARE(answer.error, QStringLiteral("unavailable"));
+        } else {
+            QVERIFY(QNetworkInformation::instance());
+            QVERIFY(answer.ok);
+        }
     }
 
     void connectivityTypes_data()

@@ -16,6 +16,7 @@ FAMILIES = {
     "maven-pro": ("MavenPro", [400, 700]),
     "cormorant": ("Cormorant", [400, 600, 700]),
     "nunito": ("Nunito", [400, 700]),
+    "montserrat": ("Montserrat", [400, 600]),
 }
 SUBSETS = ["latin", "latin-ext", "cyrillic", "cyrillic-ext"]
 

@@ -1,20 +1,24 @@
 // Renders one route of the application offscreen to a PNG, so a screen can be looked at without a
 // desktop. It starts the application as the program does (on test-mode user folders, so nothing of
-// the user's own settings changes), optionally acts as a signed-in user and writes seed documents,
+// the user's own settings changes), optionally acts as a signed-in caller and writes seed documents,
 // goes to the route, taps the items asked for, and grabs the window.
 #include "base/app_main.h"
 #include "base/providers.h"
+#include "bottom_navigation/bloc/tab/tab_bloc.h"
 #include "core/theme/theme.h"
 #include "routes/app_router.h"
 #include "utils/globals.h"
 #include "utils/utils.h"
 
 #include <engine/engine.h>
+#include <firebase/auth_store.h>
 #include <firebase/firestore.h>
 #include <firebase/identity.h>
 #include <toolkit/localization.h>
 
+#include <QClipboard>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -166,10 +170,22 @@ int main(int argc, char **argv)
         QStringLiteral("kind:text"));
     QCommandLineOption removalOpt(QStringLiteral("removal-dialog"),
         QStringLiteral("Open the favourites removal dialog over the route"));
+    QCommandLineOption favouriteOpt(QStringLiteral("favourite"),
+        QStringLiteral("Put an id among the favourites of a type (1 to 6), as type:id; repeatable"),
+        QStringLiteral("type:id"));
+    QCommandLineOption clipboardOpt(QStringLiteral("clipboard"),
+        QStringLiteral("Put this text on the clipboard before going to the route"), QStringLiteral("text"));
+    QCommandLineOption tabOpt(QStringLiteral("tab"),
+        QStringLiteral("Select this destination of the tab shell (0 to 3) after going to the route"),
+        QStringLiteral("n"));
     QCommandLineOption tapOpt(QStringLiteral("tap"),
         QStringLiteral("Tap the first item with this object name (name or name@fraction of its height); "
                        "repeatable, in order, 700 ms apart"),
         QStringLiteral("name"));
+    QCommandLineOption userOpt(QStringLiteral("user"),
+        QStringLiteral("Start signed in as this e-mail address (a Google account of the test-mode "
+                       "identity service)"),
+        QStringLiteral("email"));
     QCommandLineOption pressOpt(QStringLiteral("press"),
         QStringLiteral("After the taps, press (and hold) the first item with this object name"),
         QStringLiteral("name"));
@@ -177,22 +193,25 @@ int main(int argc, char **argv)
         QStringLiteral(
             "After the taps, click the first item with this object name with the secondary button"),
         QStringLiteral("name"));
-    QCommandLineOption userOpt(QStringLiteral("user"),
-        QStringLiteral("Act as this signed-in user (an address; \"address,admin\" for an administrator)"),
+    QCommandLineOption callerOpt(QStringLiteral("caller"),
+        QStringLiteral("Act as this signed-in caller of the embedded services and the session (an "
+                       "address; \"address,admin\" for an administrator)"),
         QStringLiteral("address"));
     QCommandLineOption seedOpt(QStringLiteral("seed"),
         QStringLiteral("Write the documents of a JSON file ({\"path\": {fields}}) before going to the "
                        "route; {\"$minutesAgo\": n} is a time stamp"),
         QStringLiteral("file"));
-    parser.addOptions({ themeOpt, sizeOpt, waitOpt, localeOpt, dataOpt, snackOpt, removalOpt, tapOpt,
-        pressOpt, rightTapOpt, userOpt, seedOpt });
+    parser.addOptions({ themeOpt, sizeOpt, waitOpt, localeOpt, dataOpt, snackOpt, removalOpt, favouriteOpt,
+        clipboardOpt, tabOpt, tapOpt, pressOpt, userOpt, rightTapOpt, callerOpt, seedOpt });
     parser.process(app);
     const QStringList pos = parser.positionalArguments();
     if (pos.size() != 2) {
         std::fprintf(stderr,
             "usage: screenshot <route> <output.png> [--theme n] [--size WxH] [--wait ms] [--locale code] "
-            "[--snack kind:text] [--removal-dialog] [--tap name[@f]]... [--press name[@f]] "
-            "[--right-tap name[@f]] [--user address[,admin]] [--seed file.json]\n");
+            "[--snack kind:text] [--removal-dialog] [--favourite type:id]... [--clipboard text] [--tab n] "
+            "[--tap name[@f]]... "
+            "[--press name[@f]] [--user email] [--right-tap name[@f]] [--caller address[,admin]] "
+            "[--seed file.json]\n");
         return 2;
     }
     const QStringList wh = parser.value(sizeOpt).split(QLatin1Char('x'));
@@ -201,6 +220,20 @@ int main(int argc, char **argv)
 
     // Test-mode folders keep the user's own preferences, theme and documents untouched.
     QStandardPaths::setTestModeEnabled(true);
+    if (parser.isSet(userOpt)) {
+        // The identity service's own record of a sign-in, as a Google sign-in would leave it.
+        const QString email = parser.value(userOpt);
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QDir().mkpath(folder);
+        firebase::AuthStore store(folder);
+        firebase::ProviderProfile profile;
+        profile.providerId = QStringLiteral("google.com");
+        profile.providerUid = email;
+        profile.email = email;
+        profile.emailVerified = true;
+        profile.displayName = email.section(QLatin1Char('@'), 0, 0);
+        store.signIn(profile, QDateTime::currentDateTimeUtc());
+    }
 
     auto project = engine::ProjectDescription::fromFolder(parser.value(dataOpt));
     engine::Engine engine(project);
@@ -210,9 +243,9 @@ int main(int argc, char **argv)
     }
     int code = 0;
     ScreenshotIdentity identity;
-    [](ScreenshotIdentity *identity, engine::Engine *engine, QCommandLineParser *parser,
-        QCommandLineOption theme, QCommandLineOption locale, QCommandLineOption wait, QString route,
-        QString output, int *code) -> QCoro::Task<> {
+    [](ScreenshotIdentity *identity, engine::Engine *engine, QCommandLineParser *parser, QCommandLineOption theme,
+        QCommandLineOption locale, QCommandLineOption wait, QString route, QString output,
+        int *code) -> QCoro::Task<> {
         try {
             QCoro::Task<> running = app::appMain(engine);
             co_await running;
@@ -233,8 +266,13 @@ int main(int argc, char **argv)
             QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
             co_return;
         }
-        if (parser->isSet(QStringLiteral("user")))
-            actAs(*identity, parser->value(QStringLiteral("user")));
+        if (parser->isSet(QStringLiteral("clipboard")))
+            QGuiApplication::clipboard()->setText(parser->value(QStringLiteral("clipboard")));
+        for (const QString &f : parser->values(QStringLiteral("favourite")))
+            app::Globals::userFavourites().addFavourite(
+                f.section(QLatin1Char(':'), 0, 0).toInt(), f.section(QLatin1Char(':'), 1));
+        if (parser->isSet(QStringLiteral("caller")))
+            actAs(*identity, parser->value(QStringLiteral("caller")));
         if (parser->isSet(QStringLiteral("seed"))) {
             bool seeded = false;
             try {
@@ -249,14 +287,17 @@ int main(int argc, char **argv)
                 co_return;
             }
         }
-        if (parser->isSet(QStringLiteral("user"))) {
-            // The auth gate clears the session of its own signed-out start: act as the user again
+        if (parser->isSet(QStringLiteral("caller"))) {
+            // The auth gate clears the session of its own signed-out start: act as the caller again
             // once it has.
             co_await QCoro::sleepFor(std::chrono::milliseconds(300));
-            actAs(*identity, parser->value(QStringLiteral("user")));
+            actAs(*identity, parser->value(QStringLiteral("caller")));
         }
         if (route != QStringLiteral("/"))
             app::goRouter().go(route);
+        if (parser->isSet(QStringLiteral("tab")))
+            if (auto *tabs = app::Providers::instance().lookup<app::TabBlocBridge>(QStringLiteral("TabBloc")))
+                tabs->setTab(parser->value(QStringLiteral("tab")).toInt());
         if (parser->isSet(QStringLiteral("snack"))) {
             const QString snack = parser->value(QStringLiteral("snack"));
             const QString kind = snack.section(QLatin1Char(':'), 0, 0);

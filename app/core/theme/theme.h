@@ -88,6 +88,8 @@ class ThemeBridge : public QObject {
     Q_PROPERTY(QColor onPrimary READ onPrimary NOTIFY changed)
     Q_PROPERTY(QColor selectedItem READ primary NOTIFY changed)
     Q_PROPERTY(QVariantMap textTheme READ textTheme NOTIFY changed)
+    // The medium body text's colour, white when the theme gives it none.
+    Q_PROPERTY(QColor bodyText READ bodyText NOTIFY changed)
     Q_PROPERTY(int buttonTextSize READ buttonTextSize NOTIFY changed)
     Q_PROPERTY(int buttonMinHeight READ buttonMinHeight NOTIFY changed)
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
@@ -112,6 +114,11 @@ public:
     QColor text() const { return d().text; }
     QColor raisedButtonText() const { return d().raisedButtonText; }
     QColor card() const { return d().card; }
+    QColor bodyText() const
+    {
+        const QColor c = d().textTheme.bodyMedium.color;
+        return c.isValid() ? c : QColor(Qt::white);
+    }
     QColor dialogBackground() const { return d().dialogBackground; }
     QColor error() const { return d().error; }
     QColor surface() const { return d().surface; }

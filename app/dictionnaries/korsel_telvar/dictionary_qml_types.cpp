@@ -24,4 +24,9 @@ FerholdBlocBridge *DictionaryBlocs::phrasebook() const
     return Providers::instance().lookup<FerholdBlocBridge>(QStringLiteral("FerholdBloc"));
 }
 
+ProverbBlocBridge *DictionaryBlocs::proverbs() const
+{
+    return Providers::instance().lookup<ProverbBlocBridge>(QStringLiteral("ProverbBloc"));
+}
+
 } // namespace norvind::app

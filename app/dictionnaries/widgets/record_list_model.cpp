@@ -1,6 +1,7 @@
 #include "dictionnaries/widgets/record_list_model.h"
 
 #include <QQmlEngine>
+#include <algorithm>
 
 namespace norvind::app {
 
@@ -14,6 +15,13 @@ void RecordListModel::setRecords(const QList<std::shared_ptr<void>> &records)
         records_ = records;
         entries_.resize(size_t(records_.size()));
         endInsertRows();
+    } else if (const qsizetype gone = removedRow(records); gone >= 0) {
+        // One record left (unsaved from the favourites): its row goes, the others stay where they
+        // are. Its entry stays alive with the model, for a sheet that may still show it.
+        beginRemoveRows({}, int(gone), int(gone));
+        records_ = records;
+        entries_.erase(entries_.begin() + gone);
+        endRemoveRows();
     } else if (records != records_) {
         beginResetModel();
         for (auto &e : entries_)
@@ -27,6 +35,16 @@ void RecordListModel::setRecords(const QList<std::shared_ptr<void>> &records)
         return;
     }
     Q_EMIT countChanged();
+}
+
+qsizetype RecordListModel::removedRow(const QList<std::shared_ptr<void>> &records) const
+{
+    if (records.size() != records_.size() - 1)
+        return -1;
+    qsizetype i = 0;
+    while (i < records.size() && records[i] == records_[i])
+        ++i;
+    return std::equal(records.begin() + i, records.end(), records_.begin() + i + 1) ? i : -1;
 }
 
 QObject *RecordListModel::entryAt(int row) const

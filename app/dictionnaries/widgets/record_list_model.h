@@ -1,5 +1,6 @@
 // Entries of records (words, expressions, proverbs) for a list view, made on first use. A list that
-// continues the one shown adds rows, so the view keeps its scroll position; any other list resets.
+// continues the one shown adds rows and a list with one record fewer removes its row, so the view
+// keeps its scroll position; any other list resets.
 #pragma once
 
 #include <QAbstractListModel>
@@ -49,6 +50,9 @@ protected:
     virtual QHash<int, QByteArray> extraRoleNames() const { return {}; }
 
 private:
+    // The row of the one record the list lacks against the one shown; -1 for any other list.
+    qsizetype removedRow(const QList<std::shared_ptr<void>> &records) const;
+
     QList<std::shared_ptr<void>> records_;
     mutable std::vector<QPointer<QObject>> entries_;
 };

@@ -6,6 +6,8 @@
 #include "plugins/native/registrations.h"
 
 #include <QPointer>
+#include <memory>
+#include <utility>
 
 namespace norvind::plugins::native {
 
@@ -21,8 +23,16 @@ QStringList currentTypes(const QNetworkInformation *info)
 void registerConnectivityPlugin(engine::PluginRegistrar *registrar)
 {
     QPointer<engine::Engine> engine = registrar->engine();
-    if (QNetworkInformation::instance()
-        || QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+    // Loading the backend (its plug-ins and a bus connection) waits until the first frame is on the
+    // screen, which does not need it, or for the first check if one comes sooner. Changes are sent
+    // from then on.
+    auto watched = std::make_shared<bool>(false);
+    auto watch = [engine, watched] {
+        if (std::exchange(*watched, true))
+            return;
+        if (!QNetworkInformation::instance()
+            && !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
+            return;
         QNetworkInformation *info = QNetworkInformation::instance();
         auto notify = [engine, info] {
             if (engine)
@@ -30,13 +40,19 @@ void registerConnectivityPlugin(engine::PluginRegistrar *registrar)
         };
         QObject::connect(info, &QNetworkInformation::reachabilityChanged, engine, notify);
         QObject::connect(info, &QNetworkInformation::transportMediumChanged, engine, notify);
-    }
+    };
+    if (engine->hasPresentedFirstFrame())
+        watch();
+    else
+        QObject::connect(
+            engine, &engine::Engine::firstFramePresented, engine, watch, Qt::SingleShotConnection);
     setMethodHandler(
-        registrar, channel::kConnectivity, [](const MethodCall &call, const engine::Reply &reply) {
+        registrar, channel::kConnectivity, [watch](const MethodCall &call, const engine::Reply &reply) {
             if (call.method != QLatin1String("check")) {
                 reply.send(unimplementedReply(call));
                 return;
             }
+            watch();
             if (const QNetworkInformation *info = QNetworkInformation::instance())
                 reply.send(successReply(currentTypes(info)));
             else

@@ -150,6 +150,10 @@ private Q_SLOTS:
         QCOMPARE(host()->message(), QString("Sign-in failed: Could not open browser for Google sign-in."));
         QVERIFY(login()->terms());
         QVERIFY(termsBox->property("checked").toBool());
+        // The tick shows its mark.
+        auto *indicator = termsBox->property("indicator").value<QQuickItem *>();
+        QVERIFY(indicator && !indicator->childItems().isEmpty());
+        QCOMPARE(indicator->childItems().first()->property("text").toString(), QStringLiteral("\u2713"));
         QVERIFY(findNamed(page.get(), "signInButton")->property("visible").toBool());
         QCOMPARE(shown(), QString("loginPage"));
     }

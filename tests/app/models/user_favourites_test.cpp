@@ -108,8 +108,11 @@ private Q_SLOTS:
         QCOMPARE(f.proverbs.at(0).ids, (QStringList { QStringLiteral("1"), QStringLiteral("2") }));
         f.removeFavourite(FavouriteType::proverb, QStringLiteral("2"));
         QCOMPARE(f.proverbs.at(0).ids, QStringList { QStringLiteral("1") });
-        // The test looks at every category.
+        // The test looks at every category, and so do the ids of a type, in category order.
         QVERIFY(f.isInFavourites(FavouriteType::proverb, QStringLiteral("2")));
+        QCOMPARE(f.idsOf(FavouriteType::proverb), (QStringList { QStringLiteral("1"), QStringLiteral("2") }));
+        QVERIFY(f.idsOf(FavouriteType::korvenWord).isEmpty());
+        QVERIFY(f.idsOf(9).isEmpty());
     }
 
     void removeFirstOccurrenceOnly()

@@ -45,6 +45,10 @@ private Q_SLOTS:
             << "/tab?x=1"
             << "qrc:/qt-project.org/imports/Norvind/BottomNavigation/TabScreen.qml"
             << "default";
+        QTest::newRow("text translator")
+            << "/texttranslator"
+            << "qrc:/qt-project.org/imports/Norvind/TextTranslator/TextTranslator.qml"
+            << "default";
         QTest::newRow("unknown") << "/nowhere"
                                  << ""
                                  << "default";

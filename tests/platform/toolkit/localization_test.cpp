@@ -2,8 +2,12 @@
 #include <toolkit/localization.h>
 
 #include <QFile>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 using namespace norvind::toolkit;
 
@@ -94,6 +98,37 @@ private Q_SLOTS:
         // "fr" is supported but its file is missing: refused, nothing changes.
         QVERIFY(!loc.setLocale("fr"));
         QCOMPARE(loc.locale(), QStringLiteral("ru"));
+    }
+
+    // Views bound to a text see it change with the locale; a key the map reserves is left out
+    // while the other texts still load.
+    void localeChangeNotifiesBoundTexts()
+    {
+        QTemporaryDir dir;
+        auto write = [&](const char *code, const QByteArray &json) {
+            QFile f(dir.filePath(QString::fromLatin1(code) + ".json"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(json);
+        };
+        write("en", R"({"hello":"Hello","bye":"Bye","destroyed":"reserved"})");
+        write("ru", R"({"hello":"Привет","bye":"Bye"})");
+        Localization loc({ supported, "ru", dir.path() });
+        loc.start(std::nullopt, "en_US");
+        QCOMPARE(loc.texts()->value("hello").toString(), QStringLiteral("Hello"));
+        QCOMPARE(loc.texts()->value("bye").toString(), QStringLiteral("Bye"));
+        QVERIFY(!loc.texts()->contains("destroyed"));
+        QQmlEngine engine;
+        engine.rootContext()->setContextProperty("texts", loc.texts());
+        QQmlComponent component(&engine);
+        component.setData("import QtQml\nQtObject { property string hello: texts.hello; "
+                          "property string bye: texts.bye }",
+            QUrl());
+        std::unique_ptr<QObject> view(component.create());
+        QVERIFY2(view, qPrintable(component.errorString()));
+        QCOMPARE(view->property("hello").toString(), QStringLiteral("Hello"));
+        QVERIFY(loc.setLocale("ru"));
+        QCOMPARE(view->property("hello").toString(), QStringLiteral("Привет"));
+        QCOMPARE(view->property("bye").toString(), QStringLiteral("Bye"));
     }
 
     void missingStartFileIsAnError()

@@ -35,11 +35,23 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             spacing: 0
-            ExpressionsList {
+            PagedRecordList {
+                id: expressionsList
                 objectName: "expressionsList"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 holder: page.holder
+                model: page.holder.expressions
+                listObjectName: "expressionList"
+                // qmllint disable unqualified
+                delegate: ExpressionWidget {
+                    required property int index
+                    required property var entry
+                    width: ListView.view.width
+                    expression: entry
+                    entranceDelay: expressionsList.staggering ? index * 62 : -1
+                }
+                // qmllint enable unqualified
             }
             BuildAzList {
                 objectName: "phrasebookIndexBar"

@@ -25,27 +25,6 @@ BottomSheet {
     readonly property var tags: entry ? entry.tags() : []
     readonly property var blocks: entry ? entry.blocks() : []
 
-    component Chip: Rectangle {
-        id: chip
-        property string icon
-        property string label
-        property color tint: Theme.primary
-        signal tapped()
-        implicitWidth: chipRow.implicitWidth + 24
-        implicitHeight: 36
-        radius: 18
-        color: Qt.rgba(tint.r, tint.g, tint.b, 0.12)
-        border.color: Qt.rgba(tint.r, tint.g, tint.b, 0.4)
-        Row {
-            id: chipRow
-            anchors.centerIn: parent
-            spacing: 6
-            SvgIcon { size: 18; path: chip.icon; color: chip.tint; anchors.verticalCenter: parent.verticalCenter }
-            Text { text: chip.label; color: chip.tint; font.pixelSize: 14; font.weight: Font.DemiBold; anchors.verticalCenter: parent.verticalCenter }
-        }
-        MouseArea { anchors.fill: parent; onClicked: chip.tapped() }
-    }
-
     Flickable {
         anchors.fill: parent
         contentHeight: column.implicitHeight + 32
@@ -155,7 +134,7 @@ BottomSheet {
             Row {
                 Layout.alignment: Qt.AlignRight
                 spacing: 8
-                Chip {
+                ActionChip {
                     objectName: "saveChip"
                     visible: sheet.entry ? sheet.entry.canBeSaved : false
                     readonly property bool saved: sheet.entry ? sheet.entry.isSaved : false
@@ -163,7 +142,7 @@ BottomSheet {
                     label: saved ? Loc.texts.saved : Loc.texts.save
                     onTapped: saved ? confirm.open() : sheet.entry.save()
                 }
-                Chip {
+                ActionChip {
                     objectName: "shareChip"
                     icon: "share"
                     label: Loc.texts.share

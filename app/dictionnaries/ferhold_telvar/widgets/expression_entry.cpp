@@ -1,36 +1,28 @@
 #include "dictionnaries/ferhold_telvar/widgets/expression_entry.h"
 
-#include "core/config.h"
 #include "dictionnaries/ferhold_telvar/widgets/expression_texts.h"
 #include "models/user_favourites.h"
 #include "utils/globals.h"
-#include "utils/record_favourites.h"
-
-#include <plugins/launcher.h>
 
 namespace norvind::app {
 
 ExpressionEntry::ExpressionEntry(ExpressionPtr expression, QObject *parent)
-    : QObject(parent)
+    : SavableEntry(expression, FavouriteType::expression, parent)
     , expression_(std::move(expression))
 {
-    sub_ = expression_->addListener([this] { Q_EMIT isSavedChanged(); });
     refreshSaved();
+}
+
+std::optional<QString> ExpressionEntry::favouriteId() const
+{
+    if (!expression_->canBeSaved())
+        return std::nullopt;
+    return QString::number(*expression_->id);
 }
 
 QString ExpressionEntry::cardTranslation() const
 {
     return expression_texts::cardTranslation(*expression_);
-}
-
-void ExpressionEntry::refreshSaved()
-{
-    const bool saved = canBeSaved() && Expression::isInFavourites(QString::number(*expression_->id));
-    if (saved == expression_->isSaved)
-        return;
-    // Only this view is told; other views of the expression recompute when drawn.
-    expression_->isSaved = saved;
-    Q_EMIT isSavedChanged();
 }
 
 QVariantList ExpressionEntry::tags() const
@@ -59,24 +51,6 @@ bool ExpressionEntry::showsTranslatedNote() const
 QString ExpressionEntry::shareText() const
 {
     return expression_texts::shareText(*expression_);
-}
-
-bool ExpressionEntry::save()
-{
-    return canBeSaved()
-        && RecordFavourites::save(expression_, FavouriteType::expression, QString::number(*expression_->id));
-}
-
-bool ExpressionEntry::remove()
-{
-    return canBeSaved()
-        && RecordFavourites::remove(
-            expression_, FavouriteType::expression, QString::number(*expression_->id));
-}
-
-void ExpressionEntry::share() const
-{
-    plugins::ShareSheet::shareText(shareText() + config::productSite());
 }
 
 QObject *ExpressionListModel::makeEntry(const std::shared_ptr<void> &record)

@@ -59,6 +59,38 @@ QHash<int, QByteArray> SearchResultModel::roleNames() const
         { VerseReferenceRole, "verseReference" } };
 }
 
+void VerseListModel::setVerses(const QList<Verse> &verses)
+{
+    if (verses == verses_)
+        return;
+    beginResetModel();
+    verses_ = verses;
+    endResetModel();
+    Q_EMIT countChanged();
+}
+
+int VerseListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(verses_.size());
+}
+
+QVariant VerseListModel::data(const QModelIndex &index, int role) const
+{
+    if (index.row() < 0 || index.row() >= verses_.size())
+        return {};
+    const Verse &v = verses_[index.row()];
+    if (role == TextRole)
+        return v.text;
+    if (role == ReferenceRole)
+        return v.reference ? QVariant(*v.reference) : QVariant();
+    return {};
+}
+
+QHash<int, QByteArray> VerseListModel::roleNames() const
+{
+    return { { TextRole, "verseText" }, { ReferenceRole, "verseReference" } };
+}
+
 SearchWordBlocBridge::SearchWordBlocBridge(std::unique_ptr<SearchWordBloc> bloc, QObject *parent)
     : QObject(parent)
     , bloc_(std::move(bloc))
@@ -91,7 +123,12 @@ bool SearchWordBlocBridge::hasWords() const
 
 void SearchWordBlocBridge::onState(const SearchWordState &state)
 {
-    result_.setResult(std::get_if<SearchWordSuccess>(&state));
+    const auto *success = std::get_if<SearchWordSuccess>(&state);
+    result_.setResult(success);
+    words_.setWords(success ? success->words : QList<WordPtr>());
+    translationWords_.setWords(success ? success->translationWords : QList<WordPtr>());
+    verses_.setVerses(success ? success->verses : QList<Verse>());
+    similarWords_.setWords(success ? success->similarWords : QList<WordPtr>());
     Q_EMIT stateChanged();
 }
 

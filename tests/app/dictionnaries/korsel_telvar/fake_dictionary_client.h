@@ -57,6 +57,17 @@ public:
     {
         procedureRows.insert(key(function, term), std::move(rows));
     }
+    // The table reads as "prefix from-to" ("" for no prefix), for the paged lists.
+    QStringList pageRequests() const
+    {
+        QStringList out;
+        for (const Request &r : log)
+            out << QStringLiteral("%1 %2-%3")
+                       .arg(r.query.ilikePrefix ? r.query.ilikePrefix->prefix : QString())
+                       .arg(r.query.range ? r.query.range->first : -1)
+                       .arg(r.query.range ? r.query.range->second : -1);
+        return out;
+    }
     QStringList functionsCalled() const
     {
         QStringList out;
@@ -109,6 +120,21 @@ private:
             co_await qCoro(gate, &Gate::opened);
     }
 };
+
+// n rows of a paged table whose `column` begins with the letter and goes on with a five-digit number
+// from `first` (also the ids), each with the extra fields.
+inline supabase::Rows letterRows(
+    const QString &column, const QString &letter, int n, int first, const supabase::Row &extra = {})
+{
+    supabase::Rows rows;
+    for (int i = 0; i < n; ++i) {
+        supabase::Row row = extra;
+        row.insert(QStringLiteral("id"), first + i);
+        row.insert(column, letter + QStringLiteral("%1").arg(first + i, 5, 10, QLatin1Char('0')));
+        rows << row;
+    }
+    return rows;
+}
 
 inline supabase::Row korvenRow(qint64 id, const QString &word, const QString &translation = QString())
 {

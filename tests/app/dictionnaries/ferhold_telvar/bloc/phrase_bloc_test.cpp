@@ -17,15 +17,11 @@ using norvind::testing::Gate;
 
 namespace {
 
-// n rows whose expressions begin with the letter, numbered from `first`.
-norvind::supabase::Rows phraseRows(const QString &letter, int n, int first)
+// n expressions beginning with the letter, numbered from `first`.
+norvind::supabase::Rows rows(const QString &letter, int n, int first)
 {
-    norvind::supabase::Rows rows;
-    for (int i = 0; i < n; ++i)
-        rows << norvind::supabase::Row { { QStringLiteral("id"), first + i },
-            { QStringLiteral("word"), letter + QStringLiteral("%1").arg(first + i, 5, 10, QLatin1Char('0')) },
-            { QStringLiteral("translation"), QStringLiteral("t") } };
-    return rows;
+    return norvind::testing::letterRows(
+        QStringLiteral("word"), letter, n, first, { { QStringLiteral("translation"), QStringLiteral("t") } });
 }
 
 QString upper(const char *letter)
@@ -41,17 +37,7 @@ class PhraseBlocTest : public QObject {
     FakeDictionaryClient *db = nullptr;
     std::unique_ptr<FerholdBloc> bloc;
 
-    // The requests as "prefix from-to" ("" for the full list).
-    QStringList requests() const
-    {
-        QStringList out;
-        for (const auto &r : db->log)
-            out << QStringLiteral("%1 %2-%3")
-                       .arg(r.query.ilikePrefix ? r.query.ilikePrefix->prefix : QString())
-                       .arg(r.query.range->first)
-                       .arg(r.query.range->second);
-        return out;
-    }
+    QStringList requests() const { return db->pageRequests(); }
     template <typename S> const S &as() const { return std::get<S>(bloc->state()); }
     // The ids shown, each once.
     template <typename S> bool noRowTwice() const
@@ -81,9 +67,9 @@ private Q_SLOTS:
         db = client.get();
         // 170 expressions: pages of 80, 80 and 10. "Б" has exactly 80, "Д" 2.
         db->tables.insert(QStringLiteral("ferhold_alarsh"),
-            phraseRows(QString::fromUtf8("а"), 37, 0) + phraseRows(QString::fromUtf8("б"), 80, 100)
-                + phraseRows(QString::fromUtf8("в"), 48, 200) + phraseRows(QString::fromUtf8("г"), 3, 300)
-                + phraseRows(QString::fromUtf8("д"), 2, 400));
+            rows(QString::fromUtf8("а"), 37, 0) + rows(QString::fromUtf8("б"), 80, 100)
+                + rows(QString::fromUtf8("в"), 48, 200) + rows(QString::fromUtf8("г"), 3, 300)
+                + rows(QString::fromUtf8("д"), 2, 400));
         SupabaseConfig::setClient(std::move(client));
         bloc = std::make_unique<FerholdBloc>();
     }

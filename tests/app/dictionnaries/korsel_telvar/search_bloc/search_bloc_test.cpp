@@ -3,6 +3,7 @@
 #include "../fake_dictionary_client.h"
 #include "core/supabase_config.h"
 #include "dictionnaries/korsel_telvar/search_bloc/search_bloc.h"
+#include "dictionnaries/korsel_telvar/search_bloc/search_word_bridge.h"
 
 #include <support/http_stub.h>
 
@@ -328,6 +329,37 @@ private Q_SLOTS:
         QCOMPARE(std::get<SearchWordSuccess>(web.state()),
             (SearchWordSuccess { {}, {}, {}, {}, QStringLiteral("lait") }));
         QVERIFY(db->log.isEmpty());
+    }
+
+    // The look-up sheet's tabs: each list of a success in its own model with its count, all empty
+    // again after a cancel.
+    void theBridgeShowsEachListWithItsCount()
+    {
+        const QString q = QString::fromUtf8("мотт");
+        db->answer(kKorvenWord, q, { korvenRow(2, QString::fromUtf8("мотт")) });
+        db->answer(kQuran, q,
+            { verseRow(QString::fromUtf8("Аят"), QStringLiteral("2:255")),
+                verseRow(QString::fromUtf8("Б"), QStringLiteral("1:1")) });
+        db->answer(kSelmirTr, q, { selmirRow(5, QString::fromUtf8("слово")) });
+        db->answer(
+            kCustomSim, q, { customRow(7, QString::fromUtf8("мот")), customRow(8, QString::fromUtf8("мо")) });
+        SearchWordBlocBridge bridge(std::make_unique<SearchWordBloc>(translator));
+        bridge.search(q);
+        QCOMPARE(bridge.status(), SearchWordBlocBridge::Status::Success);
+        QCOMPARE(bridge.words()->count(), 1);
+        QCOMPARE(bridge.translationWords()->count(), 1);
+        QCOMPARE(bridge.verses()->count(), 2);
+        QCOMPARE(bridge.similarWords()->count(), 2);
+        QCOMPARE(qobject_cast<WordEntry *>(bridge.translationWords()->entryAt(0))->wordId(), 5);
+        const QModelIndex second = bridge.verses()->index(1);
+        QCOMPARE(second.data(VerseListModel::TextRole).toString(), QString::fromUtf8("Б"));
+        QCOMPARE(second.data(VerseListModel::ReferenceRole).toString(), QStringLiteral("1:1"));
+        QCOMPARE(bridge.result()->count(), 6); // the dictionary page's sections, unchanged
+        bridge.cancel();
+        QCOMPARE(bridge.status(), SearchWordBlocBridge::Status::Initial);
+        for (QAbstractItemModel *m : std::initializer_list<QAbstractItemModel *> {
+                 bridge.words(), bridge.translationWords(), bridge.verses(), bridge.similarWords() })
+            QCOMPARE(m->rowCount(), 0);
     }
 
     void rankingRules()

@@ -1,7 +1,9 @@
-// The phrasebook's list by the holder's state: the skeleton while nothing is loaded, the cards with
-// a loading row while the list goes on, the nothing-found view, or the failure with a retry. The
-// next page is asked for at the far end of the list, and whenever the loading row comes into view
-// (a list shorter than the view has no far end to scroll to).
+// A paged list of records (the phrasebook's expressions, the proverbs) by its holder's state: the
+// skeleton while nothing is loaded, the cards with a loading row while the list goes on, the
+// nothing-found view, or the failure with a retry. The next page is asked for at the far end of the
+// list, and whenever the loading row comes into view (a list shorter than the view has no far end to
+// scroll to). The cards that appear with the first page of the full list slide in one after another
+// (`staggering`, for the card's entrance); later rows, and letter lists, just appear.
 import QtQuick
 import QtQuick.Controls
 import Norvind.Dictionary
@@ -11,10 +13,15 @@ import Norvind.Ui
 
 Item {
     id: view
-    property FerholdBlocBridge holder
+    property PagedListBridge holder
+    // The records shown, and one card per record (given `entry` and `index`).
+    property RecordListModel model
+    property Component delegate
+    property string listObjectName
+    readonly property bool staggering: list.staggering
     readonly property int status: holder ? holder.status : PagedListBridge.Initial
     readonly property bool isList: status === PagedListBridge.Success || status === PagedListBridge.ByLetterSuccess
-    readonly property int count: holder ? holder.expressions.count : 0
+    readonly property int count: model ? model.count : 0
 
     function checkEnd() {
         if (!list.visible || !view.holder || view.holder.hasReachedMax)
@@ -47,25 +54,17 @@ Item {
 
     ListView {
         id: list
-        objectName: "expressionList"
-        // The cards that appear with the first page of the full list slide in one after another;
-        // later rows, and letter lists, just appear.
+        objectName: view.listObjectName
         property bool staggering: false
         anchors.fill: parent
         visible: view.isList && view.count > 0
-        model: view.holder ? view.holder.expressions : null
+        model: view.model
         boundsBehavior: Flickable.DragAndOvershootBounds
         clip: true
         onContentYChanged: view.checkEnd()
         onHeightChanged: endCheck.restart()
+        delegate: view.delegate
         // qmllint disable unqualified
-        delegate: ExpressionWidget {
-            required property int index
-            required property var entry
-            width: ListView.view.width
-            expression: entry
-            entranceDelay: list.staggering ? index * 62 : -1
-        }
         footer: Item {
             width: list.width
             height: view.holder && !view.holder.hasReachedMax ? dots.height + 16 : 0

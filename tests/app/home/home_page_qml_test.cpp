@@ -1,0 +1,225 @@
+// The home tab offscreen: a tap on a tile bounces it and then pushes its route once, however often
+// it is tapped meanwhile; the banner area follows the "showBanner" preference and the removal
+// dialog's answer; the shop dialog opens the configured addresses.
+#include "../repositories/repository_test_setup.h"
+#include "base/asset_bundle.h"
+#include "base/locator.h"
+#include "core/config.h"
+#include "routes/app_router.h"
+
+#include "support/interface_texts.h"
+#include <plugins/launcher.h>
+#include <plugins/preferences.h>
+#include <toolkit/localization.h>
+#include <toolkit/router.h>
+
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace norvind;
+using namespace norvind::app;
+
+class HomePageQmlTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    std::unique_ptr<plugins::PreferenceStore> prefs;
+    std::unique_ptr<toolkit::Localization> loc;
+    QList<QUrl> opened;
+
+    std::unique_ptr<QObject> makePage(QQmlEngine &engine, QQuickWindow &window)
+    {
+        QQmlComponent c(
+            &engine, QUrl(QStringLiteral("qrc:/qt-project.org/imports/Norvind/Home/HomePage.qml")));
+        std::unique_ptr<QObject> page(c.create());
+        if (!page) {
+            qWarning().noquote() << c.errorString();
+            return page;
+        }
+        auto *item = qobject_cast<QQuickItem *>(page.get());
+        item->setParentItem(window.contentItem());
+        item->setSize(QSizeF(1000, 1200));
+        window.resize(1000, 1200);
+        window.show();
+        return page;
+    }
+
+    // An item by name in the visual tree (repeated items have no object parent to search).
+    static QQuickItem *inTree(QQuickItem *root, const QString &name)
+    {
+        if (root->objectName() == name)
+            return root;
+        for (QQuickItem *child : root->childItems())
+            if (QQuickItem *found = inTree(child, name))
+                return found;
+        return nullptr;
+    }
+    static QQuickItem *find(QObject *, QQuickWindow &window, const QString &name)
+    {
+        return inTree(window.contentItem(), name);
+    }
+
+    static void click(QQuickWindow &window, QQuickItem *item)
+    {
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    static QStringList stackLocations()
+    {
+        QStringList out;
+        for (const auto &entry : goRouter().stack())
+            out << entry.match.location;
+        return out;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        loc = testing::englishInterfaceTexts();
+        AssetBundle::instance().setRoot(qEnvironmentVariable("NORVIND_SOURCE_DIR"));
+        testing::embeddedStore();
+        plugins::UrlLauncher::setOpener([this](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+    }
+    void cleanupTestCase()
+    {
+        plugins::UrlLauncher::setOpener({});
+        locator.reset();
+        testing::releaseStore();
+    }
+    void init()
+    {
+        QFile::remove(dir.filePath(QStringLiteral("prefs.json")));
+        prefs = std::make_unique<plugins::PreferenceStore>(dir.filePath(QStringLiteral("prefs.json")));
+        locator.reset();
+        locator.registerSingleton<plugins::PreferenceStore>(prefs.get());
+        goRouter().go(QStringLiteral("/tab"));
+        opened.clear();
+    }
+
+    void eachTilePushesItsRouteOnceAfterTheBounce_data()
+    {
+        QTest::addColumn<int>("tile");
+        QTest::addColumn<QString>("route");
+        const QStringList routes
+            = { "/dictionary", "/expressions", "/proverbs", "/poems", "/texttranslator", "/cleanings" };
+        for (int i = 0; i < routes.size(); ++i)
+            QTest::newRow(qPrintable(routes[i])) << i << routes[i];
+    }
+    void eachTilePushesItsRouteOnceAfterTheBounce()
+    {
+        QFETCH(int, tile);
+        QFETCH(QString, route);
+        QQmlEngine engine;
+        QQuickWindow window;
+        auto page = makePage(engine, window);
+        QVERIFY(page);
+        auto *item = find(page.get(), window, QStringLiteral("tile%1").arg(tile));
+        QVERIFY(item);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // No two tiles share a point, so a tap reaches one tile only.
+        QList<QRectF> rects;
+        for (int i = 0; i < 6; ++i) {
+            QQuickItem *t = find(page.get(), window, QStringLiteral("tile%1").arg(i));
+            QVERIFY(t && t->width() > 0);
+            const QRectF r = t->mapRectToScene(t->boundingRect());
+            for (const QRectF &other : rects)
+                QVERIFY(!r.intersects(other));
+            rects << r;
+        }
+        click(window, item);
+        click(window, item);
+        // The action waits for the bounce.
+        QCOMPARE(stackLocations(), QStringList({ "/tab" }));
+        QTRY_COMPARE(stackLocations(), QStringList({ "/tab", route }));
+        QTest::qWait(300);
+        QCOMPARE(stackLocations(), QStringList({ "/tab", route }));
+    }
+
+    void theBannerAreaFollowsTheRemoval()
+    {
+        QQmlEngine engine;
+        QQuickWindow window;
+        auto page = makePage(engine, window);
+        QVERIFY(page);
+        auto *carousel = find(page.get(), window, QStringLiteral("bannerCarousel"));
+        auto *toy = find(page.get(), window, QStringLiteral("toyBanner"));
+        QVERIFY(carousel && toy);
+        // First run: both banners.
+        QVERIFY(carousel->isVisible());
+        QCOMPARE(carousel->property("count").toInt(), 2);
+        QCOMPARE(carousel->property("currentPage").toInt(), 0);
+
+        QMetaObject::invokeMethod(toy, "showHideConfirmationDialog");
+        QPointer<QObject> dialog;
+        QTRY_VERIFY((dialog = window.findChild<QObject *>(QStringLiteral("hideBannerDialog"))));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QMetaObject::invokeMethod(dialog, "reject");
+        QTRY_VERIFY(!dialog || !dialog->property("visible").toBool());
+        QVERIFY(carousel->isVisible());
+        QVERIFY(!prefs->containsKey(QStringLiteral("showBanner")));
+
+        QMetaObject::invokeMethod(toy, "showHideConfirmationDialog");
+        QTRY_VERIFY((dialog = window.findChild<QObject *>(QStringLiteral("hideBannerDialog")))
+            && dialog->property("opened").toBool());
+        auto *yes = window.findChild<QQuickItem *>(QStringLiteral("removeButton"));
+        QVERIFY(yes);
+        click(window, yes);
+        QTRY_VERIFY(!carousel->isVisible());
+        QCOMPARE(prefs->getBool(QStringLiteral("showBanner")), std::optional<bool>(false));
+        auto *tv = find(page.get(), window, QStringLiteral("tvBanner"));
+        QVERIFY(tv && tv->isVisible());
+    }
+
+    void aRemovedBannerStaysRemoved()
+    {
+        prefs->setBool(QStringLiteral("showBanner"), false);
+        QQmlEngine engine;
+        QQuickWindow window;
+        auto page = makePage(engine, window);
+        QVERIFY(page);
+        auto *carousel = find(page.get(), window, QStringLiteral("bannerCarousel"));
+        QVERIFY(carousel);
+        QVERIFY(!carousel->isVisible());
+    }
+
+    void theShopDialogOpensTheConfiguredAddresses_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("website") << "websiteChoice" << config::productSite();
+        QTest::newRow("marketplace") << "marketplaceChoice" << config::marketplaceProductPage();
+    }
+    void theShopDialogOpensTheConfiguredAddresses()
+    {
+        QFETCH(QString, choice);
+        QFETCH(QString, address);
+        QQmlEngine engine;
+        QQuickWindow window;
+        auto page = makePage(engine, window);
+        QVERIFY(page);
+        auto *toy = find(page.get(), window, QStringLiteral("toyBanner"));
+        QVERIFY(toy);
+        QMetaObject::invokeMethod(toy, "showWebsiteDialog");
+        QPointer<QObject> dialog;
+        QTRY_VERIFY((dialog = window.findChild<QObject *>(QStringLiteral("websiteDialog")))
+            && dialog->property("opened").toBool());
+        auto *button = window.findChild<QQuickItem *>(choice);
+        QVERIFY(button);
+        click(window, button);
+        QTRY_COMPARE(opened, QList<QUrl>({ QUrl(address) }));
+        QTRY_VERIFY(!dialog || !dialog->property("visible").toBool());
+    }
+};
+
+QTEST_MAIN(HomePageQmlTest)
+#include "home_page_qml_test.moc"

@@ -5,6 +5,9 @@
 #include "firebase/messaging.h"
 
 #include "firebase/firebase_app.h"
+#include "firebase/logging.h"
+
+#include <qcoro/qcorosignal.h>
 
 #include <QRegularExpression>
 #include <QSet>
@@ -48,14 +51,28 @@ QCoro::Task<NotificationSettings> readSettings(FirebaseFirestore store)
         snapshot.get(QString::fromLatin1("authorizationStatus")).toString()) };
 }
 
-QCoro::Task<NotificationSettings> grant(FirebaseFirestore store)
+QString textOf(AuthorizationStatus status)
 {
-    // The desktop has no permission prompt of its own: asking grants it.
+    switch (status) {
+    case AuthorizationStatus::Authorized:
+        return QStringLiteral("authorized");
+    case AuthorizationStatus::Denied:
+        return QStringLiteral("denied");
+    case AuthorizationStatus::Provisional:
+        return QStringLiteral("provisional");
+    case AuthorizationStatus::NotDetermined:
+        break;
+    }
+    return QStringLiteral("notDetermined");
+}
+
+QCoro::Task<NotificationSettings> answer(FirebaseFirestore store, AuthorizationStatus status)
+{
     QVariantMap data;
-    data.insert(QString::fromLatin1("authorizationStatus"), QString::fromLatin1("authorized"));
+    data.insert(QString::fromLatin1("authorizationStatus"), textOf(status));
     QCoro::Task<void> write = store.doc(kSettingsPath).set(data, SetOptions { true });
     co_await write;
-    co_return NotificationSettings { AuthorizationStatus::Authorized };
+    co_return NotificationSettings { status };
 }
 
 QCoro::Task<void> changeTopic(FirebaseFirestore store, QString topic, bool subscribe)
@@ -169,7 +186,7 @@ void FirebaseMessaging::start()
 
 QCoro::Task<NotificationSettings> FirebaseMessaging::requestPermission()
 {
-    return grant(store_);
+    return answer(store_, permissionAnswer_);
 }
 
 QCoro::Task<NotificationSettings> FirebaseMessaging::getNotificationSettings()
@@ -194,7 +211,44 @@ QCoro::Task<QStringList> FirebaseMessaging::subscribedTopics()
 
 QCoro::Task<std::optional<RemoteMessage>> FirebaseMessaging::getInitialMessage()
 {
-    co_return std::exchange(initialMessage_, std::nullopt);
+    std::optional<RemoteMessage> message = std::exchange(initialMessage_, std::nullopt);
+    co_return message;
+}
+
+TopicRequestQueue::TopicRequestQueue(FirebaseMessaging &messaging, QObject *parent)
+    : QObject(parent)
+    , messaging_(messaging)
+{ }
+
+void TopicRequestQueue::enqueue(const QString &topic, bool subscribe)
+{
+    pending_.append(Request { topic, subscribe });
+    if (!running_)
+        run();
+}
+
+QCoro::Task<> TopicRequestQueue::run()
+{
+    running_ = true;
+    while (!pending_.isEmpty()) {
+        const Request request = pending_.takeFirst();
+        try {
+            QCoro::Task<void> change = request.subscribe ? messaging_.subscribeToTopic(request.topic)
+                                                         : messaging_.unsubscribeFromTopic(request.topic);
+            co_await change;
+        } catch (const std::exception &e) {
+            qCWarning(lcFirebase).noquote()
+                << "messaging: the topic request for" << request.topic << "failed:" << e.what();
+        }
+    }
+    running_ = false;
+    Q_EMIT idle();
+}
+
+QCoro::Task<> TopicRequestQueue::whenIdle()
+{
+    if (running_)
+        co_await qCoro(this, &TopicRequestQueue::idle);
 }
 
 QCoro::Task<QString> sendToTopic(const FirebaseFirestore &store, QString topic, RemoteMessage message)

@@ -50,16 +50,21 @@ public:
     explicit FirebaseMessaging(const FirebaseFirestore &store, QObject *parent = nullptr);
     ~FirebaseMessaging() override;
 
+    // Asks for permission to show notifications. The desktop has no prompt of its own: the answer
+    // is the one set below (granted unless a test sets another), and it is kept as the settings.
     QCoro::Task<NotificationSettings> requestPermission();
+    void setPermissionAnswer(AuthorizationStatus answer) { permissionAnswer_ = answer; }
     QCoro::Task<NotificationSettings> getNotificationSettings();
     QCoro::Task<void> subscribeToTopic(QString topic);
     QCoro::Task<void> unsubscribeFromTopic(QString topic);
     QCoro::Task<QStringList> subscribedTopics();
-    // The message whose notification launched the application, handed out once: the first call
-    // takes it, later calls answer none.
+    // The message whose notification launched the application: none unless one was handed over
+    // (the launcher of a notification, tests); it is answered once.
     QCoro::Task<std::optional<RemoteMessage>> getInitialMessage();
-    // Sets the launching message (the process entry when started from a notification; tests).
     void setInitialMessage(std::optional<RemoteMessage> message) { initialMessage_ = std::move(message); }
+    // Tells the listeners that the user opened a notification of this message (the local
+    // notification display calls it on a click).
+    void openedByUser(const RemoteMessage &message) { Q_EMIT messageOpenedApp(message); }
 
 Q_SIGNALS:
     // A message to a subscribed topic, received while the application runs.
@@ -73,7 +78,36 @@ private:
     ListenerRegistration topicsRegistration_;
     ListenerRegistration registration_;
     bool started_ = false;
+    AuthorizationStatus permissionAnswer_ = AuthorizationStatus::Authorized;
     std::optional<RemoteMessage> initialMessage_;
+};
+
+// Topic requests carried out one after the other in the order they were asked, each once the one
+// before it has ended, so a later change never overtakes an earlier one. A failing request is
+// logged and the next one goes on.
+class TopicRequestQueue : public QObject {
+    Q_OBJECT
+public:
+    explicit TopicRequestQueue(FirebaseMessaging &messaging, QObject *parent = nullptr);
+    void subscribe(const QString &topic) { enqueue(topic, true); }
+    void unsubscribe(const QString &topic) { enqueue(topic, false); }
+    bool isIdle() const { return !running_; }
+    // Resolves once every request asked so far has ended.
+    QCoro::Task<> whenIdle();
+
+Q_SIGNALS:
+    void idle();
+
+private:
+    struct Request {
+        QString topic;
+        bool subscribe = true;
+    };
+    void enqueue(const QString &topic, bool subscribe);
+    QCoro::Task<> run();
+    FirebaseMessaging &messaging_;
+    QList<Request> pending_;
+    bool running_ = false;
 };
 
 // Backend side: publishes a message to a topic (written to the store; returns the message id).

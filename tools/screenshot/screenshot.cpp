@@ -243,9 +243,9 @@ int main(int argc, char **argv)
     }
     int code = 0;
     ScreenshotIdentity identity;
-    [](ScreenshotIdentity *identity, engine::Engine *engine, QCommandLineParser *parser, QCommandLineOption theme,
-        QCommandLineOption locale, QCommandLineOption wait, QString route, QString output,
-        int *code) -> QCoro::Task<> {
+    [](ScreenshotIdentity *identity, engine::Engine *engine, QCommandLineParser *parser,
+        QCommandLineOption theme, QCommandLineOption locale, QCommandLineOption wait, QString route,
+        QString output, int *code) -> QCoro::Task<> {
         try {
             QCoro::Task<> running = app::appMain(engine);
             co_await running;

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <QObject>
-#include <QString>
 #include <QQmlParserStatus>
+#include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 

@@ -53,7 +53,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!posts->data(posts->index(0), app::LivePagedList::ReadableRole).toBool());
         QVERIFY(posts->data(posts->index(1), app::LivePagedList::ReadableRole).toBool());
         for (int i = 0; i < 16; ++i)
-            wait(ForumWorld::admin().doc(ForumWorld::postPath(QStringLiteral("page%1").arg(i, 2, 10, QLatin1Char('0')))).remove());
+            wait(ForumWorld::admin()
+                     .doc(ForumWorld::postPath(QStringLiteral("page%1").arg(i, 2, 10, QLatin1Char('0'))))
+                     .remove());
     }
 
     void orderMenu_data()

@@ -1,5 +1,6 @@
-// Embedded messaging: permission, topic subscriptions kept in the store, and a message published
-// to a topic reaching the running applications subscribed to it as a foreground message.
+// Embedded messaging: permission (and the answer a test chooses), topic subscriptions kept in the
+// store, requests carried out in order, the launching message, and a message published to a topic
+// reaching the running applications subscribed to it as a foreground message.
 #include "firebase/messaging.h"
 #include "support/wait_task.h"
 
@@ -28,15 +29,58 @@ private Q_SLOTS:
         QVERIFY(!wait(messaging.getInitialMessage()).has_value());
     }
 
-    void theLaunchingMessageIsHandedOutOnce()
+    void permissionAnswerIsReplaceable_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("refused") << int(AuthorizationStatus::Denied);
+        QTest::newRow("provisional") << int(AuthorizationStatus::Provisional);
+    }
+    void permissionAnswerIsReplaceable()
+    {
+        QFETCH(int, answer);
+        const auto status = AuthorizationStatus(answer);
+        QTemporaryDir dir;
+        const FirebaseFirestore store = FirebaseFirestore::openEmbedded(dir.path());
+        FirebaseMessaging messaging(store);
+        messaging.setPermissionAnswer(status);
+        QCOMPARE(wait(messaging.requestPermission()).authorizationStatus, status);
+        QCOMPARE(wait(messaging.getNotificationSettings()).authorizationStatus, status);
+    }
+
+    void launchingMessageIsAnsweredOnce()
     {
         QTemporaryDir dir;
-        FirebaseMessaging messaging(FirebaseFirestore::openEmbedded(dir.path()));
+        const FirebaseFirestore store = FirebaseFirestore::openEmbedded(dir.path());
+        FirebaseMessaging messaging(store);
         RemoteMessage launching;
-        launching.data = { { QStringLiteral("type"), QStringLiteral("2") } };
+        launching.data = { { QStringLiteral("type"), QStringLiteral("1") } };
         messaging.setInitialMessage(launching);
         QCOMPARE(wait(messaging.getInitialMessage()), std::optional<RemoteMessage>(launching));
         QVERIFY(!wait(messaging.getInitialMessage()).has_value());
+
+        QSignalSpy opened(&messaging, &FirebaseMessaging::messageOpenedApp);
+        messaging.openedByUser(launching);
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().first().value<RemoteMessage>(), launching);
+    }
+
+    void queuedTopicRequestsKeepTheirOrder()
+    {
+        QTemporaryDir dir;
+        const FirebaseFirestore store = FirebaseFirestore::openEmbedded(dir.path());
+        FirebaseMessaging messaging(store);
+        TopicRequestQueue queue(messaging);
+        queue.subscribe(QStringLiteral("a"));
+        queue.unsubscribe(QStringLiteral("a"));
+        queue.subscribe(QStringLiteral("bad topic")); // fails, the rest goes on
+        queue.subscribe(QStringLiteral("b"));
+        queue.unsubscribe(QStringLiteral("b"));
+        queue.subscribe(QStringLiteral("a"));
+        QVERIFY(!queue.isIdle());
+        wait(queue.whenIdle());
+        QVERIFY(queue.isIdle());
+        QCOMPARE(wait(messaging.subscribedTopics()), QStringList { QStringLiteral("a") });
+        wait(queue.whenIdle()); // idle already
     }
 
     void topicMessagesReachSubscribers()

@@ -20,8 +20,8 @@ PACKAGES=(
   libqt6svg6 qt6-qpa-plugins qt6-image-formats-plugins
   # asynchrony, storage, crypto
   qcoro-qt6-dev libsqlite3-dev sqlite3 libssl-dev
-  # tests and benchmarks
-  libbenchmark-dev xvfb xauth x11-utils imagemagick
+  # tests and benchmarks (dbus-daemon: the desktop-notification tests' private session bus)
+  dbus-daemon libbenchmark-dev xvfb xauth x11-utils imagemagick
   # start-up benchmark (bench/startup): the display's damage events
   libx11-dev libxdamage-dev
   # style checks (tools/check_style.sh): clang-format and qmllint

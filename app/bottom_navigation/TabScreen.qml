@@ -26,6 +26,9 @@ Page {
 
     Component { id: emptyPage; Item {} }
 
+    // Messages that arrive while the shell is open are shown as desktop notifications.
+    ForegroundMessages { id: foregroundMessages }
+
     readonly property var destinations: [
         { icon: "assets/images/navigation_icon/svg/home.svg", width: 26, label: "Home" },
         { icon: "assets/images/navigation_icon/svg/comments.svg", width: 26, label: Loc.texts.forum },

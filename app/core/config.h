@@ -19,6 +19,16 @@ inline QString marketplaceProductPage()
 {
     return QStringLiteral("https://www.wildberries.ru/brands/norvind");
 }
+// The product's profile on the social network (the settings' "follow us").
+inline QString socialProfile()
+{
+    return QStringLiteral("https://www.instagram.com/norvind.app");
+}
+// Where the application is rated (the settings' "rate us").
+inline QString storeRating()
+{
+    return QStringLiteral("https://apps.microsoft.com/detail/norvind");
+}
 inline QString supportEmail()
 {
     return QStringLiteral("support@norvind.app");

@@ -50,6 +50,7 @@ Item {
             Label {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: Loc.texts.expressionOfDay
+                font.capitalization: Font.AllUppercase
                 font.pixelSize: 11
                 font.weight: Font.DemiBold
                 font.letterSpacing: 1.2

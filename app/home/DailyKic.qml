@@ -32,6 +32,7 @@ Item {
             Label {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: Loc.texts.proverbOfDay
+                font.capitalization: Font.AllUppercase
                 font.pixelSize: 11
                 font.weight: Font.DemiBold
                 font.letterSpacing: 1.2

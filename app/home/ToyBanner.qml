@@ -19,7 +19,7 @@ BannerFrame {
         "assets/images/toy_banner/title.png", "assets/images/toy_banner/box.png"]
 
     function showHideConfirmationDialog() {
-        const dialog = hideDialog.createObject(Overlay.overlay) as RemoveFavouriteDialog
+        const dialog = hideDialog.createObject(Overlay.overlay) as ConfirmDialog
         dialog.open()
     }
     function showWebsiteDialog() {
@@ -109,11 +109,14 @@ BannerFrame {
 
     Component {
         id: hideDialog
-        RemoveFavouriteDialog {
+        ConfirmDialog {
             objectName: "hideBannerDialog"
-            titleText: Loc.texts["delete"]
+            title: Loc.texts["delete"]
+            text: Loc.texts.areYouSure
             cancelText: Loc.texts.no
             confirmText: Loc.texts.yes
+            confirmObjectName: "removeButton"
+            confirmBold: false
             backgroundColor: Theme.background
             onAccepted: banner.hide(false)
             onClosed: destroy()

@@ -1,6 +1,7 @@
 #include "repositories/notifications_repository.h"
 
 #include <memory>
+#include <stdexcept>
 
 namespace norvind::app {
 
@@ -15,6 +16,29 @@ firebase::TopicRequestQueue &NotificationApi::topics()
     if (!queue)
         queue = std::make_unique<firebase::TopicRequestQueue>(messaging());
     return *queue;
+}
+
+plugins::LocalNotifications &NotificationApi::_notification()
+{
+    static std::unique_ptr<plugins::LocalNotifications> display;
+    if (!display) {
+        display = std::make_unique<plugins::LocalNotifications>();
+        QObject::connect(display.get(), &plugins::LocalNotifications::activated, [](const QVariant &value) {
+            if (value.canConvert<firebase::RemoteMessage>())
+                messaging().openedByUser(value.value<firebase::RemoteMessage>());
+        });
+    }
+    return *display;
+}
+
+QCoro::Task<> NotificationApi::showNotification(firebase::RemoteMessage message)
+{
+    if (!message.notification || message.notification->body.isEmpty())
+        throw std::invalid_argument("the message has no notification body");
+    const firebase::RemoteNotification shown = *message.notification;
+    QCoro::Task<std::optional<uint>> showing
+        = _notification().show(shown.title, shown.body, QVariant::fromValue(message));
+    co_await showing;
 }
 
 QCoro::Task<bool> NotificationApi::requestNotificationsPermission()

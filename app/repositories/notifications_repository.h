@@ -1,7 +1,9 @@
-// Notification permission and the app-wide queue of topic requests over the messaging service.
+// Notification permission, the display of a message as a desktop notification, and the app-wide
+// queue of topic requests over the messaging service.
 #pragma once
 
 #include <firebase/messaging.h>
+#include <plugins/local_notifications.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -15,12 +17,20 @@ public:
     // True only when the service's current settings say "authorised"; failures reach the caller.
     static QCoro::Task<bool> areNotificationsEnabled();
 
+    // Shows the message's notification on the desktop; a click on it is the messaging service's
+    // opened message. Throws std::invalid_argument for a message without a notification body.
+    static QCoro::Task<> showNotification(firebase::RemoteMessage message);
+
     // The default app's messaging service; throws firebase::FirebaseException "unavailable" while
     // there is none.
     static firebase::FirebaseMessaging &messaging();
     // Every topic request of the application goes through this one queue (the settings switches,
     // the forum bell), so a later choice never overtakes an earlier one.
     static firebase::TopicRequestQueue &topics();
+
+private:
+    // The desktop notification display, made at its first use.
+    static plugins::LocalNotifications &_notification();
 };
 
 } // namespace norvind::app

@@ -21,6 +21,8 @@ QVector<toolkit::Route> appRoutes()
     // go before "/tab", the pages with slides and "/scan" carry their match's page key.
     return {
         Route { QStringLiteral("/home"), page("Norvind/Home/HomePage.qml"), Transition::Default, false, {} },
+        Route { QStringLiteral("/settings"), page("Norvind/Settings/SettingScreen.qml"), Transition::Default,
+            false, {} },
         Route { QStringLiteral("/tab"), page("Norvind/BottomNavigation/TabScreen.qml"), Transition::Default,
             false, {} },
         Route { QStringLiteral("/"), page("Norvind/Authentication/RootPage.qml"), Transition::Default, false,
@@ -39,6 +41,7 @@ QVector<toolkit::Route> appRoutes()
         Route { QStringLiteral("/expressions"),
             page("Norvind/Dictionary/ferhold_telvar/screens/FerholdPage.qml"), Transition::SlideFromLeft,
             true, {} },
+        Route { QStringLiteral("/about"), page("Norvind/About/About.qml"), Transition::Default, false, {} },
         Route { QStringLiteral("/texttranslator"), page("Norvind/TextTranslator/TextTranslator.qml"),
             Transition::Default, false, {} },
         Route { QStringLiteral("/scan"), page("Norvind/ObjectScanner/screens/ScanPage.qml"),

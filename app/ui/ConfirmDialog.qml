@@ -17,6 +17,10 @@ Dialog {
     readonly property color cancelColor: "#9E9E9E"
     property string confirmObjectName: "confirmButton"
     property bool confirmBold: true
+    property color backgroundColor: Theme.dialogBackground
+    // Off: the confirm button only signals `confirmed`; the asker closes the dialog once its action
+    // has succeeded, so that it stays open after a failure.
+    property bool closesOnConfirm: true
     // Runs the action: accepted() comes first, then the dialog closes.
     signal confirmed()
 
@@ -32,7 +36,7 @@ Dialog {
 
     background: Rectangle {
         objectName: "dialogBackground"
-        color: Theme.dialogBackground
+        color: dialog.backgroundColor
         radius: 20
     }
 
@@ -94,7 +98,7 @@ Dialog {
                 text: dialog.confirmText
                 textColor: dialog.confirmColor
                 strong: dialog.confirmBold
-                onClicked: dialog.accept()
+                onClicked: dialog.closesOnConfirm ? dialog.accept() : dialog.confirmed()
             }
         }
     }

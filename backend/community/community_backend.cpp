@@ -42,6 +42,8 @@ void installCommunityBackend(
     const firebase::FirebaseFirestore admin = store.admin();
     firebase::addSignInHook(
         [admin](firebase::CallerIdentity caller) { return createUserDocument(admin, std::move(caller)); });
+    firebase::addUserDeletedHook(
+        [admin](firebase::CallerIdentity user) { return deleteUserDocument(admin, std::move(user)); });
     startDailyNotifications(store, std::move(dictionary));
     registerCallables(admin);
     seedLastChange(admin);

@@ -192,4 +192,21 @@ QCoro::Task<void> createUserDocument(FirebaseFirestore store, firebase::CallerId
     }
 }
 
+QCoro::Task<void> deleteUserDocument(FirebaseFirestore store, firebase::CallerIdentity user)
+{
+    if (user.email.isEmpty() || user.email.contains(QLatin1Char('/')))
+        co_return;
+    const FirebaseFirestore admin = store.admin();
+    const QString path = QString::fromLatin1("users/") + user.email;
+    QCoro::Task<firebase::QuerySnapshot> listing
+        = admin.collection(path + QString::fromLatin1("/favourites")).get();
+    const firebase::QuerySnapshot favourites = co_await listing;
+    for (const firebase::DocumentSnapshot &doc : favourites.docs()) {
+        QCoro::Task<void> removing = doc.reference().remove();
+        co_await removing;
+    }
+    QCoro::Task<void> removing = admin.doc(path).remove();
+    co_await removing;
+}
+
 } // namespace norvind::backend::community

@@ -16,4 +16,8 @@ void installCommunityTriggers(const firebase::FirebaseFirestore &store);
 // exist yet; an existing document is left as it is. Nothing for a caller without an address.
 QCoro::Task<void> createUserDocument(firebase::FirebaseFirestore store, firebase::CallerIdentity caller);
 
+// Deletes "users"/<e-mail> and its favourites when the identity user is deleted. Community posts,
+// comments and poems stay: they are shared content.
+QCoro::Task<void> deleteUserDocument(firebase::FirebaseFirestore store, firebase::CallerIdentity user);
+
 } // namespace norvind::backend::community

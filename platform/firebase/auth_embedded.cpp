@@ -288,10 +288,19 @@ QCoro::Task<> EmbeddedAuth::deleteUser()
             QStringLiteral("This operation is sensitive and requires recent "
                            "authentication. Log in again before retrying this "
                            "request."));
+    const std::optional<CallerIdentity> deleted = currentCaller();
     auto storing = onStore([uid = user.uid](AuthStore &store) { store.deleteUser(uid); });
     co_await storing;
     if (current_ && current_->uid == user.uid)
         setCurrent(std::nullopt);
+    if (deleted) {
+        try {
+            auto hooks = notifyUserDeleted(*deleted);
+            co_await hooks;
+        } catch (const std::exception &e) {
+            qCWarning(lcFirebase).noquote() << "identity service: a deletion hook failed:" << e.what();
+        }
+    }
 }
 
 QCoro::Task<UserCredential> EmbeddedAuth::reauthenticateWithCredential(AuthCredential credential)

@@ -13,6 +13,11 @@ QList<SignInHook> &hooks()
     static QList<SignInHook> list;
     return list;
 }
+QList<UserDeletedHook> &deletedHooks()
+{
+    static QList<UserDeletedHook> list;
+    return list;
+}
 } // namespace
 
 void setIdentityProvider(IdentityProvider *provider)
@@ -49,6 +54,25 @@ QCoro::Task<void> notifyUserSignedIn(CallerIdentity caller)
     for (const SignInHook &hook : current) {
         // Named: GCC 12 destroys temporaries of a co_await expression twice.
         QCoro::Task<void> task = hook(caller);
+        co_await task;
+    }
+}
+
+void addUserDeletedHook(UserDeletedHook hook)
+{
+    deletedHooks().append(std::move(hook));
+}
+
+void clearUserDeletedHooks()
+{
+    deletedHooks().clear();
+}
+
+QCoro::Task<void> notifyUserDeleted(CallerIdentity user)
+{
+    const QList<UserDeletedHook> current = deletedHooks();
+    for (const UserDeletedHook &hook : current) {
+        QCoro::Task<void> task = hook(user);
         co_await task;
     }
 }

@@ -46,4 +46,11 @@ void addSignInHook(SignInHook hook);
 void clearSignInHooks();
 QCoro::Task<void> notifyUserSignedIn(CallerIdentity caller);
 
+// Run by the authentication after a user was deleted, so the backend can delete the user's
+// server-side data. Same order and failure rules as the sign-in hooks.
+using UserDeletedHook = std::function<QCoro::Task<void>(CallerIdentity)>;
+void addUserDeletedHook(UserDeletedHook hook);
+void clearUserDeletedHooks();
+QCoro::Task<void> notifyUserDeleted(CallerIdentity user);
+
 } // namespace norvind::firebase

@@ -58,9 +58,10 @@ public:
     QCoro::Task<void> subscribeToTopic(QString topic);
     QCoro::Task<void> unsubscribeFromTopic(QString topic);
     QCoro::Task<QStringList> subscribedTopics();
-    // The message whose notification launched the application: none unless one was handed over
-    // (the launcher of a notification, tests); it is answered once.
+    // The message whose notification launched the application, handed out once: the first call
+    // takes it, later calls answer none.
     QCoro::Task<std::optional<RemoteMessage>> getInitialMessage();
+    // Sets the launching message (the process entry when started from a notification; tests).
     void setInitialMessage(std::optional<RemoteMessage> message) { initialMessage_ = std::move(message); }
     // Tells the listeners that the user opened a notification of this message (the local
     // notification display calls it on a click).

@@ -29,6 +29,17 @@ private Q_SLOTS:
         QVERIFY(!wait(messaging.getInitialMessage()).has_value());
     }
 
+    void theLaunchingMessageIsHandedOutOnce()
+    {
+        QTemporaryDir dir;
+        FirebaseMessaging messaging(FirebaseFirestore::openEmbedded(dir.path()));
+        RemoteMessage launching;
+        launching.data = { { QStringLiteral("type"), QStringLiteral("2") } };
+        messaging.setInitialMessage(launching);
+        QCOMPARE(wait(messaging.getInitialMessage()), std::optional<RemoteMessage>(launching));
+        QVERIFY(!wait(messaging.getInitialMessage()).has_value());
+    }
+
     void permissionAnswerIsReplaceable_data()
     {
         QTest::addColumn<int>("answer");
@@ -47,21 +58,16 @@ private Q_SLOTS:
         QCOMPARE(wait(messaging.getNotificationSettings()).authorizationStatus, status);
     }
 
-    void launchingMessageIsAnsweredOnce()
+    void openedMessageReachesListeners()
     {
         QTemporaryDir dir;
-        const FirebaseFirestore store = FirebaseFirestore::openEmbedded(dir.path());
-        FirebaseMessaging messaging(store);
-        RemoteMessage launching;
-        launching.data = { { QStringLiteral("type"), QStringLiteral("1") } };
-        messaging.setInitialMessage(launching);
-        QCOMPARE(wait(messaging.getInitialMessage()), std::optional<RemoteMessage>(launching));
-        QVERIFY(!wait(messaging.getInitialMessage()).has_value());
-
+        FirebaseMessaging messaging(FirebaseFirestore::openEmbedded(dir.path()));
+        RemoteMessage clicked;
+        clicked.data = { { QStringLiteral("type"), QStringLiteral("1") } };
         QSignalSpy opened(&messaging, &FirebaseMessaging::messageOpenedApp);
-        messaging.openedByUser(launching);
+        messaging.openedByUser(clicked);
         QCOMPARE(opened.size(), 1);
-        QCOMPARE(opened.first().first().value<RemoteMessage>(), launching);
+        QCOMPARE(opened.first().first().value<RemoteMessage>(), clicked);
     }
 
     void queuedTopicRequestsKeepTheirOrder()

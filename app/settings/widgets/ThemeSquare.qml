@@ -1,0 +1,22 @@
+// One theme's square: a diagonal gradient of its two colours, framed in white when selected.
+import QtQuick
+
+Rectangle {
+    id: square
+    property color firstColour
+    property color secondColour
+    property bool selected: false
+    signal tapped()
+    width: 20
+    height: 20
+    radius: 10
+    border.width: 2
+    border.color: selected ? "white" : "transparent"
+    gradient: Gradient {
+        orientation: Gradient.Horizontal
+        GradientStop { position: 0; color: square.firstColour }
+        GradientStop { position: 1; color: square.secondColour }
+    }
+    rotation: 45
+    TapHandler { onTapped: square.tapped() }
+}

@@ -1,0 +1,33 @@
+// A user's counts of poems, questions and comments: three cells spaced evenly, with thin dividers
+// between them (also shown by the forum's profile dialog).
+import QtQuick
+import QtQuick.Layouts
+import Norvind.Theme
+import Norvind.Utils
+
+RowLayout {
+    id: counts
+    objectName: "userInfos"
+    property int poems: 0
+    property int questions: 0
+    property int comments: 0
+    spacing: 0
+
+    component Divider: Rectangle {
+        Layout.fillHeight: true
+        Layout.preferredWidth: 1
+        color: Qt.rgba(Theme.bodyText.r, Theme.bodyText.g, Theme.bodyText.b, 0.2)
+    }
+
+    Item { Layout.fillWidth: true }
+    InfoContainer { objectName: "poemsCount"; count: String(counts.poems); label: Loc.texts.poems }
+    Item { Layout.fillWidth: true }
+    Divider {}
+    Item { Layout.fillWidth: true }
+    InfoContainer { objectName: "questionsCount"; count: String(counts.questions); label: Loc.texts.questions }
+    Item { Layout.fillWidth: true }
+    Divider {}
+    Item { Layout.fillWidth: true }
+    InfoContainer { objectName: "commentsCount"; count: String(counts.comments); label: Loc.texts.comments }
+    Item { Layout.fillWidth: true }
+}

@@ -1,0 +1,117 @@
+// The preferences card: the interface language, the four theme squares and the three notification
+// switches, one row each with a thin divider between rows.
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Norvind.Theme
+import Norvind.Utils
+import Norvind.Settings
+
+FlexibleContainer {
+    id: card
+    objectName: "userPreferenceCard"
+    readonly property UserPreferenceCardState prefs: UserPreferenceCardState {}
+    readonly property var squares: [
+        { first: "#1E7169", second: "#262625" },
+        { first: "#5AD383", second: "#FFFFFF" },
+        { first: "#2D3251", second: "#4CC49B" },
+        { first: "#B93449", second: "#262625" }
+    ]
+
+    component RowLabel: Label {
+        Layout.fillWidth: true
+        color: Theme.bodyText
+        font.family: Theme.fontFamily
+        font.pixelSize: 14
+        elide: Text.ElideRight
+    }
+    component Divider: Rectangle {
+        Layout.fillWidth: true
+        Layout.preferredHeight: 0.3
+        color: Qt.rgba(0.5, 0.5, 0.5, 0.5)
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 6
+        RowLayout {
+            RowLabel { text: Loc.texts.language; elide: Text.ElideNone }
+            ComboBox {
+                id: language
+                objectName: "languageDropDown"
+                model: card.prefs.langs
+                currentIndex: card.prefs.currentLanguageIndex
+                flat: true
+                font.family: Theme.fontFamily
+                implicitContentWidthPolicy: ComboBox.WidestText
+                onActivated: index => card.prefs.chooseLanguage(card.prefs.langs[index])
+                contentItem: Text {
+                    leftPadding: 8
+                    text: language.displayText
+                    color: Theme.bodyText
+                    font: language.font
+                    verticalAlignment: Text.AlignVCenter
+                }
+                popup.background: Rectangle { color: Theme.background; radius: 6 }
+                delegate: ItemDelegate {
+                    id: entry
+                    required property string modelData
+                    required property int index
+                    width: language.width
+                    contentItem: Text { text: entry.modelData; color: Theme.bodyText; font: language.font }
+                    background: Rectangle { color: entry.highlighted ? Qt.rgba(0.5, 0.5, 0.5, 0.2) : Theme.background }
+                    highlighted: language.highlightedIndex === index
+                }
+            }
+        }
+        Divider {}
+        RowLayout {
+            Layout.topMargin: 8
+            Layout.bottomMargin: 8
+            RowLabel { text: Loc.texts.theme }
+            Row {
+                spacing: 5
+                Repeater {
+                    model: card.squares
+                    delegate: ThemeSquare {
+                        required property var modelData
+                        required property int index
+                        objectName: "themeSquare" + index
+                        firstColour: modelData.first
+                        secondColour: modelData.second
+                        selected: Theme.themeIndex === index
+                        onTapped: Theme.toggleTheme(index)
+                    }
+                }
+            }
+        }
+        Divider {}
+        RowLayout {
+            RowLabel { text: Loc.texts.expressionOfDay }
+            ChangeNotificationSwitch {
+                objectName: "expressionSwitch"
+                value: card.prefs.dailyExpression
+                onToggled: on => card.prefs.setNotification(2, on)
+            }
+        }
+        Divider {}
+        RowLayout {
+            RowLabel { text: Loc.texts.proverbOfDay }
+            ChangeNotificationSwitch {
+                objectName: "proverbSwitch"
+                value: card.prefs.dailyKic
+                onToggled: on => card.prefs.setNotification(1, on)
+            }
+        }
+        Divider {}
+        RowLayout {
+            RowLabel { text: Loc.texts.newPoemAdded }
+            ChangeNotificationSwitch {
+                objectName: "newPoemSwitch"
+                value: card.prefs.newPoem
+                onToggled: on => card.prefs.setNotification(4, on)
+            }
+        }
+    }
+}

@@ -1,0 +1,89 @@
+// Foreground messages on a private session bus: a message of a subscribed topic shown as a desktop
+// notification while the listener lives, a click on it reaching the messaging service's opened
+// message with the message's data, and a message without a notification body left unshown.
+#include "app/repositories/repository_test_setup.h"
+#include "bottom_navigation/foreground_messages.h"
+#include "repositories/notifications_repository.h"
+#include "support/dbus_session.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace norvind;
+using app::NotificationApi;
+using firebase::RemoteMessage;
+using testing::wait;
+
+class ForegroundMessagesTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testing::PrivateBus> bus;
+    std::unique_ptr<testing::NotificationServer> server;
+
+    RemoteMessage message(const QString &body)
+    {
+        RemoteMessage m;
+        m.data = { { "type", "3" }, { "questionId", "q7" } };
+        m.notification = firebase::RemoteNotification { "Forum", body };
+        return m;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        bus = std::make_unique<testing::PrivateBus>();
+        QVERIFY2(bus->isRunning(), "dbus-daemon did not start (tools/setup.sh installs it)");
+        // The application's session bus is the private one.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus->address().toUtf8());
+        server = std::make_unique<testing::NotificationServer>(bus->connect("server"));
+        QVERIFY(server->start());
+        testing::embeddedStore();
+        wait(NotificationApi::messaging().subscribeToTopic("chechen"));
+    }
+    void cleanupTestCase()
+    {
+        server.reset();
+        testing::releaseStore();
+    }
+
+    void shownWhileListeningAndClicked()
+    {
+        auto listener = std::make_unique<app::ForegroundMessages>();
+        QSignalSpy opened(&NotificationApi::messaging(), &firebase::FirebaseMessaging::messageOpenedApp);
+        wait(firebase::sendToTopic(testing::embeddedStore(), "chechen", message("A new question")));
+        QTRY_COMPARE(server->shown.size(), 1);
+        QCOMPARE(server->shown[0].summary, QString("Forum"));
+        QCOMPARE(server->shown[0].body, QString("A new question"));
+
+        server->click(server->shown[0].id);
+        QTRY_COMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().first().value<RemoteMessage>().data, message("").data);
+
+        // A message of a topic the device does not follow is not delivered at all.
+        wait(firebase::sendToTopic(testing::embeddedStore(), "dailyKic", message("Proverb")));
+        // Without a body: a debug line, nothing shown.
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("without a notification body"));
+        RemoteMessage bare = message("");
+        bare.notification.reset();
+        wait(firebase::sendToTopic(testing::embeddedStore(), "chechen", bare));
+        QTest::qWait(300);
+        QCOMPARE(server->shown.size(), 1);
+
+        // Once the shell has closed, nothing more is shown.
+        listener.reset();
+        wait(firebase::sendToTopic(testing::embeddedStore(), "chechen", message("Later")));
+        QTest::qWait(300);
+        QCOMPARE(server->shown.size(), 1);
+    }
+
+    void showNotificationNeedsABody()
+    {
+        RemoteMessage empty = message("");
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, wait(NotificationApi::showNotification(empty)));
+        empty.notification.reset();
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, wait(NotificationApi::showNotification(empty)));
+        QCOMPARE(server->shown.size(), 1);
+    }
+};
+
+QTEST_MAIN(ForegroundMessagesTest)
+#include "foreground_messages_test.moc"

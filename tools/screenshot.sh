@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Renders a route to a PNG: tools/screenshot.sh <route> <out.png> [--theme n] [--size WxH] [--wait ms] [--locale code] [--tap name[@f]]... [--press name[@f]]
+# Renders a route to a PNG: tools/screenshot.sh <route> <out.png> [--theme n] [--size WxH] [--wait ms] [--locale code] [--tap name[@f]]... [--right-tap name] [--press name[@f]] [--caller address[,admin]] [--seed file.json]
 # Builds what is needed first (in build/, as the run command does).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -290,12 +290,12 @@ QCoro::Task<> FirestoreRepository::decrementLikesOfQuestion(QString postId)
     co_await updating;
 }
 
-QCoro::Task<> FirestoreRepository::setReportCommentOrQuestion(
-    QString content, QString language, QString postId)
+QCoro::Task<bool> FirestoreRepository::setReportCommentOrQuestion(
+    QString content, QString language, QString postId, QString commentId, QString parentId)
 {
     DocumentData data {
-        { QStringLiteral("commentId"), null() },
-        { QStringLiteral("parentId"), null() },
+        { QStringLiteral("commentId"), textOrNull(commentId) },
+        { QStringLiteral("parentId"), textOrNull(parentId) },
         { QStringLiteral("questionId"), postId },
         { QStringLiteral("language"), language },
         { QStringLiteral("content"), content },
@@ -305,7 +305,7 @@ QCoro::Task<> FirestoreRepository::setReportCommentOrQuestion(
         { QStringLiteral("deviceToken"), deviceToken() },
     };
     auto reporting = addReport(QStringLiteral("reports/forum/reports"), data);
-    co_await reporting;
+    co_return co_await reporting;
 }
 
 QCoro::Task<bool> FirestoreRepository::reportUser(QString email)

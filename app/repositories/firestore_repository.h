@@ -39,7 +39,10 @@ public:
 
     // A document-store error shows an error snack bar ("You're not allowed to do this action" for
     // "permission-denied", "An error have occured" for any other code); other errors reach the caller.
-    QCoro::Task<> setReportCommentOrQuestion(QString content, QString language, QString postId);
+    // A report of a post names no comment; of a comment, its id; of a reply, its id and the id of the
+    // comment holding it (parentId). True when the report was written.
+    QCoro::Task<bool> setReportCommentOrQuestion(
+        QString content, QString language, QString postId, QString commentId = {}, QString parentId = {});
     // True once the report is written.
     QCoro::Task<bool> reportUser(QString email);
     // A poem report (poem id, title, the reporter's address); true only once it is written. A

@@ -143,7 +143,8 @@ bool postRule(const AccessRequest &r)
         if (after.typeId() != QMetaType::LongLong || before.typeId() != QMetaType::LongLong)
             return false;
         const qint64 step = after.toLongLong() - before.toLongLong();
-        return step == 1 || step == -1;
+        // A count never goes below zero: a lowering from 0 is refused.
+        return (step == 1 || step == -1) && after.toLongLong() >= 0;
     }
     case Kind::Delete:
         return false;
@@ -185,11 +186,17 @@ bool forumReportRule(const AccessRequest &r)
     const bool authorOk = signedIn(r)
         ? isCallerEmail(r, author)
         : isText(author) && author.toString() == QLatin1String(kPlaceholderEmail);
+    // A post report names no comment; a comment report names its comment; a reply report names the
+    // reply and the comment holding it.
+    const QVariant commentId = field(d, "commentId");
+    const QVariant parentId = field(d, "parentId");
+    const bool targetOk = isNull(commentId)
+        ? isNull(parentId)
+        : isNonEmptyText(commentId) && (isNull(parentId) || isNonEmptyText(parentId));
     return onlyKeys(d,
                { "commentId", "parentId", "questionId", "language", "content", "authorEmail", "date",
                    "isReviewed", "deviceToken" })
-        && isNull(field(d, "commentId")) && isNull(field(d, "parentId"))
-        && isNonEmptyText(field(d, "questionId")) && isText(field(d, "language"))
+        && targetOk && isNonEmptyText(field(d, "questionId")) && isText(field(d, "language"))
         && isText(field(d, "content")) && authorOk && isTime(field(d, "date"))
         && isFalse(field(d, "isReviewed")) && isTextOrNull(field(d, "deviceToken"));
 }

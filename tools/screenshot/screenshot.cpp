@@ -1,6 +1,7 @@
 // Renders one route of the application offscreen to a PNG, so a screen can be looked at without a
 // desktop. It starts the application as the program does (on test-mode user folders, so nothing of
-// the user's own settings changes), goes to the route, taps the items asked for, and grabs the window.
+// the user's own settings changes), optionally acts as a signed-in caller and writes seed documents,
+// goes to the route, taps the items asked for, and grabs the window.
 #include "base/app_main.h"
 #include "base/providers.h"
 #include "bottom_navigation/bloc/tab/tab_bloc.h"
@@ -13,6 +14,7 @@
 #include <engine/engine.h>
 #include <firebase/auth_store.h>
 #include <firebase/firestore.h>
+#include <firebase/identity.h>
 #include <firebase/store_hooks.h>
 #include <toolkit/localization.h>
 
@@ -30,6 +32,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
+#include <qcoro/qcorotimer.h>
 #include <qpa/qwindowsysteminterface.h>
 
 using namespace norvind;
@@ -62,9 +65,36 @@ QObject *findObject(QQuickItem *root, const QString &name)
     return nullptr;
 }
 
+// The signed-in user the screenshot is taken for: the session's user and the caller the embedded
+// services see.
+class ScreenshotIdentity : public firebase::IdentityProvider {
+public:
+    std::optional<firebase::CallerIdentity> caller;
+    std::optional<firebase::CallerIdentity> currentCaller() const override { return caller; }
+};
+
+// "address" or "address,admin".
+void actAs(ScreenshotIdentity &identity, const QString &spec)
+{
+    const QString email = spec.section(QLatin1Char(','), 0, 0);
+    const bool admin = spec.section(QLatin1Char(','), 1) == QLatin1String("admin");
+    firebase::CallerIdentity c;
+    c.uid = QStringLiteral("screenshot-") + email;
+    c.email = email;
+    c.emailVerified = true;
+    c.displayName = email.section(QLatin1Char('@'), 0, 0);
+    if (admin)
+        c.claims.insert(QStringLiteral("role"), QStringLiteral("admin"));
+    identity.caller = c;
+    firebase::setIdentityProvider(&identity);
+    app::session().signedInUser = app::SessionUser { c.uid, email, c.displayName, QString() };
+    app::session().isAdmin = admin;
+}
+}
+
 // "name" or "name@f": a press at the item's horizontal centre, f of its height down (default 0.5),
-// released unless `hold`.
-void tap(QQuickWindow *window, const QString &spec, bool hold)
+// released unless `hold`; with the secondary button when `secondary`.
+void tap(QQuickWindow *window, const QString &spec, bool hold, bool secondary = false)
 {
     const QString name = spec.section(QLatin1Char('@'), 0, 0);
     const double f = spec.contains(QLatin1Char('@')) ? spec.section(QLatin1Char('@'), 1).toDouble() : 0.5;
@@ -76,15 +106,17 @@ void tap(QQuickWindow *window, const QString &spec, bool hold)
     const QPointF p = item->mapToScene(QPointF(item->width() / 2, item->height() * f));
     const QPointF g = window->mapToGlobal(p);
     // Through the window system, as a real click arrives.
+    const Qt::MouseButton button = secondary ? Qt::RightButton : Qt::LeftButton;
     QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::SynchronousDelivery>(
-        window, p, g, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
+        window, p, g, button, button, QEvent::MouseButtonPress);
     if (hold)
         return;
     QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::SynchronousDelivery>(
-        window, p, g, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+        window, p, g, Qt::NoButton, button, QEvent::MouseButtonRelease);
 }
 
-// A seed value: {"$date": "ISO time"} is a time stamp, {"$daysAgo": n} one n days before now;
+// A seed value: {"$date": "ISO time"} is a time stamp, {"$daysAgo": n} or {"$minutesAgo": n} one that
+// long before now;
 // everything else is taken as it stands.
 QVariant seedValue(const QVariant &value)
 {
@@ -94,6 +126,9 @@ QVariant seedValue(const QVariant &value)
     if (map.contains(QStringLiteral("$daysAgo")))
         return QDateTime::currentDateTimeUtc().addSecs(
             -qint64(map.value(QStringLiteral("$daysAgo")).toDouble() * 86400));
+    if (map.contains(QStringLiteral("$minutesAgo")))
+        return QDateTime::currentDateTimeUtc().addSecs(
+            -qint64(map.value(QStringLiteral("$minutesAgo")).toDouble() * 60));
     return value;
 }
 
@@ -237,9 +272,17 @@ int main(int argc, char **argv)
     QCommandLineOption adminOpt(QStringLiteral("as-admin"),
         QStringLiteral("Look as a signed-in administrator: the session is an administrator's and the "
                        "test-mode store lets the tool read everything"));
+    QCommandLineOption rightTapOpt(QStringLiteral("right-tap"),
+        QStringLiteral(
+            "After the taps, click the first item with this object name with the secondary button"),
+        QStringLiteral("name"));
+    QCommandLineOption callerOpt(QStringLiteral("caller"),
+        QStringLiteral("Act as this signed-in caller of the embedded services and the session (an "
+                       "address; \"address,admin\" for an administrator)"),
+        QStringLiteral("address"));
     parser.addOptions({ themeOpt, sizeOpt, waitOpt, localeOpt, dataOpt, snackOpt, removalOpt, tapOpt,
         favouriteOpt, clipboardOpt, tabOpt, pressOpt, userOpt, seedOpt, adminOpt, profileOpt, samplePoemsOpt,
-        chooseFileOpt });
+        chooseFileOpt, rightTapOpt, callerOpt });
     parser.process(app);
     const QStringList pos = parser.positionalArguments();
     if (pos.size() != 2) {
@@ -247,7 +290,8 @@ int main(int argc, char **argv)
             "usage: screenshot <route> <output.png> [--theme n] [--size WxH] [--wait ms] [--locale code] "
             "[--snack kind:text] [--removal-dialog] [--favourite type:id]... [--clipboard text] [--tab n] "
             "[--tap name[@f]]... [--press name[@f]] [--user email] [--seed file] [--as-admin] "
-            "[--profile name|email] [--sample-poems] [--choose-file name:path]\n");
+            "[--profile name|email] [--sample-poems] [--choose-file name:path] "
+            "[--right-tap name[@f]] [--caller address[,admin]]\n");
         return 2;
     }
     const QStringList wh = parser.value(sizeOpt).split(QLatin1Char('x'));
@@ -278,9 +322,10 @@ int main(int argc, char **argv)
         return 1;
     }
     int code = 0;
-    [](engine::Engine *engine, QCommandLineParser *parser, QCommandLineOption theme,
-        QCommandLineOption locale, QCommandLineOption wait, QString route, QString output,
-        int *code) -> QCoro::Task<> {
+    ScreenshotIdentity identity;
+    [](ScreenshotIdentity *identity, engine::Engine *engine, QCommandLineParser *parser,
+        QCommandLineOption theme, QCommandLineOption locale, QCommandLineOption wait, QString route,
+        QString output, int *code) -> QCoro::Task<> {
         try {
             QCoro::Task<> running = app::appMain(engine);
             co_await running;
@@ -323,6 +368,14 @@ int main(int argc, char **argv)
                 f.section(QLatin1Char(':'), 0, 0).toInt(), f.section(QLatin1Char(':'), 1));
         if (parser->isSet(QStringLiteral("sample-poems")))
             showSamplePoems();
+        if (parser->isSet(QStringLiteral("caller")))
+            actAs(*identity, parser->value(QStringLiteral("caller")));
+        if (parser->isSet(QStringLiteral("caller"))) {
+            // The auth gate clears the session of its own signed-out start: act as the caller again
+            // once it has.
+            co_await QCoro::sleepFor(std::chrono::milliseconds(300));
+            actAs(*identity, parser->value(QStringLiteral("caller")));
+        }
         if (route != QStringLiteral("/"))
             app::goRouter().go(route);
         if (parser->isSet(QStringLiteral("tab")))
@@ -373,6 +426,11 @@ int main(int argc, char **argv)
             QTimer::singleShot(at, [engine, t] { tap(engine->window(), t, false); });
             at += 700;
         }
+        const QString rightTap = parser->value(QStringLiteral("right-tap"));
+        if (!rightTap.isEmpty()) {
+            QTimer::singleShot(at, [engine, rightTap] { tap(engine->window(), rightTap, false, true); });
+            at += 700;
+        }
         if (!press.isEmpty()) {
             QTimer::singleShot(at, [engine, press] { tap(engine->window(), press, true); });
             at += 700;
@@ -399,7 +457,8 @@ int main(int argc, char **argv)
             }
             QCoreApplication::quit();
         });
-    }(&engine, &parser, themeOpt, localeOpt, waitOpt, pos.at(0), pos.at(1), &code);
+    }(&identity, &engine, &parser, themeOpt, localeOpt, waitOpt, pos.at(0), pos.at(1), &code);
     const int rc = app.exec();
+    firebase::setIdentityProvider(nullptr);
     return code ? code : rc;
 }

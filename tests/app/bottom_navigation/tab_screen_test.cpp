@@ -82,11 +82,14 @@ private Q_SLOTS:
         QVERIFY(!badge()->property("visible").toBool());
         app::Globals::instance().setShowBadge(true);
         QVERIFY(badge()->property("visible").toBool());
+        // Cleared by the forum screen when it opens, not by the choice of the destination.
         tab->setTab(1);
         QVERIFY(!badge()->property("visible").toBool());
+        QVERIFY(!app::Globals::instance().showBadge());
         tab->setTab(3);
+        QVERIFY(!badge()->property("visible").toBool());
+        app::Globals::instance().setShowBadge(true);
         QVERIFY(badge()->property("visible").toBool());
-        // Cleared by the forum screen, not by the choice of the destination.
         app::Globals::instance().setShowBadge(false);
         QVERIFY(!badge()->property("visible").toBool());
         tab->setTab(0);

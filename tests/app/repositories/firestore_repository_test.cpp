@@ -158,8 +158,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("postId");
         QTest::addColumn<Shown>("commentSnacks");
         QTest::addColumn<Shown>("reportSnacks");
-        QTest::newRow("permission denied") << true << "p1" << Shown { { "error", kError } }
-                                           << Shown { { "error", kNotAllowed }, { "error", kNotAllowed } };
+        QTest::newRow("permission denied")
+            << true << "p1" << Shown { { "error", kError } }
+            << Shown { { "error", kNotAllowed }, { "error", kNotAllowed }, { "error", kNotAllowed } };
         // An invalid post id is refused by the store with another code.
         QTest::newRow("another store error") << false << "" << Shown {} << Shown {};
     }
@@ -182,7 +183,9 @@ private Q_SLOTS:
         if (!refused)
             return;
         SnackBars snacks;
-        wait(FirestoreRepository::instance().setReportCommentOrQuestion("bad", "chechen", "p1"));
+        QVERIFY(!wait(FirestoreRepository::instance().setReportCommentOrQuestion("bad", "chechen", "p1")));
+        QVERIFY(
+            !wait(FirestoreRepository::instance().setReportCommentOrQuestion("bad", "chechen", "p1", "c1")));
         wait(FirestoreRepository::instance().reportUser(QStringLiteral("eve@example.com")));
         QCOMPARE(snacks.shown, reportSnacks);
         QVERIFY(readAll(QStringLiteral("reports/forum/reports")).isEmpty());
@@ -191,13 +194,30 @@ private Q_SLOTS:
     void reportsAreWritten()
     {
         SnackBars snacks;
-        wait(FirestoreRepository::instance().setReportCommentOrQuestion("bad words", "chechen", "p9"));
+        QVERIFY(
+            wait(FirestoreRepository::instance().setReportCommentOrQuestion("bad words", "chechen", "p9")));
         signIn(QStringLiteral("amina@example.com"), QString());
         wait(FirestoreRepository::instance().reportUser(QStringLiteral("eve@example.com")));
+        // A comment report names the comment; a reply report the reply and its comment.
+        QVERIFY(wait(FirestoreRepository::instance().setReportCommentOrQuestion(
+            "rude comment", "chechen", "p9", "c1")));
+        QVERIFY(wait(FirestoreRepository::instance().setReportCommentOrQuestion(
+            "rude reply", "chechen", "p9", "r1", "c1")));
         QVERIFY(snacks.shown.isEmpty());
         const auto reports = readAll(QStringLiteral("reports/forum/reports"));
-        QCOMPARE(reports.size(), 1);
-        const auto &r = reports.first();
+        QCOMPARE(reports.size(), 3);
+        QMap<QString, firebase::DocumentSnapshot> byContent;
+        for (const auto &report : reports)
+            byContent.insert(report.get("content").toString(), report);
+        const auto &comment = byContent.value("rude comment");
+        QCOMPARE(comment.get("commentId").toString(), QStringLiteral("c1"));
+        QVERIFY(comment.get("parentId").isNull() && comment.contains("parentId"));
+        QCOMPARE(comment.get("questionId").toString(), QStringLiteral("p9"));
+        QCOMPARE(comment.get("authorEmail").toString(), QStringLiteral("amina@example.com"));
+        const auto &reply = byContent.value("rude reply");
+        QCOMPARE(reply.get("commentId").toString(), QStringLiteral("r1"));
+        QCOMPARE(reply.get("parentId").toString(), QStringLiteral("c1"));
+        const auto &r = byContent.value("bad words");
         QCOMPARE(r.get("authorEmail").toString(), app::Post::placeholderAuthorEmail());
         QVERIFY(r.get("commentId").isNull() && r.contains("commentId"));
         QVERIFY(r.get("parentId").isNull() && r.contains("parentId"));

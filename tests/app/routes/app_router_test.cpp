@@ -91,6 +91,29 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(d.value("component").toUrl().toString().mid(3)));
     }
 
+    void forumRoutes_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QVariantMap>("properties");
+        QTest::newRow("forum") << "/forum" << QVariantMap {};
+        QTest::newRow("a post") << "/forum/p42" << QVariantMap { { "postId", "p42" } };
+        QTest::newRow("an encoded slash stays in its segment")
+            << "/forum/a%2Fb" << QVariantMap { { "postId", "a/b" } };
+    }
+    void forumRoutes()
+    {
+        QFETCH(QString, location);
+        QFETCH(QVariantMap, properties);
+        toolkit::Router router(
+            app::appRoutes(), location, QUrl("qrc:/qt-project.org/imports/Norvind/Base/ErrorPage.qml"));
+        const QVariantMap d = router.pageDescription(router.stack().back().id);
+        QCOMPARE(
+            d.value("component").toUrl(), QUrl("qrc:/qt-project.org/imports/Norvind/Forum/ForumScreen.qml"));
+        QCOMPARE(d.value("transition").toString(), QStringLiteral("slideFromLeft"));
+        QCOMPARE(d.value("properties").toMap(), properties);
+        QVERIFY(d.contains("pageKey"));
+    }
+
     void errorPageText()
     {
         QQmlEngine engine;

@@ -28,6 +28,7 @@ public:
 const QString kAlice = QStringLiteral("alice@x.org");
 const QString kBob = QStringLiteral("bob@x.org");
 const QString kPost = QStringLiteral("questions/chechen/hattarsh/p1");
+const QString kPostWithoutLikes = QStringLiteral("questions/chechen/hattarsh/p0");
 
 std::optional<CallerIdentity> callerNamed(const QString &who)
 {
@@ -155,6 +156,14 @@ private Q_SLOTS:
         addRow("like -1", "bob", true, [](S s) {
             wait(s.doc(kPost).update({ { QStringLiteral("likes"), FieldValue::increment(qint64(-1)) } }));
         });
+        addRow("like -1 at zero", "bob", false, [](S s) {
+            wait(s.doc(kPostWithoutLikes)
+                     .update({ { QStringLiteral("likes"), FieldValue::increment(qint64(-1)) } }));
+        });
+        addRow("like +1 at zero", "bob", true, [](S s) {
+            wait(s.doc(kPostWithoutLikes)
+                     .update({ { QStringLiteral("likes"), FieldValue::increment(qint64(1)) } }));
+        });
         addRow("likes +5", "bob", false, [](S s) {
             wait(s.doc(kPost).update({ { QStringLiteral("likes"), FieldValue::increment(qint64(5)) } }));
         });
@@ -198,6 +207,20 @@ private Q_SLOTS:
         });
         addRow("forum report by the caller", "bob", true,
             [](S s) { wait(s.collection(QStringLiteral("reports/forum/reports")).add(report(kBob))); });
+        const auto forumReports = [](S s) { return s.collection(QStringLiteral("reports/forum/reports")); };
+        const auto naming = [](const QVariant &commentId, const QVariant &parentId) {
+            return with(with(report(kBob), QStringLiteral("commentId"), commentId),
+                QStringLiteral("parentId"), parentId);
+        };
+        const QVariant none = QVariant::fromValue(nullptr);
+        addRow("comment report", "bob", true, [=](S s) { wait(forumReports(s).add(naming("c1", none))); });
+        addRow("reply report", "bob", true, [=](S s) { wait(forumReports(s).add(naming("r1", "c1"))); });
+        addRow("report naming a parent only", "bob", false,
+            [=](S s) { wait(forumReports(s).add(naming(none, "c1"))); });
+        addRow("report naming an empty comment", "bob", false,
+            [=](S s) { wait(forumReports(s).add(naming(QString(), none))); });
+        addRow("report naming a comment by number", "bob", false,
+            [=](S s) { wait(forumReports(s).add(naming(7, none))); });
         addRow("forum report signed out", "anonymous", true, [](S s) {
             wait(s.collection(QStringLiteral("reports/forum/reports")).add(report(kPlaceholderEmail)));
         });
@@ -364,6 +387,7 @@ private Q_SLOTS:
         // The documents the operations act on, written with backend rights.
         const FirebaseFirestore admin = store.admin();
         wait(admin.doc(kPost).set(with(post(kAlice), QStringLiteral("likes"), 5)));
+        wait(admin.doc(kPostWithoutLikes).set(post(kAlice)));
         wait(admin.doc(kPost + QStringLiteral("/answers/c1")).set(comment(kAlice)));
         wait(admin.doc(QStringLiteral("reports/forum/reports/r1")).set(report(kBob)));
         wait(admin.doc(QStringLiteral("poems/pending")).set(poem(kAlice, false)));

@@ -1,0 +1,182 @@
+// One comment of the comments sheet with its replies: the author's avatar and name, the age and the
+// text, "respond", the menu with delete and report; under it the links that read the replies page
+// by page and the replies, drawn the same way one level deep.
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Norvind.Forum
+import Norvind.Theme
+import Norvind.Ui
+import Norvind.Utils
+
+Item {
+    id: container
+    // The row of the comment: its values, its replies and which links it shows.
+    required property var comment
+    required property CommentsScreenController sheet
+    signal respond(var comment)
+    signal openProfile(string name, string email)
+    signal deleteRequested(var comment)
+
+    implicitHeight: column.implicitHeight + 12
+
+    ColumnLayout {
+        id: column
+        width: parent.width
+        spacing: 4
+
+        CommentRow {
+            Layout.fillWidth: true
+            entry: container.comment
+        }
+
+        RepliesLink {
+            objectName: "viewMoreLink"
+            Layout.leftMargin: 40
+            visible: container.comment.showsRepliesLink
+            label: Loc.texts.viewMore + " (" + container.comment.nbReplies + ")"
+            onActivated: container.sheet.fetchReplies(container.comment.id)
+        }
+
+        Repeater {
+            model: container.comment.replies
+            delegate: CommentRow {
+                required property var modelData
+                Layout.fillWidth: true
+                Layout.leftMargin: 40
+                entry: modelData
+            }
+        }
+
+        RepliesLink {
+            objectName: "moreRepliesLink"
+            Layout.leftMargin: 80
+            visible: container.comment.showsMoreRepliesLink
+            label: Loc.texts.viewMore
+            onActivated: container.sheet.fetchReplies(container.comment.id)
+        }
+    }
+
+    // One comment or reply.
+    component CommentRow: RowLayout {
+        id: commentRow
+        required property var entry
+        spacing: 10
+
+        PressEffect {
+            Layout.alignment: Qt.AlignTop
+            onTriggered: container.openProfile(commentRow.entry.author, commentRow.entry.authorEmail)
+            UserAvatar {
+                name: commentRow.entry.author
+                radiusLength: 15
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignTop
+            spacing: 4
+            Item {
+                implicitWidth: nameRow.implicitWidth
+                implicitHeight: nameRow.implicitHeight
+                Row {
+                    id: nameRow
+                    spacing: 6
+                    Text {
+                        text: commentRow.entry.author
+                        textFormat: Text.PlainText
+                        color: Theme.text
+                        font.pixelSize: 12
+                    }
+                    Text {
+                        visible: commentRow.entry.age !== ""
+                        text: commentRow.entry.age
+                        color: "grey"
+                        font.pixelSize: 11
+                    }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: container.openProfile(commentRow.entry.author, commentRow.entry.authorEmail)
+                }
+            }
+            Text {
+                Layout.fillWidth: true
+                text: commentRow.entry.content
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Theme.text
+                font.pixelSize: 15
+            }
+            Text {
+                objectName: "respondLink"
+                visible: commentRow.entry.showsRespond
+                text: Loc.texts.respond
+                color: "grey"
+                font.pixelSize: 11
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: container.respond(commentRow.entry)
+                }
+            }
+        }
+
+        ToolButton {
+            id: more
+            objectName: "commentMenuButton"
+            Layout.alignment: Qt.AlignTop
+            implicitWidth: 32
+            implicitHeight: 32
+            contentItem: SvgIcon {
+                path: "moreVert"
+                size: 18
+                color: "grey"
+            }
+            onClicked: menu.popup(more, 0, more.height)
+            Menu {
+                id: menu
+                MenuItem {
+                    objectName: "deleteCommentItem"
+                    visible: commentRow.entry.canDelete
+                    height: visible ? implicitHeight : 0
+                    text: Loc.texts.delete
+                    onTriggered: container.deleteRequested(commentRow.entry)
+                }
+                MenuItem {
+                    objectName: "reportCommentItem"
+                    text: Loc.texts.report
+                    onTriggered: container.sheet.report(commentRow.entry.id, commentRow.entry.parentCommentId)
+                }
+            }
+        }
+    }
+
+    // A short grey line and a link text.
+    component RepliesLink: Item {
+        id: link
+        property string label
+        signal activated()
+        implicitWidth: linkRow.implicitWidth
+        implicitHeight: linkRow.implicitHeight
+        Row {
+            id: linkRow
+            spacing: 8
+            Rectangle {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 25
+                height: 1
+                color: "grey"
+            }
+            Text {
+                text: link.label
+                color: "grey"
+                font.pixelSize: 11
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: link.activated()
+        }
+    }
+}

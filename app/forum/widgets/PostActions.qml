@@ -1,0 +1,47 @@
+// The action box of a post card: the comment counter, which opens the comments, and the like control.
+import QtQuick
+import Norvind.Ui
+
+Row {
+    id: actions
+    required property var post
+    signal openComments()
+    spacing: 8
+    padding: 4
+    leftPadding: 10
+    rightPadding: 6
+
+    Item {
+        implicitWidth: comments.implicitWidth + 8
+        implicitHeight: comments.implicitHeight + 8
+        anchors.verticalCenter: parent.verticalCenter
+        Row {
+            id: comments
+            anchors.centerIn: parent
+            spacing: 4
+            RollingCounter {
+                objectName: "commentCount"
+                anchors.verticalCenter: parent.verticalCenter
+                value: actions.post.nbComments
+                color: "grey"
+                pixelSize: 13
+                duration: 500
+            }
+            SvgIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                path: "chatBubble"
+                size: 13
+                color: "grey"
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: actions.openComments()
+        }
+    }
+
+    PostLikeButton {
+        anchors.verticalCenter: parent.verticalCenter
+        post: actions.post
+    }
+}

@@ -90,7 +90,6 @@ void actAs(ScreenshotIdentity &identity, const QString &spec)
     app::session().signedInUser = app::SessionUser { c.uid, email, c.displayName, QString() };
     app::session().isAdmin = admin;
 }
-}
 
 // "name" or "name@f": a press at the item's horizontal centre, f of its height down (default 0.5),
 // released unless `hold`; with the secondary button when `secondary`.

@@ -207,7 +207,9 @@ void showSamplePoems()
 
 } // namespace
 
-int main(int argc, char **argv)
+namespace {
+
+int run(int argc, char **argv)
 {
     qputenv(
         "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
@@ -304,14 +306,19 @@ int main(int argc, char **argv)
         const QString email = parser.value(userOpt);
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         QDir().mkpath(folder);
-        firebase::AuthStore store(folder);
         firebase::ProviderProfile profile;
         profile.providerId = QStringLiteral("google.com");
         profile.providerUid = email;
         profile.email = email;
         profile.emailVerified = true;
         profile.displayName = email.section(QLatin1Char('@'), 0, 0);
-        store.signIn(profile, QDateTime::currentDateTimeUtc());
+        try {
+            firebase::AuthStore store(folder);
+            store.signIn(profile, QDateTime::currentDateTimeUtc());
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "Cannot sign in as %s: %s\n", qPrintable(email), e.what());
+            return 1;
+        }
     }
 
     auto project = engine::ProjectDescription::fromFolder(parser.value(dataOpt));
@@ -460,4 +467,19 @@ int main(int argc, char **argv)
     const int rc = app.exec();
     firebase::setIdentityProvider(nullptr);
     return code ? code : rc;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // A tool run that fails says so instead of ending on an uncaught exception.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "screenshot: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "screenshot: failed\n");
+    }
+    return 1;
 }

@@ -45,6 +45,14 @@ app::PoemPtr poem(const QString &id, qint64 likes)
 
 } // namespace
 
+// Lets a fake backend call finish when the test says (a signal of its own: awaiting a signal that
+// carries Qt's private tag is undefined behaviour under the sanitizer).
+class Gate : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void opened();
+};
+
 class PoemEntryTest : public QObject {
     Q_OBJECT
 
@@ -98,10 +106,9 @@ private Q_SLOTS:
         QList<std::function<void()>> finish; // the backend answers when the test says
         app::PoemLikes likes([&](bool like, QString, QString id) -> QCoro::Task<> {
             calls.append({ like, id });
-            QTimer gate;
-            gate.setSingleShot(true);
-            finish.append([&gate] { gate.start(0); });
-            co_await qCoro(&gate, &QTimer::timeout);
+            Gate gate;
+            finish.append([&gate] { QTimer::singleShot(0, &gate, [&gate] { Q_EMIT gate.opened(); }); });
+            co_await qCoro(&gate, &Gate::opened);
         });
         const auto p = poem(QStringLiteral("p1"), 0);
         PoemEntry entry(p);

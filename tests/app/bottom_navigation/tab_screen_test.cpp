@@ -75,6 +75,21 @@ private Q_SLOTS:
         tab->setTab(0);
     }
 
+    // A real click on a destination's centre selects that destination, in any order.
+    void aClickReachesTheDestinationUnderIt()
+    {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (int i : { 2, 1, 3, 0 }) {
+            auto *dest
+                = qobject_cast<QQuickItem *>(findNamed(screen.get(), QStringLiteral("destination%1").arg(i)));
+            QVERIFY(dest);
+            const QPointF centre = dest->mapToScene(QPointF(dest->width() / 2, dest->height() / 2));
+            QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+            QTRY_COMPARE(tab->index(), i);
+        }
+    }
+
     void forumBadge()
     {
         QVERIFY(badge());

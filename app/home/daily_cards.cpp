@@ -34,8 +34,7 @@ QString withoutPalochka(const QString &text)
 
 QString multiline(const QString &text)
 {
-    QString out = text;
-    return withoutPalochka(out.replace(QStringLiteral("/n"), QStringLiteral("\n\n")));
+    return withoutPalochka(expression_texts::emptyLines(text));
 }
 
 DailyExpressionTexts expression(const Expression &e)

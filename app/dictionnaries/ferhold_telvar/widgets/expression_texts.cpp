@@ -13,11 +13,6 @@ QString breaks(QString text, const QString &replacement)
     return text.replace(kMarker, replacement);
 }
 
-QString emptyLines(const QString &text)
-{
-    return breaks(text, QStringLiteral("\n\n"));
-}
-
 std::optional<QString> example(const std::optional<QString> &text, bool withEmptyLines)
 {
     if (!text || text->isEmpty())
@@ -26,6 +21,11 @@ std::optional<QString> example(const std::optional<QString> &text, bool withEmpt
 }
 
 } // namespace
+
+QString emptyLines(const QString &text)
+{
+    return breaks(text, QStringLiteral("\n\n"));
+}
 
 QString cardTranslation(const Expression &e)
 {

@@ -25,6 +25,8 @@ struct TranslationBlock {
 
 namespace expression_texts {
 
+// Each "/n" marker as an empty line.
+QString emptyLines(const QString &text);
 // The card's second line: the first translation in the interface language on one line; "" when
 // the expression has no first translation or an empty one.
 QString cardTranslation(const Expression &expression);

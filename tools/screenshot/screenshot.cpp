@@ -31,6 +31,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <qcoro/qcorotimer.h>
@@ -169,6 +170,12 @@ namespace {
 
 int run(int argc, char **argv)
 {
+    // Test mode keeps the user's own settings untouched, but its folders sit under the home folder
+    // and would carry one run's language, theme, sign-in and documents into the next (and mix runs
+    // made at the same time): each run gets a home of its own, removed when it ends.
+    const QTemporaryDir home;
+    if (home.isValid())
+        qputenv("HOME", QFile::encodeName(home.path()));
     qputenv(
         "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))

@@ -1,7 +1,11 @@
-// Views under test in a shown offscreen window (their pop-ups need its overlay): a page or a scene
-// made from QML text, items found by object name in the visual tree (list rows and pop-ups have no
-// object parent to search), and a click at an item's centre.
+// Views under test in a shown offscreen window (their pop-ups need its overlay): the texts, assets and
+// engine they read, a page or a scene made from QML text, items found by object name in the visual
+// tree (list rows and pop-ups have no object parent to search), and a click at an item's centre.
 #pragma once
+
+#include "base/asset_bundle.h"
+#include "base/providers.h"
+#include "support/interface_texts.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -12,33 +16,75 @@
 
 namespace norvind::testing {
 
-// The object made from a component, placed in the window at 800 x 600; null (with the errors
-// printed) when it could not be made.
-inline std::unique_ptr<QObject> showInWindow(QQmlComponent &component, QQuickWindow &window)
+// The English interface texts (the caller keeps them alive) and the source tree's assets, as the
+// views read them.
+inline std::unique_ptr<toolkit::Localization> viewTextsAndAssets()
 {
-    std::unique_ptr<QObject> o(component.create());
+    auto loc = englishInterfaceTexts();
+    app::AssetBundle::instance().setRoot(qEnvironmentVariable("NORVIND_SOURCE_DIR"));
+    return loc;
+}
+
+// An engine whose singletons hold the application's providers as installed now; a test that sets
+// up its own backend makes one after it, so that no view sees the previous test's holders.
+inline std::unique_ptr<QQmlEngine> viewEngine()
+{
+    app::installProviders(app::Providers::instance());
+    return std::make_unique<QQmlEngine>();
+}
+
+// The object made from a component (with these initial properties), or null with the errors
+// printed.
+inline std::unique_ptr<QObject> createObject(QQmlComponent &component, const QVariantMap &properties = {})
+{
+    std::unique_ptr<QObject> o(
+        properties.isEmpty() ? component.create() : component.createWithInitialProperties(properties));
     if (!o)
         qWarning().noquote() << component.errorString();
+    return o;
+}
+
+inline std::unique_ptr<QObject> createScene(QQmlEngine &engine, const QByteArray &qml)
+{
+    QQmlComponent c(&engine);
+    c.setData(qml, QUrl(QStringLiteral("qrc:/scene.qml")));
+    return createObject(c);
+}
+
+constexpr QSize kSceneSize(800, 600);
+
+// The object made from a component, placed in the window at `size` (800 x 600 unless said; an empty
+// size leaves the item's and the window's sizes as they are) and shown; null (with the errors
+// printed) when it could not be made.
+inline std::unique_ptr<QObject> showInWindow(QQmlComponent &component, QQuickWindow &window,
+    QSize size = kSceneSize, const QVariantMap &properties = {})
+{
+    // The window first: an item that fills its parent takes the window's size when placed.
+    if (!size.isEmpty())
+        window.resize(size);
+    std::unique_ptr<QObject> o = createObject(component, properties);
     if (auto *item = qobject_cast<QQuickItem *>(o.get())) {
         item->setParentItem(window.contentItem());
-        item->setSize(QSizeF(800, 600));
+        if (!size.isEmpty())
+            item->setSize(size);
     }
-    window.resize(800, 600);
     window.show();
     return o;
 }
 
-inline std::unique_ptr<QObject> showPage(QQmlEngine &engine, QQuickWindow &window, const QString &url)
+inline std::unique_ptr<QObject> showPage(QQmlEngine &engine, QQuickWindow &window, const QString &url,
+    const QVariantMap &properties = {}, QSize size = kSceneSize)
 {
     QQmlComponent c(&engine, QUrl(url));
-    return showInWindow(c, window);
+    return showInWindow(c, window, size, properties);
 }
 
-inline std::unique_ptr<QObject> showScene(QQmlEngine &engine, QQuickWindow &window, const QByteArray &qml)
+inline std::unique_ptr<QObject> showScene(
+    QQmlEngine &engine, QQuickWindow &window, const QByteArray &qml, QSize size = kSceneSize)
 {
     QQmlComponent c(&engine);
     c.setData(qml, QUrl(QStringLiteral("qrc:/scene.qml")));
-    return showInWindow(c, window);
+    return showInWindow(c, window, size);
 }
 
 // The page beside the application's Escape shortcut, whose going back the scene counts in `backs`.
@@ -65,10 +111,10 @@ inline QList<QQuickItem *> itemsNamed(QQuickItem *root, const QString &name, boo
     return out;
 }
 
-// The first visible item so named in the window, or null.
-inline QQuickItem *itemNamed(QQuickWindow &window, const QString &name)
+// The first item so named in the window (visible unless said otherwise), or null.
+inline QQuickItem *itemNamed(QQuickWindow &window, const QString &name, bool visibleOnly = true)
 {
-    return itemsNamed(window.contentItem(), name).value(0);
+    return itemsNamed(window.contentItem(), name, visibleOnly).value(0);
 }
 
 inline QStringList textsNamed(QQuickItem *root, const QString &name)
@@ -77,6 +123,33 @@ inline QStringList textsNamed(QQuickItem *root, const QString &name)
     for (QQuickItem *i : itemsNamed(root, name))
         out << i->property("text").toString();
     return out;
+}
+
+// An object of the shown views (pop-ups and sheets are their objects) or else of the window's
+// overlay (what the pop-ups load), or null.
+template <typename T = QObject> T *objectNamed(QQuickWindow &window, const QString &name)
+{
+    for (QQuickItem *view : window.contentItem()->childItems())
+        if (T *found = view->findChild<T *>(name))
+            return found;
+    return window.findChild<T *>(name);
+}
+
+// The first descendant with the object name, through object children, then visual children.
+inline QObject *findNamed(QObject *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QObject *c : root->children())
+        if (QObject *f = findNamed(c, name))
+            return f;
+    if (auto *item = qobject_cast<QQuickItem *>(root))
+        for (QQuickItem *c : item->childItems())
+            if (QObject *f = findNamed(c, name))
+                return f;
+    return nullptr;
 }
 
 inline void clickItem(QQuickWindow &window, QQuickItem *item)

@@ -2,16 +2,12 @@
 // no read; for an administrator the counts, both tabs' cards, and an accept confirmed in its dialog
 // that removes the card, or, refused by the rules, keeps it.
 #include "app/repositories/repository_test_setup.h"
-#include "base/providers.h"
 #include "support/interface_texts.h"
+#include "support/view_scene.h"
 #include "utils/globals.h"
 
 #include <firebase/store_hooks.h>
 
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QTest>
 
 #include <atomic>
@@ -22,46 +18,35 @@ using testing::wait;
 namespace {
 std::atomic<int> reads = 0;
 std::atomic<bool> refuseWrites = false;
-
-// Visible items of the tree with this object name.
-QList<QQuickItem *> named(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> found;
-    if (root->objectName() == name && root->isVisible())
-        found << root;
-    for (QQuickItem *child : root->childItems())
-        found << named(child, name);
-    return found;
-}
 } // namespace
 
 class AdminPanelQmlTest : public QObject {
     Q_OBJECT
     std::unique_ptr<toolkit::Localization> loc;
-    QQmlEngine *engine = nullptr;
+    std::unique_ptr<QQmlEngine> engine;
 
     std::unique_ptr<QQuickWindow> window;
-    std::unique_ptr<QQuickItem> page;
+    std::unique_ptr<QObject> page;
 
     void open()
     {
         window = std::make_unique<QQuickWindow>();
-        window->resize(800, 900);
-        window->show();
-        QQmlComponent component(
-            engine, QUrl("qrc:/qt-project.org/imports/Norvind/AdminPanel/AdminPanel.qml"));
-        page.reset(qobject_cast<QQuickItem *>(component.create()));
-        QVERIFY2(page, qPrintable(component.errorString()));
-        page->setParentItem(window->contentItem());
-        page->setSize(window->size());
+        page = testing::showPage(*engine, *window,
+            QStringLiteral("qrc:/qt-project.org/imports/Norvind/AdminPanel/AdminPanel.qml"), {},
+            QSize(800, 900));
+        QVERIFY(qobject_cast<QQuickItem *>(page.get()));
+    }
+    // Visible items of the page with this object name.
+    QList<QQuickItem *> named(const char *name)
+    {
+        return testing::itemsNamed(qobject_cast<QQuickItem *>(page.get()), QString::fromLatin1(name));
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
         loc = testing::englishInterfaceTexts();
-        app::installProviders(app::Providers::instance());
-        engine = new QQmlEngine(this);
+        engine = testing::viewEngine();
         firebase::setAccessRule(testing::embeddedStore(), [](const firebase::AccessRequest &r) {
             using Kind = firebase::AccessRequest::Kind;
             if (r.kind == Kind::Get || r.kind == Kind::List) {
@@ -94,7 +79,7 @@ private Q_SLOTS:
         auto *content = page->findChild<QObject *>("moderationContent");
         QVERIFY(content);
         QVERIFY(!content->property("visible").toBool());
-        QVERIFY(!named(page.get(), "backButton").isEmpty());
+        QVERIFY(!named("backButton").isEmpty());
         QTest::qWait(100);
         QCOMPARE(reads.load(), 0);
     }
@@ -113,29 +98,29 @@ private Q_SLOTS:
         refuseWrites = refused;
         testing::SnackBars snacks;
         open();
-        QTRY_COMPARE(named(page.get(), "poemSubmissionCard").size(), 1);
-        const auto counts = named(page.get(), "statCount");
+        QTRY_COMPARE(named("poemSubmissionCard").size(), 1);
+        const auto counts = named("statCount");
         QCOMPARE(counts.size(), 2);
         QTRY_COMPARE(counts.at(0)->property("text").toString(), QStringLiteral("1"));
         QTRY_COMPARE(counts.at(1)->property("text").toString(), QStringLiteral("1"));
         // The other tab holds the pair.
         auto *pages = page->findChild<QObject *>("moderationPages");
         pages->setProperty("currentIndex", 1);
-        QTRY_COMPARE(named(page.get(), "cleanCard").size(), 1);
+        QTRY_COMPARE(named("cleanCard").size(), 1);
         pages->setProperty("currentIndex", 0);
 
-        QMetaObject::invokeMethod(named(page.get(), "acceptButton").first(), "triggered");
+        QMetaObject::invokeMethod(named("acceptButton").first(), "triggered");
         auto *dialog = page->findChild<QObject *>("acceptDialog");
         QTRY_VERIFY(dialog->property("opened").toBool());
         QMetaObject::invokeMethod(dialog->findChild<QObject *>("confirmButton"), "clicked");
         if (refused) {
             QTRY_COMPARE(snacks.shown.size(), 1);
             QCOMPARE(snacks.shown.first().first, QStringLiteral("error"));
-            QCOMPARE(named(page.get(), "poemSubmissionCard").size(), 1);
+            QCOMPARE(named("poemSubmissionCard").size(), 1);
         } else {
-            QTRY_COMPARE(named(page.get(), "poemSubmissionCard").size(), 0);
+            QTRY_COMPARE(named("poemSubmissionCard").size(), 0);
             QTRY_COMPARE(counts.at(0)->property("text").toString(), QStringLiteral("0"));
-            QVERIFY(!named(page.get(), "poemsEmpty").isEmpty());
+            QVERIFY(!named("poemsEmpty").isEmpty());
             QVERIFY(snacks.shown.isEmpty());
         }
     }

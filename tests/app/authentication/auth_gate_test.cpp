@@ -11,7 +11,6 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -38,7 +37,7 @@ class AuthGateTest : public QObject {
     Release signInDone;
     QString signInError;
     QQuickWindow window;
-    std::unique_ptr<QQuickItem> page;
+    std::unique_ptr<QObject> page;
     QTemporaryDir dir;
 
     app::AuthGate *gate() { return page->findChild<app::AuthGate *>(); }
@@ -86,7 +85,6 @@ private Q_SLOTS:
         app::SplashController::setDelay(
             [this]() -> QCoro::Task<> { co_await qCoro(&signInDone, &Release::fired); });
         host()->setMounted(true);
-        window.resize(800, 600);
     }
 
     void init()
@@ -241,11 +239,9 @@ private Q_SLOTS:
 private:
     void makePage()
     {
-        QQmlComponent c(&engine, QUrl("qrc:/qt-project.org/imports/Norvind/Authentication/RootPage.qml"));
-        page.reset(qobject_cast<QQuickItem *>(c.create()));
-        QVERIFY2(page, qPrintable(c.errorString()));
-        page->setParentItem(window.contentItem());
-        page->setSize(QSizeF(800, 600));
+        page = testing::showPage(engine, window,
+            QStringLiteral("qrc:/qt-project.org/imports/Norvind/Authentication/RootPage.qml"));
+        QVERIFY(page);
     }
 };
 

@@ -13,6 +13,7 @@
 #include "splash/splash_controller.h"
 #include "utils/globals.h"
 
+#include "support/view_scene.h"
 #include <toolkit/localization.h>
 
 #include <QQmlEngine>
@@ -34,23 +35,6 @@ inline void registerShellQml(QQmlEngine *engine)
         app::installProviders(app::Providers::instance());
     }
     engine->addImageProvider(QStringLiteral("tinted"), new app::TintedSvgProvider);
-}
-
-// The first descendant with the object name.
-inline QObject *findNamed(QObject *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QObject *c : root->children())
-        if (QObject *f = findNamed(c, name))
-            return f;
-    if (auto *item = qobject_cast<QQuickItem *>(root))
-        for (QQuickItem *c : item->childItems())
-            if (QObject *f = findNamed(c, name))
-                return f;
-    return nullptr;
 }
 
 } // namespace norvind::testing

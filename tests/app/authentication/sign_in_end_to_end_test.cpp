@@ -17,7 +17,6 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QProcess>
-#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -130,12 +129,9 @@ private Q_SLOTS:
         testing::registerShellQml(&engine);
         app::goRouter().go("/");
         QQuickWindow window;
-        window.resize(900, 700);
-        QQmlComponent c(&engine, QUrl("qrc:/qt-project.org/imports/Norvind/Base/Main.qml"));
-        std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem *>(c.create()));
-        QVERIFY2(root, qPrintable(c.errorString()));
-        root->setParentItem(window.contentItem());
-        root->setSize(QSizeF(900, 700));
+        auto root = testing::showPage(engine, window,
+            QStringLiteral("qrc:/qt-project.org/imports/Norvind/Base/Main.qml"), {}, QSize(900, 700));
+        QVERIFY(root);
 
         QObject *loginPage = nullptr;
         QTRY_VERIFY((loginPage = findNamed(root.get(), "loginPage")));

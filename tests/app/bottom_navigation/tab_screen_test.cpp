@@ -30,7 +30,7 @@ class TabScreenTest : public QObject {
     Q_OBJECT
     QQmlEngine engine;
     QQuickWindow window;
-    std::unique_ptr<QQuickItem> screen;
+    std::unique_ptr<QObject> screen;
     app::TabBlocBridge *tab = nullptr;
 
     QObject *badge()
@@ -44,12 +44,10 @@ private Q_SLOTS:
     {
         testing::registerShellQml(&engine);
         tab = app::Providers::instance().lookup<app::TabBlocBridge>("TabBloc");
-        window.resize(1000, 700);
-        QQmlComponent c(&engine, QUrl("qrc:/qt-project.org/imports/Norvind/BottomNavigation/TabScreen.qml"));
-        screen.reset(qobject_cast<QQuickItem *>(c.create()));
-        QVERIFY2(screen, qPrintable(c.errorString()));
-        screen->setParentItem(window.contentItem());
-        screen->setSize(QSizeF(1000, 700));
+        screen = testing::showPage(engine, window,
+            QStringLiteral("qrc:/qt-project.org/imports/Norvind/BottomNavigation/TabScreen.qml"), {},
+            QSize(1000, 700));
+        QVERIFY(screen);
     }
 
     void labels()
@@ -78,14 +76,10 @@ private Q_SLOTS:
     // A real click on a destination's centre selects that destination, in any order.
     void aClickReachesTheDestinationUnderIt()
     {
-        window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         for (int i : { 2, 1, 3, 0 }) {
-            auto *dest
-                = qobject_cast<QQuickItem *>(findNamed(screen.get(), QStringLiteral("destination%1").arg(i)));
-            QVERIFY(dest);
-            const QPointF centre = dest->mapToScene(QPointF(dest->width() / 2, dest->height() / 2));
-            QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+            testing::clickItem(window,
+                qobject_cast<QQuickItem *>(findNamed(screen.get(), QStringLiteral("destination%1").arg(i))));
             QTRY_COMPARE(tab->index(), i);
         }
     }

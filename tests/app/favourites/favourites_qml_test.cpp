@@ -2,12 +2,9 @@
 // says "noFavourites" without a database request; a saved proverb shows its card in its tab; a failed
 // read says "failedToLoad".
 #include "../dictionnaries/korsel_telvar/fake_dictionary_client.h"
-#include "base/asset_bundle.h"
-#include "base/providers.h"
 #include "core/supabase_config.h"
 #include "utils/globals.h"
 
-#include "support/interface_texts.h"
 #include "support/view_scene.h"
 #include <toolkit/localization.h>
 
@@ -21,7 +18,7 @@ using namespace norvind::testing;
 class FavouritesQmlTest : public QObject {
     Q_OBJECT
 
-    QQmlEngine *engine = nullptr;
+    std::unique_ptr<QQmlEngine> engine;
     FakeDictionaryClient *db = nullptr;
     std::unique_ptr<norvind::toolkit::Localization> loc;
 
@@ -39,11 +36,7 @@ class FavouritesQmlTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        loc = norvind::testing::englishInterfaceTexts();
-        AssetBundle::instance().setRoot(qEnvironmentVariable("NORVIND_SOURCE_DIR"));
-    }
+    void initTestCase() { loc = norvind::testing::viewTextsAndAssets(); }
 
     void init()
     {
@@ -52,17 +45,12 @@ private Q_SLOTS:
         db->tables.insert(QStringLiteral("kicanash"),
             { { { QStringLiteral("id"), 4 }, { QStringLiteral("kic"), QString::fromUtf8("Кица") } } });
         SupabaseConfig::setClient(std::move(client));
-        installProviders(Providers::instance());
         Globals::setUserFavourites(UserFavourites::empty());
         session().signedInUser.reset();
-        engine = new QQmlEngine(this);
+        engine = viewEngine();
     }
 
-    void cleanup()
-    {
-        delete engine;
-        engine = nullptr;
-    }
+    void cleanup() { engine.reset(); }
 
     void noFavouritesInAnyTab()
     {

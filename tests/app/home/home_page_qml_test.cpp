@@ -2,27 +2,23 @@
 // it is tapped meanwhile; the banner area follows the "showBanner" preference and the removal
 // dialog's answer; the shop dialog opens the configured addresses.
 #include "../repositories/repository_test_setup.h"
-#include "base/asset_bundle.h"
 #include "base/locator.h"
 #include "core/config.h"
 #include "routes/app_router.h"
 
-#include "support/interface_texts.h"
+#include "support/view_scene.h"
 #include <plugins/launcher.h>
 #include <plugins/preferences.h>
 #include <toolkit/localization.h>
 #include <toolkit/router.h>
 
 #include <QPointer>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace norvind;
 using namespace norvind::app;
+using testing::clickItem;
 
 class HomePageQmlTest : public QObject {
     Q_OBJECT
@@ -34,40 +30,14 @@ class HomePageQmlTest : public QObject {
 
     std::unique_ptr<QObject> makePage(QQmlEngine &engine, QQuickWindow &window)
     {
-        QQmlComponent c(
-            &engine, QUrl(QStringLiteral("qrc:/qt-project.org/imports/Norvind/Home/HomePage.qml")));
-        std::unique_ptr<QObject> page(c.create());
-        if (!page) {
-            qWarning().noquote() << c.errorString();
-            return page;
-        }
-        auto *item = qobject_cast<QQuickItem *>(page.get());
-        item->setParentItem(window.contentItem());
-        item->setSize(QSizeF(1000, 1200));
-        window.resize(1000, 1200);
-        window.show();
-        return page;
+        return testing::showPage(engine, window,
+            QStringLiteral("qrc:/qt-project.org/imports/Norvind/Home/HomePage.qml"), {}, QSize(1000, 1200));
     }
 
-    // An item by name in the visual tree (repeated items have no object parent to search).
-    static QQuickItem *inTree(QQuickItem *root, const QString &name)
+    // An item by name in the visual tree, shown or not (repeated items have no object parent to search).
+    static QQuickItem *find(QQuickWindow &window, const QString &name)
     {
-        if (root->objectName() == name)
-            return root;
-        for (QQuickItem *child : root->childItems())
-            if (QQuickItem *found = inTree(child, name))
-                return found;
-        return nullptr;
-    }
-    static QQuickItem *find(QObject *, QQuickWindow &window, const QString &name)
-    {
-        return inTree(window.contentItem(), name);
-    }
-
-    static void click(QQuickWindow &window, QQuickItem *item)
-    {
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+        return testing::itemNamed(window, name, false);
     }
 
     static QStringList stackLocations()
@@ -82,8 +52,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(dir.isValid());
-        loc = testing::englishInterfaceTexts();
-        AssetBundle::instance().setRoot(qEnvironmentVariable("NORVIND_SOURCE_DIR"));
+        loc = testing::viewTextsAndAssets();
         testing::embeddedStore();
         plugins::UrlLauncher::setOpener([this](const QUrl &url) {
             opened << url;
@@ -123,21 +92,21 @@ private Q_SLOTS:
         QQuickWindow window;
         auto page = makePage(engine, window);
         QVERIFY(page);
-        auto *item = find(page.get(), window, QStringLiteral("tile%1").arg(tile));
+        auto *item = find(window, QStringLiteral("tile%1").arg(tile));
         QVERIFY(item);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         // No two tiles share a point, so a tap reaches one tile only.
         QList<QRectF> rects;
         for (int i = 0; i < 6; ++i) {
-            QQuickItem *t = find(page.get(), window, QStringLiteral("tile%1").arg(i));
+            QQuickItem *t = find(window, QStringLiteral("tile%1").arg(i));
             QVERIFY(t && t->width() > 0);
             const QRectF r = t->mapRectToScene(t->boundingRect());
             for (const QRectF &other : rects)
                 QVERIFY(!r.intersects(other));
             rects << r;
         }
-        click(window, item);
-        click(window, item);
+        clickItem(window, item);
+        clickItem(window, item);
         // The action waits for the bounce.
         QCOMPARE(stackLocations(), QStringList({ "/tab" }));
         QTRY_COMPARE(stackLocations(), QStringList({ "/tab", route }));
@@ -151,8 +120,8 @@ private Q_SLOTS:
         QQuickWindow window;
         auto page = makePage(engine, window);
         QVERIFY(page);
-        auto *carousel = find(page.get(), window, QStringLiteral("bannerCarousel"));
-        auto *toy = find(page.get(), window, QStringLiteral("toyBanner"));
+        auto *carousel = find(window, QStringLiteral("bannerCarousel"));
+        auto *toy = find(window, QStringLiteral("toyBanner"));
         QVERIFY(carousel && toy);
         // First run: both banners.
         QVERIFY(carousel->isVisible());
@@ -173,10 +142,10 @@ private Q_SLOTS:
             && dialog->property("opened").toBool());
         auto *yes = window.findChild<QQuickItem *>(QStringLiteral("removeButton"));
         QVERIFY(yes);
-        click(window, yes);
+        clickItem(window, yes);
         QTRY_VERIFY(!carousel->isVisible());
         QCOMPARE(prefs->getBool(QStringLiteral("showBanner")), std::optional<bool>(false));
-        auto *tv = find(page.get(), window, QStringLiteral("tvBanner"));
+        auto *tv = find(window, QStringLiteral("tvBanner"));
         QVERIFY(tv && tv->isVisible());
     }
 
@@ -187,7 +156,7 @@ private Q_SLOTS:
         QQuickWindow window;
         auto page = makePage(engine, window);
         QVERIFY(page);
-        auto *carousel = find(page.get(), window, QStringLiteral("bannerCarousel"));
+        auto *carousel = find(window, QStringLiteral("bannerCarousel"));
         QVERIFY(carousel);
         QVERIFY(!carousel->isVisible());
     }
@@ -207,7 +176,7 @@ private Q_SLOTS:
         QQuickWindow window;
         auto page = makePage(engine, window);
         QVERIFY(page);
-        auto *toy = find(page.get(), window, QStringLiteral("toyBanner"));
+        auto *toy = find(window, QStringLiteral("toyBanner"));
         QVERIFY(toy);
         QMetaObject::invokeMethod(toy, "showWebsiteDialog");
         QPointer<QObject> dialog;
@@ -215,7 +184,7 @@ private Q_SLOTS:
             && dialog->property("opened").toBool());
         auto *button = window.findChild<QQuickItem *>(choice);
         QVERIFY(button);
-        click(window, button);
+        clickItem(window, button);
         QTRY_COMPARE(opened, QList<QUrl>({ QUrl(address) }));
         QTRY_VERIFY(!dialog || !dialog->property("visible").toBool());
     }

@@ -3,12 +3,10 @@
 // punctuation alone opens nothing; Escape closes the sheet, cancels the search and leaves the page;
 // "clear" returns to an empty field.
 #include "../dictionnaries/korsel_telvar/fake_dictionary_client.h"
-#include "base/asset_bundle.h"
 #include "base/providers.h"
 #include "core/supabase_config.h"
 #include "dictionnaries/korsel_telvar/search_bloc/search_word_bridge.h"
 
-#include "support/interface_texts.h"
 #include "support/view_scene.h"
 #include <toolkit/localization.h>
 
@@ -25,7 +23,7 @@ using namespace norvind::testing;
 class TextTranslatorPageQmlTest : public QObject {
     Q_OBJECT
 
-    QQmlEngine *engine = nullptr;
+    std::unique_ptr<QQmlEngine> engine;
     FakeDictionaryClient *db = nullptr;
     std::unique_ptr<norvind::toolkit::Localization> loc;
 
@@ -40,11 +38,7 @@ class TextTranslatorPageQmlTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        loc = norvind::testing::englishInterfaceTexts();
-        AssetBundle::instance().setRoot(qEnvironmentVariable("NORVIND_SOURCE_DIR"));
-    }
+    void initTestCase() { loc = norvind::testing::viewTextsAndAssets(); }
 
     void init()
     {
@@ -53,15 +47,10 @@ private Q_SLOTS:
         db->answer(QStringLiteral("search_korven_word"), QString::fromUtf8("дош"),
             { korvenRow(1, QString::fromUtf8("дош")) });
         SupabaseConfig::setClient(std::move(client));
-        installProviders(Providers::instance());
-        engine = new QQmlEngine(this);
+        engine = viewEngine();
     }
 
-    void cleanup()
-    {
-        delete engine;
-        engine = nullptr;
-    }
+    void cleanup() { engine.reset(); }
 
     void readsTappablePiecesAndLooksThemUp()
     {

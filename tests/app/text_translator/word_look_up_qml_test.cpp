@@ -3,13 +3,11 @@
 // their counts, and closing it by Escape or by a tap outside returns the search to its initial state
 // and leaves the page.
 #include "../dictionnaries/korsel_telvar/fake_dictionary_client.h"
-#include "base/asset_bundle.h"
 #include "base/providers.h"
 #include "core/supabase_config.h"
 #include "dictionnaries/korsel_telvar/search_bloc/search_word_bridge.h"
 
 #include "support/http_stub.h"
-#include "support/interface_texts.h"
 #include "support/view_scene.h"
 #include <toolkit/localization.h>
 
@@ -28,7 +26,7 @@ const QString kPalochkaWord = QString(QChar(0x04C0)) + QString::fromUtf8("аьр
 class WordLookUpQmlTest : public QObject {
     Q_OBJECT
 
-    QQmlEngine *engine = nullptr;
+    std::unique_ptr<QQmlEngine> engine;
     FakeDictionaryClient *db = nullptr;
     std::unique_ptr<norvind::toolkit::Localization> loc;
     std::unique_ptr<HttpStub> translation;
@@ -73,8 +71,7 @@ class WordLookUpQmlTest : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        loc = norvind::testing::englishInterfaceTexts();
-        AssetBundle::instance().setRoot(qEnvironmentVariable("NORVIND_SOURCE_DIR"));
+        loc = norvind::testing::viewTextsAndAssets();
         translation = std::make_unique<HttpStub>();
         translation->reply(
             200, QString::fromUtf8(R"([[["привет","hello",null,null,10]],null,"en"])").toUtf8());
@@ -93,15 +90,10 @@ private Q_SLOTS:
         db->answer(QStringLiteral("search_korven_translations"), QString::fromUtf8("привет"),
             { korvenRow(9, QString::fromUtf8("маршалла")) });
         SupabaseConfig::setClient(std::move(client));
-        installProviders(Providers::instance());
-        engine = new QQmlEngine(this);
+        engine = norvind::testing::viewEngine();
     }
 
-    void cleanup()
-    {
-        delete engine;
-        engine = nullptr;
-    }
+    void cleanup() { engine.reset(); }
 
     void aCyrillicWordShowsItsFourTabsAndEscapeCancels()
     {

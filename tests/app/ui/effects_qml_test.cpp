@@ -1,29 +1,20 @@
 // The shared effects: a press bounce runs its action once, after its delay, however often it is
 // tapped meanwhile; a shake ends where it started.
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
+#include "support/view_scene.h"
+
 #include <QSignalSpy>
 #include <QTest>
 
+using norvind::testing::createScene;
+
 class EffectsQmlTest : public QObject {
     Q_OBJECT
-
-    std::unique_ptr<QObject> make(QQmlEngine &engine, const QByteArray &qml)
-    {
-        QQmlComponent c(&engine);
-        c.setData(qml, QUrl(QStringLiteral("qrc:/effects_test.qml")));
-        std::unique_ptr<QObject> o(c.create());
-        if (!o)
-            qWarning().noquote() << c.errorString();
-        return o;
-    }
 
 private Q_SLOTS:
     void aBounceRunsItsActionOnceAfterItsDelay()
     {
         QQmlEngine engine;
-        auto bounce = make(engine, "import Norvind.Ui\nPressBounce { width: 100; height: 100 }");
+        auto bounce = createScene(engine, "import Norvind.Ui\nPressBounce { width: 100; height: 100 }");
         QVERIFY(bounce);
         QSignalSpy activated(bounce.get(), SIGNAL(activated()));
         QElapsedTimer clock;
@@ -46,7 +37,7 @@ private Q_SLOTS:
     void aDisabledBounceDoesNothing()
     {
         QQmlEngine engine;
-        auto bounce = make(engine, "import Norvind.Ui\nPressBounce { enabled: false }");
+        auto bounce = createScene(engine, "import Norvind.Ui\nPressBounce { enabled: false }");
         QVERIFY(bounce);
         QSignalSpy activated(bounce.get(), SIGNAL(activated()));
         QMetaObject::invokeMethod(bounce.get(), "trigger");
@@ -57,7 +48,7 @@ private Q_SLOTS:
     void aShakeEndsWhereItStarted()
     {
         QQmlEngine engine;
-        auto shaker = make(engine,
+        auto shaker = createScene(engine,
             "import QtQuick\nimport Norvind.Ui\nShake { duration: 120; Rectangle { objectName: \"inner\"; "
             "width: 10; height: 10 } }");
         QVERIFY(shaker);

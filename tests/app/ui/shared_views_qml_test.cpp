@@ -1,16 +1,12 @@
 // The shared view pieces offscreen: a sheet's close awaited with its answer, the confirm dialog's
 // two buttons, the press effect's delay and the flip card's turns.
-#include "base/providers.h"
 #include "ui/sheet_closing.h"
 
 #include "support/interface_texts.h"
+#include "support/view_scene.h"
 #include "support/wait_task.h"
 
 #include <QElapsedTimer>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -21,28 +17,22 @@ class SharedViewsQmlTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<toolkit::Localization> loc;
-    QQmlEngine *engine = nullptr;
+    std::unique_ptr<QQmlEngine> engine;
     QQuickWindow *window = nullptr;
 
-    // An item made from QML text inside the window.
+    // An item made from QML text inside the window, at the size it gives itself.
     QQuickItem *make(const QByteArray &qml)
     {
-        auto *component = new QQmlComponent(engine, engine);
-        component->setData("import QtQuick\nimport Norvind.Ui\n" + qml, QUrl());
-        auto *item = qobject_cast<QQuickItem *>(component->create());
-        if (!item)
-            qWarning() << component->errorString();
-        else
-            item->setParentItem(window->contentItem());
-        return item;
+        return qobject_cast<QQuickItem *>(
+            testing::showScene(*engine, *window, "import QtQuick\nimport Norvind.Ui\n" + qml, QSize())
+                .release());
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
         loc = testing::englishInterfaceTexts();
-        app::installProviders(app::Providers::instance());
-        engine = new QQmlEngine(this);
+        engine = testing::viewEngine();
         window = new QQuickWindow;
         window->resize(600, 500);
         window->show();
@@ -108,7 +98,7 @@ private Q_SLOTS:
         QSignalSpy triggered(effect, SIGNAL(triggered()));
         QElapsedTimer clock;
         clock.start();
-        QTest::mouseClick(window, Qt::LeftButton, {}, effect->mapToScene(QPointF(50, 20)).toPoint());
+        testing::clickItem(*window, effect);
         QCOMPARE(triggered.count(), 0);
         QVERIFY(triggered.wait(1000));
         QVERIFY(clock.elapsed() >= 120);
@@ -124,20 +114,11 @@ private Q_SLOTS:
                    " front: Rectangle { anchors.fill: parent } back: Rectangle { anchors.fill: parent } } }");
         QVERIFY(holder);
         QQuickItem *card = nullptr;
-        const auto find = [](auto &&self, QQuickItem *item) -> QQuickItem * {
-            if (item->objectName() == QLatin1String("card"))
-                return item;
-            for (QQuickItem *child : item->childItems())
-                if (QQuickItem *found = self(self, child))
-                    return found;
-            return nullptr;
-        };
-        QTRY_VERIFY((card = find(find, holder)));
-        const QPoint centre = card->mapToScene(QPointF(100, 50)).toPoint();
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+        QTRY_VERIFY((card = testing::itemsNamed(holder, QStringLiteral("card"), false).value(0)));
+        testing::clickItem(*window, card);
         QVERIFY(card->property("flipped").toBool());
         QTRY_COMPARE(card->property("side").toInt(), 1); // Flipable.Back
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+        testing::clickItem(*window, card);
         QVERIFY(!card->property("flipped").toBool());
         QTRY_COMPARE(card->property("side").toInt(), 0); // Flipable.Front
         delete holder;

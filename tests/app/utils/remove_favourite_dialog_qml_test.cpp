@@ -4,12 +4,9 @@
 #include "core/theme/theme.h"
 
 #include "support/interface_texts.h"
+#include "support/view_scene.h"
 #include <toolkit/localization.h>
 
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -49,16 +46,11 @@ private Q_SLOTS:
 
         QQmlEngine engine;
         QQuickWindow window;
-        window.resize(600, 400);
-        window.show();
-        QQmlComponent component(&engine);
-        component.setData(
+        auto holder = norvind::testing::showScene(engine, window,
             "import QtQuick\nimport Norvind.Utils\n"
             "Item { anchors.fill: parent; property alias dialog: d; RemoveFavouriteDialog { id: d } }",
-            QUrl());
-        std::unique_ptr<QQuickItem> holder(qobject_cast<QQuickItem *>(component.create()));
-        QVERIFY2(holder, qPrintable(component.errorString()));
-        holder->setParentItem(window.contentItem());
+            QSize(600, 400));
+        QVERIFY(holder);
         auto *dialog = holder->property("dialog").value<QObject *>();
         QVERIFY(dialog);
         QMetaObject::invokeMethod(dialog, "open");

@@ -3,13 +3,11 @@
 // card's chip asks before the removal: cancelling keeps it saved, confirming unsaves it at once.
 #include "../../utils/fake_favourite_callables.h"
 #include "../korsel_telvar/fake_dictionary_client.h"
-#include "base/asset_bundle.h"
 #include "base/providers.h"
 #include "core/supabase_config.h"
 #include "dictionnaries/proverbs_telvar/bloc/proverb_bloc_bridge.h"
 #include "utils/globals.h"
 
-#include "support/interface_texts.h"
 #include "support/view_scene.h"
 #include <toolkit/localization.h>
 
@@ -23,7 +21,7 @@ using namespace norvind::testing;
 class ProverbPageQmlTest : public QObject {
     Q_OBJECT
 
-    QQmlEngine *engine = nullptr;
+    std::unique_ptr<QQmlEngine> engine;
     std::unique_ptr<norvind::toolkit::Localization> loc;
     norvind::testing::FakeFavouriteCallables callables;
 
@@ -39,11 +37,7 @@ class ProverbPageQmlTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        loc = norvind::testing::englishInterfaceTexts();
-        AssetBundle::instance().setRoot(qEnvironmentVariable("NORVIND_SOURCE_DIR"));
-    }
+    void initTestCase() { loc = norvind::testing::viewTextsAndAssets(); }
 
     void init()
     {
@@ -54,21 +48,16 @@ private Q_SLOTS:
                 { { QStringLiteral("id"), 2 }, { QStringLiteral("kic"), QString::fromUtf8("Собар – деши") },
                     { QStringLiteral("translation_ru"), QString::fromUtf8("Терпение – золото") } } });
         SupabaseConfig::setClient(std::move(client));
-        installProviders(Providers::instance());
         UserFavourites favourites;
         favourites.addFavourite(FavouriteType::proverb, QStringLiteral("1"));
         Globals::setUserFavourites(favourites);
         session().signedInUser = SessionUser { QStringLiteral("uid"), QStringLiteral("a@b.c"), {}, {} };
         callables.install();
         callables.answerAtOnce = true;
-        engine = new QQmlEngine(this);
+        engine = viewEngine();
     }
 
-    void cleanup()
-    {
-        delete engine;
-        engine = nullptr;
-    }
+    void cleanup() { engine.reset(); }
 
     void cardsBesideTheBarAndTheInformationSheet()
     {

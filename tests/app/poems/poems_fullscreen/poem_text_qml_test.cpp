@@ -2,12 +2,10 @@
 // for exactly the selected part (an empty word without a selection); closing the sheet returns the
 // shared dictionary search to its initial state.
 #include "../../dictionnaries/korsel_telvar/fake_dictionary_client.h"
-#include "base/asset_bundle.h"
 #include "base/providers.h"
 #include "core/supabase_config.h"
 #include "dictionnaries/korsel_telvar/search_bloc/search_word_bridge.h"
 
-#include "support/interface_texts.h"
 #include "support/view_scene.h"
 
 #include <QTest>
@@ -51,14 +49,12 @@ class PoemTextQmlTest : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        loc_ = norvind::testing::englishInterfaceTexts();
-        AssetBundle::instance().setRoot(qEnvironmentVariable("NORVIND_SOURCE_DIR"));
+        loc_ = norvind::testing::viewTextsAndAssets();
         auto client = std::make_unique<norvind::testing::FakeDictionaryClient>();
         client->answer(QStringLiteral("search_korven_word"), QString::fromUtf8("дош"),
             { korvenRow(1, QString::fromUtf8("дош")) });
         SupabaseConfig::setClient(std::move(client));
-        installProviders(Providers::instance());
-        engine_ = std::make_unique<QQmlEngine>();
+        engine_ = norvind::testing::viewEngine();
     }
 
     void lookUpTheSelectedWord_data()

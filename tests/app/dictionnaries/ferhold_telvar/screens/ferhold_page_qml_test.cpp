@@ -2,22 +2,18 @@
 // bar shows that letter's expressions, a card opens its details sheet with the tags and the three
 // numbered blocks, and Escape closes the topmost sheet before it goes back a page.
 #include "../../korsel_telvar/fake_dictionary_client.h"
-#include "base/asset_bundle.h"
 #include "base/providers.h"
 #include "core/supabase_config.h"
 #include "dictionnaries/ferhold_telvar/bloc/ferhold_bloc_bridge.h"
 
-#include "support/interface_texts.h"
+#include "support/view_scene.h"
 #include <toolkit/localization.h>
 
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QTest>
 
 using namespace norvind::app;
 using norvind::testing::FakeDictionaryClient;
+using namespace norvind::testing;
 
 namespace {
 
@@ -32,7 +28,7 @@ norvind::supabase::Row phrase(int id, const QString &word)
 class FerholdPageQmlTest : public QObject {
     Q_OBJECT
 
-    QQmlEngine *engine = nullptr;
+    std::unique_ptr<QQmlEngine> engine;
     std::unique_ptr<norvind::toolkit::Localization> loc;
 
     FerholdBlocBridge *holder()
@@ -44,52 +40,9 @@ class FerholdPageQmlTest : public QObject {
     // shortcut, whose going back is counted in `backs`.
     std::unique_ptr<QObject> makeScene(QQuickWindow &window)
     {
-        QQmlComponent c(engine);
-        c.setData(R"(
-            import QtQuick
-            import Norvind.Ui
-            Item {
-                id: scene
-                property int backs: 0
-                EscapeShortcut { onBack: scene.backs += 1 }
-                Loader {
-                    objectName: "pageLoader"
-                    width: 800
-                    height: 600
-                    source: "qrc:/qt-project.org/imports/Norvind/Dictionary/ferhold_telvar/screens/FerholdPage.qml"
-                }
-            })",
-            QUrl(QStringLiteral("qrc:/scene.qml")));
-        std::unique_ptr<QObject> o(c.create());
-        if (!o)
-            qWarning().noquote() << c.errorString();
-        if (auto *item = qobject_cast<QQuickItem *>(o.get())) {
-            item->setParentItem(window.contentItem());
-            item->setSize(QSizeF(800, 600));
-        }
-        window.resize(800, 600);
-        window.show();
-        return o;
-    }
-
-    // An item of the page (the scene's) or of the window's overlay.
-    template <typename T = QQuickItem>
-    static T *find(QObject *scene, QQuickWindow &window, const QString &name)
-    {
-        if (auto *t = scene->findChild<T *>(name))
-            return t;
-        return window.findChild<T *>(name);
-    }
-
-    // Items by name in the visual tree (list rows have no object parent to search).
-    static QList<QQuickItem *> items(QQuickItem *root, const QString &name)
-    {
-        QList<QQuickItem *> out;
-        if (root->objectName() == name)
-            out << root;
-        for (QQuickItem *child : root->childItems())
-            out << items(child, name);
-        return out;
+        return showPageBesideEscape(*engine, window,
+            QStringLiteral(
+                "qrc:/qt-project.org/imports/Norvind/Dictionary/ferhold_telvar/screens/FerholdPage.qml"));
     }
 
     QObject *detailsSheet(QQuickWindow &window)
@@ -100,12 +53,7 @@ class FerholdPageQmlTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        const QString root = qEnvironmentVariable("NORVIND_SOURCE_DIR");
-        loc = norvind::testing::englishInterfaceTexts();
-        AssetBundle::instance().setRoot(root);
-    }
+    void initTestCase() { loc = norvind::testing::viewTextsAndAssets(); }
 
     void init()
     {
@@ -119,15 +67,10 @@ private Q_SLOTS:
         client->tables.insert(QStringLiteral("ferhold_alarsh"),
             { full, phrase(2, QString::fromUtf8("Баркалла!")), phrase(3, QString::fromUtf8("Бисмилла.")) });
         SupabaseConfig::setClient(std::move(client));
-        installProviders(Providers::instance());
-        engine = new QQmlEngine(this);
+        engine = viewEngine();
     }
 
-    void cleanup()
-    {
-        delete engine;
-        engine = nullptr;
-    }
+    void cleanup() { engine.reset(); }
 
     void theListShowsCardsAndALetterNarrowsIt()
     {
@@ -135,16 +78,16 @@ private Q_SLOTS:
         auto scene = makeScene(window);
         QVERIFY(scene);
         QTRY_COMPARE(holder()->status(), PagedListBridge::Status::Success);
-        auto *list = find(scene.get(), window, QStringLiteral("expressionList"));
+        auto *list = objectNamed<QQuickItem>(window, QStringLiteral("expressionList"));
         QVERIFY(list);
         QTRY_VERIFY(list->isVisible());
-        QTRY_COMPARE(items(window.contentItem(), QStringLiteral("expressionTile")).size(), 3);
+        QTRY_COMPARE(itemsNamed(window.contentItem(), QStringLiteral("expressionTile"), false).size(), 3);
         // The three rows do not fill the view: the loading row in view asks for the next page, which
         // comes back empty and ends the list.
         QTRY_VERIFY(holder()->hasReachedMax());
 
         // A press on the letter "Б" of the bar (the second cell).
-        auto *area = find(scene.get(), window, QStringLiteral("indexBarArea"));
+        auto *area = objectNamed<QQuickItem>(window, QStringLiteral("indexBarArea"));
         QVERIFY(area);
         const QPointF cell = area->mapToScene(QPointF(area->width() / 2, area->height() / 31 * 1.5));
         QTest::mousePress(&window, Qt::LeftButton, {}, cell.toPoint());
@@ -167,8 +110,8 @@ private Q_SLOTS:
         QQuickWindow window;
         auto scene = makeScene(window);
         QVERIFY(scene);
-        QTRY_COMPARE(items(window.contentItem(), QStringLiteral("expressionTile")).size(), 3);
-        QQuickItem *first = items(window.contentItem(), QStringLiteral("expressionTile")).first();
+        QTRY_COMPARE(itemsNamed(window.contentItem(), QStringLiteral("expressionTile"), false).size(), 3);
+        QQuickItem *first = itemsNamed(window.contentItem(), QStringLiteral("expressionTile"), false).first();
         QTest::mouseClick(&window, Qt::LeftButton, {}, first->mapToScene(QPointF(20, 10)).toPoint());
         QObject *sheet = nullptr;
         QTRY_VERIFY((sheet = detailsSheet(window)));
@@ -178,11 +121,13 @@ private Q_SLOTS:
         // its text began with.
         auto *content = sheet->property("contentItem").value<QQuickItem *>();
         QVERIFY(content);
-        auto one = [content](const char *name) { return items(content, QString::fromLatin1(name)).value(0); };
+        auto one = [content](const char *name) {
+            return itemsNamed(content, QString::fromLatin1(name), false).value(0);
+        };
         auto *tags = one("tagRow");
         QVERIFY(tags && tags->isVisible());
         QStringList blocks;
-        for (QObject *block : items(content, QStringLiteral("translationBlock")))
+        for (QObject *block : itemsNamed(content, QStringLiteral("translationBlock"), false))
             blocks << block->property("modelData").toMap().value(QStringLiteral("text")).toString();
         QCOMPARE(blocks,
             (QStringList { QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third") }));
@@ -193,7 +138,7 @@ private Q_SLOTS:
         QTest::keyClick(&window, Qt::Key_Escape);
         QTRY_VERIFY(!detailsSheet(window));
         QCOMPARE(scene->property("backs").toInt(), 0);
-        QVERIFY(find(scene.get(), window, QStringLiteral("expressionList")));
+        QVERIFY(objectNamed<QQuickItem>(window, QStringLiteral("expressionList")));
         QTest::keyClick(&window, Qt::Key_Escape);
         QCOMPARE(scene->property("backs").toInt(), 1);
     }

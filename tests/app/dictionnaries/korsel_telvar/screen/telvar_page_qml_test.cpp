@@ -2,7 +2,6 @@
 // field and is searched at once, the result shows in the tab, clearing the field returns to the
 // paged list, and the information sheet opens.
 #include "../fake_dictionary_client.h"
-#include "base/asset_bundle.h"
 #include "base/providers.h"
 #include "core/supabase_config.h"
 #include "core/theme/theme.h"
@@ -10,13 +9,9 @@
 #include "dictionnaries/korsel_telvar/word_list_bridge.h"
 #include "utils/globals.h"
 
-#include "support/interface_texts.h"
+#include "support/view_scene.h"
 #include <toolkit/localization.h>
 
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QTest>
 
 using namespace norvind::app;
@@ -26,7 +21,7 @@ using norvind::testing::korvenRow;
 class TelvarPageQmlTest : public QObject {
     Q_OBJECT
 
-    QQmlEngine *engine = nullptr;
+    std::unique_ptr<QQmlEngine> engine;
     FakeDictionaryClient *db = nullptr;
     std::unique_ptr<norvind::toolkit::Localization> loc;
 
@@ -36,29 +31,16 @@ class TelvarPageQmlTest : public QObject {
     }
 
     // The page, in a window so that its popups have an overlay.
-    std::unique_ptr<QQuickItem> makePage(QQuickWindow &window, const QVariantMap &properties)
+    std::unique_ptr<QObject> makePage(QQuickWindow &window, const QVariantMap &properties)
     {
-        QQmlComponent c(engine,
-            QUrl(QStringLiteral(
-                "qrc:/qt-project.org/imports/Norvind/Dictionary/korsel_telvar/screen/TelvarPage.qml")));
-        std::unique_ptr<QObject> o(c.createWithInitialProperties(properties));
-        if (!o)
-            qWarning().noquote() << c.errorString();
-        auto *item = qobject_cast<QQuickItem *>(o.release());
-        if (item) {
-            item->setParentItem(window.contentItem());
-            item->setSize(QSizeF(800, 600));
-        }
-        return std::unique_ptr<QQuickItem>(item);
+        return norvind::testing::showPage(*engine, window,
+            QStringLiteral(
+                "qrc:/qt-project.org/imports/Norvind/Dictionary/korsel_telvar/screen/TelvarPage.qml"),
+            properties);
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        const QString root = qEnvironmentVariable("NORVIND_SOURCE_DIR");
-        loc = norvind::testing::englishInterfaceTexts();
-        AssetBundle::instance().setRoot(root);
-    }
+    void initTestCase() { loc = norvind::testing::viewTextsAndAssets(); }
 
     void init()
     {
@@ -69,16 +51,11 @@ private Q_SLOTS:
         db->answer(QStringLiteral("search_korven_word"), QString::fromUtf8("дош"),
             { korvenRow(1, QString::fromUtf8("дош"), QString::fromUtf8("сло\u0301во")) });
         SupabaseConfig::setClient(std::move(client));
-        installProviders(Providers::instance());
         // A new engine per test: its singletons hold this test's providers.
-        engine = new QQmlEngine(this);
+        engine = norvind::testing::viewEngine();
     }
 
-    void cleanup()
-    {
-        delete engine;
-        engine = nullptr;
-    }
+    void cleanup() { engine.reset(); }
 
     void routeTextIsSearchedAndShown()
     {

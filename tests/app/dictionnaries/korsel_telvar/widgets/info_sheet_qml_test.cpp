@@ -1,16 +1,11 @@
 // The dictionary's information sheet follows a drag on its handle strip or on its content: upwards
 // it grows to 0.9 of the height before its content scrolls; downwards its content scrolls back to
 // the top before it shrinks to 0.4.
-#include "base/asset_bundle.h"
 #include "base/providers.h"
 
-#include "support/interface_texts.h"
+#include "support/view_scene.h"
 #include <toolkit/localization.h>
 
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QTest>
 
 using namespace norvind::app;
@@ -39,9 +34,7 @@ class InfoSheetQmlTest : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        const QString root = qEnvironmentVariable("NORVIND_SOURCE_DIR");
-        loc = norvind::testing::englishInterfaceTexts();
-        AssetBundle::instance().setRoot(root);
+        loc = norvind::testing::viewTextsAndAssets();
         installProviders(Providers::instance());
     }
 
@@ -71,17 +64,12 @@ private Q_SLOTS:
 
         QQmlEngine engine;
         QQuickWindow window;
-        window.resize(600, kHeight);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QQmlComponent component(&engine);
-        component.setData(
+        auto holder = norvind::testing::showScene(engine, window,
             "import QtQuick\nimport Norvind.Dictionary\n"
             "Item { anchors.fill: parent; property alias sheet: s; TelvarInfoBottomSheet { id: s } }",
-            QUrl());
-        std::unique_ptr<QQuickItem> holder(qobject_cast<QQuickItem *>(component.create()));
-        QVERIFY2(holder, qPrintable(component.errorString()));
-        holder->setParentItem(window.contentItem());
+            QSize(600, kHeight));
+        QVERIFY(holder);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto *sheet = holder->property("sheet").value<QObject *>();
         QVERIFY(sheet);
         QMetaObject::invokeMethod(sheet, "open");

@@ -13,9 +13,9 @@ QHash<QString, QString> g_env;
 // "#" after white space starts a comment, while a "#" inside a word (a URL's fragment) stays.
 QString value(const QString &raw)
 {
-    const QString text = raw.trimmed();
-    if (!text.isEmpty() && (text.front() == QLatin1Char('"') || text.front() == QLatin1Char('\''))) {
-        const qsizetype close = text.indexOf(text.front(), 1);
+    QString text = raw.trimmed();
+    if (!text.isEmpty() && (text.at(0) == QLatin1Char('"') || text.at(0) == QLatin1Char('\''))) {
+        const qsizetype close = text.indexOf(text.at(0), 1);
         if (close > 0)
             return text.mid(1, close - 1);
     }

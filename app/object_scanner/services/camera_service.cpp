@@ -106,7 +106,8 @@ QCoro::Task<> CameraService::initialize(int retryCount)
         if (alive.expired())
             co_return;
     }
-    const int releases = releases_;
+    // Read below after a caught failure; the analyser does not follow exceptions.
+    const int releases = releases_; // NOLINT(clang-analyzer-deadcode.DeadStores)
     try {
         co_await startOnce();
         co_return;

@@ -79,12 +79,12 @@ inline std::unique_ptr<QObject> showPage(QQmlEngine &engine, QQuickWindow &windo
     return showInWindow(c, window, size, properties);
 }
 
-inline std::unique_ptr<QObject> showScene(
-    QQmlEngine &engine, QQuickWindow &window, const QByteArray &qml, QSize size = kSceneSize)
+inline std::unique_ptr<QObject> showScene(QQmlEngine &engine, QQuickWindow &window, const QByteArray &qml,
+    QSize size = kSceneSize, const QVariantMap &properties = {})
 {
     QQmlComponent c(&engine);
     c.setData(qml, QUrl(QStringLiteral("qrc:/scene.qml")));
-    return showInWindow(c, window, size);
+    return showInWindow(c, window, size, properties);
 }
 
 // The page beside the application's Escape shortcut, whose going back the scene counts in `backs`.

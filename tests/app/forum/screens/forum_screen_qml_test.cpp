@@ -7,6 +7,7 @@
 #include "utils/globals.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace norvind;
@@ -38,7 +39,12 @@ private Q_SLOTS:
         ForumWorld::seedComments("q1", 2, "x@y.z", 2);
         ForumWorld::seedReplies("q1", "c00", 2);
     }
-    void init() { engine_ = std::make_unique<QQmlEngine>(); }
+    void init()
+    {
+        // Logged when a part of a view cannot be built (and so is not shown).
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Component is not ready")));
+        engine_ = std::make_unique<QQmlEngine>();
+    }
     void cleanup() { engine_.reset(); }
     void cleanupTestCase()
     {

@@ -5,5 +5,5 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
 bash tools/setup.sh
-bash tools/build.sh build-test -DCMAKE_BUILD_TYPE=Debug -DNORVIND_SANITIZE=ON
+bash tools/build.sh build-test -DCMAKE_BUILD_TYPE=Debug -DNORVIND_SANITIZE=ON -DNORVIND_SHARED_LIBS=ON
 ctest --test-dir build-test --output-on-failure -j "${NORVIND_JOBS:-$(nproc)}"

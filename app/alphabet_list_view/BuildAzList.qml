@@ -44,10 +44,15 @@ Item {
                 entry.destroy()
         return
         }
-        if (!entry)
-            entry = hintComponent.createObject(Overlay.overlay) as IndexHintBubble
+        // The bar's own instance answers bubbleLeft: a static method is not reachable through the
+        // type's name. A new bubble starts in place; only its moves along the bar animate.
+        const left = az.bar.bubbleLeft(Overlay.overlay.width)
+        if (!entry) {
+            entry = hintComponent.createObject(Overlay.overlay,
+                                               { x: left, y: az.bar.bubbleTop }) as IndexHintBubble
+        }
         entry.letter = az.bar.selectedLetter
-        entry.x = IndexBar.bubbleLeft(Overlay.overlay.width)
+        entry.x = left
         entry.y = az.bar.bubbleTop
     }
     Connections {

@@ -2,7 +2,9 @@
 // listening fails, the empty view with no document, else the entries. Building the last entry asks
 // the list for its next page; while more exist a loading row closes the list (the sentinel).
 // The three views are items the user may replace; each is centred and shown in its state.
-pragma ComponentBehavior: Bound
+// Not a bound document: Qt 6.4's list views build their footer in a context of their own, which a
+// bound component refuses, so the loading row would never be built. The footer reaches its list
+// through the attached ListView.view instead of the ids around it.
 import QtQuick
 import QtQuick.Controls
 import Norvind.Theme
@@ -66,12 +68,14 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
         footer: Item {
-            width: list.width
-            height: view.model.hasMore ? 56 : 0
+            id: sentinel
+            readonly property bool more: (ListView.view.model as LivePagedList).hasMore
+            width: ListView.view.width
+            height: more ? 56 : 0
             LoadingDots {
                 anchors.centerIn: parent
                 size: 24
-                visible: view.model.hasMore
+                visible: sentinel.more
             }
         }
         // The last shown entry, once built, asks for the next page.

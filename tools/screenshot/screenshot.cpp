@@ -8,6 +8,7 @@
 #include "core/theme/theme.h"
 #include "poems/bloc/poem_bloc_bridge.h"
 #include "routes/app_router.h"
+#include "taps.h"
 #include "utils/globals.h"
 #include "utils/utils.h"
 
@@ -30,40 +31,14 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <qcoro/qcorotimer.h>
-#include <qpa/qwindowsysteminterface.h>
 
 using namespace norvind;
 
 namespace {
-
-// The first item so named in the window's visual tree, in tree order.
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (root->objectName() == name && root->isVisible())
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
-// The first object so named among the children of the visual tree's items and of their owners (a
-// pop-up's item is owned by the pop-up, which holds what the pop-up made).
-QObject *findObject(QQuickItem *root, const QString &name)
-{
-    if (QObject *found = root->findChild<QObject *>(name))
-        return found;
-    if (root->parent() && root->parent() != root->parentItem())
-        if (QObject *found = root->parent()->findChild<QObject *>(name))
-            return found;
-    for (QQuickItem *child : root->childItems())
-        if (QObject *found = findObject(child, name))
-            return found;
-    return nullptr;
-}
 
 // The signed-in user the screenshot is taken for: the session's user and the caller the embedded
 // services see.
@@ -91,27 +66,11 @@ void actAs(ScreenshotIdentity &identity, const QString &spec)
     app::session().isAdmin = admin;
 }
 
-// "name" or "name@f": a press at the item's horizontal centre, f of its height down (default 0.5),
-// released unless `hold`; with the secondary button when `secondary`.
-void tap(QQuickWindow *window, const QString &spec, bool hold, bool secondary = false)
+// Taps, telling when nothing is so named.
+void tapOrSay(QQuickWindow *window, const QString &spec, bool hold, bool secondary = false)
 {
-    const QString name = spec.section(QLatin1Char('@'), 0, 0);
-    const double f = spec.contains(QLatin1Char('@')) ? spec.section(QLatin1Char('@'), 1).toDouble() : 0.5;
-    QQuickItem *item = findItem(window->contentItem(), name);
-    if (!item) {
-        std::fprintf(stderr, "No item named %s to tap\n", qPrintable(name));
-        return;
-    }
-    const QPointF p = item->mapToScene(QPointF(item->width() / 2, item->height() * f));
-    const QPointF g = window->mapToGlobal(p);
-    // Through the window system, as a real click arrives.
-    const Qt::MouseButton button = secondary ? Qt::RightButton : Qt::LeftButton;
-    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::SynchronousDelivery>(
-        window, p, g, button, button, QEvent::MouseButtonPress);
-    if (hold)
-        return;
-    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::SynchronousDelivery>(
-        window, p, g, Qt::NoButton, button, QEvent::MouseButtonRelease);
+    if (!screenshot::tap(window, spec, hold, secondary))
+        std::fprintf(stderr, "No item named %s to tap\n", qPrintable(spec.section(QLatin1Char('@'), 0, 0)));
 }
 
 // A seed value: {"$date": "ISO time"} is a time stamp, {"$daysAgo": n} or {"$minutesAgo": n} one that
@@ -211,6 +170,12 @@ namespace {
 
 int run(int argc, char **argv)
 {
+    // Test mode keeps the user's own settings untouched, but its folders sit under the home folder
+    // and would carry one run's language, theme, sign-in and documents into the next (and mix runs
+    // made at the same time): each run gets a home of its own, removed when it ends.
+    const QTemporaryDir home;
+    if (home.isValid())
+        qputenv("HOME", QFile::encodeName(home.path()));
     qputenv(
         "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
@@ -429,23 +394,24 @@ int run(int argc, char **argv)
         const QString press = parser->value(QStringLiteral("press"));
         int at = parser->value(wait).toInt();
         for (const QString &t : taps) {
-            QTimer::singleShot(at, [engine, t] { tap(engine->window(), t, false); });
+            QTimer::singleShot(at, [engine, t] { tapOrSay(engine->window(), t, false); });
             at += 700;
         }
         const QString rightTap = parser->value(QStringLiteral("right-tap"));
         if (!rightTap.isEmpty()) {
-            QTimer::singleShot(at, [engine, rightTap] { tap(engine->window(), rightTap, false, true); });
+            QTimer::singleShot(at, [engine, rightTap] { tapOrSay(engine->window(), rightTap, false, true); });
             at += 700;
         }
         if (!press.isEmpty()) {
-            QTimer::singleShot(at, [engine, press] { tap(engine->window(), press, true); });
+            QTimer::singleShot(at, [engine, press] { tapOrSay(engine->window(), press, true); });
             at += 700;
         }
         if (parser->isSet(QStringLiteral("choose-file"))) {
             const QString spec = parser->value(QStringLiteral("choose-file"));
             QTimer::singleShot(at, [engine, spec] {
                 const QString name = spec.section(QLatin1Char(':'), 0, 0);
-                QObject *target = findObject(engine->window()->contentItem(), name);
+                screenshot::layOut(engine->window());
+                QObject *target = screenshot::findObject(engine->window()->contentItem(), name);
                 if (!target
                     || !QMetaObject::invokeMethod(target, "chooseFile",
                         Q_ARG(QUrl, QUrl::fromLocalFile(spec.section(QLatin1Char(':'), 1)))))

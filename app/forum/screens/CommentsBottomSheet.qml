@@ -93,17 +93,6 @@ BottomSheet {
                     }
                     onDeleteRequested: (c) => deleteDialog.ask(c)
                 }
-                footer: Item {
-                    width: list.width
-                    height: comments.isLoading ? 32 : 0
-                    BusyIndicator {
-                        anchors.centerIn: parent
-                        width: 20
-                        height: 20
-                        visible: comments.isLoading
-                        running: visible
-                    }
-                }
                 // The end of the list asks for the next page (not its start).
                 onAtYEndChanged: if (atYEnd && contentY !== 0) comments.fetchComments()
                 // A first page that does not fill the panel asks for more at once.
@@ -118,6 +107,16 @@ BottomSheet {
                             comments.fetchComments()
                     }
                 }
+            }
+
+            // Below the list, not its footer: Qt 6.4's list views cannot build a footer from this
+            // bound document.
+            BusyIndicator {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.preferredWidth: 20
+                Layout.preferredHeight: 20
+                visible: comments.isLoading
+                running: visible
             }
 
             Item {

@@ -11,6 +11,9 @@ QtObject {
             current.close()
         current = menu
         menu.closed.connect(() => {
+            // A screen torn down with a menu open closes it while both are going: nothing to do.
+            if (!controller)
+                return
             if (controller.current === menu)
                 controller.current = null
             menu.destroy()

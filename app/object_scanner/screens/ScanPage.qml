@@ -4,6 +4,7 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import QtMultimedia
 import Norvind.ObjectScanner
@@ -206,7 +207,8 @@ Rectangle {
             BusyIndicator {
                 anchors.horizontalCenter: parent.horizontalCenter
                 running: parent.visible
-                palette.dark: "white"
+                // The application's style draws the spinner in its accent colour.
+                Material.accent: "white"
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter

@@ -1,15 +1,22 @@
 // The live paged list over the embedded document store: pages of 20 and 12, the last shown entry
-// asking for the next page, live insertions and removals in place, an unreadable document, and a
-// refused query.
+// asking for the next page, live insertions and removals in place, an unreadable document, a
+// refused query, and its view's loading row.
 #include "app/repositories/repository_test_setup.h"
+#include "support/interface_texts.h"
 #include "ui/live_paged_list.h"
 
 #include <firebase/store_hooks.h>
 
 #include <QAbstractItemModelTester>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
 #include <stdexcept>
 
 using namespace norvind;
@@ -148,7 +155,49 @@ private Q_SLOTS:
         QVERIFY(!list.errorText().isEmpty());
         QCOMPARE(list.rowCount(), 0);
     }
+
+    // The view closes the list with its loading row while more exist and drops it with the last
+    // page; building the row logs nothing.
+    void viewLoadingRow()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Component is not ready")));
+        const auto texts = testing::englishInterfaceTexts();
+        const auto collection = fill(QStringLiteral("view"), 13);
+        LivePagedList list(10, readTitle);
+        list.setQuery(collection.orderBy(QStringLiteral("date"), true));
+
+        QQmlEngine engine;
+        QQuickWindow window;
+        QQmlComponent component(&engine);
+        // Rows taller than the view, so the last one of the first page is not built at once.
+        component.setData("import QtQuick\nimport Norvind.Ui\n"
+                          "LivePagedListView { width: 300; height: 200; delegate: Item {\n"
+                          "  required property var entry; required property string documentId\n"
+                          "  required property bool readable; required property int index\n"
+                          "  width: 300; height: 100 } }",
+            QUrl());
+        std::unique_ptr<QObject> root(component.createWithInitialProperties(
+            { { QStringLiteral("model"), QVariant::fromValue(&list) } }));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        qobject_cast<QQuickItem *>(root.get())->setParentItem(window.contentItem());
+        window.resize(300, 200);
+        window.show();
+
+        auto *view = root->findChild<QQuickItem *>(QStringLiteral("livePagedList"));
+        QVERIFY(view);
+        QTRY_COMPARE(view->property("count").toInt(), 10);
+        QVERIFY(list.hasMore());
+        auto footer = [view] { return view->property("footerItem").value<QQuickItem *>(); };
+        QTRY_VERIFY(footer());
+        QCOMPARE(footer()->height(), 56.);
+
+        // The end of the list builds its last entry: the rest arrives and the loading row goes.
+        QMetaObject::invokeMethod(view, "positionViewAtEnd");
+        QTRY_COMPARE(view->property("count").toInt(), 13);
+        QVERIFY(!list.hasMore());
+        QTRY_COMPARE(footer()->height(), 0.);
+    }
 };
 
-QTEST_GUILESS_MAIN(LivePagedListTest)
+QTEST_MAIN(LivePagedListTest)
 #include "live_paged_list_test.moc"

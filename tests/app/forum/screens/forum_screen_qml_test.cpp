@@ -12,6 +12,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace norvind;
@@ -68,7 +69,12 @@ private Q_SLOTS:
         ForumWorld::seedComments("q1", 2, "x@y.z", 2);
         ForumWorld::seedReplies("q1", "c00", 2);
     }
-    void init() { engine_ = new QQmlEngine(this); }
+    void init()
+    {
+        // Logged when a part of a view cannot be built (and so is not shown).
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Component is not ready")));
+        engine_ = new QQmlEngine(this);
+    }
     void cleanup()
     {
         delete engine_;

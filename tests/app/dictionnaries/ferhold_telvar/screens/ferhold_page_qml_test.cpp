@@ -151,6 +151,11 @@ private Q_SLOTS:
         auto *bubble = window.findChild<QQuickItem *>(QStringLiteral("indexHintBubble"));
         QVERIFY(bubble);
         QCOMPARE(bubble->property("letter").toString(), QString::fromUtf8("Б"));
+        // Beside the bar, its right edge 20 left of it, and centred on the pressed cell.
+        QCOMPARE(bubble->x(), window.contentItem()->width() - 110);
+        const double cellTop = area->mapToScene(QPointF(0, area->height() / 31)).y();
+        QVERIFY2(qAbs(bubble->y() + bubble->height() / 2 - (cellTop + 8)) < 1,
+            qPrintable(QString::number(bubble->y())));
         QTest::mouseRelease(&window, Qt::LeftButton, {}, cell.toPoint());
         QTRY_COMPARE(holder()->status(), PagedListBridge::Status::ByLetterSuccess);
         QCOMPARE(holder()->expressions()->count(), 2);

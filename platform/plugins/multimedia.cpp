@@ -1,5 +1,8 @@
 #include "plugins/multimedia.h"
 
+#include <QByteArray>
+
+#include <climits>
 #include <dlfcn.h>
 
 namespace norvind::plugins::multimedia {
@@ -11,14 +14,29 @@ struct Library {
     QString error;
 };
 
+constexpr const char *kLibraryName = "libnorvind_multimedia.so";
+
+// The library sits beside the engine's own library (the program's "lib" folder). Found through the
+// engine's folder rather than by name: a search by name follows the run path of the caller, which is
+// not this code when a sanitizer runtime intercepts dlopen.
+QByteArray besideEngine()
+{
+    void *engine = dlopen("libnorvind_engine.so", RTLD_LAZY | RTLD_NOLOAD);
+    if (!engine)
+        return {};
+    char origin[PATH_MAX] = {};
+    const bool found = dlinfo(engine, RTLD_DI_ORIGIN, origin) == 0;
+    dlclose(engine);
+    return found ? QByteArray(origin) + '/' + kLibraryName : QByteArray();
+}
+
 const Library &library()
 {
-    // Loaded by name from this code, so the search follows the run path of the binary that holds
-    // it (the program's "lib" folder, like the engine's library). Its symbols stay local: Qt
-    // Multimedia's libraries join no other library's look-ups.
+    // Its symbols stay local: Qt Multimedia's libraries join no other library's look-ups.
     static const Library loaded = [] {
         Library l;
-        l.handle = dlopen("libnorvind_multimedia.so", RTLD_NOW | RTLD_LOCAL);
+        const QByteArray path = besideEngine();
+        l.handle = dlopen(path.isEmpty() ? kLibraryName : path.constData(), RTLD_NOW | RTLD_LOCAL);
         if (!l.handle)
             l.error = QString::fromLocal8Bit(dlerror());
         return l;

@@ -94,9 +94,12 @@ private Q_SLOTS:
         auto *content = page->findChild<QObject *>("moderationContent");
         QVERIFY(content);
         QVERIFY(!content->property("visible").toBool());
-        QVERIFY(!named(page.get(), "backButton").isEmpty());
+        const QList<QQuickItem *> back = named(page.get(), "backButton");
+        QVERIFY(!back.isEmpty());
         QTest::qWait(100);
         QCOMPARE(reads.load(), 0);
+        // Alone in the page, the header still sits at its top.
+        QVERIFY(back.first()->mapToItem(page.get(), QPointF()).y() < 50);
     }
 
     void acceptConfirmed_data()

@@ -31,6 +31,7 @@ Engine::~Engine()
     // The root and the window go before the QML engine that created them.
     delete root_.data();
     window_.reset();
+    quickAhead_.reset();
     qml_.reset();
 }
 
@@ -39,6 +40,10 @@ bool Engine::start(int width, int height)
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return false;
     qml_ = std::make_unique<QQmlEngine>();
+    // Qt Quick's module (its types, plug-in and the modules it imports) loads on the QML loader
+    // thread, idle until now, while the window is made and the application's library loads.
+    quickAhead_ = std::make_unique<QQmlComponent>(
+        qml_.get(), QUrl(QStringLiteral("qrc:/norvind/engine/QuickAhead.qml")), QQmlComponent::Asynchronous);
     window_ = std::make_unique<QQuickWindow>();
     window_->resize(width, height);
     // The content keeps the window's size.

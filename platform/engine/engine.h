@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class QQmlComponent;
 class QQmlEngine;
 class QQuickWindow;
 
@@ -105,6 +106,7 @@ private:
 
     ProjectDescription project_;
     std::unique_ptr<QQmlEngine> qml_;
+    std::unique_ptr<QQmlComponent> quickAhead_; // loads Qt Quick's module ahead of the first view
     std::unique_ptr<QQuickWindow> window_;
     QPointer<QQuickItem> root_;
     std::unique_ptr<QLibrary> appLibrary_;

@@ -57,11 +57,18 @@ public:
     virtual std::shared_ptr<CameraController> createController(const CameraDescription &camera) = 0;
 };
 
-// The machine's cameras through Qt Multimedia.
+// The machine's cameras through Qt Multimedia, whose library loads when they are first asked for;
+// a CameraException says when it cannot be loaded.
 class QtCameraPlatform : public CameraPlatform {
 public:
+    QtCameraPlatform();
+    ~QtCameraPlatform() override;
     QCoro::Task<QList<CameraDescription>> availableCameras() override;
     std::shared_ptr<CameraController> createController(const CameraDescription &camera) override;
+
+private:
+    CameraPlatform &implementation();
+    std::unique_ptr<CameraPlatform> implementation_;
 };
 
 } // namespace norvind::plugins

@@ -26,6 +26,8 @@ Item {
 
         RowLayout {
             Layout.fillWidth: true
+            // Alone (no moderation content) the header would sit in the middle of the page.
+            Layout.alignment: Qt.AlignTop
             Layout.margins: 12
             spacing: 8
             ToolButton {

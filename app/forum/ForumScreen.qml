@@ -96,7 +96,7 @@ Item {
                     objectName: "orderButton"
                     contentItem: SvgIcon { path: "filterList"; color: Theme.text }
                     onClicked: orderMenu.popup(orderButton, 0, orderButton.height)
-                    Menu {
+                    ThemedMenu {
                         id: orderMenu
                         MenuItem { text: Loc.texts.likes; onTriggered: forum.chooseOrder("Likes") }
                         MenuItem { text: Loc.texts.comments; onTriggered: forum.chooseOrder("Comments") }

@@ -82,7 +82,7 @@ Item {
         radiusLength: 45
     }
 
-    Menu {
+    ThemedMenu {
         id: menu
         MenuItem {
             objectName: "reportItem"

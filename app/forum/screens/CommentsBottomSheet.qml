@@ -168,6 +168,9 @@ BottomSheet {
                         color: Theme.text
                         placeholderText: Loc.texts.addComment
                         placeholderTextColor: "grey"
+                        // The style's text area has no side padding: the filled box needs it.
+                        leftPadding: 12
+                        rightPadding: 12
                         background: Rectangle {
                             radius: 8
                             color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.06)

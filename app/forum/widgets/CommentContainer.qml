@@ -134,7 +134,7 @@ Item {
                 color: "grey"
             }
             onClicked: menu.popup(more, 0, more.height)
-            Menu {
+            ThemedMenu {
                 id: menu
                 MenuItem {
                     objectName: "deleteCommentItem"

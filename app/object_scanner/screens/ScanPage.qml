@@ -62,9 +62,14 @@ Rectangle {
             Item { Layout.fillWidth: true }
             ToolButton {
                 visible: scan.showsRefresh
-                text: "\u21BB"
-                font.pixelSize: 22
-                palette.buttonText: "white"
+                // White on the black bar whatever the theme (the style would take the theme's text).
+                contentItem: Text {
+                    text: "\u21BB"
+                    color: "white"
+                    font.pixelSize: 22
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
                 ToolTip.visible: hovered
                 ToolTip.text: Loc.tr("scanAgain")
                 onClicked: scan.reset()

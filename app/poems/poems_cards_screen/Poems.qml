@@ -82,7 +82,7 @@ Item {
                 objectName: "orderButton"
                 contentItem: SvgIcon { path: "filter"; color: "grey" }
                 onClicked: orderMenu.popup()
-                Menu {
+                ThemedMenu {
                     id: orderMenu
                     objectName: "orderMenu"
                     MenuItem {

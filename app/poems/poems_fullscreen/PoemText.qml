@@ -6,6 +6,7 @@ import QtQuick.Controls
 import Norvind.Poems
 import Norvind.TextTranslator
 import Norvind.Theme
+import Norvind.Ui
 
 TextEdit {
     id: poemText
@@ -36,7 +37,7 @@ TextEdit {
         }
     }
 
-    Menu {
+    ThemedMenu {
         id: selectionMenu
         objectName: "selectionMenu"
         MenuItem {

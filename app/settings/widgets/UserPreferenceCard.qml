@@ -36,7 +36,14 @@ FlexibleContainer {
         anchors.fill: parent
         spacing: 6
         RowLayout {
-            RowLabel { text: Loc.texts.language; elide: Text.ElideNone }
+            Layout.fillWidth: true
+            // The label is never cut: on a narrow card the drop-down gives way and elides its name.
+            RowLabel {
+                objectName: "languageLabel"
+                text: Loc.texts.language
+                elide: Text.ElideNone
+                Layout.minimumWidth: implicitWidth
+            }
             ComboBox {
                 id: language
                 objectName: "languageDropDown"
@@ -45,10 +52,16 @@ FlexibleContainer {
                 flat: true
                 font.family: Theme.fontFamily
                 implicitContentWidthPolicy: ComboBox.WidestText
+                // May shrink below its widest name (which then elides) so the row stays in the card;
+                // a layout only shrinks an item that fills.
+                Layout.fillWidth: true
+                Layout.minimumWidth: 48
+                Layout.maximumWidth: implicitWidth
                 onActivated: index => card.prefs.chooseLanguage(card.prefs.langs[index])
                 contentItem: Text {
                     leftPadding: 8
                     text: language.displayText
+                    elide: Text.ElideRight
                     color: Theme.bodyText
                     font: language.font
                     verticalAlignment: Text.AlignVCenter
@@ -67,6 +80,7 @@ FlexibleContainer {
         }
         Divider {}
         RowLayout {
+            Layout.fillWidth: true
             Layout.topMargin: 8
             Layout.bottomMargin: 8
             RowLabel { text: Loc.texts.theme }
@@ -88,6 +102,7 @@ FlexibleContainer {
         }
         Divider {}
         RowLayout {
+            Layout.fillWidth: true
             RowLabel { text: Loc.texts.expressionOfDay }
             ChangeNotificationSwitch {
                 objectName: "expressionSwitch"
@@ -97,6 +112,7 @@ FlexibleContainer {
         }
         Divider {}
         RowLayout {
+            Layout.fillWidth: true
             RowLabel { text: Loc.texts.proverbOfDay }
             ChangeNotificationSwitch {
                 objectName: "proverbSwitch"
@@ -106,6 +122,7 @@ FlexibleContainer {
         }
         Divider {}
         RowLayout {
+            Layout.fillWidth: true
             RowLabel { text: Loc.texts.newPoemAdded }
             ChangeNotificationSwitch {
                 objectName: "newPoemSwitch"

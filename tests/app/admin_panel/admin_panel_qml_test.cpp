@@ -34,12 +34,13 @@ class AdminPanelQmlTest : public QObject {
         page = testing::showPage(*engine, *window,
             QStringLiteral("qrc:/qt-project.org/imports/Norvind/AdminPanel/AdminPanel.qml"), {},
             QSize(800, 900));
-        QVERIFY(qobject_cast<QQuickItem *>(page.get()));
+        QVERIFY(pageItem());
     }
+    QQuickItem *pageItem() { return qobject_cast<QQuickItem *>(page.get()); }
     // Visible items of the page with this object name.
     QList<QQuickItem *> named(const char *name)
     {
-        return testing::itemsNamed(qobject_cast<QQuickItem *>(page.get()), QString::fromLatin1(name));
+        return testing::itemsNamed(pageItem(), QString::fromLatin1(name));
     }
 
 private Q_SLOTS:
@@ -79,9 +80,12 @@ private Q_SLOTS:
         auto *content = page->findChild<QObject *>("moderationContent");
         QVERIFY(content);
         QVERIFY(!content->property("visible").toBool());
-        QVERIFY(!named("backButton").isEmpty());
+        const QList<QQuickItem *> back = named("backButton");
+        QVERIFY(!back.isEmpty());
         QTest::qWait(100);
         QCOMPARE(reads.load(), 0);
+        // Alone in the page, the header still sits at its top.
+        QVERIFY(back.first()->mapToItem(pageItem(), QPointF()).y() < 50);
     }
 
     void acceptConfirmed_data()

@@ -1,0 +1,19 @@
+// A menu in the theme's colours, as the post context menu. The style's own menu draws its panel
+// through a shadow layer that the software renderer leaves out (its items then float over the page),
+// and its items would take the style's light colours in a dark theme.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Norvind.Theme
+
+Menu {
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
+    Material.foreground: Theme.text
+    background: Rectangle {
+        implicitWidth: 200
+        implicitHeight: 48
+        radius: 4
+        color: Theme.background
+        border.color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.12)
+    }
+}

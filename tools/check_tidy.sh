@@ -2,14 +2,14 @@
 # Runs clang-tidy with the root .clang-tidy over the program's own sources and fails on any finding.
 # Needs a built folder for its compile_commands.json and generated headers:
 #   tools/check_tidy.sh [build folder, default build-test] [area ...]
-# The areas default to platform backend host tools: the libraries, the storage and the native code,
-# which fit CI's time on two cores (the analysis costs about ten CPU seconds a file). Name app too
-# for a full run; tests and generated code are never checked.
+# The areas default to every source folder (app platform backend host tools); the analysis costs
+# about seven CPU seconds a file, some 22 CPU minutes in all. Tests and generated code are never
+# checked.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${1:-$here/build-test}" && pwd)"
 shift || true
-areas="$(echo "${*:-platform backend host tools}" | tr ' ' '|')"
+areas="$(echo "${*:-app platform backend host tools}" | tr ' ' '|')"
 jobs="${NORVIND_JOBS:-$(nproc)}"
 tidy="$(command -v run-clang-tidy || command -v run-clang-tidy-14)"
 

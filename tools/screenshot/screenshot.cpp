@@ -363,32 +363,28 @@ int run(int argc, char **argv)
             else
                 app::Utils::showInfo(text);
         }
-        if (parser->isSet(QStringLiteral("removal-dialog"))) {
+        // A dialog made from QML text over the window's content, opened with the given properties.
+        auto openDialog = [&engine](const QByteArray &qml, const QVariantMap &properties) {
             QQmlComponent component(engine->qmlEngine());
-            component.setData("import Norvind.Utils\nRemoveFavouriteDialog {}", QUrl());
+            component.setData(qml, QUrl());
             QObject *dialog = component.create();
             if (!dialog) {
                 std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-            } else {
-                dialog->setParent(engine->window());
-                dialog->setProperty("parent", QVariant::fromValue(engine->window()->contentItem()));
-                QMetaObject::invokeMethod(dialog, "open");
+                return;
             }
-        }
+            dialog->setParent(engine->window());
+            dialog->setProperty("parent", QVariant::fromValue(engine->window()->contentItem()));
+            for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+                dialog->setProperty(it.key().toUtf8().constData(), it.value());
+            QMetaObject::invokeMethod(dialog, "open");
+        };
+        if (parser->isSet(QStringLiteral("removal-dialog")))
+            openDialog("import Norvind.Utils\nRemoveFavouriteDialog {}", {});
         if (parser->isSet(QStringLiteral("profile"))) {
             const QString profile = parser->value(QStringLiteral("profile"));
-            QQmlComponent component(engine->qmlEngine());
-            component.setData("import Norvind.Ui\nUserProfileDialog {}", QUrl());
-            QObject *dialog = component.create();
-            if (!dialog) {
-                std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-            } else {
-                dialog->setParent(engine->window());
-                dialog->setProperty("parent", QVariant::fromValue(engine->window()->contentItem()));
-                dialog->setProperty("name", profile.section(QLatin1Char('|'), 0, 0));
-                dialog->setProperty("email", profile.section(QLatin1Char('|'), 1));
-                QMetaObject::invokeMethod(dialog, "open");
-            }
+            openDialog("import Norvind.Ui\nUserProfileDialog {}",
+                { { QStringLiteral("name"), profile.section(QLatin1Char('|'), 0, 0) },
+                    { QStringLiteral("email"), profile.section(QLatin1Char('|'), 1) } });
         }
         const QStringList taps = parser->values(QStringLiteral("tap"));
         const QString press = parser->value(QStringLiteral("press"));

@@ -25,6 +25,28 @@ QString describe(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 
+// One page of the query made by makeQuery, or the failure's text (never empty) when it could not be
+// made or read.
+struct PageRead {
+    QuerySnapshot page;
+    QString failure;
+};
+
+template <typename MakeQuery> QCoro::Task<PageRead> readPage(MakeQuery makeQuery)
+{
+    PageRead read;
+    try {
+        const firebase::Query query = makeQuery();
+        auto reading = query.get();
+        read.page = co_await reading;
+    } catch (const std::exception &e) {
+        read.failure = describe(e);
+        if (read.failure.isEmpty())
+            read.failure = QStringLiteral("error");
+    }
+    co_return read;
+}
+
 QSet<QString> idsOf(const QList<Comment> &comments)
 {
     QSet<QString> ids;
@@ -78,19 +100,10 @@ QCoro::Task<> CommentsCubit::fetchComments()
         loading.isLoading = true;
         put(std::move(loading));
     }
-    QuerySnapshot page;
-    QString failure;
-    try {
+    auto [page, failure] = co_await readPage([this] {
         firebase::Query query = answers().orderBy(QStringLiteral("createdAt")).limit(kPageSize);
-        if (lastDocument_)
-            query = query.startAfterDocument(*lastDocument_);
-        auto reading = query.get();
-        page = co_await reading;
-    } catch (const std::exception &e) {
-        failure = describe(e);
-        if (failure.isEmpty())
-            failure = QStringLiteral("error");
-    }
+        return lastDocument_ ? query.startAfterDocument(*lastDocument_) : query;
+    });
     if (alive.expired())
         co_return;
     fetching_ = false;
@@ -132,23 +145,15 @@ QCoro::Task<> CommentsCubit::fetchReplies(QString commentId)
         put(std::move(loading));
     }
     const auto alive = lifetime();
-    QuerySnapshot page;
-    QString failure;
-    try {
+    auto [page, failure] = co_await readPage([this, &commentId] {
         firebase::Query query = answers()
                                     .doc(commentId)
                                     .collection(QStringLiteral("responses"))
                                     .orderBy(QStringLiteral("createdAt"))
                                     .limit(kRepliesPageSize);
-        if (replyCursors_.contains(commentId))
-            query = query.startAfterDocument(replyCursors_.value(commentId));
-        auto reading = query.get();
-        page = co_await reading;
-    } catch (const std::exception &e) {
-        failure = describe(e);
-        if (failure.isEmpty())
-            failure = QStringLiteral("error");
-    }
+        return replyCursors_.contains(commentId) ? query.startAfterDocument(replyCursors_.value(commentId))
+                                                 : query;
+    });
     if (alive.expired())
         co_return;
     CommentsState next = state();

@@ -9,11 +9,8 @@ import Norvind.Theme
 Menu {
     Material.theme: Theme.dark ? Material.Dark : Material.Light
     Material.foreground: Theme.text
-    background: Rectangle {
+    background: MenuPanel {
         implicitWidth: 200
         implicitHeight: 48
-        radius: 4
-        color: Theme.background
-        border.color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.12)
     }
 }

@@ -24,11 +24,7 @@ Popup {
     padding: 0
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
-    background: Rectangle {
-        color: Theme.background
-        radius: 4
-        border.color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.12)
-    }
+    background: MenuPanel {}
 
     component MenuRow: ItemDelegate {
         id: row

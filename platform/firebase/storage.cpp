@@ -11,10 +11,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QSaveFile>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace norvind::firebase {
 
@@ -88,7 +90,61 @@ QString fileNameFor(const QString &segment)
     return name;
 }
 
+// The segment a file name was made from, when the name is one fileNameFor makes (a shortened long
+// name is not: its digest cannot be undone). Only characters that need encoding are escaped, and the
+// only ones above 0xFF among them are surrogates, so each escape has one reading.
+std::optional<QString> segmentFor(const QString &name)
+{
+    QString out;
+    for (qsizetype i = 0; i < name.size();) {
+        if (name.at(i) != QLatin1Char('%')) {
+            out += name.at(i++);
+            continue;
+        }
+        bool decoded = false;
+        for (const int digits : { 4, 2 }) {
+            const QString hex = name.mid(i + 1, digits);
+            bool ok = false;
+            const uint code = hex.toUInt(&ok, 16);
+            const QChar c(char16_t(code & 0xFFFF));
+            if (ok && hex.size() == digits && (digits == 4) == (code > 0xFF)
+                && needsEncoding(c, out.isEmpty())) {
+                out += c;
+                i += 1 + digits;
+                decoded = true;
+                break;
+            }
+        }
+        if (!decoded)
+            return std::nullopt;
+    }
+    return fileNameFor(out) == name ? std::optional(out) : std::nullopt;
+}
+
 } // namespace
+
+bool isPublicHttpsLink(const QUrl &link)
+{
+    if (!link.isValid() || link.scheme() != QLatin1String("https") || !link.userInfo().isEmpty())
+        return false;
+    const QString host = link.host().toLower();
+    if (host.isEmpty() || host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost")))
+        return false;
+    QHostAddress address(host);
+    if (address.isNull())
+        return true; // a name: what it stands for is the network's business
+    bool mapped = false;
+    const quint32 v4 = address.toIPv4Address(&mapped);
+    if (mapped)
+        address = QHostAddress(v4);
+    if (!address.isGlobal() || address.isMulticast() || address.isBroadcast())
+        return false;
+    for (const char *subnet :
+        { "10.0.0.0/8", "172.16.0.0/12", "192.168.0.0/16", "100.64.0.0/10", "fc00::/7" })
+        if (address.isInSubnet(QHostAddress::parseSubnet(QString::fromLatin1(subnet))))
+            return false;
+    return true;
+}
 
 class StorageBackend {
 public:
@@ -113,6 +169,28 @@ public:
         if (!QDir::cleanPath(file).startsWith(root_ + QLatin1Char('/')))
             invalid(QStringLiteral("the object path leaves the bucket"));
         return file;
+    }
+
+    // The object path of a file of the bucket; none for a file elsewhere or named otherwise.
+    std::optional<QString> objectFor(const QString &file) const
+    {
+        if (QDir::cleanPath(file) != file || !file.startsWith(root_ + QLatin1Char('/')))
+            return std::nullopt;
+        QStringList segments;
+        for (const QString &name : file.mid(root_.size() + 1).split(QLatin1Char('/'))) {
+            const std::optional<QString> segment = segmentFor(name);
+            if (!segment || segment->isEmpty() || segment->contains(QLatin1Char('/')))
+                return std::nullopt;
+            segments.append(*segment);
+        }
+        const QString path = segments.join(QLatin1Char('/'));
+        try {
+            if (fileFor(path) != file)
+                return std::nullopt;
+        } catch (const FirebaseException &) {
+            return std::nullopt;
+        }
+        return path;
     }
 
     WorkerThread *worker() { return &worker_; }
@@ -246,6 +324,28 @@ FirebaseStorage FirebaseStorage::openEmbedded(const QString &folder)
     FirebaseStorage storage;
     storage.backend_ = openBackend(folder);
     return storage;
+}
+
+StorageReference FirebaseStorage::refFromURL(const QUrl &url) const
+{
+    // Only the plain file: addresses that getDownloadURL makes: no host, query or fragment.
+    std::optional<QString> object;
+    if (backend_ && url.isValid() && url.isLocalFile() && url.host().isEmpty() && !url.hasQuery()
+        && !url.hasFragment())
+        object = backend_->objectFor(url.toLocalFile());
+    if (!object)
+        invalid(QStringLiteral("the address is not one of this bucket's"));
+    return ref(*object);
+}
+
+bool FirebaseStorage::isDownloadUrl(const QUrl &url) const
+{
+    try {
+        refFromURL(url);
+        return true;
+    } catch (const FirebaseException &) {
+        return false;
+    }
 }
 
 StorageReference FirebaseStorage::ref(const QString &path) const

@@ -48,6 +48,11 @@ private:
     QString path_;
 };
 
+// True for an https address of a host on the network at large: not a loopback, private, link-local
+// or unspecified address, no user name or password. The one kind of foreign address the program
+// downloads from.
+bool isPublicHttpsLink(const QUrl &link);
+
 class FirebaseStorage {
 public:
     // The default app's bucket; throws FirebaseException "unavailable" before the app is set up.
@@ -55,6 +60,11 @@ public:
     // The embedded bucket kept in folder (tests, tools).
     static FirebaseStorage openEmbedded(const QString &folder);
     StorageReference ref(const QString &path = {}) const;
+    // The object that a download address of this bucket names; "invalid-argument" for any other
+    // address (another scheme or place, a path leaving the bucket). Safe on any thread.
+    StorageReference refFromURL(const QUrl &url) const;
+    // True when the address is one this bucket hands out (refFromURL accepts it).
+    bool isDownloadUrl(const QUrl &url) const;
 
 private:
     std::shared_ptr<StorageBackend> backend_;

@@ -36,13 +36,14 @@ Popup {
             objectName: field.name
             width: parent.width
             placeholderText: field.label
-            maximumLength: field.maxLength
+            // The field counts UTF-16 units; the controller cuts at maxLength characters, whole.
+            maximumLength: 2 * field.maxLength
             color: Theme.text
             placeholderTextColor: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.6)
         }
         Text {
             anchors.right: parent.right
-            text: input.length + "/" + field.maxLength
+            text: dialog.controller.characterCount(input.text) + "/" + field.maxLength
             color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.6)
             font.pixelSize: 12
         }

@@ -27,6 +27,23 @@ using firebase::WriteEvent;
 const QString kForumPosts = QString::fromLatin1("questions/%1/hattarsh").arg(QLatin1String(kForumLanguage));
 const QString kForumTopic = QString::fromLatin1("chechen");
 
+// Longest notification texts, in characters: a notification shows a line or two, and the service
+// carries a few kilobytes at most.
+constexpr qsizetype kTitleMax = 100;
+constexpr qsizetype kBodyMax = 500;
+
+// The text without NULs (a NUL ends the text where it is shown) cut to max characters, never inside
+// a surrogate pair, with an ellipsis when cut.
+QString notificationText(QString text, qsizetype max)
+{
+    text.remove(QChar(u'\0'));
+    const QList<uint> characters = QStringView(text).toUcs4();
+    if (characters.size() <= max)
+        return text;
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData()), max - 1)
+        + QChar(u'\u2026');
+}
+
 // Coroutines below name every awaited task: GCC 12 destroys temporaries of a co_await expression
 // twice, and cannot keep initializer lists alive across one.
 
@@ -120,9 +137,8 @@ QCoro::Task<void> onQuestion(FirebaseFirestore store, WriteEvent event)
     firebase::RemoteMessage message;
     message.data.insert(QString::fromLatin1("type"), QString::fromLatin1("3"));
     message.data.insert(QString::fromLatin1("questionId"), event.params.value(QString::fromLatin1("postId")));
-    message.notification
-        = firebase::RemoteNotification { event.after->value(QString::fromLatin1("author")).toString(),
-              event.after->value(QString::fromLatin1("content")).toString() };
+    message.notification = notificationOf(event.after->value(QString::fromLatin1("author")).toString(),
+        event.after->value(QString::fromLatin1("content")).toString());
     QCoro::Task<QString> send = firebase::sendToTopic(store, kForumTopic, message);
     co_await send;
 }
@@ -147,9 +163,8 @@ QCoro::Task<void> onPoem(FirebaseFirestore store, WriteEvent event)
     if (is) {
         firebase::RemoteMessage message;
         message.data.insert(QString::fromLatin1("type"), QString::fromLatin1("1"));
-        message.notification
-            = firebase::RemoteNotification { event.after->value(QString::fromLatin1("title")).toString(),
-                  event.after->value(QString::fromLatin1("author")).toString() };
+        message.notification = notificationOf(event.after->value(QString::fromLatin1("title")).toString(),
+            event.after->value(QString::fromLatin1("author")).toString());
         QCoro::Task<QString> send
             = firebase::sendToTopic(store, QString::fromLatin1("newPoemAddedNotification"), message);
         co_await send;
@@ -157,6 +172,12 @@ QCoro::Task<void> onPoem(FirebaseFirestore store, WriteEvent event)
 }
 
 } // namespace
+
+firebase::RemoteNotification notificationOf(const QString &title, const QString &body)
+{
+    return firebase::RemoteNotification { notificationText(title, kTitleMax),
+        notificationText(body, kBodyMax) };
+}
 
 void installCommunityTriggers(const FirebaseFirestore &store)
 {
@@ -172,9 +193,26 @@ void installCommunityTriggers(const FirebaseFirestore &store)
         [admin](WriteEvent event) { return onPoem(admin, std::move(event)); });
 }
 
+namespace {
+
+const QString kOwnerField = QString::fromLatin1("uid");
+
+// The user document's name: the caller's verified address as one path segment, else empty. An
+// unverified address may be anyone's, and its holder must not reach that person's documents.
+QString userDocumentOf(const firebase::CallerIdentity &caller)
+{
+    const QString email = verifiedAddress(caller);
+    if (email.isEmpty() || email.contains(QLatin1Char('/')) || caller.uid.isEmpty())
+        return QString();
+    return QString::fromLatin1("users/") + email;
+}
+
+} // namespace
+
 QCoro::Task<void> createUserDocument(FirebaseFirestore store, firebase::CallerIdentity caller)
 {
-    if (caller.email.isEmpty() || caller.email.contains(QLatin1Char('/')))
+    const QString path = userDocumentOf(caller);
+    if (path.isEmpty())
         co_return;
     QVariantMap user;
     user.insert(QString::fromLatin1("memberSince"), FieldValue::serverTimestamp());
@@ -182,9 +220,9 @@ QCoro::Task<void> createUserDocument(FirebaseFirestore store, firebase::CallerId
     user.insert(QString::fromLatin1("nbPoems"), 0);
     user.insert(QString::fromLatin1("nbComments"), 0);
     user.insert(QString::fromLatin1("nbQuestions"), 0);
+    user.insert(kOwnerField, caller.uid);
     try {
-        QCoro::Task<void> create
-            = store.admin().doc(QString::fromLatin1("users/") + caller.email).create(user);
+        QCoro::Task<void> create = store.admin().doc(path).create(user);
         co_await create;
     } catch (const FirebaseException &error) {
         if (error.code() != QLatin1String("already-exists"))
@@ -194,10 +232,18 @@ QCoro::Task<void> createUserDocument(FirebaseFirestore store, firebase::CallerId
 
 QCoro::Task<void> deleteUserDocument(FirebaseFirestore store, firebase::CallerIdentity user)
 {
-    if (user.email.isEmpty() || user.email.contains(QLatin1Char('/')))
+    const QString path = userDocumentOf(user);
+    if (path.isEmpty())
         co_return;
     const FirebaseFirestore admin = store.admin();
-    const QString path = QString::fromLatin1("users/") + user.email;
+    // Only the subject that owns the document deletes it: another account may hold the same address
+    // (a reassigned mailbox, a second provider). A document from before owners were recorded belongs
+    // to the verified address.
+    QCoro::Task<firebase::DocumentSnapshot> reading = admin.doc(path).get();
+    const firebase::DocumentSnapshot document = co_await reading;
+    const QVariant owner = document.get(kOwnerField);
+    if (owner.isValid() && !owner.isNull() && owner != QVariant(user.uid))
+        co_return;
     QCoro::Task<firebase::QuerySnapshot> listing
         = admin.collection(path + QString::fromLatin1("/favourites")).get();
     const firebase::QuerySnapshot favourites = co_await listing;

@@ -10,13 +10,13 @@
 namespace norvind::app {
 
 PoemPlayer::PoemPlayer(QObject *parent)
-    : PoemPlayer(plugins::AudioChannel::defaultChannel(), RecordingCache::defaultFolder(), parent)
+    : PoemPlayer(plugins::AudioChannel::defaultChannel(), RecordingCache(), parent)
 { }
 
-PoemPlayer::PoemPlayer(std::shared_ptr<plugins::AudioChannel> channel, QString cacheFolder, QObject *parent)
+PoemPlayer::PoemPlayer(std::shared_ptr<plugins::AudioChannel> channel, RecordingCache cache, QObject *parent)
     : QObject(parent)
     , player_(std::make_unique<plugins::AudioPlayer>(std::move(channel)))
-    , cache_(std::move(cacheFolder))
+    , cache_(std::move(cache))
 {
     connect(player_.get(), &plugins::AudioPlayer::durationChanged, this, [this](qint64 ms) {
         duration_ = ms;
@@ -97,7 +97,8 @@ void PoemPlayer::play()
 
 QCoro::Task<> PoemPlayer::playTask()
 {
-    if (starting_ || link_.isEmpty())
+    // Neither fetched nor streamed: a link that is not a public https address or the storage's own.
+    if (starting_ || link_.isEmpty() || !cache_.accepts(link_))
         co_return;
     starting_ = true;
     QPointer<PoemPlayer> self = this;

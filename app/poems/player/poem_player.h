@@ -1,7 +1,7 @@
 // What the poem's audio player shows and does: the recording comes from the cache (downloaded at
-// the first play), else is streamed from its link; play, pause, stop, seek and repeat go to the audio
-// plug-in; the state shows "playing" only when something plays; playback pauses when the window is
-// minimised or hidden.
+// the first play), else is streamed from its link; a link the cache does not accept is not played; play,
+// pause, stop, seek and repeat go to the audio plug-in; the state shows "playing" only when something plays;
+// playback pauses when the window is minimised or hidden.
 #pragma once
 
 #include "poems/player/recording_cache.h"
@@ -31,9 +31,9 @@ public:
     Q_ENUM(PlayerState)
 
     explicit PoemPlayer(QObject *parent = nullptr);
-    // Tests: a channel other than the engine's and a cache folder of their own.
+    // Tests: a channel other than the engine's and a cache of their own.
     PoemPlayer(
-        std::shared_ptr<plugins::AudioChannel> channel, QString cacheFolder, QObject *parent = nullptr);
+        std::shared_ptr<plugins::AudioChannel> channel, RecordingCache cache, QObject *parent = nullptr);
     ~PoemPlayer() override;
 
     QString link() const { return link_; }

@@ -219,6 +219,73 @@ private Q_SLOTS:
         QCOMPARE(again.get(QStringLiteral("memberSince")), made.get(QStringLiteral("memberSince")));
     }
 
+    // The account hooks act on a verified address only, and deletion only on the deleted subject's
+    // own document: an account whose token merely claims someone's address reaches nothing of theirs.
+    void accountDeletionTakesOnlyTheSubjectsDocuments_data()
+    {
+        QTest::addColumn<QString>("uid");
+        QTest::addColumn<bool>("verified");
+        QTest::addColumn<bool>("legacy"); // the document predates recorded owners
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("the owner") << "alice" << true << false << true;
+        QTest::newRow("an unverified claim of the address") << "mallory" << false << false << false;
+        QTest::newRow("another subject with the address") << "mallory" << true << false << false;
+        QTest::newRow("the owner of a document without owner") << "alice" << true << true << true;
+        QTest::newRow("an unverified claim of a document without owner")
+            << "mallory" << false << true << false;
+    }
+    void accountDeletionTakesOnlyTheSubjectsDocuments()
+    {
+        QFETCH(QString, uid);
+        QFETCH(bool, verified);
+        QFETCH(bool, legacy);
+        QFETCH(bool, deleted);
+        const DocumentReference doc = store_.admin().doc(QStringLiteral("users/alice@x.org"));
+        const DocumentReference favourites
+            = store_.admin().doc(QStringLiteral("users/alice@x.org/favourites/poems"));
+        if (legacy)
+            wait(doc.update({ { QStringLiteral("uid"), FieldValue::deleteField() } }));
+        wait(favourites.set({ { QStringLiteral("ids"), QStringList { QStringLiteral("p1") } } }));
+        CallerIdentity subject { uid, QStringLiteral("alice@x.org"), verified, uid, {} };
+        wait(deleteUserDocument(store_, subject));
+        QCOMPARE(!wait(doc.get()).exists(), deleted);
+        QCOMPARE(!wait(favourites.get()).exists(), deleted);
+    }
+
+    void unverifiedAddressGetsNoUserDocument()
+    {
+        wait(createUserDocument(store_,
+            CallerIdentity {
+                QStringLiteral("m"), QStringLiteral("carol@x.org"), false, QStringLiteral("m"), {} }));
+        QVERIFY(!wait(store_.admin().doc(QStringLiteral("users/carol@x.org")).get()).exists());
+    }
+
+    // A notification carries no NUL (it would cut the text where it is shown) and bounded texts, cut
+    // between characters.
+    void notificationsAreBounded()
+    {
+        FirebaseMessaging messaging(store_);
+        QSignalSpy received(&messaging, &FirebaseMessaging::messageReceived);
+        wait(messaging.subscribeToTopic(QStringLiteral("chechen")));
+        const QString emoji = QStringLiteral("\U0001F600");
+        wait(store_.admin()
+                 .doc(QStringLiteral("questions/chechen/hattarsh/long"))
+                 .set({ { QStringLiteral("author"), QStringLiteral("Al\u0000ice") },
+                     { QStringLiteral("createdAt"), FieldValue::serverTimestamp() },
+                     { QStringLiteral("content"),
+                         QStringLiteral("a") + emoji.repeated(600) + QString(800000, QLatin1Char('x'))
+                             + QChar(u'\0') },
+                     { QStringLiteral("authorEmail"), QStringLiteral("alice@x.org") } }));
+        wait(waitForTriggers(store_));
+        QTRY_COMPARE(received.size(), 1);
+        const RemoteNotification shown = *received.first().first().value<RemoteMessage>().notification;
+        QCOMPARE(shown.title, QStringLiteral("Alice"));
+        QVERIFY(!shown.body.contains(QChar(u'\0')));
+        QCOMPARE(int(QStringView(shown.body).toUcs4().size()), 500);
+        QVERIFY(shown.body.startsWith(QStringLiteral("a") + emoji));
+        QVERIFY(shown.body.endsWith(emoji + QChar(u'\u2026')));
+    }
+
     void installedBackendMakesTheUserAtSignIn()
     {
         FakeDictionary dictionary;

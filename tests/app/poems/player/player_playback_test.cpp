@@ -56,8 +56,9 @@ class PlayerPlaybackTest : public QObject {
 
     std::unique_ptr<PoemPlayer> playerFor(const QString &name)
     {
-        auto player = std::make_unique<PoemPlayer>(
-            plugins::AudioChannel::defaultChannel(), dir_.filePath(QStringLiteral("cache")));
+        auto player = std::make_unique<PoemPlayer>(plugins::AudioChannel::defaultChannel(),
+            app::RecordingCache(dir_.filePath(QStringLiteral("cache")),
+                [this](const QUrl &link) { return server_.serves(link); }));
         player->setLink(server_.origin().toString() + QLatin1Char('/') + name);
         player->setTitle(QStringLiteral("Дош"));
         return player;

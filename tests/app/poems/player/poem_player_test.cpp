@@ -25,7 +25,13 @@ class PoemPlayerTest : public QObject {
     std::unique_ptr<PoemPlayer> player_;
 
     QString link() const { return server_->origin().toString() + QStringLiteral("/poem.wav"); }
-    QString cachePath() const { return app::RecordingCache(dir_.path()).pathFor(link()); }
+    QString cachePath() const { return cache().pathFor(link()); }
+    // The stub stands for the storage: its addresses are the ones the cache accepts.
+    app::RecordingCache cache() const
+    {
+        return app::RecordingCache(dir_.filePath(QStringLiteral("cache")),
+            [server = server_.get()](const QUrl &link) { return server->serves(link); });
+    }
 
 private Q_SLOTS:
     void init()
@@ -34,7 +40,7 @@ private Q_SLOTS:
         server_ = std::make_unique<testing::HttpStub>();
         server_->reply(200, "RIFF");
         channel_ = std::make_shared<FakeAudioChannel>();
-        player_ = std::make_unique<PoemPlayer>(channel_, dir_.path());
+        player_ = std::make_unique<PoemPlayer>(channel_, cache());
         player_->setLink(link());
         player_->setTitle(QStringLiteral("../Дош"));
     }
@@ -48,6 +54,16 @@ private Q_SLOTS:
         const QVariantMap load = channel_->argumentsOf(QStringLiteral("setSourceUrl")).first();
         QCOMPARE(load.value("url").toString(), cachePath());
         QVERIFY(load.value("isLocal").toBool());
+    }
+
+    // A link the cache does not accept is neither fetched nor streamed.
+    void linkThatIsNotAcceptedIsNotPlayed()
+    {
+        player_->setLink(QStringLiteral("file:///etc/passwd"));
+        wait(player_->playTask());
+        QVERIFY(!channel_->methods().contains(QStringLiteral("setSourceUrl")));
+        QCOMPARE(player_->playerState(), State::Stopped);
+        QVERIFY(server_->requests().isEmpty());
     }
 
     void fileThatCannotPlayFallsBackToTheLink()

@@ -9,6 +9,7 @@
 #include <firebase/functions.h>
 #include <firebase/identity.h>
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -160,6 +161,37 @@ private Q_SLOTS:
             QStringLiteral("not-found"));
     }
 
+    // A post's likes count users, as a poem's do: a repeated like or an unlike without a like changes
+    // nothing.
+    void postLikesAreOnePerUser()
+    {
+        write(kPost, { { "content", "post" }, { "likes", 0 }, { "authorEmail", "author@example.com" } });
+        const auto likes = [this] { return read(kPost).get("likes").toLongLong(); };
+        const QVariantMap post { { "postId", "p1" } };
+        const auto a = person(QStringLiteral("a@example.com"));
+        const auto b = person(QStringLiteral("b@example.com"));
+        for (int i = 0; i < 50; ++i)
+            QCOMPARE(call(QStringLiteral("onIncrementPostLikes"), post, a), QString());
+        QCOMPARE(likes(), 1);
+        QCOMPARE(call(QStringLiteral("onDecrementPostLikes"), post, b), QString());
+        QCOMPARE(likes(), 1);
+        QCOMPARE(call(QStringLiteral("onIncrementPostLikes"), post, b), QString());
+        QCOMPARE(likes(), 2);
+        QCOMPARE(call(QStringLiteral("onDecrementPostLikes"), post, a), QString());
+        QCOMPARE(call(QStringLiteral("onDecrementPostLikes"), post, a), QString());
+        QCOMPARE(likes(), 1);
+        QVERIFY(read(kPost + QStringLiteral("/likes/") + b.uid).exists());
+        QVERIFY(!read(kPost + QStringLiteral("/likes/") + a.uid).exists());
+        QCOMPARE(call(QStringLiteral("onIncrementPostLikes"), post, std::nullopt),
+            QStringLiteral("unauthenticated"));
+        QCOMPARE(call(QStringLiteral("onIncrementPostLikes"), { { "postId", "missing" } }, a),
+            QStringLiteral("not-found"));
+        // A deleted post takes its likes with it.
+        QCOMPARE(call(QStringLiteral("deletePost"), post, person(QStringLiteral("author@example.com"))),
+            QString());
+        QVERIFY(!read(kPost + QStringLiteral("/likes/") + b.uid).exists());
+    }
+
     // Only approved poems are shown to users, so only they can be liked or unliked.
     void likesNeedAnApprovedPoem_data()
     {
@@ -204,6 +236,41 @@ private Q_SLOTS:
         wait(std::move(first));
         wait(std::move(second));
         QCOMPARE(read(QStringLiteral("poems/pm2")).get("likes").toLongLong(), 1);
+    }
+
+    // The same user liking the same poems and posts from two processes at once: each like counts
+    // once, as the like and its marker commit together.
+    void likesFromTwoProcessesCountOnce()
+    {
+        QTemporaryDir dir;
+        const FirebaseFirestore store = FirebaseFirestore::openEmbedded(dir.path()).admin();
+        const int n = 30;
+        for (int i = 0; i < n; ++i) {
+            const QString id = QStringLiteral("p%1").arg(i);
+            wait(store.doc(QStringLiteral("poems/") + id)
+                     .set({ { "title", "T" }, { "likes", 0 }, { "isApproved", true } }));
+            wait(store.doc(QStringLiteral("questions/chechen/hattarsh/") + id)
+                     .set({ { "content", "x" }, { "likes", 0 } }));
+        }
+        QProcess a;
+        QProcess b;
+        for (QProcess *p : { &a, &b }) {
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p->start(QStringLiteral(LIKE_HELPER),
+                { QStringLiteral("like"), dir.path(), QStringLiteral("same"), QString::number(n) });
+        }
+        for (QProcess *p : { &a, &b }) {
+            QVERIFY(p->waitForFinished(100000));
+            QCOMPARE(p->exitCode(), 0);
+        }
+        for (int i = 0; i < n; ++i) {
+            for (const QString &item :
+                { QStringLiteral("poems/p%1"), QStringLiteral("questions/chechen/hattarsh/p%1") }) {
+                const QString path = item.arg(i);
+                QCOMPARE(wait(store.doc(path).get()).get("likes").toLongLong(), 1);
+                QCOMPARE(int(wait(store.collection(path + QStringLiteral("/likes")).get()).size()), 1);
+            }
+        }
     }
 
     void deletions_data()

@@ -30,6 +30,8 @@ Popup {
         property string label
         property string name
         property int maxLength: 50
+        // Characters typed, as the limit counts them (an emoji is one).
+        property int count: input.length
         spacing: 4
         TextField {
             id: input
@@ -43,7 +45,7 @@ Popup {
         }
         Text {
             anchors.right: parent.right
-            text: dialog.controller.characterCount(input.text) + "/" + field.maxLength
+            text: field.count + "/" + field.maxLength
             color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.6)
             font.pixelSize: 12
         }
@@ -65,6 +67,7 @@ Popup {
             width: parent.width
             name: "russianField"
             maxLength: dialog.controller.maxLength
+            count: dialog.controller.characterCount(text)
             label: Loc.texts.russianWord
             text: dialog.controller.russianText
             onTextChanged: dialog.controller.russianText = text
@@ -74,6 +77,7 @@ Popup {
             width: parent.width
             name: "chechenField"
             maxLength: dialog.controller.maxLength
+            count: dialog.controller.characterCount(text)
             label: Loc.texts.chechenWord
             text: dialog.controller.chechenText
             onTextChanged: dialog.controller.chechenText = text

@@ -194,7 +194,8 @@ QCoro::Task<Reply> callFunction(Services &s, Call call, QString region, QString 
     try {
         out = firebase::codec::toJson(firebase::codec::normalise(result.data));
     } catch (const FirebaseException &e) {
-        qCWarning(lcServer).noquote() << "callable" << name << "answered a value that has no JSON form:" << e.what();
+        qCWarning(lcServer).noquote()
+            << "callable" << name << "answered a value that has no JSON form:" << e.what();
         fail("internal", QStringLiteral("INTERNAL"));
     }
     co_return json({ { QStringLiteral("result"), out } });
@@ -213,8 +214,8 @@ QCoro::Task<Reply> storage(Services &s, Call call)
     static const QString downloadPrefix = QStringLiteral("/v1/storage/download/");
     ObjectStore &objects = *s.objects;
     if (call.path.startsWith(downloadPrefix) && call.method == Method::Get) {
-        auto t = objects.read(
-            call.path.mid(downloadPrefix.size()), call.query.queryItemValue(QStringLiteral("token")), call.range);
+        auto t = objects.read(call.path.mid(downloadPrefix.size()),
+            call.query.queryItemValue(QStringLiteral("token")), call.range);
         const ObjectStore::Download download = co_await t;
         Reply reply;
         reply.body = download.bytes;
@@ -360,7 +361,8 @@ quint16 HttpApi::start(const QHostAddress &address, quint16 port)
 {
     auto *tcp = new BoundedTcpServer(this);
     if (!tcp->listen(address, port)) {
-        qCCritical(lcServer).noquote() << "cannot listen on" << address.toString() << port << ":" << tcp->errorString();
+        qCCritical(lcServer).noquote()
+            << "cannot listen on" << address.toString() << port << ":" << tcp->errorString();
         delete tcp;
         return 0;
     }
@@ -370,6 +372,9 @@ quint16 HttpApi::start(const QHostAddress &address, quint16 port)
 
 bool HttpApi::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
+    // Qt HttpServer asks first whether a WebSocket upgrade is wanted: true hands the socket over.
+    if (header(request, "upgrade").compare("websocket", Qt::CaseInsensitive) == 0)
+        return request.url().path() == QLatin1String("/v1/listen");
     Call call;
     call.method = request.method();
     call.path = request.url().path(QUrl::FullyDecoded);
@@ -388,7 +393,8 @@ bool HttpApi::handleRequest(const QHttpServerRequest &request, QTcpSocket *socke
 void HttpApi::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     QHttpServerResponder responder = makeResponder(request, socket);
-    send(responder, errorReply(FirebaseException(QStringLiteral("not-found"), QStringLiteral("No such request."))));
+    send(responder,
+        errorReply(FirebaseException(QStringLiteral("not-found"), QStringLiteral("No such request."))));
 }
 
 void HttpApi::acceptWebSockets()

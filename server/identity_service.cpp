@@ -79,10 +79,11 @@ QJsonObject IdentityService::userJson(const firebase::User &user)
     for (const firebase::UserInfo &info : user.providerData)
         providers.append(QJsonObject { { QStringLiteral("providerId"), info.providerId },
             { QStringLiteral("uid"), info.uid }, { QStringLiteral("email"), info.email },
-            { QStringLiteral("displayName"), info.displayName }, { QStringLiteral("photoURL"), info.photoURL } });
+            { QStringLiteral("displayName"), info.displayName },
+            { QStringLiteral("photoURL"), info.photoURL } });
     return QJsonObject { { QStringLiteral("uid"), user.uid }, { QStringLiteral("email"), user.email },
-        { QStringLiteral("emailVerified"), user.emailVerified }, { QStringLiteral("displayName"), user.displayName },
-        { QStringLiteral("photoURL"), user.photoURL },
+        { QStringLiteral("emailVerified"), user.emailVerified },
+        { QStringLiteral("displayName"), user.displayName }, { QStringLiteral("photoURL"), user.photoURL },
         { QStringLiteral("creationTime"), user.creationTime.toMSecsSinceEpoch() },
         { QStringLiteral("lastSignInTime"), user.lastSignInTime.toMSecsSinceEpoch() },
         { QStringLiteral("providerData"), providers } };
@@ -102,13 +103,15 @@ CallerIdentity IdentityService::callerOf(const StoredUser &stored) const
     return caller;
 }
 
-QJsonObject IdentityService::session(const StoredUser &stored, const QString &refreshToken, bool isNewUser) const
+QJsonObject IdentityService::session(
+    const StoredUser &stored, const QString &refreshToken, bool isNewUser) const
 {
     const firebase::User user = firebase::userOf(stored);
     const QDateTime issued = now();
     const QVariantMap claims = firebase::idTokenClaims(user, stored.customClaims, config_.projectId, issued,
         issued.addSecs(config_.idTokenLifetime.count()));
-    QJsonObject out { { QStringLiteral("idToken"), QString::fromLatin1(signer_.sign(QJsonObject::fromVariantMap(claims))) },
+    QJsonObject out { { QStringLiteral("idToken"),
+                          QString::fromLatin1(signer_.sign(QJsonObject::fromVariantMap(claims))) },
         { QStringLiteral("expiresIn"), qint64(config_.idTokenLifetime.count()) },
         { QStringLiteral("isNewUser"), isNewUser }, { QStringLiteral("user"), userJson(user) } };
     if (!refreshToken.isEmpty())
@@ -133,8 +136,8 @@ QCoro::Task<firebase::ProviderProfile> IdentityService::verifyCredential(QJsonOb
             fail("unavailable", QStringLiteral("The sign-in provider's keys cannot be fetched."));
         fail("invalid-credential", QString::fromStdString(e.what()));
     }
-    co_return firebase::ProviderProfile { providerId, verified.subject, verified.email, verified.emailVerified,
-        verified.name, verified.picture };
+    co_return firebase::ProviderProfile { providerId, verified.subject, verified.email,
+        verified.emailVerified, verified.name, verified.picture };
 }
 
 QCoro::Task<QJsonObject> IdentityService::signIn(QJsonObject body)
@@ -162,13 +165,15 @@ QCoro::Task<QJsonObject> IdentityService::signIn(QJsonObject body)
 QCoro::Task<QJsonObject> IdentityService::refresh(QJsonObject body)
 {
     const QString token = textField(body, "refreshToken");
-    auto reading = database_.run<std::optional<StoredUser>>([token](PgConnection &db) -> std::optional<StoredUser> {
-        const auto uid = UserStore::refreshTokenOwner(db, token);
-        return uid ? UserStore::userByUid(db, *uid) : std::nullopt;
-    });
+    auto reading
+        = database_.run<std::optional<StoredUser>>([token](PgConnection &db) -> std::optional<StoredUser> {
+              const auto uid = UserStore::refreshTokenOwner(db, token);
+              return uid ? UserStore::userByUid(db, *uid) : std::nullopt;
+          });
     const std::optional<StoredUser> user = co_await reading;
     if (!user)
-        fail("user-token-expired", QStringLiteral("The user's credential is no longer valid. The user must sign in again."));
+        fail("user-token-expired",
+            QStringLiteral("The user's credential is no longer valid. The user must sign in again."));
     co_return session(*user, token, false);
 }
 

@@ -24,7 +24,8 @@ ListenSession::ListenSession(std::unique_ptr<QWebSocket> socket, Services &servi
     rateKey_ = socket_->peerAddress().toString();
     connect(socket_.get(), &QWebSocket::textMessageReceived, this, &ListenSession::onMessage);
     connect(socket_.get(), &QWebSocket::binaryMessageReceived, this, [this] {
-        sendError(std::nullopt, FirebaseException(QStringLiteral("invalid-argument"), QStringLiteral("Messages are JSON text.")));
+        sendError(std::nullopt,
+            FirebaseException(QStringLiteral("invalid-argument"), QStringLiteral("Messages are JSON text.")));
     });
     connect(socket_.get(), &QWebSocket::pong, this, [this] { answeredPing_ = true; });
     connect(socket_.get(), &QWebSocket::disconnected, this, &QObject::deleteLater);
@@ -72,17 +73,20 @@ void ListenSession::onMessage(const QString &text)
     std::optional<qint64> id;
     try {
         if (!services_.rateLimiter->allow(caller_ ? caller_->uid : rateKey_))
-            throw FirebaseException(QStringLiteral("resource-exhausted"), QStringLiteral("Too many requests; slow down."));
+            throw FirebaseException(
+                QStringLiteral("resource-exhausted"), QStringLiteral("Too many requests; slow down."));
         QJsonParseError parseError {};
         const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parseError);
         if (parseError.error != QJsonParseError::NoError || !doc.isObject())
-            throw FirebaseException(QStringLiteral("invalid-argument"), QStringLiteral("A message is one JSON object."));
+            throw FirebaseException(
+                QStringLiteral("invalid-argument"), QStringLiteral("A message is one JSON object."));
         const QJsonObject message = doc.object();
         const QString type = message.value(QStringLiteral("type")).toString();
         if (message.contains(QStringLiteral("id"))) {
             const QJsonValue value = message.value(QStringLiteral("id"));
             if (!value.isDouble() || value.toDouble() != double(value.toInteger()))
-                throw FirebaseException(QStringLiteral("invalid-argument"), QStringLiteral("\"id\" must be an integer."));
+                throw FirebaseException(
+                    QStringLiteral("invalid-argument"), QStringLiteral("\"id\" must be an integer."));
             id = value.toInteger();
         }
         if (type == QLatin1String("auth")) {
@@ -106,7 +110,8 @@ void ListenSession::authenticate(const QJsonObject &message)
     const QJsonValue token = message.value(QStringLiteral("token"));
     if (!token.isUndefined() && !token.isNull()) {
         if (!token.isString())
-            throw FirebaseException(QStringLiteral("invalid-argument"), QStringLiteral("\"token\" must be a text."));
+            throw FirebaseException(
+                QStringLiteral("invalid-argument"), QStringLiteral("\"token\" must be a text."));
         try {
             caller = services_.identity->verify(token.toString().toUtf8());
         } catch (const FirebaseException &) {
@@ -130,7 +135,8 @@ void ListenSession::listen(qint64 id, const QJsonObject &message)
     unlisten(id);
     if (listeners_.size() >= services_.limits.maxListenersPerConnection)
         throw FirebaseException(QStringLiteral("resource-exhausted"),
-            QStringLiteral("At most %1 listeners per connection.").arg(services_.limits.maxListenersPerConnection));
+            QStringLiteral("At most %1 listeners per connection.")
+                .arg(services_.limits.maxListenersPerConnection));
     const firebase::RequestContext context { caller_, false };
     auto onError = [this, id](const FirebaseException &error) {
         listeners_.remove(id);
@@ -139,8 +145,10 @@ void ListenSession::listen(qint64 id, const QJsonObject &message)
     Listener listener;
     listener.request = message;
     if (message.value(QStringLiteral("query")).isObject()) {
-        const firebase::QuerySpec query = firebase::wire::decodeQuery(message.value(QStringLiteral("query")).toObject());
-        listener.storeId = services_.store->listenQuery(context, query, this,
+        const firebase::QuerySpec query
+            = firebase::wire::decodeQuery(message.value(QStringLiteral("query")).toObject());
+        listener.storeId = services_.store->listenQuery(
+            context, query, this,
             [this, id](const QList<firebase::RawDocument> &docs) {
                 QJsonArray out;
                 for (const firebase::RawDocument &doc : docs)
@@ -150,16 +158,16 @@ void ListenSession::listen(qint64 id, const QJsonObject &message)
             },
             onError);
     } else if (message.value(QStringLiteral("document")).isString()) {
-        listener.storeId = services_.store->listenDocument(context, message.value(QStringLiteral("document")).toString(),
-            this,
+        listener.storeId = services_.store->listenDocument(
+            context, message.value(QStringLiteral("document")).toString(), this,
             [this, id](const firebase::RawDocument &doc) {
                 send({ { QStringLiteral("type"), QStringLiteral("snapshot") }, { QStringLiteral("id"), id },
                     { QStringLiteral("document"), firebase::wire::encodeDocument(doc) } });
             },
             onError);
     } else {
-        throw FirebaseException(
-            QStringLiteral("invalid-argument"), QStringLiteral("A listen message names a \"query\" or a \"document\"."));
+        throw FirebaseException(QStringLiteral("invalid-argument"),
+            QStringLiteral("A listen message names a \"query\" or a \"document\"."));
     }
     // A listener refused at once (a bad path, the read rule) has already reported its error.
     if (services_.store->isListenerActive(listener.storeId))

@@ -50,7 +50,8 @@ int main(int argc, char **argv)
         QStringLiteral("PostgreSQL connection string (libpq form) of the community's database."),
         QStringLiteral("conninfo"));
     const QCommandLineOption documentsFile(QStringLiteral("documents-sqlite"),
-        QStringLiteral("Development only: keep the documents in this SQLite file instead."), QStringLiteral("file"));
+        QStringLiteral("Development only: keep the documents in this SQLite file instead."),
+        QStringLiteral("file"));
     const QCommandLineOption listen(QStringLiteral("listen"),
         QStringLiteral("Address to listen on (default 127.0.0.1)."), QStringLiteral("address"),
         QStringLiteral("127.0.0.1"));
@@ -71,10 +72,10 @@ int main(int argc, char **argv)
         QStringLiteral("A stand-in for Google's sign-in (tools/dev_idp): its origin is the issuer, its "
                        "keys are at <origin>/jwks."),
         QStringLiteral("url"));
-    const QCommandLineOption googleJwks(
-        QStringLiteral("google-jwks"), QStringLiteral("Address of the issuer's keys."), QStringLiteral("url"));
-    const QCommandLineOption googleIssuer(
-        QStringLiteral("google-issuer"), QStringLiteral("An accepted issuer (repeatable)."), QStringLiteral("iss"));
+    const QCommandLineOption googleJwks(QStringLiteral("google-jwks"),
+        QStringLiteral("Address of the issuer's keys."), QStringLiteral("url"));
+    const QCommandLineOption googleIssuer(QStringLiteral("google-issuer"),
+        QStringLiteral("An accepted issuer (repeatable)."), QStringLiteral("iss"));
     const QCommandLineOption dictionary(QStringLiteral("dictionary"),
         QStringLiteral("The dictionary database file the daily selection reads."), QStringLiteral("file"));
     const QCommandLineOption publicUrl(QStringLiteral("public-url"),
@@ -114,9 +115,11 @@ int main(int argc, char **argv)
     std::shared_ptr<firebase::FirestoreBackend> store;
     try {
         if (parser.isSet(documentsFile))
-            store = firebase::EmbeddedFirestore::open(QFileInfo(parser.value(documentsFile)).absoluteFilePath());
+            store = firebase::EmbeddedFirestore::open(
+                QFileInfo(parser.value(documentsFile)).absoluteFilePath());
         else
-            throw std::runtime_error("the PostgreSQL document store is not available yet; use --documents-sqlite");
+            throw std::runtime_error(
+                "the PostgreSQL document store is not available yet; use --documents-sqlite");
     } catch (const std::exception &e) {
         err << "norvind-server: the document store cannot be opened: " << e.what() << "\n";
         return 1;
@@ -124,13 +127,14 @@ int main(int argc, char **argv)
 
     // The dictionary the daily selection reads, opened when first needed.
     std::unique_ptr<supabase::SupabaseClient> dictionaryClient;
-    const QString dictionaryFile = parser.isSet(dictionary) ? QFileInfo(parser.value(dictionary)).absoluteFilePath() : QString();
+    const QString dictionaryFile
+        = parser.isSet(dictionary) ? QFileInfo(parser.value(dictionary)).absoluteFilePath() : QString();
     backend::community::installCommunityBackend(firebase::FirestoreAccess::store(store, false),
         [&dictionaryClient, dictionaryFile]() -> supabase::SupabaseClient * {
             if (!dictionaryClient && !dictionaryFile.isEmpty()) {
                 try {
-                    dictionaryClient = supabase::createClient(
-                        QStringLiteral("file:") + dictionaryFile, QStringLiteral("server"), QFileInfo(dictionaryFile).absolutePath());
+                    dictionaryClient = supabase::createClient(QStringLiteral("file:") + dictionaryFile,
+                        QStringLiteral("server"), QFileInfo(dictionaryFile).absolutePath());
                 } catch (const std::exception &e) {
                     qCWarning(server::lcServer).noquote() << "the dictionary cannot be opened:" << e.what();
                 }

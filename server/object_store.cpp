@@ -25,7 +25,8 @@ constexpr qsizetype kMaxObjectPathBytes = 1024;
 const CallerIdentity &requireCaller(const std::optional<CallerIdentity> &caller)
 {
     if (!caller)
-        fail("unauthenticated", QStringLiteral("User is not authenticated, please authenticate and try again."));
+        fail("unauthenticated",
+            QStringLiteral("User is not authenticated, please authenticate and try again."));
     return *caller;
 }
 
@@ -90,7 +91,8 @@ QString ObjectStore::normalisePath(const QString &path)
     if (joined.isEmpty())
         fail("invalid-argument", QStringLiteral("the object path is empty"));
     if (joined.toUtf8().size() > kMaxObjectPathBytes)
-        fail("invalid-argument", QStringLiteral("the object path is longer than %1 bytes").arg(kMaxObjectPathBytes));
+        fail("invalid-argument",
+            QStringLiteral("the object path is longer than %1 bytes").arg(kMaxObjectPathBytes));
     if (!firebase::codec::isValidText(joined))
         fail("invalid-argument", QStringLiteral("the object path is not valid text"));
     for (const QChar c : joined)
@@ -115,9 +117,11 @@ QCoro::Task<QJsonObject> ObjectStore::put(
     // One statement: the row appears whole or not at all; someone else's object is left as it is.
     auto storing = database_.run<qint64>([key, data, contentType, uid, admin, now, size](PgConnection &db) {
         return db
-            .exec("INSERT INTO server_objects(path, data, size, content_type, owner, download_token, updated_at) "
+            .exec("INSERT INTO server_objects(path, data, size, content_type, owner, download_token, "
+                  "updated_at) "
                   "VALUES($1, $2, $3, $4, $5, $6, $7) ON CONFLICT(path) DO UPDATE SET data = EXCLUDED.data, "
-                  "size = EXCLUDED.size, content_type = EXCLUDED.content_type, updated_at = EXCLUDED.updated_at "
+                  "size = EXCLUDED.size, content_type = EXCLUDED.content_type, updated_at = "
+                  "EXCLUDED.updated_at "
                   "WHERE server_objects.owner = $5 OR $8",
                 { key, PgParam::bytes(data), size, contentType, uid, newToken(), now,
                     PgParam(admin ? "true" : "false") })
@@ -168,8 +172,8 @@ QCoro::Task<ObjectStore::Download> ObjectStore::read(QString path, QString token
 {
     const QString key = normalisePath(path);
     auto reading = database_.run<Download>([key, token, range](PgConnection &db) {
-        const PgResult meta
-            = db.exec("SELECT size, content_type, download_token FROM server_objects WHERE path = $1", { key });
+        const PgResult meta = db.exec(
+            "SELECT size, content_type, download_token FROM server_objects WHERE path = $1", { key });
         if (meta.rows() == 0 || !sameToken(meta.bytes(0, 2), token.toUtf8()))
             notFound(key);
         Download out;
@@ -186,8 +190,9 @@ QCoro::Task<ObjectStore::Download> ObjectStore::read(QString path, QString token
         }
         out.from = first;
         if (out.size > 0) {
-            const PgResult body = db.exec("SELECT substring(data FROM $2 FOR $3) FROM server_objects WHERE path = $1",
-                { key, first + 1, last - first + 1 }, true);
+            const PgResult body
+                = db.exec("SELECT substring(data FROM $2 FOR $3) FROM server_objects WHERE path = $1",
+                    { key, first + 1, last - first + 1 }, true);
             if (body.rows() == 0)
                 notFound(key);
             out.bytes = body.bytes(0, 0);

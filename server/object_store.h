@@ -29,8 +29,8 @@ public:
 
     // Stores the bytes under the path for a signed-in caller; replacing an object is its owner's
     // or an administrator's right. Answers {"path", "size"}.
-    QCoro::Task<QJsonObject> put(std::optional<firebase::CallerIdentity> caller, QString path, QByteArray data,
-        QString contentType);
+    QCoro::Task<QJsonObject> put(
+        std::optional<firebase::CallerIdentity> caller, QString path, QByteArray data, QString contentType);
     // The object's download token (the link's credential); "object-not-found" when missing.
     QCoro::Task<QString> downloadToken(std::optional<firebase::CallerIdentity> caller, QString path);
     QCoro::Task<void> remove(std::optional<firebase::CallerIdentity> caller, QString path);

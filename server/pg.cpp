@@ -73,7 +73,8 @@ PGconn *PgConnection::raw()
         PQfinish(conn_);
     conn_ = PQconnectdb(conninfo_.constData());
     if (PQstatus(conn_) != CONNECTION_OK) {
-        qCWarning(lcServer).noquote() << "database connection failed:" << QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
+        qCWarning(lcServer).noquote()
+            << "database connection failed:" << QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
         PQfinish(conn_);
         conn_ = nullptr;
         unavailable();

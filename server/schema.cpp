@@ -14,7 +14,8 @@ const std::vector<std::vector<const char *>> &steps()
     static const std::vector<std::vector<const char *>> all {
         {
             "CREATE TABLE server_users("
-            " uid TEXT PRIMARY KEY, email TEXT NOT NULL DEFAULT '', email_verified BOOLEAN NOT NULL DEFAULT false,"
+            " uid TEXT PRIMARY KEY, email TEXT NOT NULL DEFAULT '', email_verified BOOLEAN NOT NULL DEFAULT "
+            "false,"
             " display_name TEXT NOT NULL DEFAULT '', photo_url TEXT NOT NULL DEFAULT '',"
             " created_at BIGINT NOT NULL, last_sign_in_at BIGINT NOT NULL,"
             " custom_claims TEXT NOT NULL DEFAULT '{}')",

@@ -68,8 +68,8 @@ void createKeyFile(const QString &file)
     const QString aside = file + QStringLiteral(".%1.tmp").arg(QRandomGenerator::system()->generate(), 0, 16);
     QFile out(aside);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)
-        || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || out.write(pem) != pem.size()
-        || !out.flush()) {
+        || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || out.write(pem) != pem.size() || !out.flush()) {
         out.remove();
         throw std::runtime_error("cannot write the signing key file");
     }
@@ -117,8 +117,9 @@ QByteArray TokenSigner::sign(const QJsonObject &payload) const
 {
     const QJsonObject header { { QStringLiteral("alg"), QStringLiteral("RS256") },
         { QStringLiteral("typ"), QStringLiteral("JWT") }, { QStringLiteral("kid"), keyId_ } };
-    const QByteArray input = firebase::jwt::base64UrlEncode(QJsonDocument(header).toJson(QJsonDocument::Compact))
-        + '.' + firebase::jwt::base64UrlEncode(QJsonDocument(payload).toJson(QJsonDocument::Compact));
+    const QByteArray input
+        = firebase::jwt::base64UrlEncode(QJsonDocument(header).toJson(QJsonDocument::Compact)) + '.'
+        + firebase::jwt::base64UrlEncode(QJsonDocument(payload).toJson(QJsonDocument::Compact));
     EVP_MD_CTX *ctx = EVP_MD_CTX_new();
     size_t length = 0;
     QByteArray signature;
@@ -126,8 +127,8 @@ QByteArray TokenSigner::sign(const QJsonObject &payload) const
     if (EVP_DigestSignInit(ctx, nullptr, EVP_sha256(), nullptr, key_) == 1
         && EVP_DigestSign(ctx, nullptr, &length, data, size_t(input.size())) == 1) {
         signature.resize(qsizetype(length));
-        if (EVP_DigestSign(ctx, reinterpret_cast<unsigned char *>(signature.data()), &length, data,
-                size_t(input.size()))
+        if (EVP_DigestSign(
+                ctx, reinterpret_cast<unsigned char *>(signature.data()), &length, data, size_t(input.size()))
             != 1)
             signature.clear();
         signature.resize(qsizetype(length));

@@ -71,7 +71,8 @@ QList<StoredUser> UserStore::usersByEmail(PgConnection &db, const QString &email
     return users;
 }
 
-UserStore::SignInResult UserStore::signIn(PgConnection &db, const ProviderProfile &profile, const QDateTime &now)
+UserStore::SignInResult UserStore::signIn(
+    PgConnection &db, const ProviderProfile &profile, const QDateTime &now)
 {
     const qint64 ms = now.toMSecsSinceEpoch();
     // Two first sign-ins of one account at once: the link's key lets one make the user, the other
@@ -86,8 +87,8 @@ UserStore::SignInResult UserStore::signIn(PgConnection &db, const ProviderProfil
                     const QString uid = firebase::newUserId();
                     db.exec("INSERT INTO server_users(uid, email, email_verified, display_name, photo_url, "
                             "created_at, last_sign_in_at) VALUES($1, $2, $3, $4, $5, $6, $6)",
-                        { uid, profile.email, flag(profile.emailVerified), profile.displayName, profile.photoUrl,
-                            ms });
+                        { uid, profile.email, flag(profile.emailVerified), profile.displayName,
+                            profile.photoUrl, ms });
                     db.exec("INSERT INTO server_provider_links(provider_id, provider_uid, uid, email, "
                             "display_name, photo_url, linked_at) VALUES($1, $2, $3, $4, $5, $6, $7)",
                         { profile.providerId, profile.providerUid, uid, profile.email, profile.displayName,
@@ -116,9 +117,10 @@ UserStore::SignInResult UserStore::signIn(PgConnection &db, const ProviderProfil
 bool UserStore::reauthenticate(
     PgConnection &db, const QString &uid, const ProviderProfile &profile, const QDateTime &now)
 {
-    const PgResult r = db.exec("UPDATE server_users SET last_sign_in_at = $3 WHERE uid = $1 AND uid = "
-                               "(SELECT uid FROM server_provider_links WHERE provider_id = $2 AND provider_uid = $4)",
-        { uid, profile.providerId, now.toMSecsSinceEpoch(), profile.providerUid });
+    const PgResult r
+        = db.exec("UPDATE server_users SET last_sign_in_at = $3 WHERE uid = $1 AND uid = "
+                  "(SELECT uid FROM server_provider_links WHERE provider_id = $2 AND provider_uid = $4)",
+            { uid, profile.providerId, now.toMSecsSinceEpoch(), profile.providerUid });
     return r.affected() == 1;
 }
 

@@ -1,6 +1,7 @@
 // The server's user records in PostgreSQL: users, their linked provider accounts, their custom
 // claims (the "role" of every token comes from here) and the refresh tokens, kept only as SHA-256
-// digests (tables made by schema.h). The same operations as the embedded identity service's database, over one connection.
+// digests (tables made by schema.h). The same operations as the embedded identity service's database, over
+// one connection.
 #pragma once
 
 #include "pg.h"
@@ -26,7 +27,8 @@ public:
         bool isNewUser = false;
     };
     // The user linked to the provider account, made at its first sign-in; records the sign-in time.
-    static SignInResult signIn(PgConnection &db, const firebase::ProviderProfile &profile, const QDateTime &now);
+    static SignInResult signIn(
+        PgConnection &db, const firebase::ProviderProfile &profile, const QDateTime &now);
     // Records a re-authentication; false when the provider account is not the user's.
     static bool reauthenticate(
         PgConnection &db, const QString &uid, const firebase::ProviderProfile &profile, const QDateTime &now);

@@ -63,7 +63,7 @@ void registerCallable(const QString &region, const QString &name, CallableHandle
 void unregisterCallable(const QString &region, const QString &name);
 // Runs a registered function for a caller its host verified itself (norvind-server answering a
 // request), with the same errors and time-out as HttpsCallable::call.
-QCoro::Task<HttpsCallableResult> callRegistered(QString region, QString name, CallableContext context,
-    QVariant data, HttpsCallableOptions options = {});
+QCoro::Task<HttpsCallableResult> callRegistered(
+    QString region, QString name, CallableContext context, QVariant data, HttpsCallableOptions options = {});
 
 } // namespace norvind::firebase

@@ -19,13 +19,14 @@ QString serverProgram()
     return QStringLiteral(NORVIND_SERVER_PATH);
 }
 
-ServerInstance::ServerInstance(
-    const QString &conninfo, const QString &signingKey, const TestIdentityProvider &google, const QStringList &extra)
+ServerInstance::ServerInstance(const QString &conninfo, const QString &signingKey,
+    const TestIdentityProvider &google, const QStringList &extra)
 {
     QStringList args { QStringLiteral("--database"), conninfo, QStringLiteral("--signing-key"), signingKey,
-        QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--google-jwks"), google.jwksUrl().toString(),
-        QStringLiteral("--google-issuer"), google.issuer(), QStringLiteral("--google-client-id"), google.audience(),
-        QStringLiteral("--project-id"), QStringLiteral("norvind-test") };
+        QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--google-jwks"),
+        google.jwksUrl().toString(), QStringLiteral("--google-issuer"), google.issuer(),
+        QStringLiteral("--google-client-id"), google.audience(), QStringLiteral("--project-id"),
+        QStringLiteral("norvind-test") };
     args += extra;
     process_.setProcessChannelMode(QProcess::SeparateChannels);
     process_.start(serverProgram(), args);
@@ -91,12 +92,14 @@ HttpAnswer HttpClient::send(const QByteArray &verb, const QUrl &url, const QByte
     return answer;
 }
 
-HttpAnswer HttpClient::post(const QUrl &server, const QString &path, const QJsonObject &body, const QString &token)
+HttpAnswer HttpClient::post(
+    const QUrl &server, const QString &path, const QJsonObject &body, const QString &token)
 {
     QList<QPair<QByteArray, QByteArray>> headers { { "Content-Type", "application/json" } };
     if (!token.isEmpty())
         headers.append({ "Authorization", "Bearer " + token.toUtf8() });
-    return send("POST", server.resolved(QUrl(path)), QJsonDocument(body).toJson(QJsonDocument::Compact), headers);
+    return send(
+        "POST", server.resolved(QUrl(path)), QJsonDocument(body).toJson(QJsonDocument::Compact), headers);
 }
 
 ListenClient::ListenClient(const QUrl &server)
@@ -132,8 +135,8 @@ std::optional<QJsonObject> ListenClient::waitFor(
     return found;
 }
 
-SignedInUser signIn(HttpClient &http, const QUrl &server, const TestIdentityProvider &google, const QString &subject,
-    const QString &email)
+SignedInUser signIn(HttpClient &http, const QUrl &server, const TestIdentityProvider &google,
+    const QString &subject, const QString &email)
 {
     const HttpAnswer answer = http.post(server, QStringLiteral("/v1/auth/signIn"),
         { { QStringLiteral("providerId"), QStringLiteral("google.com") },
@@ -141,8 +144,11 @@ SignedInUser signIn(HttpClient &http, const QUrl &server, const TestIdentityProv
     const QJsonObject json = answer.json();
     if (answer.status != 200)
         throw std::runtime_error(("sign-in failed: " + answer.body).toStdString());
-    return SignedInUser { json.value(QStringLiteral("user")).toObject().value(QStringLiteral("uid")).toString(), email,
-        json.value(QStringLiteral("idToken")).toString(), json.value(QStringLiteral("refreshToken")).toString() };
+    return SignedInUser {
+        json.value(QStringLiteral("user")).toObject().value(QStringLiteral("uid")).toString(), email,
+        json.value(QStringLiteral("idToken")).toString(),
+        json.value(QStringLiteral("refreshToken")).toString()
+    };
 }
 
 } // namespace norvind::testing

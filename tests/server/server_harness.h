@@ -50,7 +50,8 @@ struct HttpAnswer {
 // Requests are sent through one network manager; each call waits for its answer (up to 30 s).
 class HttpClient {
 public:
-    HttpAnswer post(const QUrl &server, const QString &path, const QJsonObject &body, const QString &token = {});
+    HttpAnswer post(
+        const QUrl &server, const QString &path, const QJsonObject &body, const QString &token = {});
     HttpAnswer send(const QByteArray &verb, const QUrl &url, const QByteArray &body,
         const QList<QPair<QByteArray, QByteArray>> &headers = {});
     QNetworkAccessManager &network() { return network_; }
@@ -66,7 +67,8 @@ public:
     bool connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
     void sendJson(const QJsonObject &message);
     // Waits until a message satisfies the predicate (up to timeoutMs); returns it.
-    std::optional<QJsonObject> waitFor(const std::function<bool(const QJsonObject &)> &predicate, int timeoutMs = 10000);
+    std::optional<QJsonObject> waitFor(
+        const std::function<bool(const QJsonObject &)> &predicate, int timeoutMs = 10000);
     const QList<QJsonObject> &messages() const { return messages_; }
     QWebSocket &socket() { return socket_; }
 

@@ -80,7 +80,8 @@ int main(int argc, char **argv)
             auto *db = server.get();
             store.byUid = [db](const QString &id) { return UserStore::userByUid(*db, id); };
             store.byEmail = [db](const QString &address) { return UserStore::usersByEmail(*db, address); };
-            store.setClaims = [db](const QString &id, const QJsonObject &c) { UserStore::setCustomClaims(*db, id, c); };
+            store.setClaims
+                = [db](const QString &id, const QJsonObject &c) { UserStore::setCustomClaims(*db, id, c); };
         } else {
             embedded = std::make_unique<AuthStore>(dir);
             auto *db = embedded.get();

@@ -86,15 +86,17 @@ QJsonObject postWrite(const QString &id, const QString &email)
 {
     return { { "kind", "create" }, { "path", kPosts + '/' + id },
         { "data",
-            QJsonObject { { "author", "writer" }, { "createdAt", QJsonObject { { "$sv", "serverTimestamp" } } },
-                { "content", "A post of the benchmark " + id }, { "nbComments", 0 }, { "language", "chechen" },
-                { "authorEmail", email }, { "token", QJsonValue::Null }, { "likes", 0 } } } };
+            QJsonObject { { "author", "writer" },
+                { "createdAt", QJsonObject { { "$sv", "serverTimestamp" } } },
+                { "content", "A post of the benchmark " + id }, { "nbComments", 0 },
+                { "language", "chechen" }, { "authorEmail", email }, { "token", QJsonValue::Null },
+                { "likes", 0 } } } };
 }
 
 QJsonObject firstPage()
 {
-    return { { "collection", kPosts }, { "order", QJsonObject { { "field", "createdAt" }, { "descending", true } } },
-        { "limit", 20 } };
+    return { { "collection", kPosts },
+        { "order", QJsonObject { { "field", "createdAt" }, { "descending", true } } }, { "limit", 20 } };
 }
 
 struct Instance {
@@ -134,8 +136,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     // The cluster's server runs as the unprivileged "postgres" user when this runs as root.
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-            | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    QFile::setPermissions(dir.path(),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+            | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
     const QString cluster = dir.filePath(QStringLiteral("postgres"));
     const QString script = QStringLiteral(NORVIND_PG_CLUSTER);
     std::vector<std::unique_ptr<Instance>> instances;
@@ -145,8 +148,9 @@ int main(int argc, char **argv)
         QFile conninfoFile(cluster + QStringLiteral("/conninfo"));
         conninfoFile.open(QIODevice::ReadOnly);
         const QString clusterInfo = QString::fromUtf8(conninfoFile.readAll()).trimmed();
-        run(QStringLiteral("psql"), { clusterInfo + QStringLiteral(" dbname=postgres"), QStringLiteral("-qc"),
-                                        QStringLiteral("CREATE DATABASE bench") });
+        run(QStringLiteral("psql"),
+            { clusterInfo + QStringLiteral(" dbname=postgres"), QStringLiteral("-qc"),
+                QStringLiteral("CREATE DATABASE bench") });
         const QString database = clusterInfo + QStringLiteral(" dbname=bench");
         const QString keyFile = dir.filePath(QStringLiteral("key.pem"));
         const auto signer = server::TokenSigner::loadOrCreate(keyFile);
@@ -154,12 +158,15 @@ int main(int argc, char **argv)
         for (int i = 0; i < 2; ++i) {
             auto instance = std::make_unique<Instance>();
             instance->process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            QStringList args { "--database", database, "--signing-key", keyFile, "--port", "0", "--project-id", kProject,
-                "--rate-limit", "100000" };
+            QStringList args { "--database", database, "--signing-key", keyFile, "--port", "0",
+                "--project-id", kProject, "--rate-limit", "100000" };
             args += QCoreApplication::arguments().mid(1); // e.g. --documents-sqlite FILE while developing
             instance->process.start(QStringLiteral(NORVIND_SERVER_PATH), args);
             instance->process.waitForStarted(10000);
-            waitUntil([&] { return instance->process.canReadLine() || instance->process.state() != QProcess::Running; },
+            waitUntil(
+                [&] {
+                    return instance->process.canReadLine() || instance->process.state() != QProcess::Running;
+                },
                 30000);
             const QByteArray line = instance->process.readLine().trimmed();
             if (!line.startsWith("NORVIND_SERVER_READY"))
@@ -174,8 +181,8 @@ int main(int argc, char **argv)
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         const auto tokenFor = [&](const QString &uid, const QString &email) {
             return QString::fromLatin1(signer->sign({ { "iss", "https://securetoken.google.com/" + kProject },
-                { "aud", kProject }, { "sub", uid }, { "user_id", uid }, { "email", email }, { "email_verified", true },
-                { "iat", now }, { "exp", now + 3600 }, { "auth_time", now } }));
+                { "aud", kProject }, { "sub", uid }, { "user_id", uid }, { "email", email },
+                { "email_verified", true }, { "iat", now }, { "exp", now + 3600 }, { "auth_time", now } }));
         };
         const QString writerEmail = QStringLiteral("writer@example.org");
         const QString writer = tokenFor(QStringLiteral("writer"), writerEmail);
@@ -183,7 +190,8 @@ int main(int argc, char **argv)
         Http http;
         for (int i = 0; i < 20; ++i)
             http.wait(http.post(a, "/v1/documents/write",
-                QJsonDocument(postWrite(QStringLiteral("seed%1").arg(i), writerEmail)).toJson(QJsonDocument::Compact),
+                QJsonDocument(postWrite(QStringLiteral("seed%1").arg(i), writerEmail))
+                    .toJson(QJsonDocument::Compact),
                 writer));
 
         // 200 listeners on each instance.
@@ -192,35 +200,46 @@ int main(int argc, char **argv)
             auto client = std::make_unique<Client>();
             client->socket = std::make_unique<QWebSocket>();
             Client *raw = client.get();
-            QObject::connect(raw->socket.get(), &QWebSocket::textMessageReceived, raw->socket.get(), [raw](const QString &text) {
-                const QJsonObject m = QJsonDocument::fromJson(text.toUtf8()).object();
-                if (m.value("type") != "snapshot")
-                    return;
-                ++raw->snapshots;
-                raw->seen.clear();
-                for (const QJsonValue &doc : m.value("documents").toArray())
-                    raw->seen.insert(doc.toObject().value("path").toString().section('/', -1));
-            });
+            QObject::connect(raw->socket.get(), &QWebSocket::textMessageReceived, raw->socket.get(),
+                [raw](const QString &text) {
+                    const QJsonObject m = QJsonDocument::fromJson(text.toUtf8()).object();
+                    if (m.value("type") != "snapshot")
+                        return;
+                    ++raw->snapshots;
+                    raw->seen.clear();
+                    for (const QJsonValue &doc : m.value("documents").toArray())
+                        raw->seen.insert(doc.toObject().value("path").toString().section('/', -1));
+                });
             QUrl url = (i < kListenersPerInstance ? a : b).resolved(QUrl("/v1/listen"));
             url.setScheme("ws");
             raw->socket->open(url);
             clients.push_back(std::move(client));
         }
-        if (!waitUntil([&] {
-                return std::all_of(clients.begin(), clients.end(),
-                    [](const auto &c) { return c->socket->state() == QAbstractSocket::ConnectedState; });
-            }, 60000))
+        if (!waitUntil(
+                [&] {
+                    return std::all_of(clients.begin(), clients.end(),
+                        [](const auto &c) { return c->socket->state() == QAbstractSocket::ConnectedState; });
+                },
+                60000))
             throw std::runtime_error("the WebSocket clients did not connect");
         for (const auto &c : clients) {
-            c->socket->sendTextMessage(QJsonDocument(QJsonObject { { "type", "auth" }, { "token", reader } }).toJson(QJsonDocument::Compact));
+            c->socket->sendTextMessage(QJsonDocument(
+                QJsonObject { { "type", "auth" },
+                    { "token", reader } }).toJson(QJsonDocument::Compact));
             c->socket->sendTextMessage(
-                QJsonDocument(QJsonObject { { "type", "listen" }, { "id", 1 }, { "query", firstPage() } }).toJson(QJsonDocument::Compact));
+                QJsonDocument(QJsonObject { { "type", "listen" }, { "id", 1 }, { "query", firstPage() } })
+                    .toJson(QJsonDocument::Compact));
         }
-        if (!waitUntil([&] { return std::all_of(clients.begin(), clients.end(), [](const auto &c) { return c->snapshots > 0; }); },
+        if (!waitUntil(
+                [&] {
+                    return std::all_of(
+                        clients.begin(), clients.end(), [](const auto &c) { return c->snapshots > 0; });
+                },
                 60000))
             throw std::runtime_error("not every listener got its first snapshot");
         const auto everyoneSees = [&](const QString &id) {
-            return std::all_of(clients.begin(), clients.end(), [&](const auto &c) { return c->seen.contains(id); });
+            return std::all_of(
+                clients.begin(), clients.end(), [&](const auto &c) { return c->seen.contains(id); });
         };
 
         // Write at A -> snapshot at a client of B (and at every client).
@@ -231,7 +250,8 @@ int main(int argc, char **argv)
             const QString id = QStringLiteral("lat%1").arg(i);
             QElapsedTimer clock;
             clock.start();
-            QNetworkReply *reply = http.post(a, "/v1/documents/write", QJsonDocument(postWrite(id, writerEmail)).toJson(QJsonDocument::Compact), writer);
+            QNetworkReply *reply = http.post(a, "/v1/documents/write",
+                QJsonDocument(postWrite(id, writerEmail)).toJson(QJsonDocument::Compact), writer);
             if (!waitUntil([&] { return watcher->seen.contains(id); }, 10000))
                 throw std::runtime_error("a write did not reach the other instance");
             acrossMs.push_back(double(clock.nsecsElapsed()) / 1e6);
@@ -252,7 +272,9 @@ int main(int argc, char **argv)
                 return;
             const int n = sent++;
             QNetworkReply *reply = http.post(n % 2 ? b : a, "/v1/documents/write",
-                QJsonDocument(postWrite(QStringLiteral("load%1").arg(n, 5, 10, QLatin1Char('0')), writerEmail)).toJson(QJsonDocument::Compact),
+                QJsonDocument(
+                    postWrite(QStringLiteral("load%1").arg(n, 5, 10, QLatin1Char('0')), writerEmail))
+                    .toJson(QJsonDocument::Compact),
                 writer);
             QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply] {
                 ++answered;
@@ -275,7 +297,8 @@ int main(int argc, char **argv)
 
         // The first page read through the server.
         std::vector<double> pageMs;
-        const QByteArray pageQuery = QJsonDocument(QJsonObject { { "query", firstPage() } }).toJson(QJsonDocument::Compact);
+        const QByteArray pageQuery
+            = QJsonDocument(QJsonObject { { "query", firstPage() } }).toJson(QJsonDocument::Compact);
         for (int i = 0; i < 200; ++i) {
             QElapsedTimer clock;
             clock.start();
@@ -293,8 +316,11 @@ int main(int argc, char **argv)
         put.setRawHeader("Authorization", "Bearer " + writer.toUtf8());
         http.wait(http.network.put(put, recording));
         const double uploadS = double(clock.nsecsElapsed()) / 1e9;
-        const QJsonObject link = QJsonDocument::fromJson(http.wait(http.post(b, "/v1/storage/url",
-            QJsonDocument(QJsonObject { { "path", "poems/bench.m4a" } }).toJson(QJsonDocument::Compact), reader))).object();
+        const QJsonObject link = QJsonDocument::fromJson(
+            http.wait(http.post(b, "/v1/storage/url",
+                QJsonDocument(QJsonObject { { "path", "poems/bench.m4a" } }).toJson(QJsonDocument::Compact),
+                reader)))
+                                     .object();
         clock.restart();
         QNetworkReply *get = http.network.get(QNetworkRequest(QUrl(link.value("url").toString())));
         const QByteArray downloaded = http.wait(get);
@@ -316,17 +342,21 @@ int main(int argc, char **argv)
             const firebase::FirebaseFirestore admin = firebase::FirestoreAccess::store(store, true);
             QSet<QString> seen;
             QObject context;
-            auto registration = admin.collection(kPosts).orderBy("createdAt", true).limit(20).addSnapshotListener(&context,
-                [&seen](const firebase::QuerySnapshot &snapshot) {
-                    seen.clear();
-                    for (const auto &doc : snapshot.docs())
-                        seen.insert(doc.id());
-                });
+            auto registration
+                = admin.collection(kPosts)
+                      .orderBy("createdAt", true)
+                      .limit(20)
+                      .addSnapshotListener(&context, [&seen](const firebase::QuerySnapshot &snapshot) {
+                          seen.clear();
+                          for (const auto &doc : snapshot.docs())
+                              seen.insert(doc.id());
+                      });
             for (int i = 0; i < 100; ++i) {
                 const QString id = QStringLiteral("emb%1").arg(i);
                 QElapsedTimer t;
                 t.start();
-                firebase::DocumentData data { { "createdAt", firebase::FieldValue::serverTimestamp() }, { "content", id } };
+                firebase::DocumentData data { { "createdAt", firebase::FieldValue::serverTimestamp() },
+                    { "content", id } };
                 auto writing = admin.doc(kPosts + '/' + id).set(data);
                 waitUntil([&] { return seen.contains(id); }, 10000);
                 embeddedMs.push_back(double(t.nsecsElapsed()) / 1e6);
@@ -341,14 +371,18 @@ int main(int argc, char **argv)
         out << QString::asprintf("write -> snapshot at all 400 clients: p50 %.1f ms, p99 %.1f ms\n",
             percentile(allMs, 0.5), percentile(allMs, 0.99));
         out << QString::asprintf("embedded write -> snapshot: p50 %.2f ms (ratio server/embedded %.1f)\n",
-            percentile(embeddedMs, 0.5), percentile(acrossMs, 0.5) / std::max(0.001, percentile(embeddedMs, 0.5)));
-        out << QString::asprintf("sustained: %d writes through two instances in %.2f s = %.0f writes/s, %d failed; "
-                                 "every listener served: %s (after %.2f s)\n",
+            percentile(embeddedMs, 0.5),
+            percentile(acrossMs, 0.5) / std::max(0.001, percentile(embeddedMs, 0.5)));
+        out << QString::asprintf(
+            "sustained: %d writes through two instances in %.2f s = %.0f writes/s, %d failed; "
+            "every listener served: %s (after %.2f s)\n",
             kWrites, writeSeconds, kWrites / writeSeconds, failures, served ? "yes" : "NO", servedSeconds);
-        out << QString::asprintf("resident memory: instance A %.1f MB, instance B %.1f MB\n", rssA / 1024.0, rssB / 1024.0);
-        out << QString::asprintf("first page through the server: p50 %.2f ms, p99 %.2f ms\n", percentile(pageMs, 0.5),
-            percentile(pageMs, 0.99));
-        out << QString::asprintf("5 MB recording: upload %.0f MB/s, download %.0f MB/s (%s), plain file copy %.0f MB/s\n",
+        out << QString::asprintf(
+            "resident memory: instance A %.1f MB, instance B %.1f MB\n", rssA / 1024.0, rssB / 1024.0);
+        out << QString::asprintf("first page through the server: p50 %.2f ms, p99 %.2f ms\n",
+            percentile(pageMs, 0.5), percentile(pageMs, 0.99));
+        out << QString::asprintf(
+            "5 MB recording: upload %.0f MB/s, download %.0f MB/s (%s), plain file copy %.0f MB/s\n",
             mb / uploadS, mb / downloadS, downloaded == recording ? "intact" : "CORRUPT", mb / copyS);
         out.flush();
     } catch (const std::exception &e) {

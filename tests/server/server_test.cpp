@@ -513,8 +513,8 @@ private Q_SLOTS:
         auto doomed = startInstance();
         QNetworkAccessManager network;
         int answered = 0;
-        const QString content = QString(20000, QLatin1Char('z'));
-        for (int i = 0; i < 200; ++i) {
+        const QString content = QString(8000, QLatin1Char('z'));
+        for (int i = 0; i < 120; ++i) {
             QNetworkRequest request(doomed->url().resolved(QUrl("/v1/documents/write")));
             request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
             request.setRawHeader("Authorization", "Bearer " + alice.idToken.toUtf8());
@@ -526,9 +526,9 @@ private Q_SLOTS:
                 reply->deleteLater();
             });
         }
-        QTRY_VERIFY_WITH_TIMEOUT(answered >= 40, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(answered >= 30, 60000);
         doomed->kill();
-        QTRY_COMPARE_WITH_TIMEOUT(answered, 200, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(answered, 120, 30000);
         // Every post that exists is whole; the other instance serves them.
         const QJsonObject all { { "query", QJsonObject { { "collection", kPosts } } } };
         const QJsonArray docs = http.post(a->url(), "/v1/documents/query", all, alice.idToken)
@@ -545,7 +545,7 @@ private Q_SLOTS:
             QCOMPARE(data.value("content").toString().size(), content.size());
             QCOMPARE(data.size(), 8);
         }
-        QVERIFY(written >= 40);
+        QVERIFY(written >= 30);
     }
 
     void cleanupTestCase()

@@ -85,6 +85,20 @@ PGconn *PgConnection::raw()
 
 PgResult PgConnection::exec(const char *sql, const QList<PgParam> &params, bool binaryResult)
 {
+    // A session the database dropped (a restart) is noticed only when used: a statement outside a
+    // transaction is tried once more on a fresh session.
+    const bool idle = conn_ && PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE;
+    try {
+        return execOnce(sql, params, binaryResult);
+    } catch (const firebase::FirebaseException &) {
+        if (!idle)
+            throw;
+    }
+    return execOnce(sql, params, binaryResult);
+}
+
+PgResult PgConnection::execOnce(const char *sql, const QList<PgParam> &params, bool binaryResult)
+{
     PGconn *conn = raw();
     std::vector<const char *> values;
     std::vector<int> lengths;

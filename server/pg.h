@@ -113,6 +113,7 @@ public:
     PGconn *raw();
 
 private:
+    PgResult execOnce(const char *sql, const QList<PgParam> &params, bool binaryResult);
     void rollbackQuietly();
     QByteArray conninfo_;
     PGconn *conn_ = nullptr;

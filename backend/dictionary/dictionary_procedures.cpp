@@ -156,8 +156,9 @@ std::vector<SimilarKey> similarKeyCandidates(sqlite3 *db, const QString &table, 
             return SimilarKey { 0, 0, order };
         return SimilarKey { 1, 1, order };
     });
-    for (const auto &[hash, deleted] : hashes.deletions) {
-        read(hash, [deleted, distance](int position, qint64 order) -> std::optional<SimilarKey> {
+    for (const std::pair<std::int32_t, int> &deletion : hashes.deletions) {
+        const int deleted = deletion.second;
+        read(deletion.first, [deleted, distance](int position, qint64 order) -> std::optional<SimilarKey> {
             if (position == kWholeKeyPosition)
                 return SimilarKey { 1, 1, order };
             if (position == deleted)

@@ -316,8 +316,10 @@ private Q_SLOTS:
             custom << QStringLiteral("%1\t%2\tx").arg(++id).arg(word);
         for (int i = 0; i < backend::dictionary::kSimilarLimit + 5; ++i)
             custom << QStringLiteral("%1\tбох\tx").arg(++id);
-        for (int i = 0; i < 3; ++i)
-            custom << QStringLiteral("%1\tбо\tx").arg(++id) << QStringLiteral("%1\tдахар\tx").arg(++id);
+        for (int i = 0; i < 3; ++i) {
+            custom << QStringLiteral("%1\tбо\tx").arg(++id);
+            custom << QStringLiteral("%1\tдахар\tx").arg(++id);
+        }
         const QString database = buildDatabase({ { QStringLiteral("custom_words"), custom } });
 
         QStringList terms { QString(), QStringLiteral(" "), QStringLiteral("Ӏ"), QStringLiteral("ӏ"),

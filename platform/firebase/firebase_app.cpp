@@ -17,7 +17,8 @@ std::unique_ptr<FirebaseApp> g_app;
 QString g_folderOverride;
 } // namespace
 
-FirebaseApp::FirebaseApp(FirebaseOptions options, QString dataFolder, std::shared_ptr<RemoteConnection> remote)
+FirebaseApp::FirebaseApp(
+    FirebaseOptions options, QString dataFolder, std::shared_ptr<RemoteConnection> remote)
     : options_(std::move(options))
     , dataFolder_(std::move(dataFolder))
     , remote_(std::move(remote))

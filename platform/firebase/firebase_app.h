@@ -34,7 +34,8 @@ public:
     bool isEmbedded() const;
     // The connection to norvind-server; none for the embedded services.
     const std::shared_ptr<RemoteConnection> &remote() const { return remote_; }
-    // The folder of the services' data on this machine (the embedded stores, the signed-in user) (the user's application-data folder by default).
+    // The folder of the services' data on this machine (the embedded stores, the signed-in user) (the user's
+    // application-data folder by default).
     QString dataFolder() const { return dataFolder_; }
     static void setDataFolderOverride(const QString &folder);
 

@@ -42,11 +42,12 @@ User userOf(const QJsonObject &json)
     user.photoURL = json.value(QStringLiteral("photoURL")).toString();
     user.creationTime = timeOf(json.value(QStringLiteral("creationTime")));
     user.lastSignInTime = timeOf(json.value(QStringLiteral("lastSignInTime")));
-    for (const QJsonValue &item : json.value(QStringLiteral("providerData")).toArray()) {
+    for (const auto &item : json.value(QStringLiteral("providerData")).toArray()) {
         const QJsonObject info = item.toObject();
         user.providerData.append(UserInfo { info.value(QStringLiteral("providerId")).toString(),
             info.value(QStringLiteral("uid")).toString(), info.value(QStringLiteral("email")).toString(),
-            info.value(QStringLiteral("displayName")).toString(), info.value(QStringLiteral("photoURL")).toString() });
+            info.value(QStringLiteral("displayName")).toString(),
+            info.value(QStringLiteral("photoURL")).toString() });
     }
     return user;
 }
@@ -57,10 +58,12 @@ QJsonObject jsonOf(const User &user)
     for (const UserInfo &info : user.providerData)
         providers.append(QJsonObject { { QStringLiteral("providerId"), info.providerId },
             { QStringLiteral("uid"), info.uid }, { QStringLiteral("email"), info.email },
-            { QStringLiteral("displayName"), info.displayName }, { QStringLiteral("photoURL"), info.photoURL } });
+            { QStringLiteral("displayName"), info.displayName },
+            { QStringLiteral("photoURL"), info.photoURL } });
     return QJsonObject { { QStringLiteral("uid"), user.uid }, { QStringLiteral("email"), user.email },
-        { QStringLiteral("emailVerified"), user.emailVerified }, { QStringLiteral("displayName"), user.displayName },
-        { QStringLiteral("photoURL"), user.photoURL }, { QStringLiteral("creationTime"), jsonTime(user.creationTime) },
+        { QStringLiteral("emailVerified"), user.emailVerified },
+        { QStringLiteral("displayName"), user.displayName }, { QStringLiteral("photoURL"), user.photoURL },
+        { QStringLiteral("creationTime"), jsonTime(user.creationTime) },
         { QStringLiteral("lastSignInTime"), jsonTime(user.lastSignInTime) },
         { QStringLiteral("providerData"), providers } };
 }
@@ -169,8 +172,8 @@ void RemoteAuth::adopt(const QJsonObject &answer)
     session.user = userOf(answer.value(QStringLiteral("user")).toObject());
     session.claims = claimsOf(session.idToken);
     if (session.idToken.isEmpty() || session.user.uid.isEmpty())
-        throw FirebaseAuthException(
-            QStringLiteral("internal-error"), QStringLiteral("The server's answer holds no ID token or user."));
+        throw FirebaseAuthException(QStringLiteral("internal-error"),
+            QStringLiteral("The server's answer holds no ID token or user."));
     session_ = std::move(session);
     save();
     scheduleRefresh();
@@ -190,7 +193,7 @@ void RemoteAuth::scheduleRefresh()
     const qint64 left = QDateTime::currentDateTimeUtc().secsTo(session_->expiresAt);
     // Renewed five minutes ahead, or at four fifths of a shorter lifetime.
     const qint64 ahead = std::min<qint64>(kRenewAheadSeconds, std::max<qint64>(left / 5, 1));
-    refreshTimer_.start(int(std::clamp<qint64>(left - ahead, 1, 24 * 3600) * 1000));
+    refreshTimer_.start(int(std::clamp<qint64>(left - ahead, 1, qint64(24) * 3600) * 1000));
 }
 
 void RemoteAuth::save() const
@@ -208,7 +211,8 @@ void RemoteAuth::save() const
             qCWarning(lcFirebase).noquote() << "identity service: cannot create" << file_;
     }
     QFile::setPermissions(file_, ownerOnly);
-    const QJsonObject json { { QStringLiteral("server"), server_ }, { QStringLiteral("idToken"), session_->idToken },
+    const QJsonObject json { { QStringLiteral("server"), server_ },
+        { QStringLiteral("idToken"), session_->idToken },
         { QStringLiteral("refreshToken"), session_->refreshToken },
         { QStringLiteral("expiresAt"), jsonTime(session_->expiresAt) },
         { QStringLiteral("user"), jsonOf(session_->user) } };
@@ -307,7 +311,10 @@ IdTokenResult RemoteAuth::result() const
     out.authTime = secs("auth_time");
     out.issuedAtTime = secs("iat");
     out.expirationTime = session.expiresAt;
-    out.signInProvider = session.claims.value(QStringLiteral("firebase")).toMap().value(QStringLiteral("sign_in_provider")).toString();
+    out.signInProvider = session.claims.value(QStringLiteral("firebase"))
+                             .toMap()
+                             .value(QStringLiteral("sign_in_provider"))
+                             .toString();
     if (out.signInProvider.isEmpty() && !session.user.providerData.isEmpty())
         out.signInProvider = session.user.providerData.first().providerId;
     return out;
@@ -357,7 +364,8 @@ QCoro::Task<> RemoteAuth::signOut()
             QJsonObject { { QStringLiteral("refreshToken"), refreshToken } }, std::nullopt, false);
         co_await asking;
     } catch (const FirebaseException &error) {
-        qCInfo(lcFirebase).noquote() << "identity service: the server did not take the sign-out:" << error.code();
+        qCInfo(lcFirebase).noquote() << "identity service: the server did not take the sign-out:"
+                                     << error.code();
     }
 }
 

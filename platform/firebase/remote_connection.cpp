@@ -292,8 +292,9 @@ QCoro::Task<QJsonObject> RemoteConnection::send(Call call)
         const Attempt attempt = co_await attempting;
         switch (attempt.failure) {
         case Failure::NotConnected:
-            qCInfo(lcFirebase).noquote() << "server" << address.toDisplayString() << "not reached:"
-                                         << (attempt.error.isEmpty() ? QStringLiteral("no answer") : attempt.error);
+            qCInfo(lcFirebase).noquote()
+                << "server" << address.toDisplayString()
+                << "not reached:" << (attempt.error.isEmpty() ? QStringLiteral("no answer") : attempt.error);
             lastError = attempt.error;
             if (addresses_.at(current_) == address)
                 failOver();
@@ -316,8 +317,9 @@ QCoro::Task<QJsonObject> RemoteConnection::send(Call call)
                 QStringLiteral("internal"), QStringLiteral("the server's answer is not a JSON object"));
         co_return document.object();
     }
-    throw unavailable(lastError.isEmpty() ? QStringLiteral("the server cannot be reached")
-                                          : QStringLiteral("the server cannot be reached: %1").arg(lastError));
+    throw unavailable(lastError.isEmpty()
+            ? QStringLiteral("the server cannot be reached")
+            : QStringLiteral("the server cannot be reached: %1").arg(lastError));
 }
 
 } // namespace norvind::firebase

@@ -24,7 +24,7 @@ void checkQuery(const QuerySpec &query, bool privileged)
 QList<RawDocument> documentsOf(const QJsonValue &value)
 {
     QList<RawDocument> out;
-    for (const QJsonValue &item : value.toArray())
+    for (const auto &item : value.toArray())
         out.append(wire::decodeDocument(item.toObject()));
     return out;
 }
@@ -53,8 +53,8 @@ RemoteFirestore::~RemoteFirestore() = default;
 QCoro::Task<RawDocument> RemoteFirestore::getDocument(RequestContext context, QString path)
 {
     codec::checkPath(path, codec::PathKind::Document, context.privileged);
-    QCoro::Task<QJsonObject> asking
-        = connection_->post(QStringLiteral("/v1/documents/get"), QJsonObject { { QStringLiteral("path"), path } });
+    QCoro::Task<QJsonObject> asking = connection_->post(
+        QStringLiteral("/v1/documents/get"), QJsonObject { { QStringLiteral("path"), path } });
     const QJsonObject answer = co_await asking;
     RawDocument document = wire::decodeDocument(answer.value(QStringLiteral("document")).toObject());
     co_return document;
@@ -63,8 +63,8 @@ QCoro::Task<RawDocument> RemoteFirestore::getDocument(RequestContext context, QS
 QCoro::Task<QList<RawDocument>> RemoteFirestore::runQuery(RequestContext context, QuerySpec query)
 {
     checkQuery(query, context.privileged);
-    QCoro::Task<QJsonObject> asking = connection_->post(
-        QStringLiteral("/v1/documents/query"), QJsonObject { { QStringLiteral("query"), wire::encodeQuery(query) } });
+    QCoro::Task<QJsonObject> asking = connection_->post(QStringLiteral("/v1/documents/query"),
+        QJsonObject { { QStringLiteral("query"), wire::encodeQuery(query) } });
     const QJsonObject answer = co_await asking;
     co_return documentsOf(answer.value(QStringLiteral("documents")));
 }
@@ -72,8 +72,8 @@ QCoro::Task<QList<RawDocument>> RemoteFirestore::runQuery(RequestContext context
 QCoro::Task<qint64> RemoteFirestore::countQuery(RequestContext context, QuerySpec query)
 {
     checkQuery(query, context.privileged);
-    QCoro::Task<QJsonObject> asking = connection_->post(
-        QStringLiteral("/v1/documents/count"), QJsonObject { { QStringLiteral("query"), wire::encodeQuery(query) } });
+    QCoro::Task<QJsonObject> asking = connection_->post(QStringLiteral("/v1/documents/count"),
+        QJsonObject { { QStringLiteral("query"), wire::encodeQuery(query) } });
     const QJsonObject answer = co_await asking;
     co_return answer.value(QStringLiteral("count")).toInteger();
 }
@@ -82,7 +82,8 @@ QCoro::Task<WriteOutcome> RemoteFirestore::write(RequestContext context, WriteRe
 {
     codec::checkPath(request.path, codec::PathKind::Document, context.privileged);
     if (request.kind != WriteKind::Delete)
-        codec::checkWriteData(request.data, request.kind == WriteKind::Merge || request.kind == WriteKind::Update);
+        codec::checkWriteData(
+            request.data, request.kind == WriteKind::Merge || request.kind == WriteKind::Update);
     QCoro::Task<QJsonObject> asking
         = connection_->post(QStringLiteral("/v1/documents/write"), wire::encodeWrite(request));
     co_await asking;
@@ -97,7 +98,8 @@ quint64 RemoteFirestore::listenQuery(
     Listener listener;
     listener.onQuery = std::move(onNext);
     listener.onError = std::move(onError);
-    return listen(QJsonObject { { QStringLiteral("query"), wire::encodeQuery(query) } }, receiver, std::move(listener));
+    return listen(
+        QJsonObject { { QStringLiteral("query"), wire::encodeQuery(query) } }, receiver, std::move(listener));
 }
 
 quint64 RemoteFirestore::listenDocument(
@@ -116,8 +118,9 @@ quint64 RemoteFirestore::listen(QJsonObject target, QObject *receiver, Listener 
     listener.hasReceiver = receiver != nullptr;
     // The id is the channel's; the handler finds the listener through it once listen() returned.
     auto id = std::make_shared<quint64>(0);
-    *id = channel_.listen(std::move(target), [this, id](const QJsonObject &message) { deliver(*id, message); });
-    listeners_.insert(*id, std::move(listener));
+    *id = channel_.listen(
+        std::move(target), [this, id](const QJsonObject &message) { deliver(*id, message); });
+    listeners_.emplace(*id, std::move(listener));
     if (receiver)
         connect(receiver, &QObject::destroyed, this, [this, key = *id] { removeListener(key); });
     return *id;

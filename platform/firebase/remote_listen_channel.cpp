@@ -75,8 +75,8 @@ void RemoteListenChannel::unlisten(quint64 id)
     if (!listeners_.remove(id))
         return;
     if (state_ == State::Ready)
-        send(QJsonObject { { QStringLiteral("type"), QStringLiteral("unlisten") },
-            { QStringLiteral("id"), qint64(id) } });
+        send(QJsonObject {
+            { QStringLiteral("type"), QStringLiteral("unlisten") }, { QStringLiteral("id"), qint64(id) } });
 }
 
 void RemoteListenChannel::open()
@@ -98,12 +98,14 @@ void RemoteListenChannel::open()
             closed();
     });
     // A refused connection or handshake may end without a "disconnected" of its own.
-    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, generation](QAbstractSocket::SocketError) {
-        QTimer::singleShot(0, this, [this, generation] {
-            if (generation == generation_ && socket_ && socket_->state() == QAbstractSocket::UnconnectedState)
-                closed();
+    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+        [this, generation](QAbstractSocket::SocketError) {
+            QTimer::singleShot(0, this, [this, generation] {
+                if (generation == generation_ && socket_
+                    && socket_->state() == QAbstractSocket::UnconnectedState)
+                    closed();
+            });
         });
-    });
     connect(socket, &QWebSocket::textMessageReceived, this, [this, generation](const QString &text) {
         if (generation == generation_)
             received(text);
@@ -164,7 +166,8 @@ void RemoteListenChannel::closed()
     }
     ++generation_;
     if (!wasReached) {
-        qCInfo(lcFirebase).noquote() << "live connection: server" << connection_->currentAddress().toDisplayString()
+        qCInfo(lcFirebase).noquote() << "live connection: server"
+                                     << connection_->currentAddress().toDisplayString()
                                      << "not reached:" << why;
         connection_->failOver();
         if (++unreached_ >= connection_->addresses().size()) {
@@ -183,7 +186,8 @@ void RemoteListenChannel::scheduleReconnect()
         return;
     // Exponential back-off with jitter, so many clients of a restarted instance do not return at
     // the same moment.
-    const qint64 ceiling = std::min<qint64>(backoff_.max.count(), backoff_.initial.count() << std::min(attempts_, 16));
+    const qint64 ceiling
+        = std::min<qint64>(backoff_.max.count(), backoff_.initial.count() << std::min(attempts_, 16));
     const qint64 delay = ceiling / 2 + QRandomGenerator::global()->bounded(ceiling / 2 + 1);
     ++attempts_;
     reconnectTimer_.start(int(delay));

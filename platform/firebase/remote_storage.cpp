@@ -32,7 +32,8 @@ QString RemoteStorage::objectPath(const QString &path)
     for (const QString &segment : path.split(QLatin1Char('/'), Qt::SkipEmptyParts))
         segments.append(QString::fromLatin1(QUrl::toPercentEncoding(segment)));
     if (segments.isEmpty())
-        throw FirebaseException(QStringLiteral("invalid-argument"), QStringLiteral("the object path is empty"));
+        throw FirebaseException(
+            QStringLiteral("invalid-argument"), QStringLiteral("the object path is empty"));
     return QStringLiteral("/v1/storage/o/") + segments.join(QLatin1Char('/'));
 }
 

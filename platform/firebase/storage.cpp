@@ -91,7 +91,8 @@ QString fileNameFor(const QString &segment)
 }
 
 class EmbeddedStorage;
-QCoro::Task<TaskSnapshot> upload(std::shared_ptr<EmbeddedStorage> backend, QString objectPath, QString localFile);
+QCoro::Task<TaskSnapshot> upload(
+    std::shared_ptr<EmbeddedStorage> backend, QString objectPath, QString localFile);
 QCoro::Task<QUrl> downloadAddress(std::shared_ptr<EmbeddedStorage> backend, QString objectPath);
 QCoro::Task<> removeObject(std::shared_ptr<EmbeddedStorage> backend, QString objectPath);
 
@@ -152,7 +153,8 @@ std::shared_ptr<EmbeddedStorage> openBackend(const QString &folder)
     return backend;
 }
 
-QCoro::Task<TaskSnapshot> upload(std::shared_ptr<EmbeddedStorage> backend, QString objectPath, QString localFile)
+QCoro::Task<TaskSnapshot> upload(
+    std::shared_ptr<EmbeddedStorage> backend, QString objectPath, QString localFile)
 {
     const QString target = backend->fileFor(objectPath);
     JobAwaiter<TaskSnapshot> job(backend->worker(), [target, objectPath, localFile] {

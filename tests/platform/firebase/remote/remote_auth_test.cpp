@@ -36,10 +36,10 @@ QByteArray tokens(const QString &idToken, const QString &refreshToken, int expir
         { QStringLiteral("displayName"), QStringLiteral("Alice") },
         { QStringLiteral("providerData"),
             QJsonArray { QJsonObject { { QStringLiteral("providerId"), QStringLiteral("google.com") } } } } };
-    return QJsonDocument(QJsonObject { { QStringLiteral("idToken"), idToken },
-                             { QStringLiteral("refreshToken"), refreshToken },
-                             { QStringLiteral("expiresIn"), expiresIn }, { QStringLiteral("isNewUser"), true },
-                             { QStringLiteral("user"), user } })
+    return QJsonDocument(
+        QJsonObject { { QStringLiteral("idToken"), idToken },
+            { QStringLiteral("refreshToken"), refreshToken }, { QStringLiteral("expiresIn"), expiresIn },
+            { QStringLiteral("isNewUser"), true }, { QStringLiteral("user"), user } })
         .toJson();
 }
 
@@ -50,13 +50,22 @@ QJsonObject bodyOf(const HttpStub::Request &request)
 
 QString authCode(const std::function<void()> &call)
 {
-    try {
-        call();
-    } catch (const FirebaseAuthException &error) {
-        return error.code();
-    }
-    return QStringLiteral("none");
+    return norvind::testing::errorCode<FirebaseAuthException>(call);
 }
+
+// A user signed in at a stub that answered with these tokens.
+struct SignedIn {
+    explicit SignedIn(const QByteArray &answer)
+    {
+        stub.reply(200, answer);
+        wait(auth.signInWithCredential(GoogleAuthProvider::credential(QStringLiteral("g"))));
+    }
+    QTemporaryDir folder;
+    HttpStub stub;
+    std::shared_ptr<RemoteConnection> connection
+        = std::make_shared<RemoteConnection>(QList<QUrl> { stub.origin() });
+    RemoteAuth auth { connection, folder.path() };
+};
 
 } // namespace
 
@@ -68,12 +77,13 @@ private Q_SLOTS:
     {
         QTemporaryDir folder;
         HttpStub stub;
-        stub.reply(200, tokens(serverToken(QStringLiteral("u1"), QStringLiteral("admin")), QStringLiteral("r1"), 3600));
+        stub.reply(200,
+            tokens(serverToken(QStringLiteral("u1"), QStringLiteral("admin")), QStringLiteral("r1"), 3600));
         auto connection = std::make_shared<RemoteConnection>(QList<QUrl> { stub.origin() });
         {
             RemoteAuth auth(connection, folder.path());
-            const UserCredential credential
-                = wait(auth.signInWithCredential(GoogleAuthProvider::credential(QStringLiteral("google-token"))));
+            const UserCredential credential = wait(
+                auth.signInWithCredential(GoogleAuthProvider::credential(QStringLiteral("google-token"))));
             QCOMPARE(credential.user->email, QStringLiteral("alice@example.com"));
             QVERIFY(credential.additionalUserInfo.isNewUser);
             QCOMPARE(stub.requests().last().url.path(), QStringLiteral("/v1/auth/signIn"));
@@ -86,29 +96,30 @@ private Q_SLOTS:
         }
         // Kept for the next run, readable by its owner only.
         const QString file = folder.filePath(QString::fromLatin1(RemoteAuth::kSessionFile));
-        QCOMPARE(QFile::permissions(file) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+        QCOMPARE(QFile::permissions(file)
+                & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
             QFile::Permissions());
         QCOMPARE(RemoteAuth(connection, folder.path()).currentUser()->uid, QStringLiteral("u1"));
         // Another server's session is not this server's user.
-        auto other = std::make_shared<RemoteConnection>(QList<QUrl> { QUrl(QStringLiteral("http://127.0.0.1:9")) });
+        auto other
+            = std::make_shared<RemoteConnection>(QList<QUrl> { QUrl(QStringLiteral("http://127.0.0.1:9")) });
         QVERIFY(!RemoteAuth(other, folder.path()).currentUser());
     }
 
     void tokenIsRenewedBeforeItIsSent()
     {
-        QTemporaryDir folder;
-        HttpStub stub;
-        stub.reply(200, tokens(QStringLiteral("old"), QStringLiteral("r1"), 30));
-        auto connection = std::make_shared<RemoteConnection>(QList<QUrl> { stub.origin() });
-        RemoteAuth auth(connection, folder.path());
-        wait(auth.signInWithCredential(GoogleAuthProvider::credential(QStringLiteral("g"))));
+        SignedIn at(tokens(QStringLiteral("old"), QStringLiteral("r1"), 30));
+        HttpStub &stub = at.stub;
+        const auto &connection = at.connection;
         int renewed = 0;
-        QObject::connect(connection.get(), &RemoteConnection::tokenRenewed, connection.get(), [&] { ++renewed; });
+        QObject::connect(
+            connection.get(), &RemoteConnection::tokenRenewed, connection.get(), [&] { ++renewed; });
 
         stub.reply(200, tokens(QStringLiteral("new"), QStringLiteral("r2"), 3600));
         QCOMPARE(wait(connection->bearerToken()), QStringLiteral("new"));
         QCOMPARE(stub.requests().last().url.path(), QStringLiteral("/v1/auth/refresh"));
-        QCOMPARE(bodyOf(stub.requests().last()).value(QStringLiteral("refreshToken")).toString(), QStringLiteral("r1"));
+        QCOMPARE(bodyOf(stub.requests().last()).value(QStringLiteral("refreshToken")).toString(),
+            QStringLiteral("r1"));
         QCOMPARE(renewed, 1);
         // Fresh now: no second renewal.
         const qsizetype before = stub.requests().size();
@@ -118,16 +129,12 @@ private Q_SLOTS:
 
     void refusedRenewalSignsOut()
     {
-        QTemporaryDir folder;
-        HttpStub stub;
-        stub.reply(200, tokens(QStringLiteral("old"), QStringLiteral("r1"), 3600));
-        auto connection = std::make_shared<RemoteConnection>(QList<QUrl> { stub.origin() });
-        RemoteAuth auth(connection, folder.path());
-        wait(auth.signInWithCredential(GoogleAuthProvider::credential(QStringLiteral("g"))));
-        stub.reply(401, R"({"error":{"code":"unauthenticated","message":"revoked"}})");
+        SignedIn at(tokens(QStringLiteral("old"), QStringLiteral("r1"), 3600));
+        RemoteAuth &auth = at.auth;
+        at.stub.reply(401, R"({"error":{"code":"unauthenticated","message":"revoked"}})");
         QCOMPARE(authCode([&] { wait(auth.getIdTokenResult(true)); }), QStringLiteral("user-token-expired"));
         QVERIFY(!auth.currentUser());
-        QVERIFY(!QFile::exists(folder.filePath(QString::fromLatin1(RemoteAuth::kSessionFile))));
+        QVERIFY(!QFile::exists(at.folder.filePath(QString::fromLatin1(RemoteAuth::kSessionFile))));
     }
 
     void serverErrorsKeepTheirMeaning_data()
@@ -145,12 +152,9 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, code);
-        QTemporaryDir folder;
-        HttpStub stub;
-        stub.reply(200, tokens(QStringLiteral("t"), QStringLiteral("r1"), 3600));
-        auto connection = std::make_shared<RemoteConnection>(QList<QUrl> { stub.origin() });
-        RemoteAuth auth(connection, folder.path());
-        wait(auth.signInWithCredential(GoogleAuthProvider::credential(QStringLiteral("g"))));
+        SignedIn at(tokens(QStringLiteral("t"), QStringLiteral("r1"), 3600));
+        HttpStub &stub = at.stub;
+        RemoteAuth &auth = at.auth;
         stub.reply(status, body);
         QCOMPARE(authCode([&] { wait(auth.deleteUser()); }), code);
         QCOMPARE(stub.requests().last().url.path(), QStringLiteral("/v1/auth/delete"));
@@ -160,17 +164,15 @@ private Q_SLOTS:
 
     void signOutForgetsTheSession()
     {
-        QTemporaryDir folder;
-        HttpStub stub;
-        stub.reply(200, tokens(QStringLiteral("t"), QStringLiteral("r1"), 3600));
-        auto connection = std::make_shared<RemoteConnection>(QList<QUrl> { stub.origin() });
-        RemoteAuth auth(connection, folder.path());
-        wait(auth.signInWithCredential(GoogleAuthProvider::credential(QStringLiteral("g"))));
+        SignedIn at(tokens(QStringLiteral("t"), QStringLiteral("r1"), 3600));
+        HttpStub &stub = at.stub;
+        RemoteAuth &auth = at.auth;
         stub.reply(503, {}); // signed out here whatever the server says
         wait(auth.signOut());
         QVERIFY(!auth.currentUser());
-        QCOMPARE(bodyOf(stub.requests().last()).value(QStringLiteral("refreshToken")).toString(), QStringLiteral("r1"));
-        QCOMPARE(wait(connection->bearerToken()), QString());
+        QCOMPARE(bodyOf(stub.requests().last()).value(QStringLiteral("refreshToken")).toString(),
+            QStringLiteral("r1"));
+        QCOMPARE(wait(at.connection->bearerToken()), QString());
     }
 };
 

@@ -42,18 +42,15 @@ QUrl deadAddress()
 
 QString codeOf(const std::function<void()> &call)
 {
-    try {
-        call();
-    } catch (const FirebaseException &error) {
-        return error.code();
-    }
-    return QStringLiteral("none");
+    return norvind::testing::errorCode<FirebaseException>(call);
 }
 
 // The operations of the services that go over HTTP, by name.
-void runOperation(const QString &name, const std::shared_ptr<RemoteConnection> &connection, RemoteFirestore &store)
+void runOperation(
+    const QString &name, const std::shared_ptr<RemoteConnection> &connection, RemoteFirestore &store)
 {
-    const QuerySpec query { QStringLiteral("forum"), {}, Query::Order { QStringLiteral("date"), true }, 10, {} };
+    const QuerySpec query { QStringLiteral("forum"), {}, Query::Order { QStringLiteral("date"), true }, 10,
+        {} };
     if (name == QLatin1String("get"))
         wait(store.getDocument({}, QStringLiteral("forum/a")));
     else if (name == QLatin1String("query"))
@@ -61,7 +58,8 @@ void runOperation(const QString &name, const std::shared_ptr<RemoteConnection> &
     else if (name == QLatin1String("count"))
         wait(store.countQuery({}, query));
     else if (name == QLatin1String("write"))
-        wait(store.write({}, WriteRequest { WriteKind::Set, QStringLiteral("forum/a"), { { QStringLiteral("n"), 1 } } }));
+        wait(store.write(
+            {}, WriteRequest { WriteKind::Set, QStringLiteral("forum/a"), { { QStringLiteral("n"), 1 } } }));
     else if (name == QLatin1String("callable"))
         wait(callRemote(connection, QStringLiteral("europe-central2"), QStringLiteral("f"), {}, QVariant(1)));
 }
@@ -152,7 +150,8 @@ private Q_SLOTS:
         auto connection = std::make_shared<RemoteConnection>(QList<QUrl> { stub.origin() });
         connection->setTimeouts(RemoteTimeouts { 2000ms, 300ms });
         RemoteFirestore store(connection);
-        QCOMPARE(codeOf([&] { runOperation(operation, connection, store); }), QStringLiteral("deadline-exceeded"));
+        QCOMPARE(
+            codeOf([&] { runOperation(operation, connection, store); }), QStringLiteral("deadline-exceeded"));
     }
 
     void callableTimeoutHolds()
@@ -165,7 +164,8 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(codeOf([&] {
-            wait(callRemote(connection, QStringLiteral("r"), QStringLiteral("slow"), HttpsCallableOptions { 300ms }, {}));
+            wait(callRemote(
+                connection, QStringLiteral("r"), QStringLiteral("slow"), HttpsCallableOptions { 300ms }, {}));
         }),
             QStringLiteral("deadline-exceeded"));
         QVERIFY(clock.elapsed() < 30000);
@@ -177,20 +177,27 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("message");
-        QTest::newRow("rule refusal") << 403
-                                      << QByteArray(R"({"error":{"code":"permission-denied","message":"no"}})")
-                                      << "permission-denied" << "no";
+        QTest::newRow("rule refusal")
+            << 403 << QByteArray(R"({"error":{"code":"permission-denied","message":"no"}})")
+            << "permission-denied"
+            << "no";
         QTest::newRow("callable's own code on a 400")
             << 400 << QByteArray(R"({"error":{"code":"failed-precondition","message":"m"}})")
-            << "failed-precondition" << "m";
+            << "failed-precondition"
+            << "m";
         QTest::newRow("rate limit") << 429
-                                    << QByteArray(R"({"error":{"code":"resource-exhausted","message":"slow down"}})")
-                                    << "resource-exhausted" << "slow down";
+                                    << QByteArray(
+                                           R"({"error":{"code":"resource-exhausted","message":"slow down"}})")
+                                    << "resource-exhausted"
+                                    << "slow down";
         QTest::newRow("proxy page for 502") << 502 << QByteArray("<html>bad gateway</html>") << "unavailable"
                                             << "the server answered 502";
-        QTest::newRow("bare 404") << 404 << QByteArray() << "not-found" << "the server answered 404";
-        QTest::newRow("bare 401") << 401 << QByteArray("{}") << "unauthenticated" << "the server answered 401";
-        QTest::newRow("bare 504") << 504 << QByteArray() << "deadline-exceeded" << "the server answered 504";
+        QTest::newRow("bare 404") << 404 << QByteArray() << "not-found"
+                                  << "the server answered 404";
+        QTest::newRow("bare 401") << 401 << QByteArray("{}") << "unauthenticated"
+                                  << "the server answered 401";
+        QTest::newRow("bare 504") << 504 << QByteArray() << "deadline-exceeded"
+                                  << "the server answered 504";
         QTest::newRow("not JSON on success") << 200 << QByteArray("hello") << "internal"
                                              << "the server's answer is not a JSON object";
     }
@@ -215,14 +222,16 @@ private Q_SLOTS:
     void callableErrorKeepsDetails()
     {
         HttpStub stub;
-        stub.reply(400, R"({"error":{"code":"invalid-argument","message":"bad","details":{"field":"title"}}})");
+        stub.reply(
+            400, R"({"error":{"code":"invalid-argument","message":"bad","details":{"field":"title"}}})");
         auto connection = std::make_shared<RemoteConnection>(QList<QUrl> { stub.origin() });
         try {
             wait(callRemote(connection, QStringLiteral("r"), QStringLiteral("f"), {}, {}));
             QFAIL("no error");
         } catch (const FirebaseException &error) {
             QCOMPARE(error.code(), QStringLiteral("invalid-argument"));
-            QCOMPARE(error.details().toMap().value(QStringLiteral("field")).toString(), QStringLiteral("title"));
+            QCOMPARE(
+                error.details().toMap().value(QStringLiteral("field")).toString(), QStringLiteral("title"));
         }
     }
 
@@ -241,13 +250,17 @@ private Q_SLOTS:
         QCOMPARE(stub.requests().last().header("Authorization"), QByteArray("Bearer id-token"));
 
         stub.reply(200, "{}");
-        wait(store.write({}, WriteRequest { WriteKind::Update, QStringLiteral("forum/a"),
-                                 { { QStringLiteral("likes"), FieldValue::increment(qint64(1)) } } }));
+        wait(store.write({},
+            WriteRequest { WriteKind::Update, QStringLiteral("forum/a"),
+                { { QStringLiteral("likes"), FieldValue::increment(qint64(1)) } } }));
         const QJsonObject sent = QJsonDocument::fromJson(stub.requests().last().body).object();
         QCOMPARE(stub.requests().last().url.path(), QStringLiteral("/v1/documents/write"));
         QCOMPARE(sent.value(QStringLiteral("kind")).toString(), QStringLiteral("update"));
-        QCOMPARE(sent.value(QStringLiteral("data")).toObject().value(QStringLiteral("likes")).toObject().value(
-                     QStringLiteral("$sv")),
+        QCOMPARE(sent.value(QStringLiteral("data"))
+                     .toObject()
+                     .value(QStringLiteral("likes"))
+                     .toObject()
+                     .value(QStringLiteral("$sv")),
             QJsonValue(QStringLiteral("increment")));
 
         // A bad path is refused here, as the embedded store refuses it, and never sent.
@@ -278,9 +291,11 @@ private Q_SLOTS:
         QVERIFY(file.open());
         file.write("hello");
         file.flush();
-        const TaskSnapshot uploaded = wait(storage.ref(QStringLiteral("poems")).child(QStringLiteral("a b")).putFile(file.fileName()));
+        const TaskSnapshot uploaded = wait(
+            storage.ref(QStringLiteral("poems")).child(QStringLiteral("a b")).putFile(file.fileName()));
         QCOMPARE(uploaded.state, TaskState::Success);
-        QCOMPARE(stub.requests().last().url.path(QUrl::FullyEncoded), QStringLiteral("/v1/storage/o/poems/a%20b"));
+        QCOMPARE(
+            stub.requests().last().url.path(QUrl::FullyEncoded), QStringLiteral("/v1/storage/o/poems/a%20b"));
         QCOMPARE(stub.requests().last().body, QByteArray("hello"));
 
         stub.reply(200, R"({"url":"/v1/storage/download/t0k3n"})");
@@ -288,10 +303,12 @@ private Q_SLOTS:
         QCOMPARE(link, stub.origin().resolved(QUrl(QStringLiteral("/v1/storage/download/t0k3n"))));
 
         stub.reply(404, R"({"error":{"code":"not-found","message":"none"}})");
-        QCOMPARE(codeOf([&] { wait(storage.ref(QStringLiteral("poems/x")).remove()); }), QStringLiteral("object-not-found"));
+        QCOMPARE(codeOf([&] { wait(storage.ref(QStringLiteral("poems/x")).remove()); }),
+            QStringLiteral("object-not-found"));
         // A refused upload is an Error snapshot, as with the embedded storage.
         stub.reply(400, R"({"error":{"code":"invalid-argument","message":"too large"}})");
-        QCOMPARE(wait(storage.ref(QStringLiteral("poems/y")).putFile(file.fileName())).state, TaskState::Error);
+        QCOMPARE(
+            wait(storage.ref(QStringLiteral("poems/y")).putFile(file.fileName())).state, TaskState::Error);
     }
 
     void addressesAreParsed_data()
@@ -316,7 +333,8 @@ private Q_SLOTS:
         auto connection = std::make_shared<RemoteConnection>(QList<QUrl> { deadAddress() });
         RemoteFirestore store(connection);
         QString code;
-        store.listenDocument({}, QStringLiteral("forum/a"), nullptr, [](const RawDocument &) {},
+        store.listenDocument(
+            {}, QStringLiteral("forum/a"), nullptr, [](const RawDocument &) {},
             [&](const FirebaseException &error) { code = error.code(); });
         QTRY_COMPARE_WITH_TIMEOUT(code, QStringLiteral("unavailable"), 10000);
     }
@@ -329,15 +347,21 @@ private Q_SLOTS:
         RemoteFirestore store(connection);
         store.channel().setBackoff(RemoteBackoff { 20ms, 200ms, 20000ms });
         QList<QString> titles;
-        const quint64 id = store.listenQuery({}, QuerySpec { QStringLiteral("forum"), {}, {}, 10, {} }, nullptr,
-            [&](const QList<RawDocument> &docs) { titles.append(docs.value(0).data.value(QStringLiteral("title")).toString()); },
-            {});
+        const quint64 id
+            = store.listenQuery({}, QuerySpec { QStringLiteral("forum"), {}, {}, 10, {} }, nullptr,
+                [&](const QList<RawDocument> &docs) {
+                    titles.append(docs.value(0).data.value(QStringLiteral("title")).toString());
+                },
+                {});
 
         // Authentication first, then the listener.
         QTRY_COMPARE(server.messagesOf(0, QStringLiteral("listen")).size(), 1);
-        QCOMPARE(server.received.first().second.value(QStringLiteral("type")).toString(), QStringLiteral("auth"));
-        QCOMPARE(server.received.first().second.value(QStringLiteral("token")).toString(), QStringLiteral("id-token"));
-        const qint64 wireId = server.messagesOf(0, QStringLiteral("listen")).first().value(QStringLiteral("id")).toInteger();
+        QCOMPARE(
+            server.received.first().second.value(QStringLiteral("type")).toString(), QStringLiteral("auth"));
+        QCOMPARE(server.received.first().second.value(QStringLiteral("token")).toString(),
+            QStringLiteral("id-token"));
+        const qint64 wireId
+            = server.messagesOf(0, QStringLiteral("listen")).first().value(QStringLiteral("id")).toInteger();
         server.send(0, snapshot(wireId, QStringLiteral("first")));
         QTRY_COMPARE(titles, QList<QString> { QStringLiteral("first") });
 
@@ -349,7 +373,8 @@ private Q_SLOTS:
         // The same answer is not delivered twice; a changed one is.
         server.send(1, snapshot(wireId, QStringLiteral("first")));
         server.send(1, snapshot(wireId, QStringLiteral("changed while away")));
-        QTRY_COMPARE(titles, (QList<QString> { QStringLiteral("first"), QStringLiteral("changed while away") }));
+        QTRY_COMPARE(
+            titles, (QList<QString> { QStringLiteral("first"), QStringLiteral("changed while away") }));
 
         // A renewed token is sent on the open connection; a new user gets a connection of its own.
         Q_EMIT connection->tokenRenewed();
@@ -359,13 +384,17 @@ private Q_SLOTS:
 
         // An error ends the listener.
         QString code;
-        const quint64 second = store.listenDocument({}, QStringLiteral("forum/b"), nullptr, [](const RawDocument &) {},
+        const quint64 second = store.listenDocument(
+            {}, QStringLiteral("forum/b"), nullptr, [](const RawDocument &) {},
             [&](const FirebaseException &error) { code = error.code(); });
         QTRY_COMPARE(server.messagesOf(2, QStringLiteral("listen")).size(), 2);
-        const qint64 secondWire = server.messagesOf(2, QStringLiteral("listen")).last().value(QStringLiteral("id")).toInteger();
-        server.send(2, QJsonObject { { QStringLiteral("type"), QStringLiteral("error") }, { QStringLiteral("id"), secondWire },
-                           { QStringLiteral("code"), QStringLiteral("permission-denied") },
-                           { QStringLiteral("message"), QStringLiteral("no") } });
+        const qint64 secondWire
+            = server.messagesOf(2, QStringLiteral("listen")).last().value(QStringLiteral("id")).toInteger();
+        server.send(2,
+            QJsonObject { { QStringLiteral("type"), QStringLiteral("error") },
+                { QStringLiteral("id"), secondWire },
+                { QStringLiteral("code"), QStringLiteral("permission-denied") },
+                { QStringLiteral("message"), QStringLiteral("no") } });
         QTRY_COMPARE(code, QStringLiteral("permission-denied"));
         QVERIFY(!store.isListenerActive(second));
         QVERIFY(store.isListenerActive(id));

@@ -93,6 +93,13 @@ QCoro::Task<qint64> countQuery(
     co_return co_await task;
 }
 
+QCoro::Task<void> commitWrites(
+    std::shared_ptr<FirestoreBackend> backend, RequestContext context, QList<WriteRequest> writes)
+{
+    QCoro::Task<QList<WriteOutcome>> task = backend->commitBatch(std::move(context), std::move(writes));
+    co_await task;
+}
+
 template <typename T> QCoro::Task<T> failed(FirebaseException error)
 {
     throw error;
@@ -106,6 +113,21 @@ template <> QCoro::Task<void> failed<void>(FirebaseException error)
 }
 
 } // namespace
+
+// ---- FirestoreBackend ----
+
+QCoro::Task<QList<WriteOutcome>> FirestoreBackend::commitBatch(RequestContext, QList<WriteRequest>)
+{
+    throw FirebaseException(
+        QStringLiteral("unimplemented"), QStringLiteral("this store does not commit batches of writes"));
+    co_return {};
+}
+
+void FirestoreBackend::addTransactionTrigger(QString, TransactionTrigger)
+{
+    throw FirebaseException(
+        QStringLiteral("unimplemented"), QStringLiteral("this store does not run transaction triggers"));
+}
 
 // ---- FieldValue ----
 
@@ -431,6 +453,50 @@ ListenerRegistration DocumentReference::addSnapshotListener(QObject *context,
     return FirestoreAccess::registration(backend_, id);
 }
 
+// ---- WriteBatch ----
+
+WriteBatch &WriteBatch::add(const DocumentReference &ref, WriteKind kind, DocumentData data)
+{
+    if (ref.backend_ != backend_)
+        foreignReference_ = true;
+    writes_.append(WriteRequest { kind, ref.path_, std::move(data) });
+    return *this;
+}
+
+WriteBatch &WriteBatch::set(const DocumentReference &ref, DocumentData data, SetOptions options)
+{
+    return add(ref, options.merge ? WriteKind::Merge : WriteKind::Set, std::move(data));
+}
+
+WriteBatch &WriteBatch::update(const DocumentReference &ref, DocumentData data)
+{
+    return add(ref, WriteKind::Update, std::move(data));
+}
+
+WriteBatch &WriteBatch::create(const DocumentReference &ref, DocumentData data)
+{
+    return add(ref, WriteKind::Create, std::move(data));
+}
+
+WriteBatch &WriteBatch::remove(const DocumentReference &ref)
+{
+    return add(ref, WriteKind::Delete, {});
+}
+
+QCoro::Task<void> WriteBatch::commit() const
+{
+    if (!backend_)
+        return failed<void>(FirebaseException(
+            QStringLiteral("failed-precondition"), QStringLiteral("the batch has no store")));
+    if (foreignReference_)
+        return failed<void>(FirebaseException(QStringLiteral("invalid-argument"),
+            QStringLiteral("a batch writes only documents of its own store")));
+    if (writes_.size() > kMaxWrites)
+        return failed<void>(FirebaseException(QStringLiteral("invalid-argument"),
+            QStringLiteral("a batch holds at most %1 writes").arg(kMaxWrites)));
+    return commitWrites(backend_, contextFor(privileged_), writes_);
+}
+
 // ---- FirebaseFirestore ----
 
 FirebaseFirestore FirebaseFirestore::instance()
@@ -448,8 +514,8 @@ FirebaseFirestore FirebaseFirestore::instance()
               .absoluteFilePath(file.isEmpty() ? QString::fromLatin1(EmbeddedFirestore::kFileName) : file);
     // The default store stays open for the rest of the process, so its worker and connection are
     // not made again for every handle.
-    static std::shared_ptr<EmbeddedFirestore> defaultStore;
-    if (!defaultStore || defaultStore->databaseFile() != QFileInfo(path).absoluteFilePath())
+    static std::shared_ptr<DocumentStore> defaultStore;
+    if (!defaultStore || defaultStore->location() != QFileInfo(path).absoluteFilePath())
         defaultStore = EmbeddedFirestore::open(path);
     return FirestoreAccess::store(defaultStore, false);
 }
@@ -478,6 +544,15 @@ DocumentReference FirebaseFirestore::doc(const QString &path) const
 FirebaseFirestore FirebaseFirestore::admin() const
 {
     return FirestoreAccess::store(backend_, true);
+}
+
+WriteBatch FirebaseFirestore::batch() const
+{
+    requireBackend(backend_);
+    WriteBatch batch;
+    batch.backend_ = backend_;
+    batch.privileged_ = privileged_;
+    return batch;
 }
 
 } // namespace norvind::firebase

@@ -93,13 +93,6 @@ QCoro::Task<qint64> countQuery(
     co_return co_await task;
 }
 
-QCoro::Task<void> commitWrites(
-    std::shared_ptr<FirestoreBackend> backend, RequestContext context, QList<WriteRequest> writes)
-{
-    QCoro::Task<QList<WriteOutcome>> task = backend->commitBatch(std::move(context), std::move(writes));
-    co_await task;
-}
-
 template <typename T> QCoro::Task<T> failed(FirebaseException error)
 {
     throw error;
@@ -215,6 +208,11 @@ ListenerRegistration FirestoreAccess::registration(std::shared_ptr<FirestoreBack
     registration.backend_ = std::move(backend);
     registration.id_ = id;
     return registration;
+}
+
+const std::shared_ptr<FirestoreBackend> &FirestoreAccess::backendOf(const DocumentReference &ref)
+{
+    return ref.backend_;
 }
 
 QuerySpec FirestoreAccess::spec(const Query &query)
@@ -453,50 +451,6 @@ ListenerRegistration DocumentReference::addSnapshotListener(QObject *context,
     return FirestoreAccess::registration(backend_, id);
 }
 
-// ---- WriteBatch ----
-
-WriteBatch &WriteBatch::add(const DocumentReference &ref, WriteKind kind, DocumentData data)
-{
-    if (ref.backend_ != backend_)
-        foreignReference_ = true;
-    writes_.append(WriteRequest { kind, ref.path_, std::move(data) });
-    return *this;
-}
-
-WriteBatch &WriteBatch::set(const DocumentReference &ref, DocumentData data, SetOptions options)
-{
-    return add(ref, options.merge ? WriteKind::Merge : WriteKind::Set, std::move(data));
-}
-
-WriteBatch &WriteBatch::update(const DocumentReference &ref, DocumentData data)
-{
-    return add(ref, WriteKind::Update, std::move(data));
-}
-
-WriteBatch &WriteBatch::create(const DocumentReference &ref, DocumentData data)
-{
-    return add(ref, WriteKind::Create, std::move(data));
-}
-
-WriteBatch &WriteBatch::remove(const DocumentReference &ref)
-{
-    return add(ref, WriteKind::Delete, {});
-}
-
-QCoro::Task<void> WriteBatch::commit() const
-{
-    if (!backend_)
-        return failed<void>(FirebaseException(
-            QStringLiteral("failed-precondition"), QStringLiteral("the batch has no store")));
-    if (foreignReference_)
-        return failed<void>(FirebaseException(QStringLiteral("invalid-argument"),
-            QStringLiteral("a batch writes only documents of its own store")));
-    if (writes_.size() > kMaxWrites)
-        return failed<void>(FirebaseException(QStringLiteral("invalid-argument"),
-            QStringLiteral("a batch holds at most %1 writes").arg(kMaxWrites)));
-    return commitWrites(backend_, contextFor(privileged_), writes_);
-}
-
 // ---- FirebaseFirestore ----
 
 FirebaseFirestore FirebaseFirestore::instance()
@@ -544,15 +498,6 @@ DocumentReference FirebaseFirestore::doc(const QString &path) const
 FirebaseFirestore FirebaseFirestore::admin() const
 {
     return FirestoreAccess::store(backend_, true);
-}
-
-WriteBatch FirebaseFirestore::batch() const
-{
-    requireBackend(backend_);
-    WriteBatch batch;
-    batch.backend_ = backend_;
-    batch.privileged_ = privileged_;
-    return batch;
 }
 
 } // namespace norvind::firebase

@@ -25,7 +25,6 @@ namespace norvind::firebase {
 
 class FirestoreBackend;
 class CollectionReference;
-class WriteBatch;
 class DocumentReference;
 class ListenerRegistration;
 
@@ -65,16 +64,6 @@ private:
 struct SetOptions {
     // Merge the given fields into an existing document instead of replacing it.
     bool merge = false;
-};
-
-// One write as the store receives it: set (replace), merging set, update (the document must exist),
-// create (it must not) or delete.
-enum class WriteKind { Set, Merge, Update, Create, Delete };
-
-struct WriteRequest {
-    WriteKind kind = WriteKind::Set;
-    QString path;
-    DocumentData data;
 };
 
 class DocumentSnapshot {
@@ -228,35 +217,9 @@ public:
 
 private:
     friend class FirestoreAccess;
-    friend class WriteBatch;
     std::shared_ptr<FirestoreBackend> backend_;
     bool privileged_ = false;
     QString path_;
-};
-
-// Writes committed together in one transaction: all of them or, when one fails (a refused rule,
-// "already-exists", "not-found", bad data), none. Each write's triggers run after the commit. At most
-// kMaxWrites writes; every reference must belong to the batch's store.
-class WriteBatch {
-public:
-    static constexpr qsizetype kMaxWrites = 500;
-
-    WriteBatch &set(const DocumentReference &ref, DocumentData data, SetOptions options = {});
-    WriteBatch &update(const DocumentReference &ref, DocumentData data);
-    WriteBatch &create(const DocumentReference &ref, DocumentData data);
-    WriteBatch &remove(const DocumentReference &ref);
-    qsizetype size() const { return writes_.size(); }
-    // Commits the writes; an empty batch commits nothing.
-    QCoro::Task<void> commit() const;
-
-private:
-    friend class FirebaseFirestore;
-    WriteBatch &add(const DocumentReference &ref, WriteKind kind, DocumentData data);
-    std::shared_ptr<FirestoreBackend> backend_;
-    bool privileged_ = false;
-    QList<WriteRequest> writes_;
-    // A reference of another store makes the commit fail.
-    bool foreignReference_ = false;
 };
 
 // A handle on one document store. instance() is the store of the default app as a client sees it
@@ -274,8 +237,6 @@ public:
     CollectionReference collection(const QString &path) const;
     DocumentReference doc(const QString &path) const;
     FirebaseFirestore admin() const;
-    // A batch of writes with this handle's rights (the access rule applies to each write of a client).
-    WriteBatch batch() const;
     bool isPrivileged() const { return privileged_; }
     bool isValid() const { return backend_ != nullptr; }
     // The implementation behind the handle (the embedded store's hook installation uses it).

@@ -87,6 +87,7 @@ public:
         const std::shared_ptr<FirestoreBackend> &backend, bool privileged, const QList<RawDocument> &docs);
     static ListenerRegistration registration(std::shared_ptr<FirestoreBackend> backend, quint64 id);
     static QuerySpec spec(const Query &query);
+    static const std::shared_ptr<FirestoreBackend> &backendOf(const DocumentReference &ref);
 };
 
 } // namespace norvind::firebase

@@ -17,6 +17,16 @@
 
 namespace norvind::firebase {
 
+// One write as the store receives it: set (replace), merging set, update (the document must exist),
+// create (it must not) or delete.
+enum class WriteKind { Set, Merge, Update, Create, Delete };
+
+struct WriteRequest {
+    WriteKind kind = WriteKind::Set;
+    QString path;
+    DocumentData data;
+};
+
 struct AccessRequest {
     enum class Kind { Get, List, Create, Update, Delete };
     Kind kind = Kind::Get;

@@ -91,12 +91,31 @@ bool Connection::reconnect()
 {
     if (conn_)
         PQfinish(conn_);
+    prepared_.clear();
     // The given string may be a URI or key=value pairs; a time-out is added unless it sets one.
     const QByteArray info = conninfo_.toUtf8();
     const char *keywords[] = { "connect_timeout", "dbname", "application_name", nullptr };
     const char *values[] = { "5", info.constData(), "norvind", nullptr };
     conn_ = PQconnectdbParams(keywords, values, 1);
     return PQstatus(conn_) == CONNECTION_OK;
+}
+
+QByteArray Connection::prepared(const char *sql, int paramCount)
+{
+    const QByteArray text(sql);
+    if (const auto it = prepared_.constFind(text); it != prepared_.cend())
+        return *it;
+    // Statements are parsed once per session; past the bound (unusual query shapes) they are not kept.
+    if (prepared_.size() >= kMaxPrepared)
+        return {};
+    const QByteArray name = "s" + QByteArray::number(prepared_.size());
+    pg_result *result = PQprepare(conn_, name.constData(), sql, paramCount, nullptr);
+    const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+    PQclear(result);
+    if (!ok)
+        return {}; // the plain execution reports the failure
+    prepared_.insert(text, name);
+    return name;
 }
 
 bool Connection::isOk() const
@@ -150,8 +169,13 @@ Result Connection::exec(const char *sql, const QVariantList &params)
         texts.push_back(textOf(param));
         values.push_back(texts.back().constData());
     }
-    pg_result *result
-        = PQexecParams(conn_, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+    pg_result *result = nullptr;
+    const QByteArray name = prepared(sql, int(values.size()));
+    if (name.isEmpty())
+        result = PQexecParams(conn_, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+    else
+        result
+            = PQexecPrepared(conn_, name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0);
     const ExecStatusType status = PQresultStatus(result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         failWith(result);

@@ -6,6 +6,7 @@
 #include "firebase/firebase_exception.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -69,11 +70,16 @@ public:
     void setNotificationHook(std::function<void()> hook) { hook_ = std::move(hook); }
 
 private:
+    static constexpr qsizetype kMaxPrepared = 200;
     [[noreturn]] void failWith(pg_result *result);
     void keepNotifications();
+    // The name of the session's prepared statement of sql, made on first use; empty when it is not
+    // kept.
+    QByteArray prepared(const char *sql, int paramCount);
     QString conninfo_;
     pg_conn *conn_ = nullptr;
     QList<Notification> buffered_;
+    QHash<QByteArray, QByteArray> prepared_;
     std::function<void()> hook_;
 };
 

@@ -6,6 +6,7 @@
 #include "firebase/firestore.h"
 #include "firebase/storage.h"
 #include "firebase/store_hooks.h"
+#include "firebase/write_batch.h"
 #include "support/test_store.h"
 #include "support/wait_task.h"
 
@@ -500,7 +501,7 @@ private Q_SLOTS:
         });
         const DocumentReference post = store_.doc(QStringLiteral("posts/p"));
         wait(post.set({ { QStringLiteral("likes"), 0 } }));
-        WriteBatch batch = store_.batch();
+        WriteBatch batch(store_);
         batch
             .create(store_.doc(QStringLiteral("likes/u1")),
                 { { QStringLiteral("at"), FieldValue::serverTimestamp() } })
@@ -526,13 +527,13 @@ private Q_SLOTS:
         QCOMPARE(triggered, committed ? 3 : 0);
         // The backend's batch bypasses the rule.
         if (failure == QLatin1String("refused")) {
-            WriteBatch admin = store_.admin().batch();
+            WriteBatch admin(store_.admin());
             admin.set(store_.admin().doc(QStringLiteral("locked/x")), {});
             wait(admin.commit());
         }
         // A reference of another store is refused.
         QTemporaryDir other;
-        WriteBatch mixed = store_.batch();
+        WriteBatch mixed(store_);
         mixed.set(FirebaseFirestore::openEmbedded(other.path()).doc(QStringLiteral("a/b")), {});
         QCOMPARE(
             errorCode<FirebaseException>([&] { wait(mixed.commit()); }), QStringLiteral("invalid-argument"));

@@ -108,7 +108,7 @@ QByteArray Connection::prepared(const char *sql, int paramCount)
     // Statements are parsed once per session; past the bound (unusual query shapes) they are not kept.
     if (prepared_.size() >= kMaxPrepared)
         return {};
-    const QByteArray name = "s" + QByteArray::number(prepared_.size());
+    QByteArray name = "s" + QByteArray::number(prepared_.size());
     pg_result *result = PQprepare(conn_, name.constData(), sql, paramCount, nullptr);
     const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
     PQclear(result);

@@ -24,7 +24,8 @@ Item {
         id: box
         objectName: "snackBarBox"
         // Only while shown: the overlay takes part in the input of the window while it holds anything.
-        parent: box.shown && bar.Overlay.overlay ? bar.Overlay.overlay : bar
+        parent: box.shown && box.overlay ? box.overlay : bar
+        readonly property Item overlay: bar.Overlay.overlay as Item
         readonly property bool shown: bar.host ? bar.host.visible : false
         z: 1000
         visible: box.shown

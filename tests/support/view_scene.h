@@ -174,8 +174,9 @@ inline WrittenText writtenText(QQuickItem *root, const QString &written = kUserM
         const QVariant format = root->property("textFormat");
         // 0 is PlainText for both Text and TextEdit; TextInput has no format and never reads markup.
         if (format.isValid() && format.toInt() != 0)
-            out.rendered << QStringLiteral("%1 \"%2\"").arg(
-                QString::fromLatin1(root->metaObject()->className()), root->objectName());
+            out.rendered << QStringLiteral("%1 \"%2\"")
+                                .arg(
+                                    QString::fromLatin1(root->metaObject()->className()), root->objectName());
     }
     for (QQuickItem *child : root->childItems()) {
         const WrittenText inner = writtenText(child, written);

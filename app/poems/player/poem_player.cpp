@@ -145,10 +145,11 @@ QCoro::Task<> PoemPlayer::playTask()
             co_await starting;
             playing = true;
         } catch (const plugins::AudioPlayerException &e) {
-            // A cache file that cannot be played: the link is tried below, unless no device can play it.
+            // A cache file that cannot be played: the link is tried below, unless no device plays.
             if (e.code() == kNoAudioDevice)
                 noDevice = QString::fromUtf8(e.what());
         } catch (const std::exception &) {
+            // Any other failure: the link is tried below.
         }
         if (!self)
             co_return;

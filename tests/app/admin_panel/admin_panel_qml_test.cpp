@@ -141,8 +141,8 @@ private Q_SLOTS:
                  .set({ { "title", markup }, { "author", markup }, { "poemContent", markup }, { "date", t },
                      { "isApproved", false } }));
         wait(admin.doc("cleanings/marked")
-                 .set({ { "russian", markup }, { "chechen", markup }, { "authorEmail", markup }, { "date", t },
-                     { "isReviewed", false } }));
+                 .set({ { "russian", markup }, { "chechen", markup }, { "authorEmail", markup },
+                     { "date", t }, { "isReviewed", false } }));
         open();
         // The card of each tab that holds the markup.
         const auto marked = [this](const char *card) -> QQuickItem * {

@@ -213,8 +213,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QVariantMap>("fields");
         QTest::addColumn<bool>("scrolls");
-        QTest::newRow("short") << QVariantMap { { "word", "Салам" }, { "translation", "Привет" }, { "id", 3 } }
-                               << false;
+        QTest::newRow("short") << QVariantMap { { "word", "Салам" }, { "translation", "Привет" },
+            { "id", 3 } } << false;
         const QString longText = QStringLiteral("очень длинный перевод ").repeated(12);
         QTest::newRow("scrolling") << QVariantMap { { "word", "Салам" }, { "translation", longText },
             { "example", longText }, { "translation2", longText }, { "example2", longText }, { "id", 3 } }

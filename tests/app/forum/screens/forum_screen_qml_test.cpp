@@ -34,17 +34,18 @@ class ForumScreenQmlTest : public QObject {
     // A post (newer than the others) with one comment, their authors and texts as given.
     static void seedWritten(const QString &postId, const QString &author, const QString &text)
     {
-        testing::wait(ForumWorld::admin()
-                          .doc(ForumWorld::postPath(postId))
-                          .set({ { "author", author }, { "createdAt", ForumWorld::at(1000) },
-                              { "content", text }, { "nbComments", 1 }, { "language", "chechen" },
-                              { "authorEmail", "x@y.z" }, { "token", QVariant::fromValue(nullptr) },
-                              { "likes", 0 } }));
+        testing::wait(
+            ForumWorld::admin()
+                .doc(ForumWorld::postPath(postId))
+                .set({ { "author", author }, { "createdAt", ForumWorld::at(1000) }, { "content", text },
+                    { "nbComments", 1 }, { "language", "chechen" }, { "authorEmail", "x@y.z" },
+                    { "token", QVariant::fromValue(nullptr) }, { "likes", 0 } }));
         QVariantMap comment = ForumWorld::commentFields(QStringLiteral("x@y.z"), 0, 0);
         comment.insert(QStringLiteral("author"), author);
         comment.insert(QStringLiteral("content"), text);
-        testing::wait(
-            ForumWorld::admin().doc(ForumWorld::postPath(postId) + QStringLiteral("/answers/c00")).set(comment));
+        testing::wait(ForumWorld::admin()
+                          .doc(ForumWorld::postPath(postId) + QStringLiteral("/answers/c00"))
+                          .set(comment));
     }
 
     // The comments sheet of the post, open.
@@ -170,7 +171,8 @@ private Q_SLOTS:
         QVERIFY(title && actions);
         QVERIFY(testing::itemNamed(window, QStringLiteral("selectionModeButton")));
         const qreal titleRight = title->mapToScene(QPointF(title->width(), 0)).x();
-        QVERIFY2(titleRight <= actions->mapToScene(QPointF(0, 0)).x(), qPrintable(QString::number(titleRight)));
+        QVERIFY2(
+            titleRight <= actions->mapToScene(QPointF(0, 0)).x(), qPrintable(QString::number(titleRight)));
         QVERIFY(title->width() >= title->property("implicitWidth").toReal()); // the whole title
         world_->signIn(QStringLiteral("amina@example.com"), QStringLiteral("Amina"));
     }
@@ -187,7 +189,8 @@ private Q_SLOTS:
         const QRectF inScene = menu->mapRectToScene(QRectF(0, 0, menu->width(), menu->height()));
         QVERIFY2(inScene.right() <= window.width(), qPrintable(QString::number(inScene.right())));
         QQuickItem *author = itemsNamed(window.contentItem(), "commentAuthor").first();
-        QVERIFY(author->mapRectToScene(QRectF(0, 0, author->width(), author->height())).right() <= inScene.left());
+        QVERIFY(author->mapRectToScene(QRectF(0, 0, author->width(), author->height())).right()
+            <= inScene.left());
     }
 };
 

@@ -44,7 +44,8 @@ class PoemsScreenQmlTest : public QObject {
     std::unique_ptr<QObject> show(QQuickWindow &window, QSize size = norvind::testing::kSceneSize)
     {
         return norvind::testing::showPage(*engine_, window,
-            QStringLiteral("qrc:/qt-project.org/imports/Norvind/Poems/poems_cards_screen/Poems.qml"), {}, size);
+            QStringLiteral("qrc:/qt-project.org/imports/Norvind/Poems/poems_cards_screen/Poems.qml"), {},
+            size);
     }
 
     static QRectF sceneRect(QQuickItem *item)
@@ -121,7 +122,8 @@ private Q_SLOTS:
         QSignalSpy opened(card, SIGNAL(opened()));
         norvind::testing::clickItem(
             window, norvind::testing::itemNamed(window, QStringLiteral("cardLikeButton")));
-        QTRY_COMPARE(norvind::testing::itemNamed(window, QStringLiteral("likeCount"))->property("value").toInt(), 1);
+        QTRY_COMPARE(
+            norvind::testing::itemNamed(window, QStringLiteral("likeCount"))->property("value").toInt(), 1);
         QTest::qWait(50);
         QCOMPARE(opened.count(), 0);
         // The rest of the card opens the poem.

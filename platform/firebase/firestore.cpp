@@ -6,6 +6,7 @@
 #include "firebase/embedded_firestore.h"
 #include "firebase/firebase_app.h"
 #include "firebase/firestore_backend.h"
+#include "firebase/remote_firestore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -439,6 +440,13 @@ FirebaseFirestore FirebaseFirestore::instance()
     if (!app)
         throw FirebaseException(
             QStringLiteral("unavailable"), QStringLiteral("the default Firebase app is not set up"));
+    if (app->remote()) {
+        // One remote store (and so one live connection) for the process.
+        static std::shared_ptr<RemoteFirestore> remoteStore;
+        if (!remoteStore || &remoteStore->connection() != app->remote().get())
+            remoteStore = std::make_shared<RemoteFirestore>(app->remote());
+        return FirestoreAccess::store(remoteStore, false);
+    }
     if (!app->isEmbedded())
         throw FirebaseException(
             QStringLiteral("unavailable"), QStringLiteral("no document store for this database address"));

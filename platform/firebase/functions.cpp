@@ -2,7 +2,9 @@
 // called with the caller's verified identity and raced against the call's time-out.
 #include "firebase/functions.h"
 
+#include "firebase/firebase_app.h"
 #include "firebase/logging.h"
+#include "firebase/remote_functions.h"
 #include "firebase/worker_thread.h"
 
 #include <QDebug>
@@ -65,8 +67,10 @@ QCoro::Task<void> runHandler(
     state->wake();
 }
 
-QCoro::Task<HttpsCallableResult> callFunction(QString region, QString name, HttpsCallableOptions options,
-    QVariant data, std::optional<CallerIdentity> caller)
+} // namespace
+
+QCoro::Task<HttpsCallableResult> callRegistered(
+    QString region, QString name, CallableContext context, QVariant data, HttpsCallableOptions options)
 {
     const CallableHandler handler = registry().value(keyOf(region, name));
     if (!handler)
@@ -82,7 +86,7 @@ QCoro::Task<HttpsCallableResult> callFunction(QString region, QString name, Http
     });
     // A function that outlives its time-out runs on to its end, like a hosted one; its answer is
     // dropped.
-    runHandler(state, handler, CallableContext { std::move(caller) }, std::move(data));
+    runHandler(state, handler, std::move(context), std::move(data));
     CallAwaiter awaiter { state };
     co_await awaiter;
 
@@ -104,12 +108,13 @@ QCoro::Task<HttpsCallableResult> callFunction(QString region, QString name, Http
     co_return HttpsCallableResult { state->result };
 }
 
-} // namespace
-
 QCoro::Task<HttpsCallableResult> HttpsCallable::call(QVariant data) const
 {
+    // With norvind-server the function runs there, as the signed-in user of the token.
+    if (const FirebaseApp *app = FirebaseApp::instance(); app && app->remote())
+        return callRemote(app->remote(), region_, name_, options_, std::move(data));
     // The caller is taken now, on the calling thread, from the verified identity.
-    return callFunction(region_, name_, options_, std::move(data), currentCaller());
+    return callRegistered(region_, name_, CallableContext { currentCaller() }, std::move(data), options_);
 }
 
 FirebaseFunctions FirebaseFunctions::instanceFor(const QString &region)

@@ -1,10 +1,12 @@
-// The embedded object storage: objects are files under a folder of the data folder. Object paths
+// The object storage client and its embedded implementation: objects are files under a folder of
+// the data folder. Object paths
 // are turned into file paths segment by segment with every character that could escape the
 // folder or confuse a file system percent-encoded, so user text names a file inside it and nowhere
 // else. Copies run on a worker thread.
 #include "firebase/storage.h"
 
 #include "firebase/firebase_app.h"
+#include "firebase/remote_storage.h"
 #include "firebase/worker_thread.h"
 
 #include <QCryptographicHash>
@@ -88,15 +90,32 @@ QString fileNameFor(const QString &segment)
     return name;
 }
 
-} // namespace
+class EmbeddedStorage;
+QCoro::Task<TaskSnapshot> upload(
+    std::shared_ptr<EmbeddedStorage> backend, QString objectPath, QString localFile);
+QCoro::Task<QUrl> downloadAddress(std::shared_ptr<EmbeddedStorage> backend, QString objectPath);
+QCoro::Task<> removeObject(std::shared_ptr<EmbeddedStorage> backend, QString objectPath);
 
-class StorageBackend {
+class EmbeddedStorage final : public StorageBackend, public std::enable_shared_from_this<EmbeddedStorage> {
 public:
-    explicit StorageBackend(const QString &root)
+    explicit EmbeddedStorage(const QString &root)
         : root_(QDir(root).absolutePath())
         , worker_(QStringLiteral("object storage"))
     { }
-    ~StorageBackend() { worker_.shutdown(); }
+    ~EmbeddedStorage() override { worker_.shutdown(); }
+
+    QCoro::Task<TaskSnapshot> putFile(QString objectPath, QString localFile) override
+    {
+        return upload(shared_from_this(), std::move(objectPath), std::move(localFile));
+    }
+    QCoro::Task<QUrl> downloadUrl(QString objectPath) override
+    {
+        return downloadAddress(shared_from_this(), std::move(objectPath));
+    }
+    QCoro::Task<> remove(QString objectPath) override
+    {
+        return removeObject(shared_from_this(), std::move(objectPath));
+    }
 
     // The file that holds an object; throws "invalid-argument" for a path that names no object.
     QString fileFor(const QString &objectPath) const
@@ -123,21 +142,19 @@ private:
     WorkerThread worker_;
 };
 
-namespace {
-
-std::shared_ptr<StorageBackend> openBackend(const QString &folder)
+std::shared_ptr<EmbeddedStorage> openBackend(const QString &folder)
 {
-    static QHash<QString, std::weak_ptr<StorageBackend>> open;
+    static QHash<QString, std::weak_ptr<EmbeddedStorage>> open;
     const QString key = QDir(folder).absolutePath();
     if (auto existing = open.value(key).lock())
         return existing;
-    auto backend = std::make_shared<StorageBackend>(key);
+    auto backend = std::make_shared<EmbeddedStorage>(key);
     open.insert(key, backend);
     return backend;
 }
 
 QCoro::Task<TaskSnapshot> upload(
-    std::shared_ptr<StorageBackend> backend, QString objectPath, QString localFile)
+    std::shared_ptr<EmbeddedStorage> backend, QString objectPath, QString localFile)
 {
     const QString target = backend->fileFor(objectPath);
     JobAwaiter<TaskSnapshot> job(backend->worker(), [target, objectPath, localFile] {
@@ -173,7 +190,7 @@ QCoro::Task<TaskSnapshot> upload(
     co_return co_await job;
 }
 
-QCoro::Task<QUrl> downloadUrl(std::shared_ptr<StorageBackend> backend, QString objectPath)
+QCoro::Task<QUrl> downloadAddress(std::shared_ptr<EmbeddedStorage> backend, QString objectPath)
 {
     const QString target = backend->fileFor(objectPath);
     JobAwaiter<bool> job(backend->worker(), [target] { return QFileInfo(target).isFile(); });
@@ -184,7 +201,7 @@ QCoro::Task<QUrl> downloadUrl(std::shared_ptr<StorageBackend> backend, QString o
     co_return QUrl::fromLocalFile(target);
 }
 
-QCoro::Task<> removeObject(std::shared_ptr<StorageBackend> backend, QString objectPath)
+QCoro::Task<> removeObject(std::shared_ptr<EmbeddedStorage> backend, QString objectPath)
 {
     const QString target = backend->fileFor(objectPath);
     JobAwaiter<bool> job(
@@ -211,22 +228,29 @@ QString StorageReference::name() const
 
 QCoro::Task<TaskSnapshot> StorageReference::putFile(const QString &localFile) const
 {
-    return upload(backend_, path_, localFile);
+    return backend_->putFile(path_, localFile);
 }
 
 QCoro::Task<QUrl> StorageReference::getDownloadURL() const
 {
-    return downloadUrl(backend_, path_);
+    return backend_->downloadUrl(path_);
 }
 
 QCoro::Task<> StorageReference::remove() const
 {
-    return removeObject(backend_, path_);
+    return backend_->remove(path_);
 }
 
 FirebaseStorage FirebaseStorage::instance()
 {
     FirebaseApp *app = FirebaseApp::instance();
+    if (app && app->remote()) {
+        static FirebaseStorage remoteStorage;
+        if (!remoteStorage.backend_
+            || &static_cast<RemoteStorage &>(*remoteStorage.backend_).connection() != app->remote().get())
+            remoteStorage = over(std::make_shared<RemoteStorage>(app->remote()));
+        return remoteStorage;
+    }
     if (!app || !app->isEmbedded())
         throw FirebaseException(
             QStringLiteral("unavailable"), QStringLiteral("the default Firebase app is not set up"));
@@ -234,17 +258,22 @@ FirebaseStorage FirebaseStorage::instance()
     if (bucket.isEmpty() || QUrl(app->options().storageBucket).scheme() != QLatin1String("file"))
         bucket = QStringLiteral("storage");
     // The default bucket stays open for the rest of the process.
-    static FirebaseStorage defaultStorage;
+    static std::shared_ptr<EmbeddedStorage> defaultBucket;
     const QString folder = QDir(app->dataFolder()).absoluteFilePath(bucket);
-    if (!defaultStorage.backend_ || defaultStorage.backend_->root() != QDir(folder).absolutePath())
-        defaultStorage = openEmbedded(folder);
-    return defaultStorage;
+    if (!defaultBucket || defaultBucket->root() != QDir(folder).absolutePath())
+        defaultBucket = openBackend(folder);
+    return over(defaultBucket);
 }
 
 FirebaseStorage FirebaseStorage::openEmbedded(const QString &folder)
 {
+    return over(openBackend(folder));
+}
+
+FirebaseStorage FirebaseStorage::over(std::shared_ptr<StorageBackend> backend)
+{
     FirebaseStorage storage;
-    storage.backend_ = openBackend(folder);
+    storage.backend_ = std::move(backend);
     return storage;
 }
 

@@ -1,7 +1,8 @@
 // Object storage client: references by path, file upload with its task state, download address,
-// deletion.
-// The embedded implementation keeps objects in a folder of the data folder; object names are
-// sanitised so that nothing built from user text leaves it, and download addresses are file: URLs.
+// deletion, over one of two implementations: the embedded one keeps objects in a folder of the data
+// folder (object names are sanitised so that nothing built from user text leaves it, and download
+// addresses are file: URLs); the remote one keeps them at norvind-server (download addresses are
+// the server's links).
 #pragma once
 
 #include "firebase/firebase_exception.h"
@@ -14,8 +15,6 @@
 
 namespace norvind::firebase {
 
-class StorageBackend;
-
 enum class TaskState { Running, Paused, Success, Canceled, Error };
 
 class StorageReference;
@@ -25,6 +24,15 @@ struct TaskSnapshot {
     qint64 bytesTransferred = 0;
     qint64 totalBytes = 0;
     QString fullPath;
+};
+
+// The operations an object storage implementation provides, by object path ("poems/<id>").
+class StorageBackend {
+public:
+    virtual ~StorageBackend() = default;
+    virtual QCoro::Task<TaskSnapshot> putFile(QString objectPath, QString localFile) = 0;
+    virtual QCoro::Task<QUrl> downloadUrl(QString objectPath) = 0;
+    virtual QCoro::Task<> remove(QString objectPath) = 0;
 };
 
 class StorageReference {
@@ -54,6 +62,8 @@ public:
     static FirebaseStorage instance();
     // The embedded bucket kept in folder (tests, tools).
     static FirebaseStorage openEmbedded(const QString &folder);
+    // A bucket over any implementation (the remote one).
+    static FirebaseStorage over(std::shared_ptr<StorageBackend> backend);
     StorageReference ref(const QString &path = {}) const;
 
 private:

@@ -1,7 +1,8 @@
-// The community's triggers, sign-in hook and daily selection on a real embedded store: counters and
+// The community's triggers, sign-in hook and daily selection on a real store (on each engine): counters and
 // the newest question time follow writes made by clients under the access rules, topic messages
 // announce new questions and approved poems, the user document is made once, and one expression and
 // one proverb are chosen per day from the dictionary.
+#include "support/test_store.h"
 #include "support/wait_task.h"
 
 #include <community/community_backend.h>
@@ -14,7 +15,6 @@
 #include <firebase/store_hooks.h>
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace norvind::firebase;
@@ -63,7 +63,7 @@ class CommunityTriggersTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<norvind::testing::TestStore> test_;
     FirebaseFirestore store_;
     FixedIdentity identity_;
 
@@ -72,8 +72,8 @@ private:
 private Q_SLOTS:
     void init()
     {
-        dir_ = std::make_unique<QTemporaryDir>();
-        store_ = FirebaseFirestore::openEmbedded(dir_->path());
+        test_ = norvind::testing::TestStore::create();
+        store_ = test_->store();
         setAccessRule(store_, communityAccessRule);
         installCommunityTriggers(store_);
         setIdentityProvider(&identity_);
@@ -84,7 +84,7 @@ private Q_SLOTS:
     {
         setIdentityProvider(nullptr);
         store_ = {};
-        dir_.reset();
+        test_.reset();
     }
 
     void lastChangeIsSeededOnlyWhenMissing()

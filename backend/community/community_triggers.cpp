@@ -47,18 +47,16 @@ QString notificationText(QString text, qsizetype max)
 // Coroutines below name every awaited task: GCC 12 destroys temporaries of a co_await expression
 // twice, and cannot keep initializer lists alive across one.
 
-// Adds delta to a counter of an existing document; a document that is gone stays gone.
-QCoro::Task<void> bump(FirebaseFirestore store, QString path, QString field, qint64 delta)
+// Counters move in the transaction of the write that moves them (transaction triggers): a process
+// killed between the two can no longer leave a count behind its documents. A counter of a document
+// that is gone stays gone.
+firebase::WriteRequest bump(const QString &path, const QString &field, qint64 delta)
 {
-    QVariantMap change;
-    change.insert(field, FieldValue::increment(delta));
-    try {
-        QCoro::Task<void> update = store.doc(path).update(change);
-        co_await update;
-    } catch (const FirebaseException &error) {
-        if (error.code() != QLatin1String("not-found"))
-            throw;
-    }
+    firebase::WriteRequest write;
+    write.kind = firebase::WriteKind::Update;
+    write.path = path;
+    write.data.insert(field, FieldValue::increment(delta));
+    return write;
 }
 
 QString userPath(const QVariant &email)
@@ -80,60 +78,60 @@ const std::optional<DocumentData> &present(const WriteEvent &event)
     return event.after ? event.after : event.before;
 }
 
-QCoro::Task<void> onComment(FirebaseFirestore store, WriteEvent event)
+// A comment or a reply moves a count of the document it is filed under and its author's
+// "nbComments".
+QList<firebase::WriteRequest> countAnswer(const WriteEvent &event, const QString &under, const QString &field)
 {
+    QList<firebase::WriteRequest> writes;
     if (event.isUpdate())
-        co_return;
+        return writes;
     const qint64 delta = event.isCreate() ? 1 : -1;
-    const QString post = kForumPosts + QLatin1Char('/') + event.params.value(QString::fromLatin1("postId"));
-    QCoro::Task<void> count = bump(store, post, QString::fromLatin1("nbComments"), delta);
-    co_await count;
-    if (hasUserAddress(present(event))) {
-        QCoro::Task<void> user
-            = bump(store, userPath(present(event)->value(QString::fromLatin1("authorEmail"))),
-                QString::fromLatin1("nbComments"), delta);
-        co_await user;
-    }
+    writes.append(bump(under, field, delta));
+    if (hasUserAddress(present(event)))
+        writes.append(bump(userPath(present(event)->value(QString::fromLatin1("authorEmail"))),
+            QString::fromLatin1("nbComments"), delta));
+    return writes;
 }
 
-QCoro::Task<void> onReply(FirebaseFirestore store, WriteEvent event)
+QList<firebase::WriteRequest> countComment(const WriteEvent &event)
 {
-    if (event.isUpdate())
-        co_return;
-    const qint64 delta = event.isCreate() ? 1 : -1;
-    const QString comment = QString::fromLatin1("%1/%2/answers/%3")
-                                .arg(kForumPosts, event.params.value(QString::fromLatin1("postId")),
-                                    event.params.value(QString::fromLatin1("commentId")));
-    QCoro::Task<void> count = bump(store, comment, QString::fromLatin1("nbReplies"), delta);
-    co_await count;
-    if (hasUserAddress(present(event))) {
-        QCoro::Task<void> user
-            = bump(store, userPath(present(event)->value(QString::fromLatin1("authorEmail"))),
-                QString::fromLatin1("nbComments"), delta);
-        co_await user;
-    }
+    return countAnswer(event,
+        kForumPosts + QLatin1Char('/') + event.params.value(QString::fromLatin1("postId")),
+        QString::fromLatin1("nbComments"));
 }
 
-QCoro::Task<void> onQuestion(FirebaseFirestore store, WriteEvent event)
+QList<firebase::WriteRequest> countReply(const WriteEvent &event)
 {
+    return countAnswer(event,
+        QString::fromLatin1("%1/%2/answers/%3")
+            .arg(kForumPosts, event.params.value(QString::fromLatin1("postId")),
+                event.params.value(QString::fromLatin1("commentId"))),
+        QString::fromLatin1("nbReplies"));
+}
+
+QList<firebase::WriteRequest> countQuestion(const WriteEvent &event)
+{
+    QList<firebase::WriteRequest> writes;
     if (event.isUpdate())
-        co_return;
-    const qint64 delta = event.isCreate() ? 1 : -1;
-    if (hasUserAddress(present(event))) {
-        QCoro::Task<void> user
-            = bump(store, userPath(present(event)->value(QString::fromLatin1("authorEmail"))),
-                QString::fromLatin1("nbQuestions"), delta);
-        co_await user;
+        return writes;
+    if (hasUserAddress(present(event)))
+        writes.append(bump(userPath(present(event)->value(QString::fromLatin1("authorEmail"))),
+            QString::fromLatin1("nbQuestions"), event.isCreate() ? 1 : -1));
+    if (event.isCreate()) {
+        firebase::WriteRequest latest;
+        latest.kind = firebase::WriteKind::Merge;
+        latest.path = QString::fromLatin1("lastlyAddedQuestions/") + QLatin1String(kForumLanguage);
+        latest.data.insert(
+            QString::fromLatin1("timestamp"), event.after->value(QString::fromLatin1("createdAt")));
+        writes.append(latest);
     }
+    return writes;
+}
+
+QCoro::Task<void> announceQuestion(FirebaseFirestore store, WriteEvent event)
+{
     if (!event.isCreate())
         co_return;
-    QVariantMap latest;
-    latest.insert(QString::fromLatin1("timestamp"), event.after->value(QString::fromLatin1("createdAt")));
-    QCoro::Task<void> stamp
-        = store.doc(QString::fromLatin1("lastlyAddedQuestions/") + QLatin1String(kForumLanguage))
-              .set(latest, firebase::SetOptions { true });
-    co_await stamp;
-
     firebase::RemoteMessage message;
     message.data.insert(QString::fromLatin1("type"), QString::fromLatin1("3"));
     message.data.insert(QString::fromLatin1("questionId"), event.params.value(QString::fromLatin1("postId")));
@@ -148,27 +146,28 @@ bool approved(const std::optional<DocumentData> &data)
     return data && data->value(QString::fromLatin1("isApproved")) == QVariant(true);
 }
 
-QCoro::Task<void> onPoem(FirebaseFirestore store, WriteEvent event)
+QList<firebase::WriteRequest> countPoem(const WriteEvent &event)
 {
+    QList<firebase::WriteRequest> writes;
     const bool was = approved(event.before);
     const bool is = approved(event.after);
-    if (was == is)
+    if (was != is && hasUserAddress(present(event)))
+        writes.append(bump(userPath(present(event)->value(QString::fromLatin1("authorEmail"))),
+            QString::fromLatin1("nbPoems"), is ? 1 : -1));
+    return writes;
+}
+
+QCoro::Task<void> announcePoem(FirebaseFirestore store, WriteEvent event)
+{
+    if (approved(event.before) || !approved(event.after))
         co_return;
-    if (hasUserAddress(present(event))) {
-        QCoro::Task<void> user
-            = bump(store, userPath(present(event)->value(QString::fromLatin1("authorEmail"))),
-                QString::fromLatin1("nbPoems"), is ? 1 : -1);
-        co_await user;
-    }
-    if (is) {
-        firebase::RemoteMessage message;
-        message.data.insert(QString::fromLatin1("type"), QString::fromLatin1("1"));
-        message.notification = notificationOf(event.after->value(QString::fromLatin1("title")).toString(),
-            event.after->value(QString::fromLatin1("author")).toString());
-        QCoro::Task<QString> send
-            = firebase::sendToTopic(store, QString::fromLatin1("newPoemAddedNotification"), message);
-        co_await send;
-    }
+    firebase::RemoteMessage message;
+    message.data.insert(QString::fromLatin1("type"), QString::fromLatin1("1"));
+    message.notification = notificationOf(event.after->value(QString::fromLatin1("title")).toString(),
+        event.after->value(QString::fromLatin1("author")).toString());
+    QCoro::Task<QString> send
+        = firebase::sendToTopic(store, QString::fromLatin1("newPoemAddedNotification"), message);
+    co_await send;
 }
 
 } // namespace
@@ -182,15 +181,16 @@ firebase::RemoteNotification notificationOf(const QString &title, const QString 
 void installCommunityTriggers(const FirebaseFirestore &store)
 {
     const FirebaseFirestore admin = store.admin();
-    firebase::addTrigger(store, kForumPosts + QStringLiteral("/{postId}"),
-        [admin](WriteEvent event) { return onQuestion(admin, std::move(event)); });
-    firebase::addTrigger(store, kForumPosts + QStringLiteral("/{postId}/answers/{commentId}"),
-        [admin](WriteEvent event) { return onComment(admin, std::move(event)); });
-    firebase::addTrigger(store,
-        kForumPosts + QStringLiteral("/{postId}/answers/{commentId}/responses/{replyId}"),
-        [admin](WriteEvent event) { return onReply(admin, std::move(event)); });
+    const QString question = kForumPosts + QStringLiteral("/{postId}");
+    firebase::addTransactionTrigger(store, question, countQuestion);
+    firebase::addTrigger(
+        store, question, [admin](WriteEvent event) { return announceQuestion(admin, std::move(event)); });
+    firebase::addTransactionTrigger(store, question + QStringLiteral("/answers/{commentId}"), countComment);
+    firebase::addTransactionTrigger(
+        store, question + QStringLiteral("/answers/{commentId}/responses/{replyId}"), countReply);
+    firebase::addTransactionTrigger(store, QStringLiteral("poems/{poemId}"), countPoem);
     firebase::addTrigger(store, QStringLiteral("poems/{poemId}"),
-        [admin](WriteEvent event) { return onPoem(admin, std::move(event)); });
+        [admin](WriteEvent event) { return announcePoem(admin, std::move(event)); });
 }
 
 namespace {

@@ -108,6 +108,21 @@ template <> QCoro::Task<void> failed<void>(FirebaseException error)
 
 } // namespace
 
+// ---- FirestoreBackend ----
+
+QCoro::Task<QList<WriteOutcome>> FirestoreBackend::commitBatch(RequestContext, QList<WriteRequest>)
+{
+    throw FirebaseException(
+        QStringLiteral("unimplemented"), QStringLiteral("this store does not commit batches of writes"));
+    co_return {};
+}
+
+void FirestoreBackend::addTransactionTrigger(QString, TransactionTrigger)
+{
+    throw FirebaseException(
+        QStringLiteral("unimplemented"), QStringLiteral("this store does not run transaction triggers"));
+}
+
 // ---- FieldValue ----
 
 QVariant FieldValue::serverTimestamp()
@@ -194,6 +209,11 @@ ListenerRegistration FirestoreAccess::registration(std::shared_ptr<FirestoreBack
     registration.backend_ = std::move(backend);
     registration.id_ = id;
     return registration;
+}
+
+const std::shared_ptr<FirestoreBackend> &FirestoreAccess::backendOf(const DocumentReference &ref)
+{
+    return ref.backend_;
 }
 
 QuerySpec FirestoreAccess::spec(const Query &query)
@@ -456,8 +476,8 @@ FirebaseFirestore FirebaseFirestore::instance()
               .absoluteFilePath(file.isEmpty() ? QString::fromLatin1(EmbeddedFirestore::kFileName) : file);
     // The default store stays open for the rest of the process, so its worker and connection are
     // not made again for every handle.
-    static std::shared_ptr<EmbeddedFirestore> defaultStore;
-    if (!defaultStore || defaultStore->databaseFile() != QFileInfo(path).absoluteFilePath())
+    static std::shared_ptr<DocumentStore> defaultStore;
+    if (!defaultStore || defaultStore->location() != QFileInfo(path).absoluteFilePath())
         defaultStore = EmbeddedFirestore::open(path);
     return FirestoreAccess::store(defaultStore, false);
 }

@@ -10,6 +10,7 @@ import QtMultimedia
 import Norvind.ObjectScanner
 import Norvind.Theme
 import Norvind.Utils
+import Norvind.Ui
 
 Rectangle {
     id: page
@@ -470,7 +471,7 @@ Rectangle {
                 lineHeight: 1.4
                 wrapMode: Text.Wrap
             }
-            Text {
+            UserText {
                 Layout.fillWidth: true
                 text: "\u{1F3F7} Matched: " + (details.entry.matchedLabel ?? "")
                 color: Theme.primary

@@ -1,12 +1,12 @@
-// The community's access rules installed in a real embedded store, exercised by allowed and refused
-// callers: anonymous, two users and an administrator.
+// The community's access rules installed in a real store (on each engine: tests/support/test_store.h),
+// exercised by allowed and refused callers: anonymous, two users and an administrator.
+#include "support/test_store.h"
 #include "support/wait_task.h"
 #include <community/community_rules.h>
 
 #include <firebase/firestore.h>
 #include <firebase/store_hooks.h>
 
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -507,8 +507,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, who);
         QFETCH(bool, allowed);
-        QTemporaryDir dir;
-        const FirebaseFirestore store = FirebaseFirestore::openEmbedded(dir.path());
+        const auto test = norvind::testing::TestStore::create();
+        const FirebaseFirestore store = test->store();
         setAccessRule(store, communityAccessRule);
         // The documents the operations act on, written with backend rights.
         const FirebaseFirestore admin = store.admin();

@@ -1,7 +1,8 @@
-// The community's triggers, sign-in hook and daily selection on a real embedded store: counters and
+// The community's triggers, sign-in hook and daily selection on a real store (on each engine): counters and
 // the newest question time follow writes made by clients under the access rules, topic messages
 // announce new questions and approved poems, the user document is made once, and one expression and
 // one proverb are chosen per day from the dictionary.
+#include "support/test_store.h"
 #include "support/wait_task.h"
 
 #include <community/community_backend.h>
@@ -14,7 +15,6 @@
 #include <firebase/store_hooks.h>
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace norvind::firebase;
@@ -63,7 +63,7 @@ class CommunityTriggersTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<norvind::testing::TestStore> test_;
     FirebaseFirestore store_;
     FixedIdentity identity_;
 
@@ -72,8 +72,8 @@ private:
 private Q_SLOTS:
     void init()
     {
-        dir_ = std::make_unique<QTemporaryDir>();
-        store_ = FirebaseFirestore::openEmbedded(dir_->path());
+        test_ = norvind::testing::TestStore::create();
+        store_ = test_->store();
         setAccessRule(store_, communityAccessRule);
         installCommunityTriggers(store_);
         setIdentityProvider(&identity_);
@@ -84,7 +84,7 @@ private Q_SLOTS:
     {
         setIdentityProvider(nullptr);
         store_ = {};
-        dir_.reset();
+        test_.reset();
     }
 
     void lastChangeIsSeededOnlyWhenMissing()
@@ -270,17 +270,18 @@ private Q_SLOTS:
         const QString emoji = QStringLiteral("\U0001F600");
         wait(store_.admin()
                  .doc(QStringLiteral("questions/chechen/hattarsh/long"))
-                 .set({ { QStringLiteral("author"), QStringLiteral("Al\u0000ice") },
+                 .set({ { QStringLiteral("author"), QStringLiteral("Alice") },
                      { QStringLiteral("createdAt"), FieldValue::serverTimestamp() },
                      { QStringLiteral("content"),
-                         QStringLiteral("a") + emoji.repeated(600) + QString(800000, QLatin1Char('x'))
-                             + QChar(u'\0') },
+                         QStringLiteral("a") + emoji.repeated(600) + QString(800000, QLatin1Char('x')) },
                      { QStringLiteral("authorEmail"), QStringLiteral("alice@x.org") } }));
         wait(waitForTriggers(store_));
         QTRY_COMPARE(received.size(), 1);
         const RemoteNotification shown = *received.first().first().value<RemoteMessage>().notification;
         QCOMPARE(shown.title, QStringLiteral("Alice"));
-        QVERIFY(!shown.body.contains(QChar(u'\0')));
+        // A NUL (which some stores refuse to hold) never reaches a notification either.
+        QCOMPARE(notificationOf(QStringLiteral("Al\u0000ice"), QStringLiteral("b\u0000")),
+            (RemoteNotification { QStringLiteral("Alice"), QStringLiteral("b") }));
         QCOMPARE(int(QStringView(shown.body).toUcs4().size()), 500);
         QVERIFY(shown.body.startsWith(QStringLiteral("a") + emoji));
         QVERIFY(shown.body.endsWith(emoji + QChar(u'\u2026')));

@@ -1,8 +1,10 @@
 // The poem player's logic against a fake audio plug-in: the cached file first, the link when the file
 // cannot play, resume from the kept position, stop, completion, repeat, seek, one start at a time,
-// "playing" only when something plays, and the pause when the window leaves the foreground.
+// "playing" only when something plays, the pause when the window leaves the foreground, and the
+// error state and snack bar when there is no sound device or it fails while playing.
 #include "poems/player/poem_player.h"
 
+#include "app/repositories/repository_test_setup.h"
 #include "fake_audio_channel.h"
 #include "support/http_stub.h"
 #include "support/wait_task.h"
@@ -86,6 +88,35 @@ private Q_SLOTS:
         channel_->failingSources.clear();
         wait(player_->playTask());
         QCOMPARE(player_->playerState(), State::Playing);
+    }
+
+    void noSoundDeviceStopsAndSaysSo()
+    {
+        testing::SnackBars snacks;
+        channel_->noAudioDevice = true;
+        wait(player_->playTask());
+        QCOMPARE(player_->playerState(), State::Stopped);
+        QVERIFY(!player_->errorText().isEmpty());
+        // Streaming the link would meet the same missing device.
+        QCOMPARE(channel_->argumentsOf(QStringLiteral("setSourceUrl")).size(), 1);
+        QCOMPARE(snacks.shown.size(), 1);
+        QCOMPARE(snacks.shown.first().first, QStringLiteral("error"));
+        // A device that appears later plays, and the error goes.
+        channel_->noAudioDevice = false;
+        wait(player_->playTask());
+        QCOMPARE(player_->playerState(), State::Playing);
+        QVERIFY(player_->errorText().isEmpty());
+    }
+
+    void aDeviceFailingWhilePlayingStops()
+    {
+        wait(player_->playTask());
+        QCOMPARE(player_->playerState(), State::Playing);
+        testing::SnackBars snacks;
+        channel_->send(QStringLiteral("error"), QStringLiteral("the device was lost"));
+        QCOMPARE(player_->playerState(), State::Stopped);
+        QCOMPARE(player_->errorText(), QStringLiteral("the device was lost"));
+        QCOMPARE(snacks.shown.size(), 1);
     }
 
     void secondPressWhileStartingIsIgnored()

@@ -53,7 +53,9 @@ private Q_SLOTS:
     void playStopsAndSaysSo()
     {
         testing::SnackBars snacks;
-        PoemPlayer player(plugins::AudioChannel::defaultChannel(), dir_.filePath(QStringLiteral("cache")));
+        PoemPlayer player(plugins::AudioChannel::defaultChannel(),
+            app::RecordingCache(dir_.filePath(QStringLiteral("cache")),
+                [this](const QUrl &link) { return server_.serves(link); }));
         player.setLink(server_.origin().toString() + QStringLiteral("/poem.wav"));
         player.setTitle(QStringLiteral("Дош"));
         testing::wait(player.playTask());

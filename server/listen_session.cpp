@@ -204,8 +204,8 @@ QStringList topicsOf(const QJsonObject &message)
     QStringList topics;
     for (const QJsonValue &topic : value.toArray()) {
         if (!topic.isString())
-            throw FirebaseException(
-                QStringLiteral("invalid-argument"), QStringLiteral("\"topics\" must be a list of topic names."));
+            throw FirebaseException(QStringLiteral("invalid-argument"),
+                QStringLiteral("\"topics\" must be a list of topic names."));
         firebase::checkTopic(topic.toString());
         topics.append(topic.toString());
     }
@@ -235,7 +235,8 @@ void ListenSession::subscribe(const QJsonObject &message)
             QStringLiteral("At most %1 topics per connection.").arg(services_.limits.maxTopicsPerConnection));
     // Subscribed before the catch-up is read: a message is then sent live, or found by the catch-up,
     // or both (the client knows it by its id).
-    services_.messages->subscribe(this, topics, [this](const QString &text) { socket_->sendTextMessage(text); });
+    services_.messages->subscribe(
+        this, topics, [this](const QString &text) { socket_->sendTextMessage(text); });
     catchUp(topics, since);
 }
 
@@ -245,9 +246,9 @@ QCoro::Task<> ListenSession::catchUp(QStringList topics, std::optional<qint64> s
     if (since) {
         QList<firebase::RemoteMessage> missed;
         try {
-            QCoro::Task<QList<firebase::RemoteMessage>> reading = firebase::recentMessages(
-                firebase::FirestoreAccess::store(services_.store, true), topics,
-                QDateTime::fromMSecsSinceEpoch(*since, Qt::UTC));
+            QCoro::Task<QList<firebase::RemoteMessage>> reading
+                = firebase::recentMessages(firebase::FirestoreAccess::store(services_.store, true), topics,
+                    QDateTime::fromMSecsSinceEpoch(*since, Qt::UTC));
             missed = co_await reading;
         } catch (const FirebaseException &error) {
             if (self)

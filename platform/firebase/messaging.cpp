@@ -259,7 +259,8 @@ void FirebaseMessaging::record()
         for (auto it = topics.cbegin(); it != topics.cend(); ++it)
             if (it->from && it->until)
                 times.insert(it.key(),
-                    QVariantMap { { QStringLiteral("from"), *it->from }, { QStringLiteral("until"), *it->until } });
+                    QVariantMap {
+                        { QStringLiteral("from"), *it->from }, { QStringLiteral("until"), *it->until } });
         const QVariantMap data { { QStringLiteral("delivered"), QVariant(deliveredOrder_) },
             { QStringLiteral("topicTimes"), times } };
         [](FirebaseFirestore store, QVariantMap data) -> QCoro::Task<> {
@@ -416,7 +417,8 @@ ListenerRegistration followPublishedMessages(
             },
             [](const FirebaseException &error) {
                 qCWarning(lcFirebase).noquote()
-                    << "messaging: the published messages cannot be followed:" << error.code() << error.message();
+                    << "messaging: the published messages cannot be followed:" << error.code()
+                    << error.message();
             });
 }
 
@@ -450,7 +452,8 @@ QCoro::Task<QList<RemoteMessage>> recentMessages(FirebaseFirestore store, QStrin
 QJsonObject encodeMessage(const RemoteMessage &message)
 {
     QJsonObject json { { QStringLiteral("messageId"), message.messageId },
-        { QStringLiteral("topic"), topicOf(message) }, { QStringLiteral("data"), codec::toJson(message.data) },
+        { QStringLiteral("topic"), topicOf(message) },
+        { QStringLiteral("data"), codec::toJson(message.data) },
         { QStringLiteral("sentTime"), message.sentTime.toMSecsSinceEpoch() } };
     if (message.notification)
         json.insert(QStringLiteral("notification"),
@@ -470,8 +473,8 @@ RemoteMessage decodeMessage(const QJsonObject &json)
         message.notification
             = RemoteNotification { notification.toObject().value(QStringLiteral("title")).toString(),
                   notification.toObject().value(QStringLiteral("body")).toString() };
-    message.sentTime = QDateTime::fromMSecsSinceEpoch(
-        json.value(QStringLiteral("sentTime")).toInteger(), Qt::UTC);
+    message.sentTime
+        = QDateTime::fromMSecsSinceEpoch(json.value(QStringLiteral("sentTime")).toInteger(), Qt::UTC);
     return message;
 }
 

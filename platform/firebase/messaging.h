@@ -151,7 +151,8 @@ constexpr qint64 kMessageLifetimeMs = qint64(24) * 3600 * 1000;
 constexpr qsizetype kCatchUpMessages = 50;
 // The messages published to the topics after since and within the last day: at most the
 // kCatchUpMessages newest, oldest first.
-QCoro::Task<QList<RemoteMessage>> recentMessages(FirebaseFirestore store, QStringList topics, QDateTime since);
+QCoro::Task<QList<RemoteMessage>> recentMessages(
+    FirebaseFirestore store, QStringList topics, QDateTime since);
 
 // A message's form on norvind-server's live connection (server/README.md) and back.
 QJsonObject encodeMessage(const RemoteMessage &message);

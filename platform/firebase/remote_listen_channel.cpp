@@ -290,7 +290,7 @@ void RemoteListenChannel::received(const QString &text)
     }
     if (type == QLatin1String("subscribed")) {
         const qint64 time = message.value(QStringLiteral("time")).toInteger();
-        for (const QJsonValue &topic : message.value(QStringLiteral("topics")).toArray()) {
+        for (const auto &topic : message.value(QStringLiteral("topics")).toArray()) {
             const auto it = topics_.find(topic.toString());
             if (it == topics_.end() || time <= 0)
                 continue;

@@ -65,7 +65,7 @@ public:
     // A message may be sent again after a reconnection (its id tells); a catch-up starts this long
     // before the last time known, for messages still being committed then or stamped by an instance
     // whose clock is behind, but never before the topic's subscription.
-    static constexpr qint64 kCatchUpMarginMs = 5 * 60 * 1000;
+    static constexpr qint64 kCatchUpMarginMs = qint64(5) * 60 * 1000;
 
 Q_SIGNALS:
     // A message published to a subscribed topic (the protocol's "message" object).

@@ -523,7 +523,7 @@ private Q_SLOTS:
         };
         const auto post = [this](const QString &id) {
             QCOMPARE(http.post(a->url(), "/v1/documents/write", postWrite(id, alice.email, "about " + id),
-                         alice.idToken)
+                             alice.idToken)
                          .status,
                 200);
         };
@@ -550,7 +550,8 @@ private Q_SLOTS:
 
         // The program's messaging, connected to a third instance, then to A once that one is gone.
         QTemporaryDir deviceDir;
-        const firebase::FirebaseFirestore device = firebase::FirebaseFirestore::openEmbedded(deviceDir.path());
+        const firebase::FirebaseFirestore device
+            = firebase::FirebaseFirestore::openEmbedded(deviceDir.path());
         auto c = startInstance();
         auto server = std::make_shared<firebase::RemoteFirestore>(
             std::make_shared<firebase::RemoteConnection>(QList<QUrl> { c->url(), a->url() }));
@@ -568,7 +569,8 @@ private Q_SLOTS:
             QVERIFY(pushed);
             const QJsonObject message = pushed->value("message").toObject();
             QCOMPARE(message.value("topic").toString(), QStringLiteral("chechen"));
-            QCOMPARE(message.value("notification").toObject().value("body").toString(), QStringLiteral("about m1"));
+            QCOMPARE(message.value("notification").toObject().value("body").toString(),
+                QStringLiteral("about m1"));
 
             c->kill();
             post("m2");

@@ -426,14 +426,16 @@ private Q_SLOTS:
         channel.subscribeTopics({ { QStringLiteral("old"), { t - 60000, t } },
             { QStringLiteral("recent"), { t - 1000, t } }, { QStringLiteral("new"), {} } });
         QTRY_COMPARE(server.messagesOf(0, QStringLiteral("subscribe")).size(), 3);
-        QCOMPARE(server.received.first().second.value(QStringLiteral("type")).toString(), QStringLiteral("auth"));
+        QCOMPARE(
+            server.received.first().second.value(QStringLiteral("type")).toString(), QStringLiteral("auth"));
         QCOMPARE(sinceOf(0, QStringLiteral("old")), std::optional<qint64>(t - 60000));
         QCOMPARE(sinceOf(0, QStringLiteral("recent")), std::optional<qint64>(t - 1000));
         QCOMPARE(sinceOf(0, QStringLiteral("new")), std::nullopt);
 
         server.send(0,
             QJsonObject { { QStringLiteral("type"), QStringLiteral("message") },
-                { QStringLiteral("message"), QJsonObject { { QStringLiteral("messageId"), QStringLiteral("m1") } } } });
+                { QStringLiteral("message"),
+                    QJsonObject { { QStringLiteral("messageId"), QStringLiteral("m1") } } } });
         QTRY_COMPARE(pushed.size(), 1);
         QCOMPARE(pushed.first().value(QStringLiteral("messageId")).toString(), QStringLiteral("m1"));
         const qint64 later = 20 * margin;

@@ -1,6 +1,7 @@
 #include "support/dev_idp.h"
 
 #include <QFile>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -53,6 +54,9 @@ DevIdp::~DevIdp()
 
 void DevIdp::browse(const QUrl &authorisation, const QString &email)
 {
+    // A browser of its own for each sign-in: the provider's session cookie of the last account would
+    // otherwise make it ask to sign that account out first.
+    browser_.setCookieJar(new QNetworkCookieJar(&browser_));
     QNetworkReply *r = browser_.get(QNetworkRequest(authorisation));
     connect(r, &QNetworkReply::finished, this, [this, r, email] {
         r->deleteLater();
@@ -70,7 +74,8 @@ void DevIdp::browse(const QUrl &authorisation, const QString &email)
         connect(done, &QNetworkReply::finished, this, [this, done] {
             done->deleteLater();
             if (!done->readAll().contains("Signed in to"))
-                failure_ = QStringLiteral("the program's page was not reached: ") + done->errorString();
+                failure_ = QStringLiteral("the program's page was not reached (stopped at %1): %2")
+                               .arg(done->url().toString(), done->errorString());
         });
     });
 }

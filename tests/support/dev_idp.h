@@ -21,8 +21,8 @@ public:
     // "http://127.0.0.1:<port>": the issuer, the origin of both endpoints, keys at "/jwks".
     QString issuer() const { return issuer_; }
     // Follows an authorisation address the program opened and submits the login form as email; the
-    // provider then sends the browser back to the program's loopback listener. Failures are kept in
-    // failure().
+    // provider then sends the browser back to the program's loopback listener. Each call browses
+    // with no cookies, as another person's browser would. Failures are kept in failure().
     void browse(const QUrl &authorisation, const QString &email);
     QString failure() const { return failure_; }
 

@@ -1,6 +1,7 @@
 // The program's remote services against norvind-server: two instances on one database, two users
 // who signed in with the desktop Google sign-in at the local provider. A post, a comment and a reply
-// written through one instance reach a listener on the other live, and so does a deletion; when the
+// written through one instance reach a listener on the other live, and so does a deletion; the
+// post's announcement reaches the other user's messaging, subscribed to the forum's topic; when the
 // listener's instance is killed (SIGKILL) its client moves to the other instance (its list of
 // addresses holds both) and the listener resumes with what changed meanwhile. Last, the program's
 // default app pointed at the server: signed in as another user, its forum screen shows the post.
@@ -11,6 +12,7 @@
 #include <firebase/firebase_app.h>
 
 #include <firebase/firestore_backend.h>
+#include <firebase/messaging.h>
 #include <firebase/remote_auth.h>
 #include <firebase/remote_firestore.h>
 #include <firebase/remote_functions.h>
@@ -20,6 +22,7 @@
 #include <support/postgres_fixture.h>
 #include <support/wait_task.h>
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -42,20 +45,21 @@ struct Client {
     std::shared_ptr<RemoteFirestore> store;
     FirebaseFirestore db;
     QString email;
+    QString name; // the profile name the provider gave, under which the rules let the user write
 };
 
-QVariantMap post(const QString &email, const QString &content)
+QVariantMap post(const Client &author, const QString &content)
 {
-    return { { QStringLiteral("author"), QStringLiteral("Alice") }, { QStringLiteral("authorEmail"), email },
+    return { { QStringLiteral("author"), author.name }, { QStringLiteral("authorEmail"), author.email },
         { QStringLiteral("content"), content },
         { QStringLiteral("createdAt"), FieldValue::serverTimestamp() }, { QStringLiteral("nbComments"), 0 },
         { QStringLiteral("likes"), 0 }, { QStringLiteral("language"), QStringLiteral("chechen") },
         { QStringLiteral("token"), QVariant() } };
 }
 
-QVariantMap comment(const QString &email, const QString &content)
+QVariantMap comment(const Client &author, const QString &content)
 {
-    return { { QStringLiteral("author"), QStringLiteral("Alice") }, { QStringLiteral("authorEmail"), email },
+    return { { QStringLiteral("author"), author.name }, { QStringLiteral("authorEmail"), author.email },
         { QStringLiteral("content"), content },
         { QStringLiteral("createdAt"), FieldValue::serverTimestamp() }, { QStringLiteral("likes"), 0 },
         { QStringLiteral("nbReplies"), 0 } };
@@ -92,7 +96,9 @@ class CommunityServerTest : public QObject {
         app::GoogleDesktopSignIn google(QStringLiteral("norvind-desktop-dev"), std::nullopt);
         google.setTimeLimit(60s);
         const QString idToken = wait(google.signIn());
-        wait(client.auth->signInWithCredential(GoogleAuthProvider::credential(idToken)));
+        const UserCredential signedIn
+            = wait(client.auth->signInWithCredential(GoogleAuthProvider::credential(idToken)));
+        client.name = signedIn.user->displayName;
         client.store = std::make_shared<RemoteFirestore>(client.connection);
         client.store->channel().setBackoff(RemoteBackoff { 50ms, 1000ms, 20000ms });
         client.db = FirestoreAccess::store(client.store, false);
@@ -140,10 +146,20 @@ private Q_SLOTS:
                   .orderBy(QStringLiteral("createdAt"), true)
                   .addSnapshotListener(this, [&](const QuerySnapshot &s) { posts = contents(s); });
         QTRY_VERIFY(bob.store->channel().isReady());
+        // Bob's device follows the forum's topic, as the notification switch of the settings does.
+        FirebaseMessaging messaging(
+            FirebaseFirestore::openEmbedded(dir.filePath(QStringLiteral("bob-device"))), bob.store);
+        QSignalSpy announced(&messaging, &FirebaseMessaging::messageReceived);
+        wait(messaging.subscribeToTopic(QStringLiteral("chechen")));
+        QTRY_VERIFY(bob.store->channel().topicTimes().value(QStringLiteral("chechen")).from);
 
         const DocumentReference written
-            = wait(alice.db.collection(kPosts).add(post(alice.email, QStringLiteral("Salam"))));
+            = wait(alice.db.collection(kPosts).add(post(alice, QStringLiteral("Salam"))));
         QTRY_COMPARE_WITH_TIMEOUT(posts, QStringList { QStringLiteral("Salam") }, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(announced.size(), 1, 10000);
+        const auto message = announced.first().first().value<RemoteMessage>();
+        QCOMPARE(message.data.value(QStringLiteral("questionId")).toString(), written.id());
+        QCOMPARE(message.notification->body, QStringLiteral("Salam"));
 
         // A comment and its reply, each live at Bob's.
         QStringList comments;
@@ -154,13 +170,13 @@ private Q_SLOTS:
                   .addSnapshotListener(this, [&](const QuerySnapshot &s) { comments = contents(s); });
         const DocumentReference answer = wait(alice.db.doc(written.path())
                                                   .collection(QStringLiteral("answers"))
-                                                  .add(comment(alice.email, QStringLiteral("A comment"))));
+                                                  .add(comment(alice, QStringLiteral("A comment"))));
         QTRY_COMPARE_WITH_TIMEOUT(comments, QStringList { QStringLiteral("A comment") }, 10000);
         ListenerRegistration onReplies
             = bob.db.doc(answer.path())
                   .collection(QStringLiteral("responses"))
                   .addSnapshotListener(this, [&](const QuerySnapshot &s) { replies = contents(s); });
-        QVariantMap reply = comment(alice.email, QStringLiteral("A reply"));
+        QVariantMap reply = comment(alice, QStringLiteral("A reply"));
         reply.insert(QStringLiteral("responseToEmail"), alice.email);
         wait(alice.db.doc(answer.path()).collection(QStringLiteral("responses")).add(reply));
         QTRY_COMPARE_WITH_TIMEOUT(replies, QStringList { QStringLiteral("A reply") }, 10000);
@@ -183,15 +199,15 @@ private Q_SLOTS:
                                              .addSnapshotListener(
                                                  this, [&](const QuerySnapshot &s) { posts = contents(s); },
                                                  [&](const FirebaseException &e) { failure = e.code(); });
-        wait(alice.db.collection(kPosts).add(post(alice.email, QStringLiteral("before"))));
+        wait(alice.db.collection(kPosts).add(post(alice, QStringLiteral("before"))));
         QTRY_COMPARE_WITH_TIMEOUT(posts, QStringList { QStringLiteral("before") }, 10000);
 
         second->kill();
-        wait(alice.db.collection(kPosts).add(post(alice.email, QStringLiteral("while moving"))));
+        wait(alice.db.collection(kPosts).add(post(alice, QStringLiteral("while moving"))));
         QTRY_COMPARE_WITH_TIMEOUT(
             posts, (QStringList { QStringLiteral("while moving"), QStringLiteral("before") }), 20000);
         QCOMPARE(bob.connection->currentAddress(), first->origin());
-        wait(alice.db.collection(kPosts).add(post(alice.email, QStringLiteral("after"))));
+        wait(alice.db.collection(kPosts).add(post(alice, QStringLiteral("after"))));
         QTRY_COMPARE_WITH_TIMEOUT(posts.value(0), QStringLiteral("after"), 10000);
         QVERIFY(failure.isEmpty());
         // Reads go to the living instance too.
@@ -203,8 +219,8 @@ private Q_SLOTS:
     void forumScreenShowsAnotherComputersPost()
     {
         Client alice = signIn({ first->origin() }, QStringLiteral("alice@example.org"));
-        const DocumentReference written = wait(
-            alice.db.collection(kPosts).add(post(alice.email, QStringLiteral("From another computer"))));
+        const DocumentReference written
+            = wait(alice.db.collection(kPosts).add(post(alice, QStringLiteral("From another computer"))));
 
         FirebaseApp::setDataFolderOverride(dir.filePath(QStringLiteral("program")));
         FirebaseOptions options;

@@ -161,7 +161,7 @@ QCoro::Task<> appMain(engine::Engine *engine)
         static_cast<void>(QtConcurrent::run([] { QDBusConnection::sessionBus(); }));
 
         step = QStringLiteral("initialising Firebase");
-        // Awaited tasks and their arguments are named: GCC 12 destroys awaited temporaries twice.
+        // Named awaits (GCC 12): docs/ARCHITECTURE.md.
         const firebase::FirebaseOptions options = defaultFirebaseOptions();
         QCoro::Task<firebase::FirebaseApp *> initialising = firebase::FirebaseApp::initializeApp(options);
         co_await initialising;

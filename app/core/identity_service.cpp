@@ -11,8 +11,7 @@ namespace norvind::app {
 
 namespace {
 
-// The Google credential of a new desktop sign-in (awaited values are named: GCC 12 destroys
-// temporaries of a co_await expression twice).
+// The Google credential of a new desktop sign-in. Named awaits (GCC 12): docs/ARCHITECTURE.md.
 QCoro::Task<firebase::AuthCredential> googleCredential(QString clientId)
 {
     GoogleDesktopSignIn google(clientId, Env::get(QStringLiteral("GOOGLE_DESKTOP_CLIENT_SECRET")));

@@ -27,7 +27,7 @@ using firebase::StorageReference;
 
 Q_LOGGING_CATEGORY(lcRepository, "norvind.app.repository")
 
-// Awaited values are named throughout: GCC 12 destroys temporaries of a co_await expression twice.
+// Named awaits (GCC 12): docs/ARCHITECTURE.md.
 
 namespace {
 

@@ -27,8 +27,7 @@ using firebase::WriteEvent;
 const QString kForumPosts = QString::fromLatin1("questions/%1/hattarsh").arg(QLatin1String(kForumLanguage));
 const QString kForumTopic = QString::fromLatin1("chechen");
 
-// Coroutines below name every awaited task: GCC 12 destroys temporaries of a co_await expression
-// twice, and cannot keep initializer lists alive across one.
+// Named awaits (GCC 12): docs/ARCHITECTURE.md.
 
 // Adds delta to a counter of an existing document; a document that is gone stays gone.
 QCoro::Task<void> bump(FirebaseFirestore store, QString path, QString field, qint64 delta)

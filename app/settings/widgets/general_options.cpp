@@ -22,7 +22,7 @@ const QString kIcons = QStringLiteral("assets/images/setting_icon/svg/");
 QCoro::Task<> quietly(std::function<QCoro::Task<>()> start)
 {
     try {
-        // Named: GCC 12 destroys awaited temporaries twice.
+        // Named awaits (GCC 12): docs/ARCHITECTURE.md.
         QCoro::Task<> action = start();
         co_await action;
     } catch (const std::exception &e) {

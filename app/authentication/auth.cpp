@@ -18,7 +18,7 @@ namespace norvind::app {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcAuth, "norvind.app.auth")
+Q_LOGGING_CATEGORY(lcAuth, "norvind.app.authentication")
 
 std::optional<IdentityOverride> &identityOverride()
 {

@@ -46,7 +46,7 @@ namespace norvind::app {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcApp, "norvind.app")
+Q_LOGGING_CATEGORY(lcApp, "norvind.app.base")
 
 constexpr const char *kRootView = "Norvind/Base/Main.qml";
 

@@ -25,7 +25,7 @@ using firebase::FirebaseStorage;
 using firebase::QuerySnapshot;
 using firebase::StorageReference;
 
-Q_LOGGING_CATEGORY(lcRepository, "norvind.app.repository")
+Q_LOGGING_CATEGORY(lcRepository, "norvind.app.repositories")
 
 // Named awaits (GCC 12): docs/ARCHITECTURE.md.
 

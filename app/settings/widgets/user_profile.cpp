@@ -10,14 +10,11 @@
 #include <toolkit/localization.h>
 
 #include <QDateTime>
-#include <QLoggingCategory>
 #include <QPointer>
 
 namespace norvind::app {
 
 namespace {
-Q_LOGGING_CATEGORY(lcProfile, "norvind.app.settings")
-
 QString errorText(const std::exception &e)
 {
     return QStringLiteral("Error: ") + QString::fromUtf8(e.what());
@@ -53,7 +50,7 @@ QCoro::Task<> UserProfilContainerState::loadStats(QString email)
         }
     } catch (const std::exception &e) {
         // The zeros stay; nothing is reported.
-        qCInfo(lcProfile).noquote() << "The user's counts could not be read:" << e.what();
+        qCInfo(lcSettings).noquote() << "The user's counts could not be read:" << e.what();
     }
 }
 

@@ -14,7 +14,7 @@ namespace norvind::app {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcUser, "norvind.app.user")
+Q_LOGGING_CATEGORY(lcUser, "norvind.app.bottom_navigation.user")
 
 const QString kLastVisit = QStringLiteral("lastVisit");
 

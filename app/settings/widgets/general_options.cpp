@@ -1,8 +1,8 @@
 #include "settings/widgets/general_options.h"
 
 #include "core/config.h"
-#include "settings/settings_logging.h"
 #include "routes/app_router.h"
+#include "settings/settings_logging.h"
 #include "utils/globals.h"
 #include "utils/launch.h"
 

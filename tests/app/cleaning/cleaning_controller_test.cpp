@@ -1,7 +1,7 @@
 // The language-cleaning screen's state against the embedded store: only reviewed pairs are listed,
 // the swap, and the proposal: ignored with a field empty or while one is in flight, stored and
 // thanked when accepted, shown as an error with the form kept when refused.
-#include "app/repositories/repository_test_setup.h"
+#include "support/repository_test_setup.h"
 #include "cleaning/cleaning_controller.h"
 #include "support/interface_texts.h"
 

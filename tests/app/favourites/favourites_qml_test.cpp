@@ -1,7 +1,7 @@
 // The favourites tab offscreen: the three tabs with their fixed labels; without favourites every tab
 // says "noFavourites" without a database request; a saved proverb shows its card in its tab; a failed
 // read says "failedToLoad".
-#include "../dictionnaries/korsel_telvar/fake_dictionary_client.h"
+#include "support/fake_dictionary_client.h"
 #include "core/supabase_config.h"
 #include "utils/globals.h"
 

@@ -1,8 +1,8 @@
 // The favourites tabs' loaders over a scripted database: no ids, no request; only Selmir ids, one
 // request; the words in the order Korven, Selmir, custom; an unsaved entry leaves its tab; a failed
 // read ends in a failure; a read that ends after its tab went changes nothing.
-#include "../dictionnaries/korsel_telvar/fake_dictionary_client.h"
-#include "../utils/fake_favourite_callables.h"
+#include "support/fake_dictionary_client.h"
+#include "support/fake_favourite_callables.h"
 #include "core/supabase_config.h"
 #include "dictionnaries/korsel_telvar/widgets/word_entry.h"
 #include "dictionnaries/proverbs_telvar/widgets/proverb_entry.h"

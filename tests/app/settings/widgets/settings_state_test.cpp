@@ -2,7 +2,7 @@
 // document reported), the general options for an administrator and then for the next user of the
 // run, a language change with and without a signed-in user, and a refused switch that returns to
 // the stored value.
-#include "app/repositories/repository_test_setup.h"
+#include "support/repository_test_setup.h"
 #include "base/locator.h"
 #include "repositories/notifications_repository.h"
 #include "settings/controller/notifications_controller.h"

@@ -1,7 +1,7 @@
 // What the word views show and do: details with and without a search text, the save and the
 // confirmed removal of a favourite (undone when the callable fails), shared saved state, and the
 // list model that keeps its rows when a page is appended.
-#include "../../../utils/fake_favourite_callables.h"
+#include "support/fake_favourite_callables.h"
 #include "dictionnaries/korsel_telvar/model/custom_word.h"
 #include "dictionnaries/korsel_telvar/model/korven_word.h"
 #include "dictionnaries/korsel_telvar/model/selmir_word.h"

@@ -12,35 +12,38 @@ import os
 import re
 import sys
 
-# unit -> rank. A feature that shows another's pieces sits above it.
+# unit -> rank. A feature that uses another's C++ sits above it.
 RANKS = {
-    # records, the configuration and the theme
-    "records": 0,
+    # the app-wide records (app/models/) and the configuration, services and registries of core/
+    "models": 0,
     "core": 1,
-    "theme": 2,
-    # data access and the route table
-    "repositories": 3,
-    "routes": 3,
-    # shared helpers and shared views
-    "utils": 4,
+    # the app-wide values and helpers every layer above may use (utils/)
+    "utils": 2,
+    # the theme (core/theme/) and the records of the features (their model/ and models/ folders)
+    "theme": 3,
+    "records": 3,
+    # data access (repositories/, core/repositories/) and the route table
+    "repositories": 4,
+    "routes": 4,
+    # the views and helpers the features share (Norvind.Ui)
     "ui": 5,
     # the features
     "dictionnaries": 10,
-    "authentication": 10,
     "bottom_navigation": 10,
     "cleaning": 10,
     "forum": 10,
     "object_scanner": 10,
-    "poems": 10,
-    "about": 11,
-    "admin_panel": 11,
+    "poems": 11,  # its entries are the dictionaries' RecordListModel
+    "authentication": 11,  # loads the user's data with bottom_navigation's loader
     "alphabet_list_view": 11,
     "favourites": 11,
     "home": 11,
-    "settings": 11,
     "splash": 11,
     "text_translator": 11,
-    # the composition root
+    "about": 12,
+    "admin_panel": 12,
+    "settings": 12,
+    # the composition root: the start-up and the providers of every feature's holders
     "base": 20,
     "entry.cpp": 21,
 }
@@ -51,7 +54,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 def unit_of(path):
     """The unit of a path relative to app/ (a file or an include)."""
     parts = path.split("/")
-    if parts[0] == "models" or any(p in ("model", "models") for p in parts[1:-1]):
+    if parts[0] != "models" and any(p in ("model", "models") for p in parts[1:-1]):
         return "records"
     if parts[:2] == ["core", "repositories"]:
         return "repositories"

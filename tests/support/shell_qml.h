@@ -4,7 +4,7 @@
 #pragma once
 
 #include "authentication/auth.h"
-#include "base/asset_bundle.h"
+#include "core/asset_bundle.h"
 #include "base/providers.h"
 #include "bottom_navigation/bloc/tab/tab_bloc.h"
 #include "core/theme/theme.h"

@@ -3,7 +3,7 @@
 // tree (list rows and pop-ups have no object parent to search), and a click at an item's centre.
 #pragma once
 
-#include "base/asset_bundle.h"
+#include "core/asset_bundle.h"
 #include "base/providers.h"
 #include "support/interface_texts.h"
 

@@ -1,6 +1,6 @@
 #include "core/theme/theme.h"
 
-#include "base/providers.h"
+#include "core/providers.h"
 #include "utils/qml_singleton.h"
 
 #include "core/theme/fonts.h"

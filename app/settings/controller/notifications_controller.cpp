@@ -1,6 +1,6 @@
 #include "settings/controller/notifications_controller.h"
 
-#include "base/locator.h"
+#include "core/locator.h"
 #include "repositories/notifications_repository.h"
 #include "settings/settings_logging.h"
 #include "utils/globals.h"

@@ -4,7 +4,7 @@
 // provider's keys, the gate switches to the splash and the splash replaces itself with "/tab".
 #include "support/shell_qml.h"
 
-#include "base/locator.h"
+#include "core/locator.h"
 #include "bottom_navigation/bloc/tab/user_info_loader.h"
 #include "core/env.h"
 

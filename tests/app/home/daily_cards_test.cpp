@@ -1,7 +1,7 @@
 // The cards of the day: the texts an expression card shows, and the cards read from the documents
 // of the day (two, one, none, one that cannot be read, a failed read).
 #include "support/repository_test_setup.h"
-#include "base/locator.h"
+#include "core/locator.h"
 #include "home/daily_cards.h"
 
 #include <firebase/store_hooks.h>

@@ -2,7 +2,7 @@
 // it is tapped meanwhile; the banner area follows the "showBanner" preference and the removal
 // dialog's answer; the shop dialog opens the configured addresses.
 #include "support/repository_test_setup.h"
-#include "base/locator.h"
+#include "core/locator.h"
 #include "core/config.h"
 #include "routes/app_router.h"
 

@@ -1,6 +1,6 @@
 #include "bottom_navigation/bloc/tab/user_info_loader.h"
 
-#include "base/locator.h"
+#include "core/locator.h"
 
 #include <plugins/connectivity.h>
 #include <plugins/preferences.h>

@@ -6,7 +6,7 @@
 #include "dictionnaries/korsel_telvar/widgets/headword_markup.h"
 #include "dictionnaries/korsel_telvar/widgets/highlight.h"
 #include "models/user_favourites.h"
-#include "utils/record_favourites.h"
+#include "repositories/record_favourites.h"
 #include "utils/utils.h"
 
 #include <toolkit/localization.h>

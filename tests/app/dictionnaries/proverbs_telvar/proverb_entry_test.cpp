@@ -2,7 +2,7 @@
 // share text, and saving through the shared favourite helper (type 4): at once, undone when the
 // callable fails, nothing without a signed-in user.
 #include "support/fake_favourite_callables.h"
-#include "base/locator.h"
+#include "core/locator.h"
 #include "dictionnaries/proverbs_telvar/widgets/proverb_entry.h"
 #include "utils/globals.h"
 

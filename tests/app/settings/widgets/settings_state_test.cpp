@@ -3,7 +3,7 @@
 // run, a language change with and without a signed-in user, and a refused switch that returns to
 // the stored value.
 #include "support/repository_test_setup.h"
-#include "base/locator.h"
+#include "core/locator.h"
 #include "repositories/notifications_repository.h"
 #include "settings/controller/notifications_controller.h"
 #include "settings/widgets/general_options.h"

@@ -1,4 +1,4 @@
-#include "core/identity_service.h"
+#include "authentication/identity_service.h"
 
 #include "authentication/google_desktop_sign_in.h"
 #include "core/env.h"

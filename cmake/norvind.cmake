@@ -17,6 +17,19 @@ function(norvind_add_test)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;NORVIND_SOURCE_DIR=${CMAKE_SOURCE_DIR};NORVIND_DATA_DIR=${NORVIND_DATA_DIR};ASAN_OPTIONS=detect_leaks=0")
 endfunction()
 
+# norvind_require_postgres(test...)
+# The tests use the private PostgreSQL cluster that the "postgres" CTest fixture starts before them and
+# stops after them (tests/CMakeLists.txt). They find its connection string (libpq, without dbname) in
+# the file named by NORVIND_TEST_PG_CONNINFO_FILE; tests/support/postgres_fixture.h reads it and makes
+# each test a database of its own.
+set(NORVIND_TEST_PG_DIR ${CMAKE_BINARY_DIR}/tests/postgres)
+function(norvind_require_postgres)
+  foreach(test ${ARGN})
+    set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED postgres)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "NORVIND_TEST_PG_CONNINFO_FILE=${NORVIND_TEST_PG_DIR}/conninfo")
+  endforeach()
+endfunction()
+
 # Adds every direct sub-folder of the current source folder that has a CMakeLists.txt.
 macro(norvind_add_subdirs)
   file(GLOB _norvind_children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)

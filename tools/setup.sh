@@ -21,6 +21,8 @@ PACKAGES=(
   libqt6svg6 qt6-qpa-plugins qt6-image-formats-plugins
   # asynchrony, storage, crypto
   qcoro-qt6-dev libsqlite3-dev sqlite3 libssl-dev
+  # the hosted community's database: the server and client library, and the tests' private cluster
+  postgresql-15 libpq-dev
   # tests and benchmarks (dbus-daemon: the desktop-notification tests' private session bus; the audio
   # tests play into a PulseAudio null sink they start themselves)
   dbus-daemon pulseaudio pulseaudio-utils libbenchmark-dev xvfb xauth x11-utils imagemagick

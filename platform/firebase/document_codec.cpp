@@ -104,6 +104,8 @@ void checkValue(const QVariant &value, int depth, const QString &where)
     }
 }
 
+} // namespace
+
 QJsonValue toJson(const QVariant &value)
 {
     switch (value.typeId()) {
@@ -174,8 +176,6 @@ QVariant fromJson(const QJsonValue &value)
     }
     return {};
 }
-
-} // namespace
 
 bool isValidText(const QString &text)
 {

@@ -6,6 +6,7 @@
 #include "firebase/firestore.h"
 
 #include <QByteArray>
+#include <QJsonValue>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -34,6 +35,10 @@ void checkWriteData(const DocumentData &data, bool allowDelete);
 // Normalises a plain value (no sentinel) to its stored form: integers as qint64, QStringList as a
 // list, time stamps in UTC, null as nullptr. Throws "invalid-argument" for unsupported types.
 QVariant normalise(const QVariant &value);
+
+// The typed JSON form of one value (no sentinels) and back; encode and decode use them.
+QJsonValue toJson(const QVariant &value);
+QVariant fromJson(const QJsonValue &value);
 
 QByteArray encode(const DocumentData &data);
 DocumentData decode(const QByteArray &json);

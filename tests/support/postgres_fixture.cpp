@@ -1,0 +1,108 @@
+// Creation and removal of the per-test PostgreSQL databases through libpq.
+#include "support/postgres_fixture.h"
+
+#include <QAtomicInteger>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QRandomGenerator>
+
+#include <libpq-fe.h>
+
+namespace norvind::testing {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcTestPostgres, "norvind.test.postgres")
+
+struct Connection {
+    PGconn *conn = nullptr;
+    explicit Connection(const QString &conninfo)
+        : conn(PQconnectdb(conninfo.toUtf8().constData()))
+    {
+        if (PQstatus(conn) != CONNECTION_OK) {
+            const std::string message = PQerrorMessage(conn);
+            PQfinish(conn);
+            throw std::runtime_error("cannot connect to the test cluster: " + message);
+        }
+    }
+    ~Connection() { PQfinish(conn); }
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    QString run(const QString &sql) const
+    {
+        PGresult *result = PQexec(conn, sql.toUtf8().constData());
+        const ExecStatusType status = PQresultStatus(result);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            const std::string message = PQresultErrorMessage(result);
+            PQclear(result);
+            throw std::runtime_error(message);
+        }
+        QString first;
+        if (status == PGRES_TUPLES_OK && PQntuples(result) > 0 && PQnfields(result) > 0)
+            first = QString::fromUtf8(PQgetvalue(result, 0, 0));
+        PQclear(result);
+        return first;
+    }
+};
+
+QString withDatabase(const QString &cluster, const QString &name)
+{
+    // Names are made here from digits and lower-case letters: no quoting is needed.
+    return cluster + QStringLiteral(" dbname=") + name;
+}
+
+} // namespace
+
+QString postgresClusterConninfo()
+{
+    const QString file = qEnvironmentVariable("NORVIND_TEST_PG_CONNINFO_FILE");
+    if (file.isEmpty())
+        throw std::runtime_error("NORVIND_TEST_PG_CONNINFO_FILE is not set: run the test through ctest, "
+                                 "whose \"postgres\" fixture starts the cluster");
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        throw std::runtime_error("the test cluster's connection file cannot be read: " + file.toStdString());
+    return QString::fromUtf8(in.readAll()).trimmed();
+}
+
+std::unique_ptr<PostgresDatabase> PostgresDatabase::create()
+{
+    static QAtomicInteger<int> counter;
+    const QString cluster = postgresClusterConninfo();
+    const QString name = QStringLiteral("norvind_test_%1_%2_%3")
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(counter.fetchAndAddRelaxed(1))
+                             .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+    Connection admin(withDatabase(cluster, QStringLiteral("postgres")));
+    admin.run(QStringLiteral("CREATE DATABASE ") + name);
+    return std::unique_ptr<PostgresDatabase>(new PostgresDatabase(cluster, name));
+}
+
+PostgresDatabase::PostgresDatabase(QString cluster, QString name)
+    : cluster_(std::move(cluster))
+    , name_(std::move(name))
+{ }
+
+PostgresDatabase::~PostgresDatabase()
+{
+    try {
+        Connection admin(withDatabase(cluster_, QStringLiteral("postgres")));
+        admin.run(QStringLiteral("DROP DATABASE IF EXISTS ") + name_ + QStringLiteral(" WITH (FORCE)"));
+    } catch (const std::exception &error) {
+        qCWarning(lcTestPostgres) << "test database" << name_ << "not dropped:" << error.what();
+    }
+}
+
+QString PostgresDatabase::conninfo() const
+{
+    return withDatabase(cluster_, name_);
+}
+
+QString PostgresDatabase::execute(const QString &sql) const
+{
+    return Connection(conninfo()).run(sql);
+}
+
+} // namespace norvind::testing

@@ -1,0 +1,41 @@
+// A fresh PostgreSQL database per test on the private cluster of the "postgres" CTest fixture
+// (tools/pg_cluster.sh; tests declare it with norvind_require_postgres() in their CMakeLists). Each
+// database has a unique name, so tests run in parallel; it is dropped when its owner goes.
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <stdexcept>
+
+namespace norvind::testing {
+
+// The cluster's connection string (libpq key=value form, no dbname) read from the file named by
+// NORVIND_TEST_PG_CONNINFO_FILE. Throws std::runtime_error saying what is missing.
+QString postgresClusterConninfo();
+
+class PostgresDatabase {
+public:
+    // Creates an empty database named "norvind_test_<unique>". Throws std::runtime_error when the
+    // cluster is not configured or cannot be reached.
+    static std::unique_ptr<PostgresDatabase> create();
+    // Drops the database, ending any connection still open to it.
+    ~PostgresDatabase();
+    PostgresDatabase(const PostgresDatabase &) = delete;
+    PostgresDatabase &operator=(const PostgresDatabase &) = delete;
+
+    QString name() const { return name_; }
+    // A libpq connection string for this database.
+    QString conninfo() const;
+    // Runs one SQL statement in this database (for tests that look under the store); throws
+    // std::runtime_error with the server's message on failure. Returns the first column of the
+    // first row, or an empty string.
+    QString execute(const QString &sql) const;
+
+private:
+    PostgresDatabase(QString cluster, QString name);
+    QString cluster_;
+    QString name_;
+};
+
+} // namespace norvind::testing

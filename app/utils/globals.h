@@ -20,15 +20,9 @@ class NavigatorKey : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Globals.navKey is the root navigator's key.")
-    Q_PROPERTY(QObject *currentState READ currentStateObject NOTIFY currentStateChanged)
 public:
     toolkit::Router *currentState() const { return state_; }
-    QObject *currentStateObject() const { return state_; }
-    void setCurrentState(toolkit::Router *router)
-    {
-        state_ = router;
-        Q_EMIT currentStateChanged();
-    }
+    void setCurrentState(toolkit::Router *router) { state_ = router; }
     // Pops the top page when there is a navigator that can pop; true when it did.
     Q_INVOKABLE bool maybePop()
     {
@@ -36,9 +30,6 @@ public:
             return false;
         return state_->pop();
     }
-
-Q_SIGNALS:
-    void currentStateChanged();
 
 private:
     QPointer<toolkit::Router> state_;

@@ -9,6 +9,7 @@
 #include "favourites/saved_entries_loader.h"
 #include "utils/globals.h"
 
+#include <QMetaEnum>
 #include <QTest>
 
 using namespace norvind::app;
@@ -26,7 +27,8 @@ QStringList words(const SavedEntriesLoader &loader)
     QStringList out;
     for (int i = 0; i < loader.entries()->count(); ++i) {
         auto *e = qobject_cast<WordEntry *>(loader.entries()->entryAt(i));
-        out << e->kind() + QLatin1Char(' ') + QString::number(e->wordId());
+        const char *kind = QMetaEnum::fromType<WordEntry::Kind>().valueToKey(int(e->kind()));
+        out << QString::fromLatin1(kind).toLower() + QLatin1Char(' ') + QString::number(e->wordId());
     }
     return out;
 }

@@ -9,6 +9,7 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QMetaEnum>
 #include <QTest>
 
 using namespace norvind;
@@ -59,7 +60,8 @@ class DailyCardsTest : public QObject {
     {
         QStringList out;
         for (const DailyCard *card : cards.cards())
-            out << card->kind();
+            out << QString::fromLatin1(QMetaEnum::fromType<DailyCard::Kind>().valueToKey(int(card->kind())))
+                       .toLower();
         return out;
     }
 

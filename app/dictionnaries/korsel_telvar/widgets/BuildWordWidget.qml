@@ -3,11 +3,11 @@ import QtQuick
 
 Loader {
     id: loader
-    property var entry
+    property WordEntry entry
     property string searchText: ""
     width: parent ? parent.width : implicitWidth
-    sourceComponent: !entry ? null : entry.kind === "custom" ? customView
-                     : entry.kind === "selmir" ? selmirView : korvenView
+    sourceComponent: !entry ? null : entry.kind === WordEntry.Custom ? customView
+                     : entry.kind === WordEntry.Selmir ? selmirView : korvenView
 
     Component { id: korvenView; BuildKorvenWordWidget { badge: true } }
     Component { id: selmirView; BuildSelmirWordWidget { badge: true } }

@@ -68,7 +68,7 @@ private Q_SLOTS:
             3, QStringLiteral("w"), QString::fromUtf8("дӀа"), QStringLiteral("w"), false);
         QCOMPARE(WordEntry(custom).details(QString::fromUtf8("дl")),
             QString::fromUtf8("<span style=\"font-weight:700\">дӀ</span>а"));
-        QCOMPARE(WordEntry(custom).kind(), QStringLiteral("custom"));
+        QCOMPARE(WordEntry(custom).kind(), WordEntry::Kind::Custom);
         QCOMPARE(WordEntry(custom).favouriteType(), 6);
         QCOMPARE(WordEntry(full).favouriteType(), 2);
     }

@@ -22,7 +22,6 @@ class PoemSubmissionForm : public QObject {
     Q_PROPERTY(QString socialLink MEMBER socialLink_ NOTIFY fieldsChanged)
     Q_PROPERTY(QString content MEMBER content_ NOTIFY fieldsChanged)
     Q_PROPERTY(QString reader MEMBER reader_ NOTIFY fieldsChanged)
-    Q_PROPERTY(QString chosenFile READ chosenFile NOTIFY fileChanged)
     Q_PROPERTY(QString chosenFileName READ chosenFileName NOTIFY fileChanged)
     Q_PROPERTY(bool titleError READ titleError NOTIFY validationChanged)
     Q_PROPERTY(bool contentError READ contentError NOTIFY validationChanged)

@@ -17,11 +17,9 @@ class WordEntry : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Entries come from the word lists and the search.")
     Q_PROPERTY(Kind kind READ kind CONSTANT)
-    Q_PROPERTY(qint64 wordId READ wordId CONSTANT)
     Q_PROPERTY(QString word READ word CONSTANT)
     Q_PROPERTY(QString headword READ headword CONSTANT) // the word as rich text, its markup interpreted
     Q_PROPERTY(bool isSaved READ isSaved NOTIFY isSavedChanged)
-    Q_PROPERTY(int favouriteType READ favouriteType CONSTANT)
 public:
     // The dictionary the word comes from.
     enum class Kind { Korven, Selmir, Custom };

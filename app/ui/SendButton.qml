@@ -18,8 +18,8 @@ Rectangle {
     implicitWidth: Math.max(120, idleRow.implicitWidth + 32)
     implicitHeight: 44
     radius: height / 2
-    color: look === SendButtonController.Error ? "#F44336"
-         : look === SendButtonController.Success ? "#4CAF50" : accent
+    color: look === SendButtonController.Error ? Theme.red
+         : look === SendButtonController.Success ? Theme.green : accent
     opacity: area.pressed ? 0.85 : 1
     Behavior on color { ColorAnimation { duration: 200 } }
 

@@ -97,7 +97,7 @@ Item {
         text: Loc.texts.areYouSure
         cancelText: Loc.texts.no
         confirmText: Loc.texts.yes
-        confirmColor: "#F44336"
+        confirmColor: Theme.red
         confirmBold: false
         onConfirmed: box.loader.report()
     }

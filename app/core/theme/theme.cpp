@@ -134,6 +134,13 @@ QVariantMap ThemeBridge::textTheme() const
         { QStringLiteral("appBarTitle"), entry(d().appBarTitle) } };
 }
 
+QColor ThemeBridge::themeSquareColour(int theme, int part)
+{
+    if (theme < 0 || theme > 3 || part < 0 || part > 1)
+        return {};
+    return QColor::fromRgba(fixed_colours::kThemeSquares[theme][part]);
+}
+
 QString ThemeBridge::fontFamily() const
 {
     return familyOrSystem(QString::fromLatin1(kTextFamily));

@@ -14,7 +14,10 @@ struct AssetsForeign {
     QML_NAMED_ELEMENT(Assets)
     QML_SINGLETON
 public:
-    static AssetBundle *create(QQmlEngine *, QJSEngine *) { return cppOwnedSingleton(&AssetBundle::instance()); }
+    static AssetBundle *create(QQmlEngine *, QJSEngine *)
+    {
+        return cppOwnedSingleton(&AssetBundle::instance());
+    }
 };
 
 } // namespace norvind::app

@@ -84,7 +84,8 @@ public:
     }
     // The proverb's translation in the interface language ("en", "fr", else Russian); none when
     // that translation is missing.
-    template <typename Proverb> static std::optional<QString> getLocaleProverbLanguageTranslation(const Proverb &p)
+    template <typename Proverb>
+    static std::optional<QString> getLocaleProverbLanguageTranslation(const Proverb &p)
     {
         return pickProverbTranslation(p.translationRu, p.translationEn, p.translationFr);
     }

@@ -52,24 +52,24 @@ const std::map<AppTheme, ThemeData> &kAppThemeData();
 // The colours the views name that are the same in every theme, in one place; the views read them from
 // Theme (red, green, grey …).
 namespace fixed_colours {
-    inline constexpr QRgb kRed = 0xFFF44336; // errors, destructive actions, a liked post
-    inline constexpr QRgb kRedAccent = 0xFFFF5252; // log-out, account deletion, antonyms
-    inline constexpr QRgb kGreen = 0xFF4CAF50; // a successful send
-    inline constexpr QRgb kGrey = 0xFF9E9E9E; // cancel actions, secondary texts
-    inline constexpr QRgb kDarkGrey = 0xFF757575; // a switched-off notification bell
-    inline constexpr QRgb kIndexGrey = 0xFF666666; // the index bar's letters
-    inline constexpr QRgb kTeal = 0xFF4CC49B; // accepting, the pending poems
-    inline constexpr QRgb kBlue = 0xFF5B9BD5; // the pending cleaning pairs
-    inline constexpr QRgb kAmber = 0xFFFFC107; // the version tile
-    inline constexpr QRgb kRussianRed = 0xFFCD5C5C; // the Russian side of a cleaning card
-    inline constexpr QRgb kChechenGreen = 0xFF5CB85C; // the Chechen side of a cleaning card
-    // Each theme's square in the preferences: its two gradient colours, by theme number.
-    inline constexpr QRgb kThemeSquares[4][2] = {
-        { 0xFF1E7169, 0xFF262625 },
-        { 0xFF5AD383, 0xFFFFFFFF },
-        { 0xFF2D3251, 0xFF4CC49B },
-        { 0xFFB93449, 0xFF262625 },
-    };
+inline constexpr QRgb kRed = 0xFFF44336; // errors, destructive actions, a liked post
+inline constexpr QRgb kRedAccent = 0xFFFF5252; // log-out, account deletion, antonyms
+inline constexpr QRgb kGreen = 0xFF4CAF50; // a successful send
+inline constexpr QRgb kGrey = 0xFF9E9E9E; // cancel actions, secondary texts
+inline constexpr QRgb kDarkGrey = 0xFF757575; // a switched-off notification bell
+inline constexpr QRgb kIndexGrey = 0xFF666666; // the index bar's letters
+inline constexpr QRgb kTeal = 0xFF4CC49B; // accepting, the pending poems
+inline constexpr QRgb kBlue = 0xFF5B9BD5; // the pending cleaning pairs
+inline constexpr QRgb kAmber = 0xFFFFC107; // the version tile
+inline constexpr QRgb kRussianRed = 0xFFCD5C5C; // the Russian side of a cleaning card
+inline constexpr QRgb kChechenGreen = 0xFF5CB85C; // the Chechen side of a cleaning card
+// Each theme's square in the preferences: its two gradient colours, by theme number.
+inline constexpr QRgb kThemeSquares[4][2] = {
+    { 0xFF1E7169, 0xFF262625 },
+    { 0xFF5AD383, 0xFFFFFFFF },
+    { 0xFF2D3251, 0xFF4CC49B },
+    { 0xFFB93449, 0xFF262625 },
+};
 } // namespace fixed_colours
 
 struct ThemeState {

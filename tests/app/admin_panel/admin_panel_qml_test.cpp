@@ -1,8 +1,8 @@
 // The moderation panel as a page offscreen: for a user who does not moderate only the way back and
 // no read; for an administrator the counts, both tabs' cards, and an accept confirmed in its dialog
 // that removes the card, or, refused by the rules, keeps it.
-#include "support/repository_test_setup.h"
 #include "support/interface_texts.h"
+#include "support/repository_test_setup.h"
 #include "support/view_scene.h"
 #include "utils/globals.h"
 

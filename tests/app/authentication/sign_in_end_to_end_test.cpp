@@ -4,9 +4,9 @@
 // provider's keys, the gate switches to the splash and the splash replaces itself with "/tab".
 #include "support/shell_qml.h"
 
-#include "core/locator.h"
 #include "bottom_navigation/bloc/tab/user_info_loader.h"
 #include "core/env.h"
+#include "core/locator.h"
 
 #include <firebase/auth_embedded.h>
 #include <plugins/launcher.h>

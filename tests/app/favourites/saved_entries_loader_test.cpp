@@ -1,12 +1,12 @@
 // The favourites tabs' loaders over a scripted database: no ids, no request; only Selmir ids, one
 // request; the words in the order Korven, Selmir, custom; an unsaved entry leaves its tab; a failed
 // read ends in a failure; a read that ends after its tab went changes nothing.
-#include "support/fake_dictionary_client.h"
-#include "support/fake_favourite_callables.h"
 #include "core/supabase_config.h"
 #include "dictionnaries/korsel_telvar/widgets/word_entry.h"
 #include "dictionnaries/proverbs_telvar/widgets/proverb_entry.h"
 #include "favourites/saved_entries_loader.h"
+#include "support/fake_dictionary_client.h"
+#include "support/fake_favourite_callables.h"
 #include "utils/globals.h"
 
 #include <QMetaEnum>

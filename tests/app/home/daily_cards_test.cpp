@@ -1,15 +1,15 @@
 // The cards of the day: the texts an expression card shows, and the cards read from the documents
 // of the day (two, one, none, one that cannot be read, a failed read).
-#include "support/repository_test_setup.h"
 #include "core/locator.h"
 #include "home/daily_cards.h"
+#include "support/repository_test_setup.h"
 
 #include <firebase/store_hooks.h>
 #include <plugins/preferences.h>
 
+#include <QMetaEnum>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QMetaEnum>
 #include <QTest>
 
 using namespace norvind;

@@ -1,10 +1,10 @@
 // The home tab offscreen: a tap on a tile bounces it and then pushes its route once, however often
 // it is tapped meanwhile; the banner area follows the "showBanner" preference and the removal
 // dialog's answer; the shop dialog opens the configured addresses.
-#include "support/repository_test_setup.h"
-#include "core/locator.h"
 #include "core/config.h"
+#include "core/locator.h"
 #include "routes/app_router.h"
+#include "support/repository_test_setup.h"
 
 #include "support/view_scene.h"
 #include <plugins/launcher.h>

@@ -1,10 +1,10 @@
 // The poem's text offscreen: its selection menu starts with "Гочдан", which opens the look-up sheet
 // for exactly the selected part (an empty word without a selection); closing the sheet returns the
 // shared dictionary search to its initial state.
-#include "support/fake_dictionary_client.h"
 #include "base/providers.h"
 #include "core/supabase_config.h"
 #include "dictionnaries/korsel_telvar/search_bloc/search_word_bridge.h"
+#include "support/fake_dictionary_client.h"
 
 #include "support/view_scene.h"
 

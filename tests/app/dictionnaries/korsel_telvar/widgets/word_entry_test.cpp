@@ -1,11 +1,11 @@
 // What the word views show and do: details with and without a search text, the save and the
 // confirmed removal of a favourite (undone when the callable fails), shared saved state, and the
 // list model that keeps its rows when a page is appended.
-#include "support/fake_favourite_callables.h"
 #include "dictionnaries/korsel_telvar/model/custom_word.h"
 #include "dictionnaries/korsel_telvar/model/korven_word.h"
 #include "dictionnaries/korsel_telvar/model/selmir_word.h"
 #include "dictionnaries/korsel_telvar/widgets/word_entry.h"
+#include "support/fake_favourite_callables.h"
 #include "utils/globals.h"
 
 #include <QAbstractItemModelTester>

@@ -5,12 +5,9 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
-import QtMultimedia
 import Norvind.ObjectScanner
 import Norvind.Theme
-import Norvind.Utils
 
 Rectangle {
     id: page

@@ -1,5 +1,6 @@
 // Any word entry, by the word's kind, with its dictionary's badge.
 import QtQuick
+import Norvind.Dictionary
 
 Loader {
     id: loader

@@ -15,23 +15,23 @@ Rectangle {
     color: "black"
 
     ScanPageController {
-        id: scan
+        id: scanner
         videoOutput: camera.videoOutput
     }
 
-    Component.onCompleted: scan.start()
+    Component.onCompleted: scanner.start()
 
     Connections {
         target: page.Window.window
         function onVisibilityChanged(visibility) {
-            scan.windowVisibilityChanged(visibility)
+            scanner.windowVisibilityChanged(visibility)
         }
     }
 
     ScanTopBar {
         id: bar
         anchors { left: parent.left; right: parent.right; top: parent.top }
-        scan: scan
+        scan: scanner
     }
 
     Item {
@@ -41,50 +41,50 @@ Rectangle {
         ScanCameraView {
             id: camera
             anchors.fill: parent
-            visible: scan.view === ScanPageController.Camera
-            scan: scan
+            visible: scanner.view === ScanPageController.Camera
+            scan: scanner
         }
 
         ScanProgressView {
             anchors.centerIn: parent
-            visible: scan.view === ScanPageController.Initializing || scan.view === ScanPageController.Loading
-            scan: scan
+            visible: scanner.view === ScanPageController.Initializing || scanner.view === ScanPageController.Loading
+            scan: scanner
         }
 
         // The outcome views sit on the theme's background.
         Rectangle {
             anchors.fill: parent
             color: Theme.background
-            visible: scan.view === ScanPageController.Error || scan.view === ScanPageController.NoMatch
-                     || scan.view === ScanPageController.PermissionDenied
-                     || scan.view === ScanPageController.Success
+            visible: scanner.view === ScanPageController.Error || scanner.view === ScanPageController.NoMatch
+                     || scanner.view === ScanPageController.PermissionDenied
+                     || scanner.view === ScanPageController.Success
         }
 
         ScanErrorView {
             anchors.centerIn: parent
             width: Math.min(parent.width - 48, 420)
-            visible: scan.view === ScanPageController.Error
-            scan: scan
+            visible: scanner.view === ScanPageController.Error
+            scan: scanner
         }
 
         ScanPermissionView {
             anchors.centerIn: parent
             width: Math.min(parent.width - 48, 420)
-            visible: scan.view === ScanPageController.PermissionDenied
-            scan: scan
+            visible: scanner.view === ScanPageController.PermissionDenied
+            scan: scanner
         }
 
         ScanNoMatchView {
             anchors.centerIn: parent
             width: Math.min(parent.width - 48, 420)
-            visible: scan.view === ScanPageController.NoMatch
-            scan: scan
+            visible: scanner.view === ScanPageController.NoMatch
+            scan: scanner
         }
 
         ScanSuccessView {
             anchors.fill: parent
-            visible: scan.view === ScanPageController.Success
-            scan: scan
+            visible: scanner.view === ScanPageController.Success
+            scan: scanner
             onDetailsRequested: entry => details.show(entry)
         }
     }

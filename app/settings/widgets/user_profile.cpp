@@ -2,6 +2,7 @@
 
 #include "authentication/auth.h"
 #include "repositories/firestore_repository.h"
+#include "settings/settings_logging.h"
 #include "utils/globals.h"
 #include "utils/utils.h"
 

@@ -12,7 +12,7 @@ PACKAGES=(
   g++-mingw-w64-x86-64
   # toolkit
   qt6-base-dev qt6-base-private-dev qt6-declarative-dev qt6-declarative-private-dev qt6-svg-dev qt6-lottie-dev
-  qt6-multimedia-dev gstreamer1.0-plugins-base qt6-httpserver-dev qt6-tools-dev qt6-5compat-dev qt6-l10n-tools
+  qt6-multimedia-dev gstreamer1.0-plugins-base qt6-httpserver-dev qt6-websockets-dev qt6-tools-dev qt6-5compat-dev qt6-l10n-tools
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-window
   qml6-module-qtquick-templates qml6-module-qtquick-shapes qml6-module-qtquick-dialogs qml6-module-qtqml
   qml6-module-qt-labs-folderlistmodel

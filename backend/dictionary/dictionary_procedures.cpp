@@ -5,13 +5,12 @@
 #include "dictionary_schema.h"
 #include "search_keys.h"
 
+#include <sqlite/sqlite.h>
 #include <supabase/sqlite_rows.h>
-#include <text/edit_distance.h>
 
-#include <QHash>
-#include <QSet>
-
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <tuple>
 
 namespace norvind::backend::dictionary {
@@ -19,6 +18,7 @@ namespace norvind::backend::dictionary {
 namespace {
 
 using supabase::DatabaseError;
+using supabase::PreparedStatement;
 using supabase::queryRows;
 using supabase::Rows;
 
@@ -117,113 +117,133 @@ Rows searchTranslations(
         values);
 }
 
-// Headwords within a small edit distance of the term found through the deletion index, best first.
+// A key the similar-word index offers, ranked: edit distance, then a key as long as the term (a
+// changed letter is the likelier typo than a missing or extra one), then key order.
+struct SimilarKey {
+    int distance;
+    int lengthDifference;
+    qint64 order;
+    bool operator<(const SimilarKey &other) const
+    {
+        return std::tie(distance, lengthDifference, order)
+            < std::tie(other.distance, other.lengthDifference, other.order);
+    }
+};
+
+// The term's similar keys from "T_similar", each with the rank its index rows show: an equal whole
+// key is distance 0; a key with the term as a deletion, or equal to one of the term's deletions, is
+// one character longer or shorter at distance 1; a shared deletion is distance 1 at the same
+// position (a substitution), else 2 (only sought from similarDistance() 2 on). A hash collision can
+// only add a key or lower its rank, never hide one, so the ranks are lower bounds that the caller
+// checks on the key's text.
+std::vector<SimilarKey> similarKeyCandidates(sqlite3 *db, const QString &table, const QString &key)
+{
+    const KeyHashes hashes = keyHashes(key);
+    const int distance = similarDistance(key);
+    sqlite::Statement lookup(
+        db, QStringLiteral("SELECT position, key_order FROM %1_similar WHERE hash = ?1").arg(table).toUtf8());
+    std::vector<SimilarKey> found;
+    auto read = [&](std::int32_t hash, auto &&rank) {
+        lookup.reset();
+        lookup.bind(1, qint64(hash));
+        while (lookup.step()) {
+            if (const std::optional<SimilarKey> candidate = rank(int(lookup.int64(0)), lookup.int64(1)))
+                found.push_back(*candidate);
+        }
+    };
+    read(hashes.whole, [](int position, qint64 order) -> std::optional<SimilarKey> {
+        if (position == kWholeKeyPosition)
+            return SimilarKey { 0, 0, order };
+        return SimilarKey { 1, 1, order };
+    });
+    for (const std::pair<std::int32_t, int> &deletion : hashes.deletions) {
+        const int deleted = deletion.second;
+        read(deletion.first, [deleted, distance](int position, qint64 order) -> std::optional<SimilarKey> {
+            if (position == kWholeKeyPosition)
+                return SimilarKey { 1, 1, order };
+            if (position == deleted)
+                return SimilarKey { 1, 0, order };
+            if (distance < 2)
+                return std::nullopt;
+            return SimilarKey { 2, 0, order };
+        });
+    }
+    // The best rank of each key.
+    std::sort(found.begin(), found.end(),
+        [](const SimilarKey &a, const SimilarKey &b) { return std::tie(a.order, a) < std::tie(b.order, b); });
+    found.erase(std::unique(found.begin(), found.end(),
+                    [](const SimilarKey &a, const SimilarKey &b) { return a.order == b.order; }),
+        found.end());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// Headwords within a small edit distance of the term, found through the similar-word index, best
+// key first; the cap keeps distinct headwords first.
 Rows searchSimilar(sqlite3 *db, const WordTable &table, const QString &term)
 {
     const QString key = searchKey(table.kind, term);
     if (key.isEmpty() || key.size() > kMaxSimilarKeyLength + kMaxSimilarDistance)
         return {};
-    const KeyHashes hashes = keyHashes(key);
-    const int distance = similarDistance(key);
-    QVariantList values { QVariant::fromValue(qint64(hashes.whole)) };
-    // Candidate keys, each lookup served by an index: equal key or the key less one character
-    // (T_keys), the key plus one character, and a shared deletion (T_variants; within distance 1 at
-    // the same position, a substitution). Every candidate key is ranked before anything is cut, so
-    // dense neighbourhoods of short keys lose their worst words, not the ones late in key order.
-    QStringList lookups;
-    auto lookup = [&](const QString &source, const QString &condition) {
-        lookups
-            << QStringLiteral("SELECT DISTINCT pure FROM %1_%2 WHERE %3").arg(table.table, source, condition);
-    };
-    lookup(QStringLiteral("keys"), QStringLiteral("hash = ?1"));
-    lookup(QStringLiteral("variants"), QStringLiteral("hash = ?1"));
-    for (const auto &[hash, position] : hashes.deletions) {
-        values << QVariant::fromValue(qint64(hash));
-        const QString placeholder = QStringLiteral("?%1").arg(values.size());
-        lookup(QStringLiteral("keys"), QStringLiteral("hash = %1").arg(placeholder));
-        lookup(QStringLiteral("variants"),
-            distance == 1 ? QStringLiteral("hash = %1 AND position = %2").arg(placeholder).arg(position)
-                          : QStringLiteral("hash = %1").arg(placeholder));
-    }
-    // Ranked on the keys: edit distance, then a key as long as the term (a changed letter is the
-    // likelier typo than a missing or extra one), then key order.
-    struct Candidate {
-        int distance;
-        qsizetype lengthDifference;
-        QString pure;
-        bool operator<(const Candidate &other) const
-        {
-            return std::tie(distance, lengthDifference, pure)
-                < std::tie(other.distance, other.lengthDifference, other.pure);
-        }
-    };
     const std::u32string target = key.toStdU32String();
-    std::vector<Candidate> ranked;
-    QSet<QString> seen;
-    for (const supabase::Row &row : queryRows(db, lookups.join(QStringLiteral(" UNION ALL ")), values)) {
-        const QString pure = row.value(QStringLiteral("pure")).toString();
-        if (seen.contains(pure))
+    const int distance = similarDistance(key);
+    std::vector<SimilarKey> candidates = similarKeyCandidates(db, table.table, key);
+    // A heap with the best candidate on top.
+    const auto worse = [](const SimilarKey &a, const SimilarKey &b) { return b < a; };
+    std::make_heap(candidates.begin(), candidates.end(), worse);
+
+    // The best kSimilarLimit keys, each checked on its text as it comes: a key whose rank was too
+    // low (a hash collision) goes back with its true rank, or out. Each kept key brings its first
+    // entries (by id; read in the order of the index on (key_order, pure), where the key is the same
+    // on every row, so without sorting); no key gives more than kSimilarLimit.
+    const QString keyColumn = QStringLiteral("similar_key");
+    PreparedStatement entries(db,
+        QStringLiteral("SELECT k.pure AS %1, %2 FROM %3_keys k JOIN %3 t ON t.id = k.id WHERE k.key_order = "
+                       "?1 ORDER BY k.pure, k.id LIMIT %4")
+            .arg(keyColumn, rowColumns(table, QStringLiteral("t")), table.table)
+            .arg(kSimilarLimit));
+    std::vector<Rows> rowsByKey;
+    while (!candidates.empty() && rowsByKey.size() < std::size_t(kSimilarLimit)) {
+        std::pop_heap(candidates.begin(), candidates.end(), worse);
+        const SimilarKey candidate = candidates.back();
+        candidates.pop_back();
+        Rows rows = entries.query({ candidate.order });
+        if (rows.isEmpty())
             continue;
-        seen.insert(pure);
-        const std::u32string points = pure.toStdU32String();
-        const int d = text::editDistance(points, target, distance);
-        if (d <= distance)
-            ranked.push_back({ d, qsizetype(points.size()) - qsizetype(target.size()), pure });
+        const std::u32string pure = rows.first().value(keyColumn).toString().toStdU32String();
+        const int d = similarWordDistance(pure, target, distance);
+        if (d < 0)
+            continue;
+        const int lengthDifference = std::abs(int(pure.size()) - int(target.size()));
+        if (d != candidate.distance || lengthDifference != candidate.lengthDifference) {
+            candidates.push_back({ d, lengthDifference, candidate.order });
+            std::push_heap(candidates.begin(), candidates.end(), worse);
+            continue;
+        }
+        for (supabase::Row &row : rows)
+            row.remove(keyColumn);
+        rowsByKey.push_back(std::move(rows));
     }
-    for (Candidate &candidate : ranked)
-        candidate.lengthDifference = std::abs(candidate.lengthDifference);
-    std::sort(ranked.begin(), ranked.end());
-    if (ranked.size() > std::size_t(kSimilarLimit))
-        ranked.resize(kSimilarLimit);
-    if (ranked.empty())
+    if (rowsByKey.empty())
         return {};
 
     // The cap keeps distinct headwords first: the first entry of every kept key, then second
     // entries, and so on, so that a key shared by many entries does not crowd out the others. As
     // every other kept key gives at least one entry, one key gives at most limit - (keys - 1).
-    const qsizetype perKey = kSimilarLimit - (qsizetype(ranked.size()) - 1);
-    QVariantList keys;
-    QStringList entries;
-    for (const Candidate &candidate : ranked) {
-        keys << candidate.pure;
-        entries << QStringLiteral(
-            "SELECT * FROM (SELECT %1 AS rank, id FROM %2_keys WHERE pure = ?%3 ORDER BY id LIMIT %4)")
-                       .arg(keys.size() - 1)
-                       .arg(table.table)
-                       .arg(keys.size())
-                       .arg(perKey);
-    }
-    std::vector<std::vector<qint64>> idsByKey(ranked.size());
-    for (const supabase::Row &row : queryRows(db, entries.join(QStringLiteral(" UNION ALL ")), keys))
-        idsByKey[row.value(QStringLiteral("rank")).toULongLong()].push_back(
-            row.value(QStringLiteral("id")).toLongLong());
-    std::vector<std::pair<std::size_t, qint64>> kept; // (key rank, id)
+    const auto perKey = qsizetype(kSimilarLimit) - (qsizetype(rowsByKey.size()) - 1);
+    std::vector<std::pair<std::size_t, qsizetype>> kept; // (key rank, entry)
     for (qsizetype occurrence = 0; occurrence < perKey && kept.size() < std::size_t(kSimilarLimit);
          ++occurrence) {
-        for (std::size_t k = 0; k < idsByKey.size() && kept.size() < std::size_t(kSimilarLimit); ++k) {
-            if (std::size_t(occurrence) < idsByKey[k].size())
-                kept.emplace_back(k, idsByKey[k][std::size_t(occurrence)]);
+        for (std::size_t k = 0; k < rowsByKey.size() && kept.size() < std::size_t(kSimilarLimit); ++k) {
+            if (occurrence < rowsByKey[k].size())
+                kept.emplace_back(k, occurrence);
         }
     }
     std::sort(kept.begin(), kept.end());
-
-    QVariantList ids;
-    QStringList idPlaceholders;
-    for (const auto &[rank, id] : kept) {
-        ids << id;
-        idPlaceholders << QStringLiteral("?%1").arg(ids.size());
-    }
-    const Rows rows = queryRows(db,
-        QStringLiteral("SELECT %1 FROM %2 t WHERE t.id IN (%3)")
-            .arg(rowColumns(table, QStringLiteral("t")), table.table,
-                idPlaceholders.join(QStringLiteral(", "))),
-        ids);
-    QHash<qint64, supabase::Row> byId;
-    for (const supabase::Row &row : rows)
-        byId.insert(row.value(QStringLiteral("id")).toLongLong(), row);
     Rows ordered;
-    for (const auto &[rank, id] : kept)
-        ordered << byId.value(id);
+    ordered.reserve(qsizetype(kept.size()));
+    for (const auto &[key, entry] : kept)
+        ordered << rowsByKey[key].at(entry);
     return ordered;
 }
 
@@ -269,7 +289,13 @@ void registerDictionaryProcedures(supabase::ProcedureRegistry &registry)
             });
         registry.add(
             prefix + QStringLiteral("similar"), [&table, term](sqlite3 *db, const QVariantMap &arguments) {
-                return searchSimilar(db, table, textArgument(arguments, term));
+                try {
+                    // Its many small reads share one transaction.
+                    const supabase::ReadTransaction reading(db);
+                    return searchSimilar(db, table, textArgument(arguments, term));
+                } catch (const sqlite::Error &e) {
+                    throw DatabaseError(e.what());
+                }
             });
     }
     registry.add(QStringLiteral("search_quran"), [term](sqlite3 *db, const QVariantMap &arguments) {

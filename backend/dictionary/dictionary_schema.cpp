@@ -3,11 +3,14 @@
 
 #include "dictionary_procedures.h"
 
+#include <sqlite/sqlite.h>
 #include <supabase/sqlite_rows.h>
 
+#include <QHash>
 #include <QVariantList>
 
 #include <algorithm>
+#include <tuple>
 
 namespace norvind::backend::dictionary {
 
@@ -48,6 +51,73 @@ void rankCommonTerms(sqlite3 *db, const QString &fts, int limit)
         rank.query({ term, ftsPhrase(term), limit });
     }
     execute(db, QStringLiteral("DROP TABLE temp.%1_vocabulary").arg(fts));
+}
+
+// "T_keys" and "T_similar" of one word table from its (id, key) pairs. Every distinct key gets its
+// place in the similar search's key order (QString order, as the search ranks), so that the search
+// ranks candidates by number and reads the text of the keys it keeps only. The index rows are
+// sorted before they are written: a B-tree filled in order is written once, densely.
+void buildSimilarIndex(sqlite3 *db, const QString &table, const std::vector<std::pair<qint64, QString>> &keys)
+{
+    std::vector<QString> distinct;
+    distinct.reserve(keys.size());
+    for (const auto &[id, key] : keys)
+        distinct.push_back(key);
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    QHash<QString, qint64> order;
+    order.reserve(qsizetype(distinct.size()));
+    struct IndexRow {
+        std::int32_t hash;
+        int position;
+        qint64 order;
+        bool operator<(const IndexRow &other) const
+        {
+            return std::tie(hash, position, order) < std::tie(other.hash, other.position, other.order);
+        }
+    };
+    std::vector<IndexRow> index;
+    for (const QString &key : distinct) {
+        const qint64 place = order.size() + 1;
+        order.insert(key, place);
+        // A term holds at most kMaxSimilarKeyLength + kMaxSimilarDistance characters, so a longer key
+        // is never equal to one or to its deletions; only keys up to kMaxSimilarKeyLength are found
+        // through their own deletions.
+        if (key.size() > kMaxSimilarKeyLength + kMaxSimilarDistance)
+            continue;
+        const KeyHashes hashes = keyHashes(key);
+        index.push_back({ hashes.whole, kWholeKeyPosition, place });
+        if (key.size() <= kMaxSimilarKeyLength) {
+            for (const auto &[hash, position] : hashes.deletions)
+                index.push_back({ hash, position, place });
+        }
+    }
+    std::sort(index.begin(), index.end());
+
+    try {
+        sqlite::Statement insertKey(db,
+            QStringLiteral("INSERT INTO %1_keys (id, pure, key_order) VALUES (?1, ?2, ?3)")
+                .arg(table)
+                .toUtf8(),
+            true);
+        for (const auto &[id, key] : keys) {
+            insertKey.reset();
+            insertKey.bind(1, id).bind(2, key).bind(3, order.value(key));
+            insertKey.step();
+        }
+        sqlite::Statement insertIndex(db,
+            QStringLiteral("INSERT INTO %1_similar (hash, position, key_order) VALUES (?1, ?2, ?3)")
+                .arg(table)
+                .toUtf8(),
+            true);
+        for (const IndexRow &row : index) {
+            insertIndex.reset();
+            insertIndex.bind(1, qint64(row.hash)).bind(2, qint64(row.position)).bind(3, row.order);
+            insertIndex.step();
+        }
+    } catch (const sqlite::Error &e) {
+        throw supabase::DatabaseError(e.what());
+    }
 }
 
 } // namespace
@@ -130,12 +200,12 @@ void createSchema(sqlite3 *db)
     }
     for (const WordTable &table : wordTables()) {
         sql += QStringLiteral(
-            "CREATE TABLE %1_keys (id INTEGER PRIMARY KEY, pure TEXT NOT NULL, hash INTEGER NOT NULL);\n"
+            "CREATE TABLE %1_keys (id INTEGER PRIMARY KEY, pure TEXT NOT NULL, key_order INTEGER NOT "
+            "NULL);\n"
             "CREATE INDEX %1_keys_pure ON %1_keys (pure);\n"
-            "CREATE INDEX %1_keys_hash ON %1_keys (hash, pure);\n"
-            "CREATE TABLE %1_variants (hash INTEGER NOT NULL, position INTEGER NOT NULL, "
-            "pure TEXT NOT NULL, id INTEGER NOT NULL, PRIMARY KEY (hash, position, pure, id)) WITHOUT "
-            "ROWID;\n"
+            "CREATE INDEX %1_keys_order ON %1_keys (key_order, pure);\n"
+            "CREATE TABLE %1_similar (hash INTEGER NOT NULL, position INTEGER NOT NULL, key_order "
+            "INTEGER NOT NULL, PRIMARY KEY (hash, position, key_order)) WITHOUT ROWID;\n"
             "CREATE VIRTUAL TABLE %1_fts USING fts5(translation, content = '', %2);\n")
                    .arg(table.table, kTokenizer);
         sql += topTableSql(table.table + QStringLiteral("_fts"));
@@ -164,28 +234,19 @@ void buildSearchTables(sqlite3 *db)
         read << table.translationColumns;
         const supabase::Rows rows = queryRows(
             db, QStringLiteral("SELECT %1 FROM %2").arg(read.join(QStringLiteral(", ")), table.table));
-        PreparedStatement insertKey(
-            db, QStringLiteral("INSERT INTO %1_keys (id, pure, hash) VALUES (?1, ?2, ?3)").arg(table.table));
-        PreparedStatement insertVariant(db,
-            QStringLiteral(
-                "INSERT OR IGNORE INTO %1_variants (hash, position, pure, id) VALUES (?1, ?2, ?3, ?4)")
-                .arg(table.table));
         PreparedStatement insertText(
             db, QStringLiteral("INSERT INTO %1_fts (rowid, translation) VALUES (?1, ?2)").arg(table.table));
+        std::vector<std::pair<qint64, QString>> keys;
+        keys.reserve(std::size_t(rows.size()));
         for (const supabase::Row &row : rows) {
-            const QVariant id = row.value(QStringLiteral("id"));
-            const QString key = searchKey(table.kind, row.value(table.headwordColumn).toString());
-            const KeyHashes hashes = keyHashes(key);
-            insertKey.query({ id, key, QVariant::fromValue(qint64(hashes.whole)) });
-            if (key.size() <= kMaxSimilarKeyLength) {
-                for (const auto &[hash, position] : hashes.deletions)
-                    insertVariant.query({ QVariant::fromValue(qint64(hash)), position, key, id });
-            }
+            const qint64 id = row.value(QStringLiteral("id")).toLongLong();
+            keys.emplace_back(id, searchKey(table.kind, row.value(table.headwordColumn).toString()));
             QStringList texts;
             for (const QString &column : table.translationColumns)
                 texts << plainText(row.value(column).toString());
             insertText.query({ id, texts.join(u'\n') });
         }
+        buildSimilarIndex(db, table.table, keys);
         execute(db, QStringLiteral("INSERT INTO %1_fts (%1_fts) VALUES ('optimize')").arg(table.table));
         rankCommonTerms(db, table.table + QStringLiteral("_fts"), std::max(kTranslationLimit, kLabelLimit));
     }

@@ -45,8 +45,13 @@ void createSchema(sqlite3 *db);
 // build (see buildSearchTables), so that a search for it ranks nothing.
 inline constexpr int kRankedTermDocuments = 200;
 
-// Fills the sort keys and the search tables (pure keys, deletion variants, full-text indexes and the
-// best matches of common words) from the content tables; run once after the content is imported.
+// The position the similar-word index ("T_similar") gives a row of a whole key; its other rows are
+// deletions, at the position of the deleted character.
+inline constexpr int kWholeKeyPosition = -1;
+
+// Fills the sort keys and the search tables (pure keys, the similar-word index, full-text indexes
+// and the best matches of common words) from the content tables; run once after the content is
+// imported.
 void buildSearchTables(sqlite3 *db);
 
 } // namespace norvind::backend::dictionary

@@ -9,7 +9,7 @@ namespace norvind::backend::dictionary {
 
 namespace {
 
-std::int64_t fnv1a(const std::u32string &text, std::size_t skip)
+std::int32_t fnv1a(const std::u32string &text, std::size_t skip)
 {
     std::uint64_t hash = 14695981039346656037ull;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -22,7 +22,15 @@ std::int64_t fnv1a(const std::u32string &text, std::size_t skip)
             point >>= 8;
         }
     }
-    return static_cast<std::int64_t>(hash);
+    // Folded to 32 bits: SQLite stores such an integer in four bytes instead of eight.
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(hash ^ (hash >> 32)));
+}
+
+// Whether the longer text (one code point longer) less one of its code points is the shorter.
+bool isDeletion(const std::u32string &longer, const std::u32string &shorter)
+{
+    const auto [inShorter, inLonger] = std::mismatch(shorter.begin(), shorter.end(), longer.begin());
+    return std::equal(inShorter, shorter.end(), inLonger + 1);
 }
 
 } // namespace
@@ -77,6 +85,36 @@ KeyHashes keyHashes(const QString &key)
     for (std::size_t i = 0; i < points.size(); ++i)
         hashes.deletions.emplace_back(fnv1a(points, i), int(i));
     return hashes;
+}
+
+int similarWordDistance(const std::u32string &key, const std::u32string &term, int distance)
+{
+    const std::size_t longest = std::size_t(kMaxSimilarKeyLength);
+    if (key == term)
+        return 0;
+    if (key.size() + 1 == term.size())
+        return isDeletion(term, key) ? 1 : -1;
+    if (key.size() == term.size() + 1)
+        return key.size() <= longest && isDeletion(key, term) ? 1 : -1;
+    if (key.size() != term.size() || key.size() > longest)
+        return -1;
+    // Equal lengths: past the common prefix and suffix, one differing code point is a substitution;
+    // a longer differing middle shares a deletion only by dropping its first code point from one
+    // text and its last from the other (a shift by one, as in a transposition).
+    const std::size_t prefix
+        = std::size_t(std::mismatch(key.begin(), key.end(), term.begin()).first - key.begin());
+    std::size_t suffix = 0;
+    while (suffix < key.size() - prefix && key[key.size() - 1 - suffix] == term[term.size() - 1 - suffix])
+        ++suffix;
+    const std::size_t middle = key.size() - prefix - suffix;
+    if (middle == 1)
+        return 1;
+    if (distance < 2)
+        return -1;
+    const auto k = key.begin() + std::ptrdiff_t(prefix);
+    const auto t = term.begin() + std::ptrdiff_t(prefix);
+    const auto m = std::ptrdiff_t(middle);
+    return std::equal(k + 1, k + m, t) || std::equal(t + 1, t + m, k) ? 2 : -1;
 }
 
 int similarDistance(const QString &key)

@@ -34,14 +34,21 @@ int similarDistance(const QString &key);
 // the code point at a position from it. Words within edit distance 1 of a key are exactly those
 // equal to it, equal to one of its deletions, having it as one of their deletions, or sharing a
 // deletion at the same position (a substitution); sharing a deletion at any position also covers
-// transpositions and most other pairs at distance 2. Collisions only add candidates, which the
-// edit-distance check removes.
+// transpositions and most other pairs at distance 2. The hashes are 32-bit, so that the index stays
+// small: a collision only adds a candidate, which similarWordDistance() then turns away.
 struct KeyHashes {
-    std::int64_t whole = 0;
-    std::vector<std::pair<std::int64_t, int>> deletions; // (hash, position)
+    std::int32_t whole = 0;
+    std::vector<std::pair<std::int32_t, int>> deletions; // (hash, position)
 };
 // Empty deletions for an empty key or one longer than kMaxSimilarKeyLength + kMaxSimilarDistance.
 KeyHashes keyHashes(const QString &key);
+
+// The edit distance between a headword's key and a term's key when the key is one of the term's
+// similar words, else -1. With `distance` 1 (similarDistance() of the term) the similar words are
+// the keys within edit distance 1; with 2, those equal to the term, one deletion away either way, or
+// sharing a deletion with it. A key longer than kMaxSimilarKeyLength is similar only when equal to
+// the term or one of its deletions (the index holds no deletions of such keys).
+int similarWordDistance(const std::u32string &key, const std::u32string &term, int distance);
 
 // The key the ordered reads sort a table by, compared in code point order (as SQLite compares
 // text): the text without markup tags, carets and stress marks, case ignored, letters in the order

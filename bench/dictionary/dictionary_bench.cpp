@@ -4,12 +4,15 @@
 // "1M"), with the p50 and p99 of a whole search, beside a naive implementation of the same matches
 // (full scans with LIKE '%…%' and an edit distance on every row; a sample of the queries at 1M) and
 // a straightforward FTS5-trigram one, reported as ratios; the recall of the similar-word search on
-// a set of one-letter typos; and the resident memory that opening the database and searching adds.
+// a set of one-letter typos; each similar-word call alone; how many similar-word answers equal those
+// of comparing the term with every key (the ranking the index must keep); the size of the
+// similar-word index; and the resident memory that opening the database and searching adds.
 //
 //   [NORVIND_BENCH_ENTRIES=1M] [NORVIND_BENCH_DATA=<folder>] dictionary_bench [--regenerate]
-//       [benchmark options]
+//       [--prepare | --generate-only] [--timings-only] [benchmark options]
 //
-// The database of each size is generated once (see README.md).
+// The database of each size is generated once and again whenever the generator or the dictionary
+// schema changes (see README.md).
 #include <dictionary/dictionary_procedures.h>
 #include <dictionary/dictionary_schema.h>
 #include <dictionary/search_keys.h>
@@ -19,7 +22,11 @@
 #include <supabase/procedure_registry.h>
 #include <supabase/sqlite_rows.h>
 
+#include "support/similar_words_reference.h"
+
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -45,6 +52,9 @@ namespace {
 constexpr int kVerses = 6'236;
 constexpr int kQueries = 400;
 constexpr int kTypos = 200;
+// Raised whenever generate() makes other data from the same parameters.
+constexpr int kGeneratorVersion = 2;
+constexpr quint32 kSeed = 20261214;
 
 // Entries per word table, from NORVIND_BENCH_ENTRIES.
 int entries()
@@ -67,6 +77,12 @@ int entries()
 int naiveQueries()
 {
     return entries() > 100'000 ? 4 : 12;
+}
+
+// The plain comparison reads every key of a table: all queries up to 100k entries, fewer above.
+int referenceQueries()
+{
+    return entries() > 100'000 ? 100 : kQueries;
 }
 
 // The database of the size: the build's file for the default size, else a file named by the size
@@ -161,7 +177,7 @@ QString phrase(QRandomGenerator &random, const QStringList &vocabulary, int mini
 // Writes the six table files in the data build's format and builds the database from them.
 void generate(const QString &output)
 {
-    QRandomGenerator random(20261214);
+    QRandomGenerator random(kSeed);
     const QStringList vocabulary = russianVocabulary(random);
     QTemporaryDir dir;
     auto open = [&dir](const char *table, const char *header) {
@@ -207,6 +223,73 @@ void generate(const QString &output)
     backend::dictionary::buildDictionary(dir.path(), output);
 }
 
+// ---- which data a database holds --------------------------------------------------------------
+
+// What a generated database was made from: the generator's version and parameters, and the
+// dictionary schema the data build makes today (so a change of the search tables makes it stale).
+QString generatorFingerprint()
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(":memory:", &db);
+    supabase::registerSqlFunctions(db);
+    backend::dictionary::createSchema(db);
+    const QString schema = supabase::queryRows(db,
+        QStringLiteral("SELECT group_concat(sql, ';') AS s FROM (SELECT sql FROM sqlite_schema WHERE sql "
+                       "IS NOT NULL ORDER BY name)"))
+                               .value(0)
+                               .value(QStringLiteral("s"))
+                               .toString();
+    sqlite3_close(db);
+    const QString parameters = QStringLiteral("generator %1; entries %2; verses %3; seed %4; schema %5")
+                                   .arg(kGeneratorVersion)
+                                   .arg(entries())
+                                   .arg(kVerses)
+                                   .arg(kSeed)
+                                   .arg(schema);
+    return QString::fromLatin1(
+        QCryptographicHash::hash(parameters.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+}
+
+struct Generation {
+    QString fingerprint;
+    QString made; // ISO 8601, UTC
+};
+
+// The generation recorded in a database file (empty when there is none or no file).
+Generation recordedGeneration(const QString &path)
+{
+    if (!QFile::exists(path))
+        return {};
+    sqlite3 *db = nullptr;
+    Generation generation;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        try {
+            const supabase::Row row
+                = supabase::queryRows(db, QStringLiteral("SELECT fingerprint, made FROM bench_generation"))
+                      .value(0);
+            generation = { row.value(QStringLiteral("fingerprint")).toString(),
+                row.value(QStringLiteral("made")).toString() };
+        } catch (const supabase::DatabaseError &) {
+            // an older file without the record: stale
+        }
+    }
+    sqlite3_close(db);
+    return generation;
+}
+
+void recordGeneration(const QString &path, const Generation &generation)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        qFatal("cannot open %s", qPrintable(path));
+    supabase::execute(db,
+        QStringLiteral("DROP TABLE IF EXISTS bench_generation; CREATE TABLE bench_generation (fingerprint "
+                       "TEXT, made TEXT)"));
+    supabase::queryRows(db, QStringLiteral("INSERT INTO bench_generation VALUES (?1, ?2)"),
+        { generation.fingerprint, generation.made });
+    sqlite3_close(db);
+}
+
 // ---- measurement helpers ---------------------------------------------------------------------
 
 long residentKiB()
@@ -226,6 +309,8 @@ sqlite3 *openReadOnly()
         != SQLITE_OK)
         qFatal("cannot open %s", path.constData());
     supabase::registerSqlFunctions(db);
+    // As the embedded client opens it.
+    supabase::useAsReadOnlyFile(db);
     return db;
 }
 
@@ -404,8 +489,14 @@ supabase::Rows trigramCall(sqlite3 *db, const QString &function, const QString &
 
 // ---- typo recall -----------------------------------------------------------------------------
 
+struct Typo {
+    std::size_t table; // in wordTables()
+    QString term;
+};
+
 struct Recall {
     int shortFound = 0, shortTotal = 0, longFound = 0, longTotal = 0;
+    std::vector<Typo> typos;
 };
 
 // Headwords with one letter changed, half of them short (3 to 5 letters: distance-1 search) and half
@@ -424,7 +515,8 @@ Recall typoRecall(sqlite3 *db, const supabase::ProcedureRegistry &registry)
     Recall recall;
     int attempt = 0;
     while (recall.shortTotal + recall.longTotal < kTypos) {
-        const WordTable &table = wordTables().at(std::size_t(attempt++ % 3));
+        const std::size_t tableIndex = std::size_t(attempt++ % 3);
+        const WordTable &table = wordTables().at(tableIndex);
         const supabase::Rows rows = supabase::queryRows(db,
             QStringLiteral("SELECT pure FROM %1_keys WHERE id = ?1").arg(table.table),
             { qint64(1 + random.bounded(entries())) });
@@ -444,8 +536,65 @@ Recall typoRecall(sqlite3 *db, const supabase::ProcedureRegistry &registry)
             found = found || searchKey(table.kind, row.value(table.headwordColumn).toString()) == key;
         (isShort ? recall.shortTotal : recall.longTotal) += 1;
         (isShort ? recall.shortFound : recall.longFound) += found ? 1 : 0;
+        recall.typos.push_back({ tableIndex, typo });
     }
     return recall;
+}
+
+// ---- similar-word answers against comparing the term with every key -------------------------
+
+struct SimilarOverlap {
+    int identical = 0, answers = 0;
+    long shared = 0, rows = 0;
+};
+
+// The similar-word answers of the index beside those of the plain comparison with every key (the
+// ranking they must keep): over the first `queries` of the benchmark's queries, each in the three
+// tables, and over the typos.
+std::pair<SimilarOverlap, SimilarOverlap> similarOverlap(sqlite3 *db,
+    const supabase::ProcedureRegistry &registry, const QStringList &queries, const std::vector<Typo> &typos)
+{
+    using namespace backend::dictionary;
+    SimilarOverlap onQueries;
+    SimilarOverlap onTypos;
+    auto compare = [&](SimilarOverlap &overlap, const testing::SimilarWordsReference &reference,
+                       const supabase::Procedure &similar, const QString &term) {
+        const QList<qint64> expected = reference.ids(term);
+        QList<qint64> ours;
+        for (const supabase::Row &row : similar(db, { { QStringLiteral("search_term"), term } }))
+            ours << row.value(QStringLiteral("id")).toLongLong();
+        overlap.answers += 1;
+        overlap.identical += ours == expected ? 1 : 0;
+        overlap.rows += expected.size();
+        for (const qint64 id : expected)
+            overlap.shared += ours.contains(id) ? 1 : 0;
+    };
+    // One table's keys in memory at a time (a million of them take a few hundred megabytes).
+    for (std::size_t t = 0; t < wordTables().size(); ++t) {
+        const WordTable &table = wordTables().at(t);
+        const testing::SimilarWordsReference reference(db, table);
+        const supabase::Procedure similar
+            = *registry.find(QStringLiteral("search_%1_similar").arg(table.table.section(u'_', 0, 0)));
+        for (const QString &query : queries)
+            compare(onQueries, reference, similar, query);
+        for (const Typo &typo : typos) {
+            if (typo.table == t)
+                compare(onTypos, reference, similar, typo.term);
+        }
+    }
+    return { onQueries, onTypos };
+}
+
+// Bytes on disk of the similar-word index (the "T_similar" tables and the key-order indexes).
+std::pair<qint64, qint64> similarIndexBytes(sqlite3 *db)
+{
+    const supabase::Row row = supabase::queryRows(db,
+        QStringLiteral("SELECT (SELECT sum(pgsize) FROM dbstat WHERE name LIKE '%\\_similar' ESCAPE '\\') AS "
+                       "similar, (SELECT sum(pgsize) FROM dbstat WHERE name LIKE '%\\_keys\\_order' ESCAPE "
+                       "'\\') AS keys"))
+                                  .value(0);
+    return { row.value(QStringLiteral("similar")).toLongLong(),
+        row.value(QStringLiteral("keys")).toLongLong() };
 }
 
 // ---- translation and verse answers against a ranking of every match ---------------------------
@@ -582,6 +731,28 @@ void BM_SearchThroughClient(benchmark::State &state)
     reportPercentiles(state, "through_client", samples);
 }
 
+// Each similar-word call alone: the three functions in turn over the queries.
+void BM_SimilarCall(benchmark::State &state)
+{
+    std::vector<supabase::Procedure> procedures;
+    for (const QString &name : kFunctions) {
+        if (name.endsWith(QLatin1String("_similar")))
+            procedures.push_back(*fixture->registry.find(name));
+    }
+    std::vector<double> samples;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const std::size_t call = next++;
+        const QVariantMap arguments { { QStringLiteral("search_term"),
+            fixture->queries.at(int(call / procedures.size() % std::size_t(fixture->queries.size()))) } };
+        QElapsedTimer timer;
+        timer.start();
+        benchmark::DoNotOptimize(procedures[call % procedures.size()](fixture->db, arguments));
+        samples.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    reportPercentiles(state, "similar_call", samples);
+}
+
 // The ten calls of an alternative implementation over the first `queries` queries of the set.
 void searchOtherWay(benchmark::State &state, const std::string &name, int queries,
     supabase::Rows (*call)(sqlite3 *, const QString &, const QString &))
@@ -609,45 +780,77 @@ void BM_TrigramSearch(benchmark::State &state)
     searchOtherWay(state, "trigram", int(fixture->queries.size()), trigramCall);
 }
 
+// Makes the database (and the trigram file beside it) again when it is missing, stale or asked for,
+// in a child process, so that this one's resident memory holds only the search; answers its
+// generation.
+Generation currentDatabase(const QCoreApplication &app, bool regenerate)
+{
+    const QString database = databasePath();
+    const QString fingerprint = generatorFingerprint();
+    Generation generation = recordedGeneration(database);
+    if (regenerate || generation.fingerprint != fingerprint) {
+        std::fprintf(stderr, "generating %s (%s) ...\n", qPrintable(database),
+            regenerate                      ? "asked for"
+                : generation.made.isEmpty() ? "none there, or made before generations were recorded"
+                                            : "made by another generator or schema");
+        if (QProcess::execute(app.applicationFilePath(), { QStringLiteral("--generate-only") }) != 0)
+            qFatal("the generation failed");
+        generation = recordedGeneration(database);
+    }
+    if (recordedGeneration(trigramPath()).made != generation.made) {
+        std::fprintf(stderr, "indexing %s ...\n", qPrintable(trigramPath()));
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(
+                database.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+            != SQLITE_OK)
+            qFatal("cannot open %s", qPrintable(database));
+        buildTrigramIndexes(db);
+        sqlite3_close(db);
+        recordGeneration(trigramPath(), generation);
+    }
+    return generation;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QString database = databasePath();
-    const bool regenerate = app.arguments().contains(QStringLiteral("--regenerate"));
     QDir().mkpath(QFileInfo(database).path());
     if (app.arguments().contains(QStringLiteral("--generate-only"))) {
         generate(database);
+        recordGeneration(
+            database, { generatorFingerprint(), QDateTime::currentDateTimeUtc().toString(Qt::ISODate) });
         return 0;
     }
-    if (regenerate || !QFile::exists(database)) {
-        // Generated in a child process so that this one's resident memory holds only the search.
-        std::fprintf(stderr, "generating %s ...\n", qPrintable(database));
-        if (QProcess::execute(app.applicationFilePath(), { QStringLiteral("--generate-only") }) != 0)
-            return 1;
-    }
-    if (regenerate || !QFile::exists(trigramPath())) {
-        std::fprintf(stderr, "indexing %s ...\n", qPrintable(trigramPath()));
-        sqlite3 *db = nullptr;
-        if (sqlite3_open_v2(
-                database.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
-            != SQLITE_OK)
-            return 1;
-        buildTrigramIndexes(db);
-        sqlite3_close(db);
-    }
+    const Generation generation
+        = currentDatabase(app, app.arguments().contains(QStringLiteral("--regenerate")));
+    const QString measured = QStringLiteral("database %1, made %2 (generator %3)")
+                                 .arg(database, generation.made, generation.fingerprint);
+    std::printf("%s\n", qPrintable(measured));
+    if (app.arguments().contains(QStringLiteral("--prepare")))
+        return 0;
 
     Fixture state;
     fixture = &state;
     backend::dictionary::registerDictionaryProcedures(state.registry);
+    // --timings-only leaves out the answers' checks (for runs under a profiler).
+    const bool checks = !app.arguments().contains(QStringLiteral("--timings-only"));
     Recall recall;
     Overlap overlap;
+    std::pair<SimilarOverlap, SimilarOverlap> similar;
+    std::pair<qint64, qint64> indexBytes;
     {
         sqlite3 *db = openReadOnly();
         state.queries = querySet(db);
-        recall = typoRecall(db, state.registry);
-        overlap = rankingOverlap(db, state.registry, state.queries);
+        if (checks) {
+            recall = typoRecall(db, state.registry);
+            overlap = rankingOverlap(db, state.registry, state.queries);
+            similar
+                = similarOverlap(db, state.registry, state.queries.mid(0, referenceQueries()), recall.typos);
+        }
+        indexBytes = similarIndexBytes(db);
         sqlite3_close(db);
     }
 
@@ -664,6 +867,9 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("dictionary/search_ten_calls", BM_Search)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(2000);
+    benchmark::RegisterBenchmark("dictionary/similar_call", BM_SimilarCall)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3 * kQueries);
     benchmark::RegisterBenchmark("dictionary/search_ten_calls_through_client", BM_SearchThroughClient)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1000);
@@ -675,7 +881,8 @@ int main(int argc, char **argv)
         ->Iterations(naiveQueries());
     std::vector<char *> args(argv, argv + argc);
     args.erase(
-        std::remove_if(args.begin(), args.end(), [](char *a) { return QByteArray(a) == "--regenerate"; }),
+        std::remove_if(args.begin(), args.end(),
+            [](char *a) { return QByteArray(a) == "--regenerate" || QByteArray(a) == "--timings-only"; }),
         args.end());
     int count = int(args.size());
     benchmark::Initialize(&count, args.data());
@@ -683,7 +890,7 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     sqlite3_close(state.db);
 
-    std::printf("\n%d entries per word table\n", entries());
+    std::printf("\n%d entries per word table; %s\n", entries(), qPrintable(measured));
     const auto ours = percentiles.find("ten_calls");
     if (ours != percentiles.end()) {
         for (const char *other : { "naive", "trigram" }) {
@@ -693,10 +900,19 @@ int main(int argc, char **argv)
                     it->second.first / ours->second.first, it->second.second / ours->second.second);
         }
     }
+    std::printf("similar-word index on disk: %.1f MiB (index) + %.1f MiB (key order), database %.1f MiB\n",
+        double(indexBytes.first) / 1048576.0, double(indexBytes.second) / 1048576.0,
+        double(QFileInfo(database).size()) / 1048576.0);
+    if (!checks)
+        return 0;
     std::printf("typo recall: %d of %d (short %d of %d, long %d of %d)\n",
         recall.shortFound + recall.longFound, recall.shortTotal + recall.longTotal, recall.shortFound,
         recall.shortTotal, recall.longFound, recall.longTotal);
     std::printf("translation and verse answers equal to ranking every match: %d of %d (%ld of %ld rows)\n",
         overlap.identical, overlap.answers, overlap.shared, overlap.rows);
+    std::printf("similar-word answers equal to comparing every key: queries %d of %d (%ld of %ld rows), "
+                "typos %d of %d (%ld of %ld rows)\n",
+        similar.first.identical, similar.first.answers, similar.first.shared, similar.first.rows,
+        similar.second.identical, similar.second.answers, similar.second.shared, similar.second.rows);
     return 0;
 }

@@ -16,7 +16,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 
@@ -175,17 +174,24 @@ void BM_SearchWordToSuccess(benchmark::State &state, const char *kind, bool dire
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (!QFile::exists(QStringLiteral(NORVIND_BENCH_DATABASE))) {
-        std::fprintf(stderr, "generating %s with the dictionary benchmark ...\n", NORVIND_BENCH_DATABASE);
-        if (QProcess::execute(QStringLiteral(NORVIND_DICTIONARY_BENCH), { QStringLiteral("--generate-only") })
-            != 0)
-            return 1;
-    }
+    // The dictionary benchmark makes the database of the default size again when it is missing or
+    // stale, and says which one this is.
+    QProcess prepare;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("NORVIND_BENCH_ENTRIES"));
+    environment.remove(QStringLiteral("NORVIND_BENCH_DATA"));
+    prepare.setProcessEnvironment(environment);
+    prepare.setProcessChannelMode(QProcess::ForwardedChannels);
+    prepare.start(QStringLiteral(NORVIND_DICTIONARY_BENCH), { QStringLiteral("--prepare") });
+    if (!prepare.waitForFinished(-1) || prepare.exitStatus() != QProcess::NormalExit
+        || prepare.exitCode() != 0)
+        return 1;
     Fixture state;
     fixture = &state;
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(NORVIND_BENCH_DATABASE, &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         return 1;
+    supabase::useAsReadOnlyFile(db); // as the embedded client opens it
     state.queries = querySet(db);
     state.db = db;
     backend::dictionary::registerDictionaryProcedures(state.registry);

@@ -1,6 +1,7 @@
 #include "firebase/auth_embedded.h"
 
 #include "firebase/auth_store.h"
+#include "firebase/id_token_claims.h"
 #include "firebase/jwt.h"
 #include "firebase/logging.h"
 
@@ -41,21 +42,6 @@ template <typename F> auto runOn(QThreadPool &pool, F work) -> QCoro::Task<std::
         co_await future;
     else
         co_return co_await future;
-}
-
-User toUser(const StoredUser &s)
-{
-    User u;
-    u.uid = s.uid;
-    u.email = s.email;
-    u.displayName = s.displayName;
-    u.photoURL = s.photoUrl;
-    u.emailVerified = s.emailVerified;
-    u.creationTime = s.createdAt;
-    u.lastSignInTime = s.lastSignInAt;
-    for (const StoredProviderLink &l : s.providers)
-        u.providerData.append(UserInfo { l.providerId, l.providerUid, l.email, l.displayName, l.photoUrl });
-    return u;
 }
 
 FirebaseAuthException noCurrentUser()
@@ -124,7 +110,7 @@ void EmbeddedAuth::setCurrent(const std::optional<StoredUser> &user)
         currentClaims_ = {};
         return;
     }
-    current_ = toUser(*user);
+    current_ = userOf(*user);
     currentClaims_ = user->customClaims;
 }
 
@@ -185,33 +171,7 @@ QCoro::Task<> EmbeddedAuth::signOut()
 
 QVariantMap EmbeddedAuth::claims(const QDateTime &issuedAt, const QDateTime &expiresAt) const
 {
-    const User &user = *current_;
-    const QString signInProvider
-        = user.providerData.isEmpty() ? QString() : user.providerData.first().providerId;
-    QVariantMap identities;
-    for (const UserInfo &info : user.providerData)
-        identities.insert(info.providerId, QVariantList { info.uid });
-    if (!user.email.isEmpty())
-        identities.insert(QStringLiteral("email"), QVariantList { user.email });
-    QVariantMap claims = currentClaims_.toVariantMap();
-    claims.insert(
-        QStringLiteral("iss"), QStringLiteral("https://securetoken.google.com/") + config_.projectId);
-    claims.insert(QStringLiteral("aud"), config_.projectId);
-    claims.insert(QStringLiteral("sub"), user.uid);
-    claims.insert(QStringLiteral("user_id"), user.uid);
-    claims.insert(QStringLiteral("auth_time"), user.lastSignInTime.toSecsSinceEpoch());
-    claims.insert(QStringLiteral("iat"), issuedAt.toSecsSinceEpoch());
-    claims.insert(QStringLiteral("exp"), expiresAt.toSecsSinceEpoch());
-    if (!user.email.isEmpty()) {
-        claims.insert(QStringLiteral("email"), user.email);
-        claims.insert(QStringLiteral("email_verified"), user.emailVerified);
-    }
-    if (!user.displayName.isEmpty())
-        claims.insert(QStringLiteral("name"), user.displayName);
-    claims.insert(QStringLiteral("firebase"),
-        QVariantMap { { QStringLiteral("identities"), identities },
-            { QStringLiteral("sign_in_provider"), signInProvider } });
-    return claims;
+    return idTokenClaims(*current_, currentClaims_, config_.projectId, issuedAt, expiresAt);
 }
 
 IdTokenResult EmbeddedAuth::mintToken() const

@@ -15,16 +15,6 @@ namespace {
 
 using sqlite::Statement;
 
-// Ids in the form the hosted service uses: 28 letters and digits from a secure generator.
-QString newUid()
-{
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QString uid;
-    for (int i = 0; i < 28; ++i)
-        uid += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof(alphabet) - 1))]);
-    return uid;
-}
-
 QDateTime fromMs(qint64 ms)
 {
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
@@ -35,6 +25,16 @@ constexpr const char *kUserColumns
       "custom_claims FROM users ";
 
 } // namespace
+
+// Ids in the form the hosted service uses: 28 letters and digits from a secure generator.
+QString newUserId()
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString uid;
+    for (int i = 0; i < 28; ++i)
+        uid += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof(alphabet) - 1))]);
+    return uid;
+}
 
 AuthStore::AuthStore(const QString &folder)
 {
@@ -130,7 +130,7 @@ AuthStore::SignInResult AuthStore::signIn(const ProviderProfile &profile, const 
         const bool isNew = uid.isEmpty();
         const qint64 ms = now.toMSecsSinceEpoch();
         if (isNew) {
-            uid = newUid();
+            uid = newUserId();
             Statement add(db_,
                 "INSERT INTO users(uid, email, email_verified, display_name, photo_url, "
                 "created_at, last_sign_in_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?6)");

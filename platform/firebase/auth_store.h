@@ -44,6 +44,9 @@ struct ProviderProfile {
     QString photoUrl;
 };
 
+// A new user id in the form the hosted service uses: 28 letters and digits from a secure generator.
+QString newUserId();
+
 class AuthStore {
 public:
     static QString fileName() { return QStringLiteral("auth.sqlite3"); }

@@ -65,8 +65,10 @@ QCoro::Task<void> runHandler(
     state->wake();
 }
 
-QCoro::Task<HttpsCallableResult> callFunction(QString region, QString name, HttpsCallableOptions options,
-    QVariant data, std::optional<CallerIdentity> caller)
+} // namespace
+
+QCoro::Task<HttpsCallableResult> callRegistered(
+    QString region, QString name, CallableContext context, QVariant data, HttpsCallableOptions options)
 {
     const CallableHandler handler = registry().value(keyOf(region, name));
     if (!handler)
@@ -82,7 +84,7 @@ QCoro::Task<HttpsCallableResult> callFunction(QString region, QString name, Http
     });
     // A function that outlives its time-out runs on to its end, like a hosted one; its answer is
     // dropped.
-    runHandler(state, handler, CallableContext { std::move(caller) }, std::move(data));
+    runHandler(state, handler, std::move(context), std::move(data));
     CallAwaiter awaiter { state };
     co_await awaiter;
 
@@ -104,12 +106,10 @@ QCoro::Task<HttpsCallableResult> callFunction(QString region, QString name, Http
     co_return HttpsCallableResult { state->result };
 }
 
-} // namespace
-
 QCoro::Task<HttpsCallableResult> HttpsCallable::call(QVariant data) const
 {
     // The caller is taken now, on the calling thread, from the verified identity.
-    return callFunction(region_, name_, options_, std::move(data), currentCaller());
+    return callRegistered(region_, name_, CallableContext { currentCaller() }, std::move(data), options_);
 }
 
 FirebaseFunctions FirebaseFunctions::instanceFor(const QString &region)

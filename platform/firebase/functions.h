@@ -61,5 +61,9 @@ using CallableHandler = std::function<QCoro::Task<QVariant>(CallableContext, QVa
 // The in-process runtime's registry (process-wide). Registering a name again replaces it.
 void registerCallable(const QString &region, const QString &name, CallableHandler handler);
 void unregisterCallable(const QString &region, const QString &name);
+// Runs a registered function for a caller its host verified itself (norvind-server answering a
+// request), with the same errors and time-out as HttpsCallable::call.
+QCoro::Task<HttpsCallableResult> callRegistered(
+    QString region, QString name, CallableContext context, QVariant data, HttpsCallableOptions options = {});
 
 } // namespace norvind::firebase

@@ -259,6 +259,15 @@ int httpStatus(const QString &code)
         { QStringLiteral("unimplemented"), 501 },
         { QStringLiteral("unavailable"), 503 },
         { QStringLiteral("deadline-exceeded"), 504 },
+        // The identity service's and the object storage's own codes.
+        { QStringLiteral("invalid-credential"), 400 },
+        { QStringLiteral("user-mismatch"), 400 },
+        { QStringLiteral("operation-not-allowed"), 400 },
+        { QStringLiteral("user-token-expired"), 401 },
+        { QStringLiteral("requires-recent-login"), 401 },
+        { QStringLiteral("user-not-found"), 404 },
+        { QStringLiteral("object-not-found"), 404 },
+        { QStringLiteral("unauthorized"), 403 },
     };
     return statuses.value(code, 500);
 }

@@ -31,7 +31,8 @@ RawDocument decodeDocument(const QJsonObject &json);
 // {"code": ..., "message": ...} and back; details of a callable's error as typed JSON.
 QJsonObject encodeError(const FirebaseException &error);
 FirebaseException decodeError(const QJsonObject &json);
-// The HTTP status an error code is answered with (400, 401, 403, 404, 409, 429, 500, 503, 504).
+// The HTTP status an error code is answered with (400, 401, 403, 404, 409, 429, 500, 503, 504), the
+// identity service's and the object storage's codes included.
 int httpStatus(const QString &code);
 
 } // namespace norvind::firebase::wire

@@ -65,6 +65,7 @@ sqlite::Connection EmbeddedClient::openChecked(const QString &path)
     }
     try {
         registerSqlFunctions(db.handle());
+        useAsReadOnlyFile(db.handle());
         // Reading the schema turns a file that is not a database into an error now, not at the first
         // read; SQLite takes an empty file for an empty database, and reads a truncated one until it
         // reaches a missing page, so both are checked here too.

@@ -89,6 +89,10 @@ void sqlEditDistance(sqlite3_context *context, int, sqlite3_value **argv)
 
 PreparedStatement::PreparedStatement(sqlite3 *db, const QString &sql)
 try : statement_(db, sql.toUtf8(), false, kContext) {
+    const int columns = statement_.columnCount();
+    columns_.reserve(columns);
+    for (int c = 0; c < columns; ++c)
+        columns_ << statement_.columnName(c);
 } catch (const sqlite::Error &e) {
     throw DatabaseError(e.what());
 }
@@ -102,18 +106,13 @@ Rows PreparedStatement::query(const QVariantList &values)
         for (int i = 0; i < values.size(); ++i)
             statement_.bind(i + 1, values.at(i));
 
-        const int columns = statement_.columnCount();
-        QStringList names;
-        names.reserve(columns);
-        for (int c = 0; c < columns; ++c)
-            names << statement_.columnName(c);
-
+        const int columns = int(columns_.size());
         Rows rows;
         while (statement_.step()) {
             Row row;
             for (int c = 0; c < columns; ++c) {
                 if (!statement_.isNull(c))
-                    row.insert(names.at(c), statement_.value(c));
+                    row.insert(columns_.at(c), statement_.value(c));
             }
             rows.append(std::move(row));
         }
@@ -123,6 +122,22 @@ Rows PreparedStatement::query(const QVariantList &values)
         statement_.reset();
         throw DatabaseError(e.what());
     }
+}
+
+ReadTransaction::ReadTransaction(sqlite3 *db)
+{
+    if (!sqlite3_get_autocommit(db))
+        return;
+    if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail(db);
+    db_ = db;
+}
+
+ReadTransaction::~ReadTransaction()
+{
+    // Nothing was written: ending it cannot lose anything, so a failure is of no consequence.
+    if (db_)
+        sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
 }
 
 Rows queryRows(sqlite3 *db, const QString &sql, const QVariantList &values)
@@ -149,6 +164,13 @@ void registerSqlFunctions(sqlite3 *db)
                db, "edit_distance", 3, flags, nullptr, sqlEditDistance, nullptr, nullptr, nullptr)
             != SQLITE_OK)
         fail(db);
+}
+
+void useAsReadOnlyFile(sqlite3 *db)
+{
+    // The map covers files up to 4 GiB (SQLite caps it at its own build's limit); a larger file is
+    // read past the map as usual.
+    execute(db, QStringLiteral("PRAGMA locking_mode = EXCLUSIVE; PRAGMA mmap_size = 4294967296;"));
 }
 
 QString unicodeLower(const QString &text)

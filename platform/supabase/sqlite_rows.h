@@ -6,6 +6,7 @@
 #include <supabase/supabase_client.h>
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <stdexcept>
@@ -32,6 +33,21 @@ public:
 
 private:
     sqlite::Statement statement_;
+    QStringList columns_; // read once: a statement runs many times
+};
+
+// Holds one read transaction over the statements run while it lives (none when the connection is
+// already in one), so that they read one state of the file and start reading without taking the
+// file's lock again each. Throws DatabaseError.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(sqlite3 *db);
+    ~ReadTransaction();
+    ReadTransaction(const ReadTransaction &) = delete;
+    ReadTransaction &operator=(const ReadTransaction &) = delete;
+
+private:
+    sqlite3 *db_ = nullptr; // null when an outer transaction holds
 };
 
 // Runs one statement with its values bound in order (?1, ?2, ...) and answers its rows. A NULL
@@ -47,6 +63,12 @@ void execute(sqlite3 *db, const QString &sql);
 //                           deterministic, so tables may index it.
 //   edit_distance(a, b, k)  Levenshtein distance in code points, or k + 1 once it exceeds k.
 void registerSqlFunctions(sqlite3 *db);
+
+// Sets up a connection to a database file that nothing writes while it is open (the dictionary):
+// its shared lock is taken at the first read and kept, so that later reads neither lock the file
+// nor look for a journal again, and pages are read through a memory map rather than one read call
+// each. Other readers may still open the file. Throws DatabaseError.
+void useAsReadOnlyFile(sqlite3 *db);
 
 // The text unicode_lower() computes, for building bounds in C++.
 QString unicodeLower(const QString &text);

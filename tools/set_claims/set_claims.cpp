@@ -1,7 +1,12 @@
 // Command-line tool: sets or removes custom claims of a user of the embedded identity service, found
-// by e-mail address or uid in the services' data folder. Example:
+// by e-mail address or uid in the services' data folder, or of norvind-server's identity service in
+// its PostgreSQL database. Examples:
 //   set_claims --data-folder DIR --email someone@example.com --claim role=admin
+//   set_claims --database "host=... dbname=..." --email someone@example.com --claim role=admin
 #include <firebase/auth_store.h>
+#include <pg.h>
+#include <schema.h>
+#include <user_store.h>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -11,9 +16,22 @@
 #include <QTextStream>
 
 #include <exception>
+#include <functional>
+#include <memory>
 
 using norvind::firebase::AuthStore;
 using norvind::firebase::StoredUser;
+
+namespace {
+
+// The user records of one identity service, embedded or the server's.
+struct Users {
+    std::function<std::optional<StoredUser>(const QString &)> byUid;
+    std::function<QList<StoredUser>(const QString &)> byEmail;
+    std::function<void(const QString &, const QJsonObject &)> setClaims;
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -36,30 +54,51 @@ int main(int argc, char **argv)
         QStringLiteral("A claim to set, as name=value (text). Repeatable."), QStringLiteral("name=value"));
     const QCommandLineOption unset(
         QStringLiteral("unset"), QStringLiteral("A claim to remove. Repeatable."), QStringLiteral("name"));
-    parser.addOptions({ folder, email, uid, claim, unset });
+    const QCommandLineOption database(QStringLiteral("database"),
+        QStringLiteral("norvind-server's PostgreSQL database (libpq connection string)."),
+        QStringLiteral("conninfo"));
+    parser.addOptions({ folder, email, uid, claim, unset, database });
     parser.process(app);
 
     const QString dir = parser.value(folder);
-    if (dir.isEmpty() || parser.isSet(email) == parser.isSet(uid)) {
-        err << "set_claims: give --data-folder and exactly one of --email and --uid\n";
+    if (parser.isSet(folder) == parser.isSet(database) || parser.isSet(email) == parser.isSet(uid)) {
+        err << "set_claims: give one of --data-folder and --database, and exactly one of --email and --uid\n";
         return 2;
     }
-    if (!QFileInfo(QDir(dir).filePath(AuthStore::fileName())).isFile()) {
+    if (!parser.isSet(database) && !QFileInfo(QDir(dir).filePath(AuthStore::fileName())).isFile()) {
         err << "set_claims: no identity database in " << dir << "\n";
         return 1;
     }
     try {
-        AuthStore store(dir);
+        std::unique_ptr<AuthStore> embedded;
+        std::unique_ptr<norvind::server::PgConnection> server;
+        Users store;
+        if (parser.isSet(database)) {
+            using norvind::server::UserStore;
+            server = std::make_unique<norvind::server::PgConnection>(parser.value(database).toUtf8());
+            norvind::server::migrateServerTables(*server);
+            auto *db = server.get();
+            store.byUid = [db](const QString &id) { return UserStore::userByUid(*db, id); };
+            store.byEmail = [db](const QString &address) { return UserStore::usersByEmail(*db, address); };
+            store.setClaims
+                = [db](const QString &id, const QJsonObject &c) { UserStore::setCustomClaims(*db, id, c); };
+        } else {
+            embedded = std::make_unique<AuthStore>(dir);
+            auto *db = embedded.get();
+            store.byUid = [db](const QString &id) { return db->userByUid(id); };
+            store.byEmail = [db](const QString &address) { return db->usersByEmail(address); };
+            store.setClaims = [db](const QString &id, const QJsonObject &c) { db->setCustomClaims(id, c); };
+        }
         StoredUser user;
         if (parser.isSet(uid)) {
-            const auto found = store.userByUid(parser.value(uid));
+            const auto found = store.byUid(parser.value(uid));
             if (!found) {
                 err << "set_claims: no user with that uid\n";
                 return 1;
             }
             user = *found;
         } else {
-            const auto found = store.usersByEmail(parser.value(email));
+            const auto found = store.byEmail(parser.value(email));
             if (found.size() != 1) {
                 err << "set_claims: " << (found.isEmpty() ? "no user" : "several users")
                     << " with that e-mail address; use --uid\n";
@@ -78,7 +117,7 @@ int main(int argc, char **argv)
         }
         for (const QString &name : parser.values(unset))
             claims.remove(name);
-        store.setCustomClaims(user.uid, claims);
+        store.setClaims(user.uid, claims);
         out << user.uid << " " << QString::fromUtf8(QJsonDocument(claims).toJson(QJsonDocument::Compact))
             << "\n";
         return 0;

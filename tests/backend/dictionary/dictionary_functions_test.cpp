@@ -8,10 +8,12 @@
 #include <supabase/embedded_client.h>
 #include <supabase/sqlite_rows.h>
 
+#include "support/similar_words_reference.h"
 #include "support/wait_task.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -289,6 +291,72 @@ private Q_SLOTS:
         QCOMPARE(words.count(QStringLiteral("бо")), 5);
         QCOMPARE(words.indexOf(QStringLiteral("бах")), words.lastIndexOf(QStringLiteral("аох")) + 1);
         QCOMPARE(words.last(), QStringLiteral("бо"));
+    }
+
+    // The indexed search answers exactly what comparing the term with every key answers, on words
+    // made to sit on the edges: a key shared by more entries than the cap, an empty key, the
+    // palochka in either case, ties at every distance, keys around the longest indexed length, and
+    // terms made from every key by one deletion, substitution, transposition or insertion.
+    void similarWordsEqualComparingEveryKey()
+    {
+        QStringList words { QStringLiteral("(примечание)"), QStringLiteral("а"), QStringLiteral("б"),
+            QStringLiteral("я"), QStringLiteral("ба"), QStringLiteral("аб"), QStringLiteral("бах"),
+            QStringLiteral("аох"), QStringLiteral("гӀа"), QStringLiteral("гӏа"), QStringLiteral("ГӀа"),
+            QStringLiteral("гӀо"), QStringLiteral("кӀа"), QStringLiteral("ӀаӀ"), QStringLiteral("дахар"),
+            QStringLiteral("дохар"), QStringLiteral("духар"), QStringLiteral("дахир"), QStringLiteral("ахар"),
+            QStringLiteral("дахарш"), QStringLiteral("дaхарш"), QStringLiteral("бохдаш"),
+            QStringLiteral("бахдаш"), QStringLiteral("бохдащ"), QStringLiteral("обхдаш"),
+            QStringLiteral("бохдша"), QStringLiteral("бохдашхо"), QStringLiteral("аьхкенан"),
+            QStringLiteral("ахкьенан") };
+        for (const int length : { 63, 64, 65, 66, 67 })
+            words << QString(length - 1, u'д') + u'а';
+        QStringList custom { QStringLiteral("id\tword\ttranslation") };
+        int id = 0;
+        for (const QString &word : words)
+            custom << QStringLiteral("%1\t%2\tx").arg(++id).arg(word);
+        for (int i = 0; i < backend::dictionary::kSimilarLimit + 5; ++i)
+            custom << QStringLiteral("%1\tбох\tx").arg(++id);
+        for (int i = 0; i < 3; ++i) {
+            custom << QStringLiteral("%1\tбо\tx").arg(++id);
+            custom << QStringLiteral("%1\tдахар\tx").arg(++id);
+        }
+        const QString database = buildDatabase({ { QStringLiteral("custom_words"), custom } });
+
+        QStringList terms { QString(), QStringLiteral(" "), QStringLiteral("Ӏ"), QStringLiteral("ӏ"),
+            QStringLiteral("ГӀА"), QStringLiteral("гIа"), QStringLiteral("бох"), QString(66, u'д'),
+            QString(67, u'д'), QString(65, u'д') + QStringLiteral("аа"), QStringLiteral("x") };
+        for (const QString &word : words) {
+            const QString key
+                = backend::dictionary::searchKey(backend::dictionary::HeadwordKind::Custom, word);
+            terms << key;
+            if (key.size() > 10)
+                continue;
+            for (int i = 0; i < key.size(); ++i) {
+                terms << QString(key).remove(i, 1) << QString(key).replace(i, 1, u'а')
+                      << QString(key).replace(i, 1, QChar(0x04C0)) << QString(key).insert(i, u'х');
+                if (i + 1 < key.size())
+                    terms << key.left(i) + key.at(i + 1) + key.at(i) + key.mid(i + 2);
+            }
+            terms << key + u'х';
+        }
+        terms.removeDuplicates();
+
+        sqlite3 *db = nullptr;
+        QCOMPARE(
+            sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        supabase::registerSqlFunctions(db);
+        const auto close = qScopeGuard([db] { sqlite3_close(db); });
+        const testing::SimilarWordsReference reference(db, backend::dictionary::wordTables().at(2));
+        const supabase::Procedure similar = *registry_.find(QStringLiteral("search_custom_similar"));
+        int found = 0;
+        for (const QString &term : terms) {
+            const QList<qint64> expected = reference.ids(term);
+            QCOMPARE(ids(similar(db, { { QStringLiteral("search_term"), term } })), expected);
+            found += expected.isEmpty() ? 0 : 1;
+        }
+        // The terms do find words, in full lists and with ties.
+        QVERIFY(found > terms.size() / 2);
+        QCOMPARE(reference.ids(QStringLiteral("бох")).size(), backend::dictionary::kSimilarLimit);
     }
 
     void aMissingArgumentFails()

@@ -1,0 +1,398 @@
+// norvind-server under load, as a program (a benchmark, not a test): a private PostgreSQL cluster,
+// two instances on one database, 200 WebSocket clients per instance listening to the forum's first
+// page, one writer. Prints write -> snapshot latency across instances (p50, p99), sustained writes
+// per second with every listener served, the instances' resident memory, the embedded store's
+// write -> snapshot in the same run, the first page read through the server, and a 5 MB recording
+// uploaded and downloaded against a plain file copy.
+#include <firebase/embedded_firestore.h>
+#include <firebase/firestore.h>
+#include <firebase/firestore_backend.h>
+#include <token_signer.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+#include <QWebSocket>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace norvind;
+
+namespace {
+
+constexpr int kListenersPerInstance = 200;
+const QString kPosts = QStringLiteral("questions/chechen/hattarsh");
+const QString kProject = QStringLiteral("norvind-bench");
+
+QTextStream out(stdout);
+
+bool waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values.at(std::min(values.size() - 1, size_t(p * double(values.size()))));
+}
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(120000);
+    if (p.exitCode() != 0)
+        throw std::runtime_error((program + ": " + p.readAllStandardError()).toStdString());
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+qint64 residentKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
+
+QJsonObject postWrite(const QString &id, const QString &email)
+{
+    return { { "kind", "create" }, { "path", kPosts + '/' + id },
+        { "data",
+            QJsonObject { { "author", "writer" },
+                { "createdAt", QJsonObject { { "$sv", "serverTimestamp" } } },
+                { "content", "A post of the benchmark " + id }, { "nbComments", 0 },
+                { "language", "chechen" }, { "authorEmail", email }, { "token", QJsonValue::Null },
+                { "likes", 0 } } } };
+}
+
+QJsonObject firstPage()
+{
+    return { { "collection", kPosts },
+        { "order", QJsonObject { { "field", "createdAt" }, { "descending", true } } }, { "limit", 20 } };
+}
+
+struct Instance {
+    QProcess process;
+    QUrl url;
+};
+
+struct Client {
+    std::unique_ptr<QWebSocket> socket;
+    int snapshots = 0;
+    QSet<QString> seen; // post ids in its latest snapshot
+};
+
+class Http {
+public:
+    QNetworkReply *post(const QUrl &base, const QString &path, const QByteArray &body, const QString &token)
+    {
+        QNetworkRequest request(base.resolved(QUrl(path)));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+        return network.post(request, body);
+    }
+    QByteArray wait(QNetworkReply *reply)
+    {
+        waitUntil([reply] { return reply->isFinished(); }, 60000);
+        const QByteArray body = reply->readAll();
+        reply->deleteLater();
+        return body;
+    }
+    QNetworkAccessManager network;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    // The cluster's server runs as the unprivileged "postgres" user when this runs as root.
+    QFile::setPermissions(dir.path(),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+            | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    const QString cluster = dir.filePath(QStringLiteral("postgres"));
+    const QString script = QStringLiteral(NORVIND_PG_CLUSTER);
+    std::vector<std::unique_ptr<Instance>> instances;
+    int status = 0;
+    try {
+        run(QStringLiteral("bash"), { script, QStringLiteral("start"), cluster });
+        QFile conninfoFile(cluster + QStringLiteral("/conninfo"));
+        conninfoFile.open(QIODevice::ReadOnly);
+        const QString clusterInfo = QString::fromUtf8(conninfoFile.readAll()).trimmed();
+        run(QStringLiteral("psql"),
+            { clusterInfo + QStringLiteral(" dbname=postgres"), QStringLiteral("-qc"),
+                QStringLiteral("CREATE DATABASE bench") });
+        const QString database = clusterInfo + QStringLiteral(" dbname=bench");
+        const QString keyFile = dir.filePath(QStringLiteral("key.pem"));
+        const auto signer = server::TokenSigner::loadOrCreate(keyFile);
+
+        for (int i = 0; i < 2; ++i) {
+            auto instance = std::make_unique<Instance>();
+            instance->process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            QStringList args { "--database", database, "--signing-key", keyFile, "--port", "0",
+                "--project-id", kProject, "--rate-limit", "100000" };
+            args += QCoreApplication::arguments().mid(1); // e.g. --documents-sqlite FILE while developing
+            instance->process.start(QStringLiteral(NORVIND_SERVER_PATH), args);
+            instance->process.waitForStarted(10000);
+            waitUntil(
+                [&] {
+                    return instance->process.canReadLine() || instance->process.state() != QProcess::Running;
+                },
+                30000);
+            const QByteArray line = instance->process.readLine().trimmed();
+            if (!line.startsWith("NORVIND_SERVER_READY"))
+                throw std::runtime_error("an instance did not start");
+            instance->url = QUrl(QString::fromUtf8(line.mid(line.indexOf(' ') + 1)));
+            instances.push_back(std::move(instance));
+        }
+        const QUrl a = instances.at(0)->url;
+        const QUrl b = instances.at(1)->url;
+
+        // Tokens as the server would issue them (the bench holds the key).
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        const auto tokenFor = [&](const QString &uid, const QString &email) {
+            return QString::fromLatin1(signer->sign({ { "iss", "https://securetoken.google.com/" + kProject },
+                { "aud", kProject }, { "sub", uid }, { "user_id", uid }, { "email", email },
+                { "email_verified", true }, { "iat", now }, { "exp", now + 3600 }, { "auth_time", now } }));
+        };
+        const QString writerEmail = QStringLiteral("writer@example.org");
+        const QString writer = tokenFor(QStringLiteral("writer"), writerEmail);
+        const QString reader = tokenFor(QStringLiteral("reader"), QStringLiteral("reader@example.org"));
+        Http http;
+        for (int i = 0; i < 20; ++i)
+            http.wait(http.post(a, "/v1/documents/write",
+                QJsonDocument(postWrite(QStringLiteral("seed%1").arg(i), writerEmail))
+                    .toJson(QJsonDocument::Compact),
+                writer));
+
+        // 200 listeners on each instance.
+        std::vector<std::unique_ptr<Client>> clients;
+        for (int i = 0; i < 2 * kListenersPerInstance; ++i) {
+            auto client = std::make_unique<Client>();
+            client->socket = std::make_unique<QWebSocket>();
+            Client *raw = client.get();
+            QObject::connect(raw->socket.get(), &QWebSocket::textMessageReceived, raw->socket.get(),
+                [raw](const QString &text) {
+                    const QJsonObject m = QJsonDocument::fromJson(text.toUtf8()).object();
+                    if (m.value("type") != "snapshot")
+                        return;
+                    ++raw->snapshots;
+                    raw->seen.clear();
+                    for (const QJsonValue &doc : m.value("documents").toArray())
+                        raw->seen.insert(doc.toObject().value("path").toString().section('/', -1));
+                });
+            QUrl url = (i < kListenersPerInstance ? a : b).resolved(QUrl("/v1/listen"));
+            url.setScheme("ws");
+            raw->socket->open(url);
+            clients.push_back(std::move(client));
+        }
+        if (!waitUntil(
+                [&] {
+                    return std::all_of(clients.begin(), clients.end(),
+                        [](const auto &c) { return c->socket->state() == QAbstractSocket::ConnectedState; });
+                },
+                60000))
+            throw std::runtime_error("the WebSocket clients did not connect");
+        for (const auto &c : clients) {
+            c->socket->sendTextMessage(QJsonDocument(
+                QJsonObject { { "type", "auth" },
+                    { "token", reader } }).toJson(QJsonDocument::Compact));
+            c->socket->sendTextMessage(
+                QJsonDocument(QJsonObject { { "type", "listen" }, { "id", 1 }, { "query", firstPage() } })
+                    .toJson(QJsonDocument::Compact));
+        }
+        if (!waitUntil(
+                [&] {
+                    return std::all_of(
+                        clients.begin(), clients.end(), [](const auto &c) { return c->snapshots > 0; });
+                },
+                60000))
+            throw std::runtime_error("not every listener got its first snapshot");
+        const auto everyoneSees = [&](const QString &id) {
+            return std::all_of(
+                clients.begin(), clients.end(), [&](const auto &c) { return c->seen.contains(id); });
+        };
+
+        // Write at A -> snapshot at a client of B (and at every client).
+        std::vector<double> acrossMs;
+        std::vector<double> allMs;
+        Client *watcher = clients.at(kListenersPerInstance).get();
+        for (int i = 0; i < 100; ++i) {
+            const QString id = QStringLiteral("lat%1").arg(i);
+            QElapsedTimer clock;
+            clock.start();
+            QNetworkReply *reply = http.post(a, "/v1/documents/write",
+                QJsonDocument(postWrite(id, writerEmail)).toJson(QJsonDocument::Compact), writer);
+            if (!waitUntil([&] { return watcher->seen.contains(id); }, 10000))
+                throw std::runtime_error("a write did not reach the other instance");
+            acrossMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+            waitUntil([&] { return everyoneSees(id); }, 10000);
+            allMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+            http.wait(reply);
+        }
+
+        // Sustained writes through both instances, 32 in flight; every listener must see the last.
+        constexpr int kWrites = 2000;
+        int sent = 0;
+        int answered = 0;
+        int failures = 0;
+        QElapsedTimer sustained;
+        sustained.start();
+        std::function<void()> sendNext = [&] {
+            if (sent >= kWrites)
+                return;
+            const int n = sent++;
+            QNetworkReply *reply = http.post(n % 2 ? b : a, "/v1/documents/write",
+                QJsonDocument(
+                    postWrite(QStringLiteral("load%1").arg(n, 5, 10, QLatin1Char('0')), writerEmail))
+                    .toJson(QJsonDocument::Compact),
+                writer);
+            QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply] {
+                ++answered;
+                if (reply->error() != QNetworkReply::NoError)
+                    ++failures;
+                reply->deleteLater();
+                sendNext();
+            });
+        };
+        for (int i = 0; i < 32; ++i)
+            sendNext();
+        waitUntil([&] { return answered == kWrites; }, 600000);
+        const double writeSeconds = double(sustained.nsecsElapsed()) / 1e9;
+        const QString last = QStringLiteral("load%1").arg(kWrites - 1, 5, 10, QLatin1Char('0'));
+        const bool served = waitUntil([&] { return everyoneSees(last); }, 60000);
+        const double servedSeconds = double(sustained.nsecsElapsed()) / 1e9;
+
+        const qint64 rssA = residentKb(instances.at(0)->process.processId());
+        const qint64 rssB = residentKb(instances.at(1)->process.processId());
+
+        // The first page read through the server.
+        std::vector<double> pageMs;
+        const QByteArray pageQuery
+            = QJsonDocument(QJsonObject { { "query", firstPage() } }).toJson(QJsonDocument::Compact);
+        for (int i = 0; i < 200; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            http.wait(http.post(b, "/v1/documents/query", pageQuery, reader));
+            pageMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+        }
+
+        // A 5 MB recording up and down, against a plain copy of the same bytes on the same disk.
+        QByteArray recording(5 * 1000 * 1000, Qt::Uninitialized);
+        for (qsizetype i = 0; i < recording.size(); ++i)
+            recording[i] = char(i * 31 % 253);
+        QElapsedTimer clock;
+        clock.start();
+        QNetworkRequest put(a.resolved(QUrl("/v1/storage/o/poems/bench.m4a")));
+        put.setRawHeader("Authorization", "Bearer " + writer.toUtf8());
+        http.wait(http.network.put(put, recording));
+        const double uploadS = double(clock.nsecsElapsed()) / 1e9;
+        const QJsonObject link = QJsonDocument::fromJson(
+            http.wait(http.post(b, "/v1/storage/url",
+                QJsonDocument(QJsonObject { { "path", "poems/bench.m4a" } }).toJson(QJsonDocument::Compact),
+                reader)))
+                                     .object();
+        clock.restart();
+        QNetworkReply *get = http.network.get(QNetworkRequest(QUrl(link.value("url").toString())));
+        const QByteArray downloaded = http.wait(get);
+        const double downloadS = double(clock.nsecsElapsed()) / 1e9;
+        clock.restart();
+        {
+            QFile f(dir.filePath("copy-source"));
+            f.open(QIODevice::WriteOnly);
+            f.write(recording);
+        }
+        clock.restart();
+        QFile::copy(dir.filePath("copy-source"), dir.filePath("copy-target"));
+        const double copyS = double(clock.nsecsElapsed()) / 1e9;
+
+        // The embedded store's write -> snapshot, same machine, same run.
+        std::vector<double> embeddedMs;
+        {
+            auto store = firebase::EmbeddedFirestore::open(dir.filePath("embedded.sqlite3"));
+            const firebase::FirebaseFirestore admin = firebase::FirestoreAccess::store(store, true);
+            QSet<QString> seen;
+            QObject context;
+            auto registration
+                = admin.collection(kPosts)
+                      .orderBy("createdAt", true)
+                      .limit(20)
+                      .addSnapshotListener(&context, [&seen](const firebase::QuerySnapshot &snapshot) {
+                          seen.clear();
+                          for (const auto &doc : snapshot.docs())
+                              seen.insert(doc.id());
+                      });
+            for (int i = 0; i < 100; ++i) {
+                const QString id = QStringLiteral("emb%1").arg(i);
+                QElapsedTimer t;
+                t.start();
+                firebase::DocumentData data { { "createdAt", firebase::FieldValue::serverTimestamp() },
+                    { "content", id } };
+                auto writing = admin.doc(kPosts + '/' + id).set(data);
+                waitUntil([&] { return seen.contains(id); }, 10000);
+                embeddedMs.push_back(double(t.nsecsElapsed()) / 1e6);
+            }
+        }
+
+        const double mb = double(recording.size()) / 1e6;
+        out << "load: " << run("uptime", {}).trimmed() << "\n";
+        out << "listeners: " << clients.size() << " (200 per instance), one writer at instance A\n";
+        out << QString::asprintf("write -> snapshot at a client of B: p50 %.1f ms, p99 %.1f ms\n",
+            percentile(acrossMs, 0.5), percentile(acrossMs, 0.99));
+        out << QString::asprintf("write -> snapshot at all 400 clients: p50 %.1f ms, p99 %.1f ms\n",
+            percentile(allMs, 0.5), percentile(allMs, 0.99));
+        out << QString::asprintf("embedded write -> snapshot: p50 %.2f ms (ratio server/embedded %.1f)\n",
+            percentile(embeddedMs, 0.5),
+            percentile(acrossMs, 0.5) / std::max(0.001, percentile(embeddedMs, 0.5)));
+        out << QString::asprintf(
+            "sustained: %d writes through two instances in %.2f s = %.0f writes/s, %d failed; "
+            "every listener served: %s (after %.2f s)\n",
+            kWrites, writeSeconds, kWrites / writeSeconds, failures, served ? "yes" : "NO", servedSeconds);
+        out << QString::asprintf(
+            "resident memory: instance A %.1f MB, instance B %.1f MB\n", rssA / 1024.0, rssB / 1024.0);
+        out << QString::asprintf("first page through the server: p50 %.2f ms, p99 %.2f ms\n",
+            percentile(pageMs, 0.5), percentile(pageMs, 0.99));
+        out << QString::asprintf(
+            "5 MB recording: upload %.0f MB/s, download %.0f MB/s (%s), plain file copy %.0f MB/s\n",
+            mb / uploadS, mb / downloadS, downloaded == recording ? "intact" : "CORRUPT", mb / copyS);
+        out.flush();
+    } catch (const std::exception &e) {
+        QTextStream(stderr) << "server_bench: " << e.what() << "\n";
+        status = 1;
+    }
+    for (auto &instance : instances) {
+        instance->process.terminate();
+        instance->process.waitForFinished(10000);
+    }
+    QProcess::execute(QStringLiteral("bash"), { script, QStringLiteral("stop"), cluster });
+    return status;
+}

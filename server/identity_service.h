@@ -1,0 +1,60 @@
+// The server's identity service: exchanges a verified Google ID token for the server's own ID token
+// (RS256, claims from the user records, "role" included) and an opaque refresh token; refreshes,
+// re-authenticates, renames, deletes and signs out; and turns a presented ID token into the verified
+// caller every other request runs with.
+#pragma once
+
+#include "pg.h"
+#include "token_signer.h"
+
+#include <firebase/auth.h>
+#include <firebase/auth_store.h>
+#include <firebase/auth_token_verifier.h>
+#include <firebase/identity.h>
+
+#include <QJsonObject>
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+
+namespace norvind::server {
+
+struct IdentityConfig {
+    QString projectId; // the audience of the server's ID tokens
+    firebase::IdTokenVerifierConfig google;
+    std::chrono::seconds idTokenLifetime { 3600 };
+    // Deleting the user needs a sign-in or re-authentication at most this long ago.
+    std::chrono::seconds recentLoginWindow { 300 };
+};
+
+class IdentityService {
+public:
+    IdentityService(IdentityConfig config, PgPool &database, const TokenSigner &signer);
+
+    // The caller a server ID token names: signature, issuer, audience and validity checked. Throws
+    // FirebaseException "unauthenticated" for any other token.
+    firebase::CallerIdentity verify(const QByteArray &idToken) const;
+
+    // The requests of server/README.md ("Identity"); each answers its JSON body or throws
+    // FirebaseException with the identity service's codes.
+    QCoro::Task<QJsonObject> signIn(QJsonObject body);
+    QCoro::Task<QJsonObject> refresh(QJsonObject body);
+    QCoro::Task<QJsonObject> reauthenticate(firebase::CallerIdentity caller, QJsonObject body);
+    QCoro::Task<QJsonObject> updateProfile(firebase::CallerIdentity caller, QJsonObject body);
+    QCoro::Task<QJsonObject> deleteUser(firebase::CallerIdentity caller);
+    QCoro::Task<QJsonObject> signOut(QJsonObject body);
+
+    static QJsonObject userJson(const firebase::User &user);
+
+private:
+    QCoro::Task<firebase::ProviderProfile> verifyCredential(QJsonObject body);
+    QJsonObject session(const firebase::StoredUser &user, const QString &refreshToken, bool isNewUser) const;
+    firebase::CallerIdentity callerOf(const firebase::StoredUser &user) const;
+
+    IdentityConfig config_;
+    PgPool &database_;
+    const TokenSigner &signer_;
+    firebase::IdTokenVerifier google_;
+};
+
+} // namespace norvind::server

@@ -1,0 +1,186 @@
+// Live listening over a client's WebSocket.
+#include "listen_session.h"
+
+#include "logging.h"
+
+#include <firebase/wire_codec.h>
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace norvind::server {
+
+using firebase::FirebaseException;
+
+ListenSession::ListenSession(std::unique_ptr<QWebSocket> socket, Services &services, QObject *parent)
+    : QObject(parent)
+    , socket_(std::move(socket))
+    , services_(services)
+{
+    socket_->setParent(nullptr);
+    socket_->setMaxAllowedIncomingMessageSize(quint64(services_.limits.maxBodyBytes));
+    socket_->setMaxAllowedIncomingFrameSize(quint64(services_.limits.maxBodyBytes));
+    rateKey_ = socket_->peerAddress().toString();
+    connect(socket_.get(), &QWebSocket::textMessageReceived, this, &ListenSession::onMessage);
+    connect(socket_.get(), &QWebSocket::binaryMessageReceived, this, [this] {
+        sendError(std::nullopt,
+            FirebaseException(QStringLiteral("invalid-argument"), QStringLiteral("Messages are JSON text.")));
+    });
+    connect(socket_.get(), &QWebSocket::pong, this, [this] { answeredPing_ = true; });
+    connect(socket_.get(), &QWebSocket::disconnected, this, &QObject::deleteLater);
+    pingTimer_.setInterval(kPingIntervalMs);
+    connect(&pingTimer_, &QTimer::timeout, this, &ListenSession::ping);
+    pingTimer_.start();
+}
+
+ListenSession::~ListenSession()
+{
+    for (const Listener &listener : std::as_const(listeners_))
+        services_.store->removeListener(listener.storeId);
+    socket_->disconnect(this);
+    socket_->abort();
+}
+
+void ListenSession::ping()
+{
+    if (!answeredPing_) {
+        qCInfo(lcServer) << "closing a WebSocket that did not answer its ping";
+        socket_->abort();
+        deleteLater();
+        return;
+    }
+    answeredPing_ = false;
+    socket_->ping();
+}
+
+void ListenSession::send(const QJsonObject &message)
+{
+    socket_->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+}
+
+void ListenSession::sendError(std::optional<qint64> id, const FirebaseException &error)
+{
+    QJsonObject message = firebase::wire::encodeError(error);
+    message.insert(QStringLiteral("type"), QStringLiteral("error"));
+    if (id)
+        message.insert(QStringLiteral("id"), *id);
+    send(message);
+}
+
+void ListenSession::onMessage(const QString &text)
+{
+    std::optional<qint64> id;
+    try {
+        if (!services_.rateLimiter->allow(caller_ ? caller_->uid : rateKey_))
+            throw FirebaseException(
+                QStringLiteral("resource-exhausted"), QStringLiteral("Too many requests; slow down."));
+        QJsonParseError parseError {};
+        const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+        if (parseError.error != QJsonParseError::NoError || !doc.isObject())
+            throw FirebaseException(
+                QStringLiteral("invalid-argument"), QStringLiteral("A message is one JSON object."));
+        const QJsonObject message = doc.object();
+        const QString type = message.value(QStringLiteral("type")).toString();
+        if (message.contains(QStringLiteral("id"))) {
+            const QJsonValue value = message.value(QStringLiteral("id"));
+            if (!value.isDouble() || value.toDouble() != double(value.toInteger()))
+                throw FirebaseException(
+                    QStringLiteral("invalid-argument"), QStringLiteral("\"id\" must be an integer."));
+            id = value.toInteger();
+        }
+        if (type == QLatin1String("auth")) {
+            authenticate(message);
+        } else if (type == QLatin1String("listen") && id) {
+            listen(*id, message);
+        } else if (type == QLatin1String("unlisten") && id) {
+            unlisten(*id);
+        } else {
+            throw FirebaseException(QStringLiteral("invalid-argument"),
+                QStringLiteral("Unknown message; expected auth, listen or unlisten with an id."));
+        }
+    } catch (const FirebaseException &error) {
+        sendError(id, error);
+    }
+}
+
+void ListenSession::authenticate(const QJsonObject &message)
+{
+    std::optional<firebase::CallerIdentity> caller;
+    const QJsonValue token = message.value(QStringLiteral("token"));
+    if (!token.isUndefined() && !token.isNull()) {
+        if (!token.isString())
+            throw FirebaseException(
+                QStringLiteral("invalid-argument"), QStringLiteral("\"token\" must be a text."));
+        try {
+            caller = services_.identity->verify(token.toString().toUtf8());
+        } catch (const FirebaseException &) {
+            // A refused token leaves the connection anonymous, and says so.
+            caller_.reset();
+            throw;
+        }
+    }
+    const bool changed = caller != caller_;
+    caller_ = caller;
+    if (!changed)
+        return;
+    // The listeners now run for the new caller: each starts again and sends a fresh snapshot.
+    const QList<qint64> ids = listeners_.keys();
+    for (qint64 id : ids)
+        listen(id, listeners_.value(id).request);
+}
+
+void ListenSession::listen(qint64 id, const QJsonObject &message)
+{
+    unlisten(id);
+    if (listeners_.size() >= services_.limits.maxListenersPerConnection)
+        throw FirebaseException(QStringLiteral("resource-exhausted"),
+            QStringLiteral("At most %1 listeners per connection.")
+                .arg(services_.limits.maxListenersPerConnection));
+    const firebase::RequestContext context { caller_, false };
+    auto onError = [this, id](const FirebaseException &error) {
+        listeners_.remove(id);
+        sendError(id, error);
+    };
+    Listener listener;
+    listener.request = message;
+    if (message.value(QStringLiteral("query")).isObject()) {
+        const firebase::QuerySpec query
+            = firebase::wire::decodeQuery(message.value(QStringLiteral("query")).toObject());
+        listener.storeId = services_.store->listenQuery(
+            context, query, this,
+            [this, id](const QList<firebase::RawDocument> &docs) {
+                QJsonArray out;
+                for (const firebase::RawDocument &doc : docs)
+                    out.append(firebase::wire::encodeDocument(doc));
+                send({ { QStringLiteral("type"), QStringLiteral("snapshot") }, { QStringLiteral("id"), id },
+                    { QStringLiteral("documents"), out } });
+            },
+            onError);
+    } else if (message.value(QStringLiteral("document")).isString()) {
+        listener.storeId = services_.store->listenDocument(
+            context, message.value(QStringLiteral("document")).toString(), this,
+            [this, id](const firebase::RawDocument &doc) {
+                send({ { QStringLiteral("type"), QStringLiteral("snapshot") }, { QStringLiteral("id"), id },
+                    { QStringLiteral("document"), firebase::wire::encodeDocument(doc) } });
+            },
+            onError);
+    } else {
+        throw FirebaseException(QStringLiteral("invalid-argument"),
+            QStringLiteral("A listen message names a \"query\" or a \"document\"."));
+    }
+    // A listener refused at once (a bad path, the read rule) has already reported its error.
+    if (services_.store->isListenerActive(listener.storeId))
+        listeners_.insert(id, listener);
+}
+
+void ListenSession::unlisten(qint64 id)
+{
+    const auto it = listeners_.find(id);
+    if (it == listeners_.end())
+        return;
+    services_.store->removeListener(it->storeId);
+    listeners_.erase(it);
+}
+
+} // namespace norvind::server

@@ -1,0 +1,49 @@
+// One client's WebSocket on /v1/listen: its verified caller (set by "auth" messages), its live
+// listeners on the document store (at most the limit per connection), the snapshots and errors sent
+// to it, and the pings that find a dead peer.
+#pragma once
+
+#include "services.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QTimer>
+#include <QWebSocket>
+
+#include <memory>
+#include <optional>
+
+namespace norvind::server {
+
+class ListenSession : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kPingIntervalMs = 20000;
+
+    ListenSession(std::unique_ptr<QWebSocket> socket, Services &services, QObject *parent);
+    ~ListenSession() override;
+
+private:
+    struct Listener {
+        quint64 storeId = 0;
+        QJsonObject request; // the listen message, to start it again for a new caller
+    };
+    void onMessage(const QString &text);
+    void authenticate(const QJsonObject &message);
+    void listen(qint64 id, const QJsonObject &message);
+    void unlisten(qint64 id);
+    void sendError(std::optional<qint64> id, const firebase::FirebaseException &error);
+    void send(const QJsonObject &message);
+    void ping();
+
+    std::unique_ptr<QWebSocket> socket_;
+    Services &services_;
+    std::optional<firebase::CallerIdentity> caller_;
+    QHash<qint64, Listener> listeners_;
+    QTimer pingTimer_;
+    bool answeredPing_ = true;
+    QString rateKey_;
+};
+
+} // namespace norvind::server

@@ -1,0 +1,559 @@
+// norvind-server end to end: two instances on one database, users signed in through a stand-in for
+// Google's issuer; refused tokens, rules that hold whatever a payload names, live delivery across
+// instances, exact counters under concurrent writers, limits, storage, account deletion and a killed
+// instance.
+#include "server_harness.h"
+#include "test_identity_provider.h"
+
+#include <firebase/jwt.h>
+#include <support/postgres_fixture.h>
+#include <token_signer.h>
+
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTest>
+
+using namespace norvind;
+using namespace norvind::testing;
+
+namespace {
+
+const QString kPosts = QStringLiteral("questions/chechen/hattarsh");
+
+QJsonObject serverTime()
+{
+    return { { QStringLiteral("$sv"), QStringLiteral("serverTimestamp") } };
+}
+
+QJsonObject postWrite(const QString &id, const QString &email, const QString &content)
+{
+    return { { QStringLiteral("kind"), QStringLiteral("create") },
+        { QStringLiteral("path"), kPosts + '/' + id },
+        { QStringLiteral("data"),
+            QJsonObject { { QStringLiteral("author"), email.section('@', 0, 0) },
+                { QStringLiteral("createdAt"), serverTime() }, { QStringLiteral("content"), content },
+                { QStringLiteral("nbComments"), 0 },
+                { QStringLiteral("language"), QStringLiteral("chechen") },
+                { QStringLiteral("authorEmail"), email }, { QStringLiteral("token"), QJsonValue::Null },
+                { QStringLiteral("likes"), 0 } } } };
+}
+
+QJsonObject commentWrite(const QString &postId, const QString &id, const QString &email)
+{
+    return { { QStringLiteral("kind"), QStringLiteral("create") },
+        { QStringLiteral("path"), kPosts + '/' + postId + QStringLiteral("/answers/") + id },
+        { QStringLiteral("data"),
+            QJsonObject { { QStringLiteral("author"), email.section('@', 0, 0) },
+                { QStringLiteral("content"), QStringLiteral("a comment") },
+                { QStringLiteral("authorEmail"), email }, { QStringLiteral("createdAt"), serverTime() },
+                { QStringLiteral("authorDeviceToken"), QJsonValue::Null }, { QStringLiteral("likes"), 0 },
+                { QStringLiteral("nbReplies"), 0 } } } };
+}
+
+QJsonObject getDoc(const QString &path)
+{
+    return { { QStringLiteral("path"), path } };
+}
+
+QJsonObject dataOf(const HttpAnswer &answer)
+{
+    return answer.json()
+        .value(QStringLiteral("document"))
+        .toObject()
+        .value(QStringLiteral("data"))
+        .toObject();
+}
+
+bool existsAt(const HttpAnswer &answer)
+{
+    return answer.json()
+        .value(QStringLiteral("document"))
+        .toObject()
+        .value(QStringLiteral("exists"))
+        .toBool();
+}
+
+} // namespace
+
+class ServerTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    std::unique_ptr<PostgresDatabase> database;
+    std::unique_ptr<TestIdentityProvider> google;
+    std::unique_ptr<ServerInstance> a;
+    std::unique_ptr<ServerInstance> b;
+    std::unique_ptr<server::TokenSigner> signer;
+    HttpClient http;
+    SignedInUser alice;
+    SignedInUser bob;
+
+    QString keyFile() const { return dir.filePath(QStringLiteral("signing-key.pem")); }
+    QStringList storeArgs() const
+    {
+        return { QStringLiteral("--documents-sqlite"), dir.filePath(QStringLiteral("documents.sqlite3")) };
+    }
+    std::unique_ptr<ServerInstance> startInstance(const QStringList &extra = {})
+    {
+        return std::make_unique<ServerInstance>(
+            database->conninfo(), keyFile(), *google, storeArgs() + extra);
+    }
+    // A server ID token with alice's claims changed by the overrides, signed with the given signer.
+    QString aliceTokenWith(const QJsonObject &overrides, const server::TokenSigner &with)
+    {
+        QJsonObject payload = firebase::jwt::parse(alice.idToken.toUtf8())->payload;
+        for (auto it = overrides.begin(); it != overrides.end(); ++it)
+            payload.insert(it.key(), it.value());
+        return QString::fromLatin1(with.sign(payload));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        database = PostgresDatabase::create();
+        google = std::make_unique<TestIdentityProvider>();
+        signer = server::TokenSigner::loadOrCreate(keyFile());
+        a = startInstance();
+        b = startInstance();
+        alice
+            = signIn(http, a->url(), *google, QStringLiteral("g-alice"), QStringLiteral("alice@example.org"));
+        bob = signIn(http, b->url(), *google, QStringLiteral("g-bob"), QStringLiteral("bob@example.org"));
+        QVERIFY(!alice.uid.isEmpty() && alice.uid != bob.uid);
+        QCOMPARE(
+            http.post(a->url(), "/v1/documents/write", postWrite("p1", alice.email, "first"), alice.idToken)
+                .status,
+            200);
+    }
+
+    void signInMakesTheUserDocumentAndTokensCarryTheRecordsRole()
+    {
+        // The backend's sign-in hook made the user document, as embedded.
+        const HttpAnswer user
+            = http.post(b->url(), "/v1/documents/get", getDoc("users/" + alice.email), alice.idToken);
+        QVERIFY2(existsAt(user), user.body.constData());
+
+        QProcess tool;
+        tool.start(QStringLiteral(SET_CLAIMS_PATH),
+            { "--database", database->conninfo(), "--email", alice.email, "--claim", "role=admin" });
+        QVERIFY(tool.waitForFinished(30000));
+        QCOMPARE(tool.exitCode(), 0);
+        // A refreshed token carries the role from the user records; the old one does not.
+        const HttpAnswer refreshed
+            = http.post(b->url(), "/v1/auth/refresh", { { "refreshToken", alice.refreshToken } });
+        QCOMPARE(refreshed.status, 200);
+        const QString adminToken = refreshed.json().value("idToken").toString();
+        QCOMPARE(firebase::jwt::parse(adminToken.toUtf8())->payload.value("role").toString(),
+            QStringLiteral("admin"));
+        QVERIFY(!firebase::jwt::parse(alice.idToken.toUtf8())->payload.contains("role"));
+        // Administrators read the forum's reports; alice's earlier token still may not.
+        const QJsonObject reports { { "query", QJsonObject { { "collection", "reports/forum/reports" } } } };
+        QCOMPARE(http.post(a->url(), "/v1/documents/query", reports, adminToken).status, 200);
+        QCOMPARE(http.post(a->url(), "/v1/documents/query", reports, alice.idToken).errorCode(),
+            QStringLiteral("permission-denied"));
+
+        tool.start(QStringLiteral(SET_CLAIMS_PATH),
+            { "--database", database->conninfo(), "--email", alice.email, "--unset", "role" });
+        QVERIFY(tool.waitForFinished(30000));
+        QCOMPARE(tool.exitCode(), 0);
+    }
+
+    void refusesTokensItDidNotIssue_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("another key") << "another key";
+        QTest::newRow("another key under the server's key id") << "kid";
+        QTest::newRow("expired") << "expired";
+        QTest::newRow("foreign audience") << "audience";
+        QTest::newRow("foreign issuer") << "issuer";
+        QTest::newRow("the Google token itself") << "google";
+        QTest::newRow("not a token") << "garbage";
+    }
+
+    void refusesTokensItDidNotIssue()
+    {
+        QFETCH(QString, kind);
+        const auto other = server::TokenSigner::loadOrCreate(dir.filePath("other-key.pem"));
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        QString token;
+        if (kind == "another key") {
+            token = aliceTokenWith({}, *other);
+        } else if (kind == "kid") {
+            const QByteArrayList parts = aliceTokenWith({}, *other).toUtf8().split('.');
+            const QByteArray header = firebase::jwt::base64UrlEncode(QJsonDocument(
+                QJsonObject { { "alg", "RS256" }, { "typ", "JWT" },
+                    { "kid", signer->keyId() } }).toJson(QJsonDocument::Compact));
+            token = QString::fromLatin1(header + '.' + parts.at(1) + '.' + parts.at(2));
+        } else if (kind == "expired") {
+            token = aliceTokenWith({ { "iat", now - 7200 }, { "exp", now - 3600 } }, *signer);
+        } else if (kind == "audience") {
+            token = aliceTokenWith({ { "aud", "another-project" } }, *signer);
+        } else if (kind == "issuer") {
+            token = aliceTokenWith({ { "iss", "https://securetoken.google.com/another-project" } }, *signer);
+        } else if (kind == "google") {
+            token = google->tokenFor("g-alice", alice.email);
+        } else {
+            token = QStringLiteral("abc.def");
+        }
+        const HttpAnswer read
+            = http.post(a->url(), "/v1/documents/get", getDoc("users/" + alice.email), token);
+        QCOMPARE(read.status, 401);
+        QCOMPARE(read.errorCode(), QStringLiteral("unauthenticated"));
+        const HttpAnswer call = http.post(b->url(), "/v1/functions/europe-central2/saveUserFavourite",
+            { { "data",
+                QJsonObject { { "userEmail", alice.email }, { "typeOfFavourite", 1 }, { "id", "1" } } } },
+            token);
+        QCOMPARE(call.errorCode(), QStringLiteral("unauthenticated"));
+
+        ListenClient listener(b->url());
+        QVERIFY(listener.connected());
+        listener.sendJson({ { "type", "auth" }, { "token", token } });
+        QVERIFY(listener.waitFor([](const QJsonObject &m) { return m.value("code") == "unauthenticated"; }));
+        // The connection stays anonymous: the rules refuse it the forum.
+        listener.sendJson(
+            { { "type", "listen" }, { "id", 1 }, { "query", QJsonObject { { "collection", kPosts } } } });
+        QVERIFY(listener.waitFor(
+            [](const QJsonObject &m) { return m.value("id") == 1 && m.value("type") == "error"; }));
+    }
+
+    void aPayloadNamingAnotherUserChangesNothing()
+    {
+        const QJsonObject favourite { { "userEmail", bob.email }, { "typeOfFavourite", 1 }, { "id", "77" } };
+        const HttpAnswer call = http.post(a->url(), "/v1/functions/europe-central2/saveUserFavourite",
+            { { "data", favourite } }, alice.idToken);
+        QCOMPARE(call.errorCode(), QStringLiteral("permission-denied"));
+        const HttpAnswer comment = http.post(
+            a->url(), "/v1/documents/write", commentWrite("p1", "as-bob", bob.email), alice.idToken);
+        QCOMPARE(comment.errorCode(), QStringLiteral("permission-denied"));
+        const HttpAnswer rename = http.post(a->url(), "/v1/documents/write",
+            { { "kind", "merge" }, { "path", "users/" + bob.email },
+                { "data", QJsonObject { { "username", "mallory" } } } },
+            alice.idToken);
+        QCOMPARE(rename.errorCode(), QStringLiteral("permission-denied"));
+        // Nothing of bob's changed.
+        QVERIFY(!existsAt(http.post(b->url(), "/v1/documents/get",
+            getDoc("users/" + bob.email + "/favourites/korven"), bob.idToken)));
+        QVERIFY(!existsAt(
+            http.post(b->url(), "/v1/documents/get", getDoc(kPosts + "/p1/answers/as-bob"), bob.idToken)));
+        QVERIFY(dataOf(http.post(b->url(), "/v1/documents/get", getDoc("users/" + bob.email), bob.idToken))
+                    .value("username")
+            != QJsonValue("mallory"));
+    }
+
+    void aWriteAtOneInstanceReachesAListenerAtTheOther()
+    {
+        ListenClient listener(b->url());
+        QVERIFY(listener.connected());
+        listener.sendJson({ { "type", "auth" }, { "token", bob.idToken } });
+        const QJsonObject firstPage { { "collection", kPosts },
+            { "order", QJsonObject { { "field", "createdAt" }, { "descending", true } } }, { "limit", 20 } };
+        listener.sendJson({ { "type", "listen" }, { "id", 7 }, { "query", firstPage } });
+        listener.sendJson({ { "type", "listen" }, { "id", 8 }, { "document", kPosts + "/live" } });
+        QVERIFY(listener.waitFor(
+            [](const QJsonObject &m) { return m.value("id") == 7 && m.value("type") == "snapshot"; }));
+
+        QCOMPARE(
+            http.post(a->url(), "/v1/documents/write", postWrite("live", alice.email, "hello"), alice.idToken)
+                .status,
+            200);
+        const auto hasLive = [](const QJsonObject &m) {
+            if (m.value("id") != 7)
+                return false;
+            for (const QJsonValue &doc : m.value("documents").toArray())
+                if (doc.toObject().value("path") == kPosts + "/live")
+                    return true;
+            return false;
+        };
+        QVERIFY(listener.waitFor(hasLive));
+        QVERIFY(listener.waitFor([](const QJsonObject &m) {
+            return m.value("id") == 8 && m.value("document").toObject().value("exists") == true;
+        }));
+
+        // A deletion reaches it too (the author's deletion callable, run at A).
+        const HttpAnswer removal = http.post(a->url(), "/v1/functions/europe-central2/deletePost",
+            { { "data", QJsonObject { { "postId", "live" } } } }, alice.idToken);
+        QCOMPARE(removal.status, 200);
+        QVERIFY(listener.waitFor([](const QJsonObject &m) {
+            return m.value("id") == 8 && m.value("document").toObject().value("exists") == false;
+        }));
+        listener.sendJson({ { "type", "unlisten" }, { "id", 7 } });
+    }
+
+    void countersStayExactUnderConcurrentWriters()
+    {
+        QCOMPARE(http.post(a->url(), "/v1/documents/write", postWrite("busy", alice.email, "count me"),
+                         alice.idToken)
+                     .status,
+            200);
+        constexpr int kPerClient = 500;
+        HttpClient otherClient;
+        int done = 0;
+        int failed = 0;
+        const auto fire = [&](HttpClient &client, const QUrl &server, const SignedInUser &user, int i) {
+            QNetworkRequest request(server.resolved(QUrl("/v1/documents/write")));
+            request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+            request.setRawHeader("Authorization", "Bearer " + user.idToken.toUtf8());
+            const QJsonObject write = commentWrite("busy", user.uid + QString::number(i), user.email);
+            QNetworkReply *reply
+                = client.network().post(request, QJsonDocument(write).toJson(QJsonDocument::Compact));
+            QObject::connect(reply, &QNetworkReply::finished, reply, [&done, &failed, reply] {
+                ++done;
+                if (reply->error() != QNetworkReply::NoError)
+                    ++failed;
+                reply->deleteLater();
+            });
+        };
+        for (int i = 0; i < kPerClient; ++i) {
+            fire(http, a->url(), alice, i);
+            fire(otherClient, b->url(), bob, i);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(done, 2 * kPerClient, 120000);
+        QCOMPARE(failed, 0);
+        const auto count = [&] {
+            return dataOf(http.post(b->url(), "/v1/documents/get", getDoc(kPosts + "/busy"), bob.idToken))
+                .value("nbComments")
+                .toInt();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(count(), 2 * kPerClient, 30000);
+        const QJsonObject comments { { "query",
+            QJsonObject { { "collection", kPosts + "/busy/answers" } } } };
+        QCOMPARE(
+            http.post(a->url(), "/v1/documents/count", comments, alice.idToken).json().value("count").toInt(),
+            2 * kPerClient);
+    }
+
+    void malformedRequestsGetAClearErrorAndChangeNothing_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("code");
+        const QByteArray target = "\"path\":\"" + kPosts.toUtf8() + "/bad\"";
+        QTest::newRow("not JSON") << "/v1/documents/write" << QByteArray("{kind: create") << 400
+                                  << "invalid-argument";
+        QTest::newRow("unknown write kind")
+            << "/v1/documents/write"
+            << "{\"kind\":\"upsert\"," + target + ",\"data\":{}}" << 400 << "invalid-argument";
+        QTest::newRow("data not an object")
+            << "/v1/documents/write"
+            << "{\"kind\":\"set\"," + target + ",\"data\":[1]}" << 400 << "invalid-argument";
+        QTest::newRow("unknown sentinel")
+            << "/v1/documents/write"
+            << "{\"kind\":\"set\"," + target + ",\"data\":{\"a\":{\"$sv\":\"nope\"}}}" << 400
+            << "invalid-argument";
+        QTest::newRow("query without collection")
+            << "/v1/documents/query" << QByteArray("{\"query\":{}}") << 400 << "invalid-argument";
+        QTest::newRow("body over 1 MiB")
+            << "/v1/documents/write"
+            << "{\"kind\":\"set\"," + target + ",\"data\":{\"content\":\"" + QByteArray(1100000, 'x') + "\"}}"
+            << 413 << "invalid-argument";
+        QTest::newRow("unknown request") << "/v1/documents/upsert" << QByteArray("{}") << 404 << "not-found";
+    }
+
+    void malformedRequestsGetAClearErrorAndChangeNothing()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QString, code);
+        const HttpAnswer answer = http.send("POST", a->url().resolved(QUrl(path)), body,
+            { { "Content-Type", "application/json" },
+                { "Authorization", "Bearer " + alice.idToken.toUtf8() } });
+        QCOMPARE(answer.status, status);
+        QCOMPARE(answer.errorCode(), code);
+        QVERIFY(!existsAt(http.post(a->url(), "/v1/documents/get", getDoc(kPosts + "/bad"), alice.idToken)));
+    }
+
+    void aConnectionHoldsAtMostAHundredListeners()
+    {
+        ListenClient listener(a->url());
+        listener.sendJson({ { "type", "auth" }, { "token", alice.idToken } });
+        for (int id = 1; id <= 101; ++id)
+            listener.sendJson({ { "type", "listen" }, { "id", id }, { "document", kPosts + "/p1" } });
+        QVERIFY(listener.waitFor([](const QJsonObject &m) {
+            return m.value("id") == 101 && m.value("code") == "resource-exhausted";
+        }));
+        QVERIFY(listener.waitFor(
+            [](const QJsonObject &m) { return m.value("id") == 100 && m.value("type") == "snapshot"; }));
+        listener.sendJson({ { "type", "frobnicate" } });
+        QVERIFY(listener.waitFor([](const QJsonObject &m) { return m.value("code") == "invalid-argument"; }));
+    }
+
+    void aCallerOverTheRateIsTurnedAway()
+    {
+        const auto slow = startInstance({ "--rate-limit", "2" });
+        int refused = 0;
+        for (int i = 0; i < 20 && refused == 0; ++i) {
+            const HttpAnswer answer
+                = http.post(slow->url(), "/v1/documents/get", getDoc(kPosts + "/p1"), alice.idToken);
+            if (answer.status == 429) {
+                QCOMPARE(answer.errorCode(), QStringLiteral("resource-exhausted"));
+                ++refused;
+            }
+        }
+        QCOMPARE(refused, 1);
+    }
+
+    void objectsAreStoredServedByRangeAndKeptFromOtherUsers()
+    {
+        QByteArray recording(300000, Qt::Uninitialized);
+        for (qsizetype i = 0; i < recording.size(); ++i)
+            recording[i] = char(i * 7 % 251);
+        const QUrl object = a->url().resolved(QUrl("/v1/storage/o/poems/A%20title.m4a"));
+        const auto bearer = [](const SignedInUser &u) {
+            return qMakePair(QByteArray("Authorization"), "Bearer " + u.idToken.toUtf8());
+        };
+        const HttpAnswer put
+            = http.send("PUT", object, recording, { bearer(alice), { "Content-Type", "audio/mp4" } });
+        QCOMPARE(put.status, 200);
+        QCOMPARE(put.json().value("size").toInt(), recording.size());
+
+        const HttpAnswer link
+            = http.post(b->url(), "/v1/storage/url", { { "path", "poems/A title.m4a" } }, bob.idToken);
+        QCOMPARE(link.status, 200);
+        const QUrl url(link.json().value("url").toString());
+        QVERIFY(url.query().contains("token="));
+        const HttpAnswer whole = http.send("GET", url, {});
+        QCOMPARE(whole.status, 200);
+        QVERIFY(whole.body == recording);
+        const HttpAnswer part = http.send("GET", url, {}, { { "Range", "bytes=1000-1999" } });
+        QCOMPARE(part.status, 206);
+        QVERIFY(part.body == recording.mid(1000, 1000));
+        const HttpAnswer tail = http.send("GET", url, {}, { { "Range", "bytes=-10" } });
+        QVERIFY(tail.body == recording.right(10));
+        QCOMPARE(http.send("GET", url, {}, { { "Range", "bytes=400000-" } }).status, 416);
+        QUrl guessed = url;
+        guessed.setQuery("token=guess");
+        QCOMPARE(http.send("GET", guessed, {}).status, 404);
+
+        // Another user may neither replace nor delete it; nobody signed out may store anything.
+        QCOMPARE(http.send("PUT", object, "x", { bearer(bob) }).errorCode(), QStringLiteral("unauthorized"));
+        QCOMPARE(
+            http.send("DELETE", object, {}, { bearer(bob) }).errorCode(), QStringLiteral("unauthorized"));
+        QCOMPARE(http.send("PUT", object, "x").errorCode(), QStringLiteral("unauthenticated"));
+        QVERIFY(http.send("GET", url, {}).body == recording);
+        // Over the limit: refused, nothing stored.
+        const QUrl big = a->url().resolved(QUrl("/v1/storage/o/poems/big.m4a"));
+        QCOMPARE(http.send("PUT", big, QByteArray(10485761, 'x'), { bearer(alice) }).status, 413);
+        QCOMPARE(http.post(a->url(), "/v1/storage/url", { { "path", "poems/big.m4a" } }, alice.idToken)
+                     .errorCode(),
+            QStringLiteral("object-not-found"));
+
+        QCOMPARE(http.send("DELETE", object, {}, { bearer(alice) }).status, 200);
+        QCOMPARE(http.send("GET", url, {}).status, 404);
+    }
+
+    void anInterruptedUploadLeavesNothing()
+    {
+        QTcpSocket socket;
+        socket.connectToHost(a->url().host(), quint16(a->url().port()));
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write("PUT /v1/storage/o/poems/cut.m4a HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer "
+            + alice.idToken.toUtf8() + "\r\nContent-Length: 2000000\r\n\r\n" + QByteArray(1000000, 'y'));
+        QVERIFY(socket.waitForBytesWritten(5000));
+        socket.abort();
+        QTest::qWait(300);
+        QCOMPARE(http.post(a->url(), "/v1/storage/url", { { "path", "poems/cut.m4a" } }, alice.idToken)
+                     .errorCode(),
+            QStringLiteral("object-not-found"));
+    }
+
+    void deletingAnAccountRemovesOnlyThatUsersData()
+    {
+        const SignedInUser carol
+            = signIn(http, a->url(), *google, QStringLiteral("g-carol"), QStringLiteral("carol@example.org"));
+        for (const SignedInUser &user : { carol, bob }) {
+            const QJsonObject favourite { { "userEmail", user.email }, { "typeOfFavourite", 1 },
+                { "id", "5" } };
+            QCOMPARE(http.post(b->url(), "/v1/functions/europe-central2/saveUserFavourite",
+                             { { "data", favourite } }, user.idToken)
+                         .status,
+                200);
+        }
+        QCOMPARE(http.post(a->url(), "/v1/auth/delete", {}, carol.idToken).status, 200);
+        QVERIFY(
+            !existsAt(http.post(b->url(), "/v1/documents/get", getDoc("users/" + carol.email), bob.idToken)));
+        QVERIFY(!existsAt(http.post(b->url(), "/v1/documents/get",
+            getDoc("users/" + carol.email + "/favourites/korven"), bob.idToken)));
+        QVERIFY(
+            existsAt(http.post(b->url(), "/v1/documents/get", getDoc("users/" + bob.email), bob.idToken)));
+        QVERIFY(existsAt(http.post(b->url(), "/v1/documents/get",
+            getDoc("users/" + bob.email + "/favourites/korven"), bob.idToken)));
+        // Her refresh token died with her.
+        QCOMPARE(
+            http.post(a->url(), "/v1/auth/refresh", { { "refreshToken", carol.refreshToken } }).errorCode(),
+            QStringLiteral("user-token-expired"));
+    }
+
+    void signingOutRevokesTheRefreshToken()
+    {
+        const SignedInUser dave
+            = signIn(http, b->url(), *google, QStringLiteral("g-dave"), QStringLiteral("dave@example.org"));
+        QCOMPARE(http.post(b->url(), "/v1/auth/updateProfile", { { "displayName", "Dave D." } }, dave.idToken)
+                     .json()
+                     .value("user")
+                     .toObject()
+                     .value("displayName"),
+            QJsonValue("Dave D."));
+        QCOMPARE(
+            http.post(a->url(), "/v1/auth/signOut", { { "refreshToken", dave.refreshToken } }).status, 200);
+        QCOMPARE(
+            http.post(b->url(), "/v1/auth/refresh", { { "refreshToken", dave.refreshToken } }).errorCode(),
+            QStringLiteral("user-token-expired"));
+        // Re-authentication must be by the same Google account.
+        const HttpAnswer other = http.post(b->url(), "/v1/auth/reauthenticate",
+            { { "providerId", "google.com" }, { "idToken", google->tokenFor("g-bob", bob.email) } },
+            dave.idToken);
+        QCOMPARE(other.errorCode(), QStringLiteral("user-mismatch"));
+    }
+
+    void aKilledInstanceLeavesNoTornDocument()
+    {
+        auto doomed = startInstance();
+        QNetworkAccessManager network;
+        int answered = 0;
+        const QString content = QString(8000, QLatin1Char('z'));
+        for (int i = 0; i < 120; ++i) {
+            QNetworkRequest request(doomed->url().resolved(QUrl("/v1/documents/write")));
+            request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+            request.setRawHeader("Authorization", "Bearer " + alice.idToken.toUtf8());
+            QNetworkReply *reply = network.post(request,
+                QJsonDocument(postWrite("kill" + QString::number(i), alice.email, content))
+                    .toJson(QJsonDocument::Compact));
+            QObject::connect(reply, &QNetworkReply::finished, reply, [&answered, reply] {
+                ++answered;
+                reply->deleteLater();
+            });
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(answered >= 30, 60000);
+        doomed->kill();
+        QTRY_COMPARE_WITH_TIMEOUT(answered, 120, 30000);
+        // Every post that exists is whole; the other instance serves them.
+        const QJsonObject all { { "query", QJsonObject { { "collection", kPosts } } } };
+        const QJsonArray docs = http.post(a->url(), "/v1/documents/query", all, alice.idToken)
+                                    .json()
+                                    .value("documents")
+                                    .toArray();
+        int written = 0;
+        for (const QJsonValue &value : docs) {
+            const QJsonObject doc = value.toObject();
+            if (!doc.value("path").toString().startsWith(kPosts + "/kill"))
+                continue;
+            ++written;
+            const QJsonObject data = doc.value("data").toObject();
+            QCOMPARE(data.value("content").toString().size(), content.size());
+            QCOMPARE(data.size(), 8);
+        }
+        QVERIFY(written >= 30);
+    }
+
+    void cleanupTestCase()
+    {
+        a.reset();
+        b.reset();
+    }
+};
+
+QTEST_MAIN(ServerTest)
+#include "server_test.moc"

@@ -30,6 +30,23 @@ function(norvind_require_postgres)
   endforeach()
 endfunction()
 
+# norvind_add_store_test(NAME name SOURCES ... LIBS ... [TIMEOUT s])
+# A document store suite run on both storage engines from one executable: test "name" on the embedded
+# SQLite engine, "name_postgres" on PostgreSQL (the "postgres" fixture). The suite opens its stores
+# through tests/support/test_store.h, which reads the engine from NORVIND_TEST_STORE_ENGINE.
+function(norvind_add_store_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  norvind_add_test(NAME ${T_NAME} SOURCES ${T_SOURCES} LIBS norvind_test_store ${T_LIBS} TIMEOUT ${T_TIMEOUT})
+  add_test(NAME ${T_NAME}_postgres COMMAND ${T_NAME})
+  get_test_property(${T_NAME} ENVIRONMENT environment)
+  set_tests_properties(${T_NAME}_postgres PROPERTIES
+    TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${environment};NORVIND_TEST_STORE_ENGINE=postgres")
+  norvind_require_postgres(${T_NAME}_postgres)
+endfunction()
+
 # Adds every direct sub-folder of the current source folder that has a CMakeLists.txt.
 macro(norvind_add_subdirs)
   file(GLOB _norvind_children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)

@@ -5,7 +5,8 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
 bash tools/setup.sh
-NORVIND_TARGETS="Norvind" bash tools/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# set_claims beside it: the README makes an administrator with it.
+NORVIND_TARGETS="Norvind set_claims" bash tools/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 program="$here/build/out/Norvind"
 
 # --- Local sign-in provider (tools/dev_idp/README.md) -------------------------------------------

@@ -39,7 +39,7 @@ Item {
                 font.bold: true
             }
         }
-        Text {
+        UserText {
             width: label.width - tag.width - label.spacing
             anchors.verticalCenter: tag.verticalCenter
             text: label.text
@@ -95,7 +95,7 @@ Item {
                             color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.6)
                             size: 18
                         }
-                        Text {
+                        UserText {
                             objectName: "cleanAuthor"
                             width: parent.width - personIcon.width - 8
                             anchors.verticalCenter: personIcon.verticalCenter

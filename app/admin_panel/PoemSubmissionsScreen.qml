@@ -70,7 +70,7 @@ Item {
                                 size: 22
                             }
                         }
-                        Text {
+                        UserText {
                             objectName: "poemTitle"
                             anchors.verticalCenter: parent.verticalCenter
                             width: parent.width - bookBadge.width - 24 - (chip.visible ? chip.width : 0)
@@ -90,7 +90,7 @@ Item {
                             height: 26
                             radius: 13
                             color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.12)
-                            Text {
+                            UserText {
                                 id: authorText
                                 anchors.centerIn: parent
                                 width: parent.width - 20
@@ -102,7 +102,7 @@ Item {
                             }
                         }
                     }
-                    Text {
+                    UserText {
                         objectName: "poemContent"
                         width: parent.width
                         visible: text.length > 0

@@ -4,6 +4,7 @@
 #include "core/env.h"
 
 #include <firebase/firebase_app.h>
+#include <firebase/remote_auth.h>
 
 #include <QDir>
 
@@ -45,6 +46,13 @@ QCoro::Task<> installIdentityService()
     if (!app)
         throw std::logic_error("the identity service needs the default Firebase app");
     const QString clientId = Env::get(QStringLiteral("GOOGLE_DESKTOP_CLIENT_ID")).value_or(QString());
+    if (app->remote()) {
+        // The server verifies the Google ID token and issues its own.
+        firebase::RemoteAuth *auth = firebase::RemoteAuth::install(app->remote(), app->dataFolder());
+        auth->setInteractiveSignIn(
+            firebase::GoogleAuthProvider::providerId(), [clientId] { return googleCredential(clientId); });
+        co_return;
+    }
     const QByteArray origin = qgetenv("NORVIND_GOOGLE_AUTH_ORIGIN");
     const firebase::EmbeddedAuthConfig config
         = identityServiceConfig(app->dataFolder(), app->options().projectId, clientId,

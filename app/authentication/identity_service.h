@@ -1,7 +1,8 @@
 // The embedded identity service's configuration and installation: ID tokens must be issued to the
 // OAuth client of ".env" ("GOOGLE_DESKTOP_CLIENT_ID") by Google, or by the local sign-in provider
 // when NORVIND_GOOGLE_AUTH_ORIGIN points the sign-in at it (its keys at "<origin>/jwks", its issuer
-// the origin); a re-authentication with Google runs the desktop sign-in again.
+// the origin); a re-authentication with Google runs the desktop sign-in again. With norvind-server the
+// server's identity service is installed instead (the server verifies the Google token).
 #pragma once
 
 #include <firebase/auth_embedded.h>
@@ -17,8 +18,8 @@ namespace norvind::app {
 firebase::EmbeddedAuthConfig identityServiceConfig(const QString &dataFolder, const QString &projectId,
     const QString &clientId, const std::optional<QString> &signInOrigin);
 
-// Opens the identity service in the default Firebase app's data folder and installs it; needs the
-// app and the env loaded.
+// Opens the identity service in the default Firebase app's data folder (the server's, when the app
+// reaches norvind-server) and installs it; needs the app and the env loaded.
 QCoro::Task<> installIdentityService();
 
 } // namespace norvind::app

@@ -9,5 +9,6 @@ Page {
     Label {
         anchors.centerIn: parent
         text: "Route " + page.errorText + " not found"
+        textFormat: Text.PlainText
     }
 }

@@ -17,6 +17,16 @@ Item {
     Material.background: Theme.background
     Material.foreground: Theme.text
 
+    // What opens in the window's overlay takes the same colours from the window.
+    WindowTheme {
+        item: root
+        dark: Theme.dark
+        primary: Theme.primary
+        accent: Theme.primary
+        background: Theme.background
+        foreground: Theme.text
+    }
+
     Rectangle {
         anchors.fill: parent
         color: Theme.background

@@ -1,4 +1,4 @@
-// The floating snack bar of the host: accent colour, background and icon by kind.
+// The floating snack bar of the host: accent colour, background and icon by kind, above every dialog.
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls
@@ -18,9 +18,17 @@ Item {
     readonly property color accent: look.accent
     readonly property real backgroundOpacity: look.backgroundOpacity
 
+    // Drawn in the window's overlay above the dialogs and sheets and their dimming, so that a snack
+    // bar about what a dialog did reads as clearly as any other (the bar spans the window's bottom).
     Rectangle {
         id: box
-        visible: bar.host && bar.host.visible
+        objectName: "snackBarBox"
+        // Only while shown: the overlay takes part in the input of the window while it holds anything.
+        parent: box.shown && box.overlay ? box.overlay : bar
+        readonly property Item overlay: bar.Overlay.overlay as Item
+        readonly property bool shown: bar.host ? bar.host.visible : false
+        z: 1000
+        visible: box.shown
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -54,6 +62,7 @@ Item {
             Label {
                 Layout.fillWidth: true
                 text: bar.host ? bar.host.message : ""
+                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: bar.textColor
                 font.pixelSize: 14

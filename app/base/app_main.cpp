@@ -160,6 +160,10 @@ QCoro::Task<> appMain(engine::Engine *engine)
         // makes the process's one connection first, while the set-up steps run.
         static_cast<void>(QtConcurrent::run([] { QDBusConnection::sessionBus(); }));
 
+        // .env first: it may hold the community's address.
+        step = QStringLiteral("loading .env");
+        Env::load(QDir(engine->project().assetsPath).filePath(QStringLiteral(".env")));
+
         step = QStringLiteral("initialising Firebase");
         // Named awaits (GCC 12): docs/ARCHITECTURE.md.
         const firebase::FirebaseOptions options = defaultFirebaseOptions();
@@ -171,9 +175,6 @@ QCoro::Task<> appMain(engine::Engine *engine)
         // the next steps run; the root is mounted once they are in.
         QFuture<QStringList> fontsRegistered = QtConcurrent::run(
             loadBundledFonts, AssetBundle::instance().path(QStringLiteral("assets/fonts")));
-
-        step = QStringLiteral("loading .env");
-        Env::load(QDir(engine->project().assetsPath).filePath(QStringLiteral(".env")));
 
         step = QStringLiteral("initialising the identity service");
         auto identity = installIdentityService();

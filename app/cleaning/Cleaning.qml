@@ -133,7 +133,8 @@ Item {
             radius: 28
             color: Theme.primary
         }
-        contentItem: SvgIcon { path: "add"; color: Theme.onPrimary }
+        // White, or nearly, on the primary colour in every theme.
+        contentItem: SvgIcon { path: "add"; color: Theme.raisedButtonText }
         onClicked: addDialog.open()
     }
 

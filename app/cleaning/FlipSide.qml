@@ -42,7 +42,7 @@ Rectangle {
         color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.5)
         size: 16
     }
-    Text {
+    UserText {
         anchors.fill: parent
         anchors.leftMargin: 52
         anchors.rightMargin: 52

@@ -30,19 +30,22 @@ Popup {
         property string label
         property string name
         property int maxLength: 50
+        // Characters typed, as the limit counts them (an emoji is one).
+        property int count: input.length
         spacing: 4
         TextField {
             id: input
             objectName: field.name
             width: parent.width
             placeholderText: field.label
-            maximumLength: field.maxLength
+            // The field counts UTF-16 units; the controller cuts at maxLength characters, whole.
+            maximumLength: 2 * field.maxLength
             color: Theme.text
             placeholderTextColor: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.6)
         }
         Text {
             anchors.right: parent.right
-            text: input.length + "/" + field.maxLength
+            text: field.count + "/" + field.maxLength
             color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.6)
             font.pixelSize: 12
         }
@@ -64,6 +67,7 @@ Popup {
             width: parent.width
             name: "russianField"
             maxLength: dialog.controller.maxLength
+            count: dialog.controller.characterCount(text)
             label: Loc.texts.russianWord
             text: dialog.controller.russianText
             onTextChanged: dialog.controller.russianText = text
@@ -73,6 +77,7 @@ Popup {
             width: parent.width
             name: "chechenField"
             maxLength: dialog.controller.maxLength
+            count: dialog.controller.characterCount(text)
             label: Loc.texts.chechenWord
             text: dialog.controller.chechenText
             onTextChanged: dialog.controller.chechenText = text

@@ -31,10 +31,31 @@ CleaningController::CleaningController(QObject *parent)
     connect(&button_, &SendButtonController::returnedToIdle, this, [this] { setBusy(false); });
 }
 
+namespace {
+
+// The text's first maxLength() characters; a surrogate pair is kept whole or left out whole.
+QString limitedText(const QString &text)
+{
+    qsizetype end = 0;
+    for (int kept = 0; kept < CleaningController::maxLength() && end < text.size(); ++kept)
+        end += text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate()
+            ? 2
+            : 1;
+    return text.left(end);
+}
+
+} // namespace
+
+int CleaningController::characterCount(const QString &text)
+{
+    return int(QStringView(text).toUcs4().size());
+}
+
 void CleaningController::setRussianText(const QString &text)
 {
-    const QString limited = text.left(maxLength());
-    if (limited == russianText_)
+    const QString limited = limitedText(text);
+    // A cut text is announced even when unchanged: the field then drops what was cut.
+    if (limited == russianText_ && limited == text)
         return;
     russianText_ = limited;
     Q_EMIT textsChanged();
@@ -42,8 +63,9 @@ void CleaningController::setRussianText(const QString &text)
 
 void CleaningController::setChechenText(const QString &text)
 {
-    const QString limited = text.left(maxLength());
-    if (limited == chechenText_)
+    const QString limited = limitedText(text);
+    // A cut text is announced even when unchanged: the field then drops what was cut.
+    if (limited == chechenText_ && limited == text)
         return;
     chechenText_ = limited;
     Q_EMIT textsChanged();

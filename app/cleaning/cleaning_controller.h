@@ -36,7 +36,10 @@ public:
     QString chechenText() const { return chechenText_; }
     void setRussianText(const QString &text);
     void setChechenText(const QString &text);
+    // Characters (code points), as the store counts them: an emoji is one.
     static int maxLength() { return 50; }
+    // The number of characters of a text, for the form's counter.
+    Q_INVOKABLE static int characterCount(const QString &text);
 
     // Starts following the reviewed pairs.
     void start();

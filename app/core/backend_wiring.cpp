@@ -7,6 +7,7 @@
 #include <dictionary/dictionary_procedures.h>
 #include <firebase/firebase_app.h>
 #include <firebase/firestore.h>
+#include <firebase/storage.h>
 #include <supabase/procedure_registry.h>
 
 #include <stdexcept>
@@ -22,14 +23,18 @@ void installEmbeddedBackends()
     firebase::FirebaseApp *firebaseApp = firebase::FirebaseApp::instance();
     if (!communityInstalled && firebaseApp && firebaseApp->isEmbedded()) {
         communityInstalled = true;
+        // Recordings uploaded to the embedded storage are linked by its own file: addresses.
+        const firebase::FirebaseStorage storage = firebase::FirebaseStorage::instance();
         backend::community::installCommunityBackend(
-            firebase::FirebaseFirestore::instance(), []() -> supabase::SupabaseClient * {
+            firebase::FirebaseFirestore::instance(),
+            []() -> supabase::SupabaseClient * {
                 try {
                     return &SupabaseConfig::client();
                 } catch (const std::logic_error &) {
                     return nullptr; // not set up yet
                 }
-            });
+            },
+            [storage](const QUrl &link) { return storage.isDownloadUrl(link); });
     }
 }
 

@@ -64,6 +64,7 @@ Item {
             implicitHeight: 56
 
             ToolButton {
+                id: closeSelection
                 objectName: "closeSelectionButton"
                 anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
@@ -71,15 +72,24 @@ Item {
                 contentItem: SvgIcon { path: "clear"; color: Theme.text }
                 onClicked: forum.toggleSelectionMode()
             }
+            // Centred while it fits between the buttons; in a narrow window it moves left of the
+            // actions, and is cut short rather than run under them.
             Text {
                 objectName: "forumTitle"
-                anchors.centerIn: parent
+                readonly property real start: closeSelection.visible ? closeSelection.width + 8 : 16
+                readonly property real end: actions.visible ? actions.x - 8 : parent.width - 16
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.max(0, Math.min(implicitWidth, end - start))
+                x: Math.max(start, Math.min((parent.width - width) / 2, end - width))
+                elide: Text.ElideRight
                 text: forum.selectionMode ? forum.selectedIds.length + " selected" : Loc.texts.forum
                 color: Theme.text
                 font.pixelSize: 18
                 font.bold: !forum.selectionMode
             }
             Row {
+                id: actions
+                objectName: "forumActions"
                 anchors.right: parent.right
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter

@@ -25,12 +25,19 @@ Item {
         id: opener
         visible: false
     }
-    TapHandler {
-        onTapped: opener.showDetailsSheet(alar.card.expression)
+    function openDetails() {
+        opener.showDetailsSheet(alar.card.expression)
+    }
+    // A tap anywhere opens the details: around the text here, on the text (also while it scrolls,
+    // when the scrolling view takes the press) by the area inside it.
+    MouseArea {
+        anchors.fill: parent
+        onClicked: alar.openDetails()
     }
 
     Flickable {
         id: scroller
+        objectName: "dailyScroller"
         x: 16
         y: 12
         width: parent.width - 32
@@ -40,6 +47,12 @@ Item {
         interactive: !alar.card.centred && contentHeight > height
         boundsBehavior: Flickable.StopAtBounds
         clip: true
+
+        MouseArea {
+            width: scroller.width
+            height: Math.max(scroller.height, scroller.contentHeight)
+            onClicked: alar.openDetails()
+        }
 
         Column {
             id: column

@@ -4,6 +4,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Norvind.Theme
+import Norvind.Ui
 import Norvind.Utils
 
 Dialog {
@@ -14,6 +15,8 @@ Dialog {
     modal: true
     width: Math.min(360, (parent ? parent.width : 360) - 48)
     padding: 8
+    // Escape closes it, as every other dialog.
+    Component.onCompleted: OverlayStack.track(dialog)
 
     background: Rectangle {
         color: Theme.background

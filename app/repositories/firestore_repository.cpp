@@ -6,6 +6,7 @@
 #include "utils/utils.h"
 
 #include <firebase/firestore.h>
+#include <firebase/functions.h>
 #include <firebase/storage.h>
 
 #include <QLoggingCategory>
@@ -32,6 +33,8 @@ Q_LOGGING_CATEGORY(lcRepository, "norvind.app.repositories")
 namespace {
 
 const QString kPosts = QStringLiteral("questions/chechen/hattarsh");
+// The callables' time-out of the functions repository.
+constexpr std::chrono::milliseconds kLikeTimeout { 5000 };
 
 QVariant null()
 {
@@ -164,17 +167,23 @@ QCoro::Task<bool> addReport(QString collection, DocumentData data)
     co_return true;
 }
 
-// Removes the recording stored under the poem's title, but only while it is the one the deleted
-// poem pointed at and no other poem points at it (a later upload under the same title replaces the
-// object). A failure leaves the object; the submission is gone either way.
-QCoro::Task<> removeRecording(QString title, QString mediaLink)
+// A post's likes are counted per user by the backend, which records who likes what; the store
+// refuses a client's own change of the count.
+QCoro::Task<> changePostLikes(QString function, QString postId)
+{
+    const firebase::HttpsCallable callable
+        = firebase::FirebaseFunctions::instanceFor(QStringLiteral("europe-central2"))
+              .httpsCallable(function, firebase::HttpsCallableOptions { kLikeTimeout });
+    auto calling = callable.call(QVariantMap { { QStringLiteral("postId"), postId } });
+    co_await calling;
+}
+
+// Removes the recording the deleted poem linked to, an object of the configured storage, unless
+// another poem links to it too. A failure leaves the object; the submission is gone either way.
+QCoro::Task<> removeRecording(QString mediaLink)
 {
     try {
-        const StorageReference object = FirebaseStorage::instance().ref(QStringLiteral("poems")).child(title);
-        auto locating = object.getDownloadURL();
-        const QUrl address = co_await locating;
-        if (address.toString() != mediaLink)
-            co_return;
+        const StorageReference object = FirebaseStorage::instance().refFromURL(QUrl(mediaLink));
         auto counting = FirebaseFirestore::instance()
                             .collection(QStringLiteral("poems"))
                             .whereEqualTo(QStringLiteral("mediaLink"), mediaLink)
@@ -278,16 +287,14 @@ QCoro::Task<std::optional<Comment>> FirestoreRepository::addResponseToComment(
 
 QCoro::Task<> FirestoreRepository::incrementLikesOfQuestion(QString postId)
 {
-    auto updating = updateDocument(kPosts + QLatin1Char('/') + postId,
-        { { QStringLiteral("likes"), FieldValue::increment(qint64(1)) } });
-    co_await updating;
+    auto liking = changePostLikes(QStringLiteral("onIncrementPostLikes"), postId);
+    co_await liking;
 }
 
 QCoro::Task<> FirestoreRepository::decrementLikesOfQuestion(QString postId)
 {
-    auto updating = updateDocument(kPosts + QLatin1Char('/') + postId,
-        { { QStringLiteral("likes"), FieldValue::increment(qint64(-1)) } });
-    co_await updating;
+    auto unliking = changePostLikes(QStringLiteral("onDecrementPostLikes"), postId);
+    co_await unliking;
 }
 
 QCoro::Task<bool> FirestoreRepository::setReportCommentOrQuestion(
@@ -365,19 +372,17 @@ QCoro::Task<bool> FirestoreRepository::acceptPoemSubmission(QString id)
 QCoro::Task<bool> FirestoreRepository::deletePoemSubmission(QString id)
 {
     // The recording's address is read before the document goes.
-    QString title;
     QString mediaLink;
     try {
         const DocumentReference doc = FirebaseFirestore::instance().doc(QStringLiteral("poems/") + id);
         auto reading = doc.get();
         const DocumentSnapshot snapshot = co_await reading;
-        title = snapshot.get(QStringLiteral("title")).toString();
         mediaLink = snapshot.get(QStringLiteral("mediaLink")).toString();
     } catch (...) { }
     auto writing = succeeded([id] { return deleteDocument(QStringLiteral("poems/") + id); });
     const bool deleted = co_await writing;
-    if (deleted && !title.isEmpty() && !mediaLink.isEmpty()) {
-        auto removing = removeRecording(title, mediaLink);
+    if (deleted && !mediaLink.isEmpty()) {
+        auto removing = removeRecording(mediaLink);
         co_await removing;
     }
     co_return deleted;

@@ -34,6 +34,8 @@ public:
     QCoro::Task<std::optional<Comment>> addResponseToComment(
         QString postId, QString commentId, QString content, QString responseToEmail);
 
+    // Through the backend, which counts one like per user (a repeated like, or an unlike without a
+    // like, changes nothing); failures reach the caller.
     QCoro::Task<> incrementLikesOfQuestion(QString postId);
     QCoro::Task<> decrementLikesOfQuestion(QString postId);
 

@@ -14,6 +14,8 @@ Page {
     objectName: "settingScreen"
     property string routeTransition
     background: Rectangle { color: Theme.background }
+    // Below this width two cards side by side would squeeze their titles and link names.
+    readonly property bool stacked: width < 560
 
     Flickable {
         id: scroller
@@ -36,10 +38,12 @@ Page {
                 UserProfilContainer { Layout.fillWidth: true }
                 Item { Layout.preferredHeight: 32 }
                 // The two cards share the width (16 apart: the margins of the two boxes) and the height
-                // of the taller.
-                RowLayout {
+                // of the taller; too narrow for two, they stack.
+                GridLayout {
                     Layout.fillWidth: true
-                    spacing: -8
+                    columns: screen.stacked ? 1 : 2
+                    columnSpacing: -8
+                    rowSpacing: 16
                     GeneralCard {
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
@@ -52,9 +56,11 @@ Page {
                     }
                 }
                 Item { Layout.preferredHeight: 16 }
-                RowLayout {
+                GridLayout {
                     Layout.fillWidth: true
-                    spacing: -8
+                    columns: screen.stacked ? 1 : 2
+                    columnSpacing: -8
+                    rowSpacing: 16
                     SocialMediaCard {
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1

@@ -57,7 +57,7 @@ Rectangle {
                             readonly property string text: label.text
                             actionDelay: 100
                             onActivated: view.lookUp(piece.modelData)
-                            Text {
+                            UserText {
                                 id: label
                                 text: piece.modelData + " "
                                 color: Theme.text

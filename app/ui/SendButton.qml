@@ -1,6 +1,7 @@
 // A send button with four looks, driven by its controller: idle (icon and text), loading (a
 // spinner), success (a check mark) and error (a cross). A press only emits clicked; the form's
-// handler moves the look.
+// handler moves the look. Idle, it is the accent with the icon in the raised-button text colour
+// (white, or nearly, in every theme), or, flat, the icon in the accent on no ground.
 import QtQuick
 import QtQuick.Controls
 import Norvind.Theme
@@ -12,6 +13,7 @@ Rectangle {
     property string text
     property string icon: "send"
     property color accent: Theme.primary
+    property bool flat: false
     readonly property int look: controller.look
     signal clicked()
 
@@ -19,7 +21,9 @@ Rectangle {
     implicitHeight: 44
     radius: height / 2
     color: look === SendButtonController.Error ? Theme.red
-         : look === SendButtonController.Success ? Theme.green : accent
+         : look === SendButtonController.Success ? Theme.green
+         : flat ? "transparent" : accent
+    readonly property color idleContent: flat ? accent : Theme.raisedButtonText
     opacity: area.pressed ? 0.85 : 1
     Behavior on color { ColorAnimation { duration: 200 } }
 
@@ -31,13 +35,13 @@ Rectangle {
         SvgIcon {
             anchors.verticalCenter: parent.verticalCenter
             path: button.icon
-            color: Theme.onPrimary
+            color: button.idleContent
             size: 20
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: button.text
-            color: Theme.onPrimary
+            color: button.idleContent
             font.pixelSize: 15
             font.weight: Font.DemiBold
         }

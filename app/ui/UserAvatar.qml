@@ -14,7 +14,7 @@ Rectangle {
     radius: radiusLength
     color: UserAvatarLook.backgroundColor(name)
 
-    Text {
+    UserText {
         anchors.centerIn: parent
         text: UserAvatarLook.initials(avatar.name)
         color: "white"

@@ -39,7 +39,7 @@ Item {
             Item {
                 width: parent.width
                 height: Math.max(nameText.implicitHeight, menuButton.height)
-                Text {
+                UserText {
                     id: nameText
                     objectName: "profileName"
                     anchors.left: parent.left

@@ -120,7 +120,7 @@ bool isAuthorOrAdmin(const CallerIdentity &caller, const QVariant &authorEmail)
     return caller.isAdmin() || isCallersAddress(caller, authorEmail);
 }
 
-// Serialises the read-check-write of one poem's likes across overlapping calls.
+// Serialises the read-check-write of one item's likes across overlapping calls.
 class Gate : public QObject {
     Q_OBJECT
 Q_SIGNALS:
@@ -174,9 +174,11 @@ private:
     QHash<QString, Gate *> held_;
 };
 
-KeyedLock &poemLocks()
+// One lock per thread: its gates are objects of the thread that waits on them, and no two threads
+// share its table.
+KeyedLock &likeLocks()
 {
-    static KeyedLock lock;
+    static thread_local KeyedLock lock;
     return lock;
 }
 
@@ -204,34 +206,34 @@ QCoro::Task<QVariant> changeFavourite(
     co_return QVariant();
 }
 
-QCoro::Task<QVariant> changePoemLikes(
-    FirebaseFirestore store, CallableContext context, QVariant data, bool like)
+// The document, read; "not-found" (with the message given) when it does not exist.
+QCoro::Task<DocumentSnapshot> existing(DocumentReference doc, QString missing)
 {
-    const CallerIdentity caller = requireCaller(context);
-    const QString poemId = idField(payload(data), QStringLiteral("poemId"));
-    auto locking = poemLocks().acquire(poemId);
-    const auto guard = co_await locking;
-    const DocumentReference poem = store.collection(QStringLiteral("poems")).doc(poemId);
-    auto reading = poem.get();
-    const DocumentSnapshot snapshot = co_await reading;
+    auto reading = doc.get();
+    DocumentSnapshot snapshot = co_await reading;
     if (!snapshot.exists())
-        throw FirebaseException(QStringLiteral("not-found"), QStringLiteral("No such poem."));
-    // Users are shown approved poems only; a pending one is not theirs to like or unlike.
-    if (snapshot.get(QStringLiteral("isApproved")) != QVariant(true))
-        throw denied();
-    // One marker per user who likes the poem: a second like or an unlike without a like is a no-op.
-    const DocumentReference marker = poem.collection(QStringLiteral("likes")).doc(caller.uid);
+        throw FirebaseException(QStringLiteral("not-found"), missing);
+    co_return snapshot;
+}
+
+// One marker per user who likes an item, under the item's "likes": a second like or an unlike
+// without a like changes nothing, so the count is the number of users who like the item.
+QCoro::Task<> changeLikes(DocumentReference item, DocumentSnapshot snapshot, QString uid, bool like)
+{
+    auto locking = likeLocks().acquire(item.path());
+    const auto guard = co_await locking;
+    const DocumentReference marker = item.collection(QStringLiteral("likes")).doc(uid);
     auto readingMarker = marker.get();
     const DocumentSnapshot markerSnapshot = co_await readingMarker;
     if (like == markerSnapshot.exists())
-        co_return QVariant();
+        co_return;
     const qint64 likes = snapshot.get(QStringLiteral("likes")).toLongLong();
     if (like) {
         const DocumentData likedAt { { QStringLiteral("likedAt"), FieldValue::serverTimestamp() } };
         auto marking = marker.set(likedAt);
         co_await marking;
         const DocumentData raise { { QStringLiteral("likes"), FieldValue::increment(qint64(1)) } };
-        auto raising = poem.update(raise);
+        auto raising = item.update(raise);
         co_await raising;
     } else {
         auto unmarking = marker.remove();
@@ -239,9 +241,37 @@ QCoro::Task<QVariant> changePoemLikes(
         // Never below 0, also for a count that was already off.
         const DocumentData lower { { QStringLiteral("likes"),
             likes > 0 ? FieldValue::increment(qint64(-1)) : QVariant(qint64(0)) } };
-        auto lowering = poem.update(lower);
+        auto lowering = item.update(lower);
         co_await lowering;
     }
+}
+
+QCoro::Task<QVariant> changePoemLikes(
+    FirebaseFirestore store, CallableContext context, QVariant data, bool like)
+{
+    const CallerIdentity caller = requireCaller(context);
+    const QString poemId = idField(payload(data), QStringLiteral("poemId"));
+    const DocumentReference poem = store.collection(QStringLiteral("poems")).doc(poemId);
+    auto reading = existing(poem, QStringLiteral("No such poem."));
+    const DocumentSnapshot snapshot = co_await reading;
+    // Users are shown approved poems only; a pending one is not theirs to like or unlike.
+    if (snapshot.get(QStringLiteral("isApproved")) != QVariant(true))
+        throw denied();
+    auto changing = changeLikes(poem, snapshot, caller.uid, like);
+    co_await changing;
+    co_return QVariant();
+}
+
+QCoro::Task<QVariant> changePostLikes(
+    FirebaseFirestore store, CallableContext context, QVariant data, bool like)
+{
+    const CallerIdentity caller = requireCaller(context);
+    const QString postId = idField(payload(data), QStringLiteral("postId"));
+    const DocumentReference post = store.collection(kPosts).doc(postId);
+    auto reading = existing(post, QStringLiteral("No such post."));
+    const DocumentSnapshot snapshot = co_await reading;
+    auto changing = changeLikes(post, snapshot, caller.uid, like);
+    co_await changing;
     co_return QVariant();
 }
 
@@ -266,13 +296,13 @@ QCoro::Task<QVariant> deletePost(FirebaseFirestore store, CallableContext contex
     const CallerIdentity caller = requireCaller(context);
     const QString postId = idField(payload(data), QStringLiteral("postId"));
     const DocumentReference post = store.collection(kPosts).doc(postId);
-    auto reading = post.get();
+    auto reading = existing(post, QStringLiteral("No such post."));
     const DocumentSnapshot snapshot = co_await reading;
-    if (!snapshot.exists())
-        throw FirebaseException(QStringLiteral("not-found"), QStringLiteral("No such post."));
     if (!isAuthorOrAdmin(caller, snapshot.get(QStringLiteral("authorEmail"))))
         throw denied();
     // Children first: an interrupted deletion leaves the post in place to be deleted again.
+    auto removingLikes = deleteCollection(post.collection(QStringLiteral("likes")));
+    co_await removingLikes;
     auto readingComments = post.collection(QStringLiteral("answers")).get();
     const firebase::QuerySnapshot comments = co_await readingComments;
     for (const DocumentSnapshot &comment : comments.docs()) {
@@ -294,10 +324,8 @@ QCoro::Task<QVariant> deleteComment(FirebaseFirestore store, CallableContext con
     const QString commentId = idField(map, QStringLiteral("commentId"));
     const DocumentReference comment
         = store.collection(kPosts).doc(postId).collection(QStringLiteral("answers")).doc(commentId);
-    auto reading = comment.get();
+    auto reading = existing(comment, QStringLiteral("No such comment."));
     const DocumentSnapshot snapshot = co_await reading;
-    if (!snapshot.exists())
-        throw FirebaseException(QStringLiteral("not-found"), QStringLiteral("No such comment."));
     if (!isAuthorOrAdmin(caller, snapshot.get(QStringLiteral("authorEmail"))))
         throw denied();
     auto removingReplies = deleteCollection(comment.collection(QStringLiteral("responses")));
@@ -320,10 +348,8 @@ QCoro::Task<QVariant> deleteSubComment(FirebaseFirestore store, CallableContext 
                                         .doc(commentId)
                                         .collection(QStringLiteral("responses"))
                                         .doc(replyId);
-    auto reading = reply.get();
+    auto reading = existing(reply, QStringLiteral("No such reply."));
     const DocumentSnapshot snapshot = co_await reading;
-    if (!snapshot.exists())
-        throw FirebaseException(QStringLiteral("not-found"), QStringLiteral("No such reply."));
     if (!isAuthorOrAdmin(caller, snapshot.get(QStringLiteral("authorEmail"))))
         throw denied();
     auto removing = reply.remove();
@@ -365,6 +391,8 @@ const Registration kRegistrations[] = {
     { kCallablesRegion, "unSaveUserFavourite" },
     { kCallablesRegion, "onIncrementPoemLikes" },
     { kCallablesRegion, "onDecrementPoemLikes" },
+    { kCallablesRegion, "onIncrementPostLikes" },
+    { kCallablesRegion, "onDecrementPostLikes" },
     { kCallablesRegion, "deletePost" },
     { kCallablesRegion, "deleteComment" },
     { kCallablesRegion, "deleteSubComment" },
@@ -398,6 +426,14 @@ void registerCallables(const FirebaseFirestore &store)
     firebase::registerCallable(
         region, QStringLiteral("onDecrementPoemLikes"), [store](CallableContext c, QVariant d) {
             return changePoemLikes(store, std::move(c), std::move(d), false);
+        });
+    firebase::registerCallable(
+        region, QStringLiteral("onIncrementPostLikes"), [store](CallableContext c, QVariant d) {
+            return changePostLikes(store, std::move(c), std::move(d), true);
+        });
+    firebase::registerCallable(
+        region, QStringLiteral("onDecrementPostLikes"), [store](CallableContext c, QVariant d) {
+            return changePostLikes(store, std::move(c), std::move(d), false);
         });
     firebase::registerCallable(region, QStringLiteral("deletePost"), bind(&deletePost));
     firebase::registerCallable(region, QStringLiteral("deleteComment"), bind(&deleteComment));

@@ -1,4 +1,4 @@
-// The community's callable functions (favourites, poem likes, deletion of forum content, the user's
+// The community's callable functions (favourites, poem and post likes, deletion of forum content, the user's
 // language, image analysis), run by the embedded functions runtime. Each acts for the verified
 // caller of its context, never for an identity named in its payload.
 #pragma once

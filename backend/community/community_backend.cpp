@@ -34,10 +34,10 @@ QCoro::Task<void> seedLastChange(firebase::FirebaseFirestore admin)
     }
 }
 
-void installCommunityBackend(
-    const firebase::FirebaseFirestore &store, std::function<supabase::SupabaseClient *()> dictionary)
+void installCommunityBackend(const firebase::FirebaseFirestore &store,
+    std::function<supabase::SupabaseClient *()> dictionary, RecordingLinkCheck isRecordingLink)
 {
-    firebase::setAccessRule(store, communityAccessRule);
+    firebase::setAccessRule(store, communityAccessRuleWith(std::move(isRecordingLink)));
     installCommunityTriggers(store);
     const firebase::FirebaseFirestore admin = store.admin();
     firebase::addSignInHook(

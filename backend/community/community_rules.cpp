@@ -1,11 +1,14 @@
 // The community's access rules. Reads need a signed-in caller; pending poems and unreviewed
 // cleanings are for administrators only. A created post, comment, reply, report, cleaning or poem
 // must name the caller as its author, start with zero counters and unapproved or unreviewed, and
-// carry only its known fields. Deletions of forum content, likes of poems, favourites and counters
-// are the backend's (callables and triggers), never a client's.
+// carry only its known fields, each text within its length. Deletions of forum content, likes,
+// favourites and counters are the backend's (callables and triggers), never a client's.
 #include "community_rules.h"
 
+#include <firebase/storage.h>
+
 #include <QSet>
+#include <QUrl>
 
 namespace norvind::backend::community {
 
@@ -13,6 +16,23 @@ namespace {
 
 using firebase::AccessRequest;
 using Kind = AccessRequest::Kind;
+
+// Longest texts, in characters (code points). The cleaning pair and the name are the forms' own
+// limits; the others bound what no form limits, far above what a person writes there.
+constexpr qsizetype kCleaningText = 50;
+constexpr qsizetype kNameMin = 3;
+constexpr qsizetype kNameMax = 30;
+constexpr qsizetype kPostText = 10000;
+constexpr qsizetype kCommentText = 5000;
+constexpr qsizetype kPoemText = 20000;
+constexpr qsizetype kPoemLine = 200; // title, author, reader
+constexpr qsizetype kLink = 2048;
+constexpr qsizetype kAddress = 320;
+constexpr qsizetype kLanguage = 35;
+constexpr qsizetype kDocumentId = 1500;
+constexpr qsizetype kDeviceToken = 4096;
+// A client's clock may run a little ahead of the server's; a date beyond that is refused.
+constexpr qint64 kClockSkewSecs = 300;
 
 bool signedIn(const AccessRequest &r)
 {
@@ -31,13 +51,27 @@ bool isNonEmptyText(const QVariant &v)
 {
     return isText(v) && !v.toString().isEmpty();
 }
+// Characters are code points: one outside the basic plane counts once, as a person sees it.
+qsizetype characterCount(const QString &text)
+{
+    return QStringView(text).toUcs4().size();
+}
+bool isTextUpTo(const QVariant &v, qsizetype max)
+{
+    // Two units per character at most: a longer text is refused before it is counted.
+    return isText(v) && v.toString().size() <= 2 * max && characterCount(v.toString()) <= max;
+}
+bool isNonEmptyTextUpTo(const QVariant &v, qsizetype max)
+{
+    return isNonEmptyText(v) && isTextUpTo(v, max);
+}
 bool isNull(const QVariant &v)
 {
     return v.typeId() == QMetaType::Nullptr || !v.isValid();
 }
-bool isTextOrNull(const QVariant &v)
+bool isTextOrNullUpTo(const QVariant &v, qsizetype max)
 {
-    return isText(v) || isNull(v);
+    return isTextUpTo(v, max) || isNull(v);
 }
 bool isTime(const QVariant &v)
 {
@@ -62,6 +96,25 @@ bool isCallerEmail(const AccessRequest &r, const QVariant &v)
 bool isRequestTime(const AccessRequest &r, const QVariant &v)
 {
     return isTime(v) && v.toDateTime() == r.time;
+}
+
+// A client time that is not in the future (beyond a small clock skew): such a date would sort first
+// for ever.
+bool isPastClientTime(const AccessRequest &r, const QVariant &v)
+{
+    return isTime(v) && v.toDateTime() <= r.time.addSecs(kClockSkewSecs);
+}
+
+// The name written as the author of what the caller writes: the caller's own profile name, or the
+// given stand-in when the caller has none. Another person's name would reach every subscriber as
+// the title of the forum's notification.
+bool isCallerName(const AccessRequest &r, const QVariant &v, const QVariant &withoutName)
+{
+    if (!signedIn(r))
+        return false;
+    const QString name = r.caller->displayName;
+    const QVariant expected = name.isEmpty() ? withoutName : QVariant(name);
+    return v.typeId() == expected.typeId() && v == expected;
 }
 
 bool onlyKeys(const firebase::DocumentData &data, std::initializer_list<const char *> allowed)
@@ -111,11 +164,12 @@ bool validComment(const AccessRequest &r, bool isReply)
                 "responseToEmail" })
         : onlyKeys(d,
             { "author", "content", "authorEmail", "createdAt", "authorDeviceToken", "likes", "nbReplies" });
-    return keysOk && isTextOrNull(field(d, "author")) && isNonEmptyText(field(d, "content"))
-        && isCallerEmail(r, field(d, "authorEmail")) && isRequestTime(r, field(d, "createdAt"))
-        && isTextOrNull(field(d, "authorDeviceToken")) && isZero(field(d, "likes"))
+    return keysOk && isCallerName(r, field(d, "author"), QVariant::fromValue(nullptr))
+        && isNonEmptyTextUpTo(field(d, "content"), kCommentText) && isCallerEmail(r, field(d, "authorEmail"))
+        && isRequestTime(r, field(d, "createdAt"))
+        && isTextOrNullUpTo(field(d, "authorDeviceToken"), kDeviceToken) && isZero(field(d, "likes"))
         && (!d.contains(QStringLiteral("nbReplies")) || isZero(field(d, "nbReplies")))
-        && (!isReply || isText(field(d, "responseToEmail")));
+        && (!isReply || isTextUpTo(field(d, "responseToEmail"), kAddress));
 }
 
 bool postRule(const AccessRequest &r)
@@ -129,23 +183,14 @@ bool postRule(const AccessRequest &r)
         return onlyKeys(d,
                    { "author", "createdAt", "content", "nbComments", "language", "authorEmail", "token",
                        "likes", "category" })
-            && isNonEmptyText(field(d, "author")) && isRequestTime(r, field(d, "createdAt"))
-            && isNonEmptyText(field(d, "content")) && isZero(field(d, "nbComments"))
-            && isText(field(d, "language")) && isCallerEmail(r, field(d, "authorEmail"))
-            && isTextOrNull(field(d, "token")) && isZero(field(d, "likes"))
-            && (!d.contains(QStringLiteral("category")) || isText(field(d, "category")));
-    case Kind::Update: {
-        // Likes only, one step up or down.
-        if (!signedIn(r) || !changesOnly(r, { "likes" }))
-            return false;
-        const QVariant before = field(r.resource, "likes");
-        const QVariant after = field(d, "likes");
-        if (after.typeId() != QMetaType::LongLong || before.typeId() != QMetaType::LongLong)
-            return false;
-        const qint64 step = after.toLongLong() - before.toLongLong();
-        // A count never goes below zero: a lowering from 0 is refused.
-        return (step == 1 || step == -1) && after.toLongLong() >= 0;
-    }
+            && isCallerName(r, field(d, "author"), QStringLiteral("Unknown"))
+            && isRequestTime(r, field(d, "createdAt")) && isNonEmptyTextUpTo(field(d, "content"), kPostText)
+            && isZero(field(d, "nbComments")) && isTextUpTo(field(d, "language"), kLanguage)
+            && isCallerEmail(r, field(d, "authorEmail")) && isTextOrNullUpTo(field(d, "token"), kDeviceToken)
+            && isZero(field(d, "likes"))
+            && (!d.contains(QStringLiteral("category")) || isTextUpTo(field(d, "category"), kLanguage));
+    case Kind::Update:
+        // Likes are counted per user by the backend, which keeps a marker for each.
     case Kind::Delete:
         return false;
     }
@@ -190,15 +235,16 @@ bool forumReportRule(const AccessRequest &r)
     // reply and the comment holding it.
     const QVariant commentId = field(d, "commentId");
     const QVariant parentId = field(d, "parentId");
-    const bool targetOk = isNull(commentId)
-        ? isNull(parentId)
-        : isNonEmptyText(commentId) && (isNull(parentId) || isNonEmptyText(parentId));
+    const bool targetOk = isNull(commentId) ? isNull(parentId)
+                                            : isNonEmptyTextUpTo(commentId, kDocumentId)
+            && (isNull(parentId) || isNonEmptyTextUpTo(parentId, kDocumentId));
     return onlyKeys(d,
                { "commentId", "parentId", "questionId", "language", "content", "authorEmail", "date",
                    "isReviewed", "deviceToken" })
-        && targetOk && isNonEmptyText(field(d, "questionId")) && isText(field(d, "language"))
-        && isText(field(d, "content")) && authorOk && isTime(field(d, "date"))
-        && isFalse(field(d, "isReviewed")) && isTextOrNull(field(d, "deviceToken"));
+        && targetOk && isNonEmptyTextUpTo(field(d, "questionId"), kDocumentId)
+        && isTextUpTo(field(d, "language"), kLanguage) && isTextUpTo(field(d, "content"), kPostText)
+        && authorOk && isPastClientTime(r, field(d, "date")) && isFalse(field(d, "isReviewed"))
+        && isTextOrNullUpTo(field(d, "deviceToken"), kDeviceToken);
 }
 
 bool userReportRule(const AccessRequest &r)
@@ -206,7 +252,7 @@ bool userReportRule(const AccessRequest &r)
     if (r.kind == Kind::Get || r.kind == Kind::List)
         return isAdmin(r);
     return r.kind == Kind::Create && signedIn(r) && onlyKeys(r.data, { "userEmail" })
-        && isNonEmptyText(field(r.data, "userEmail"));
+        && isNonEmptyTextUpTo(field(r.data, "userEmail"), kAddress);
 }
 
 // A poem report: the reported poem and the signed-in reporter; only administrators read them.
@@ -216,11 +262,22 @@ bool poemReportRule(const AccessRequest &r)
         return isAdmin(r);
     const auto &d = r.data;
     return r.kind == Kind::Create && signedIn(r) && onlyKeys(d, { "poemId", "title", "reporterEmail" })
-        && isNonEmptyText(field(d, "poemId")) && isText(field(d, "title"))
+        && isNonEmptyTextUpTo(field(d, "poemId"), kDocumentId) && isTextUpTo(field(d, "title"), kPoemLine)
         && isCallerEmail(r, field(d, "reporterEmail"));
 }
 
-bool poemRule(const AccessRequest &r)
+// A poem's recording: none, or an address the program may download from.
+bool isRecording(const QVariant &v, const RecordingLinkCheck &isRecordingLink)
+{
+    if (isNull(v))
+        return true;
+    if (!isTextUpTo(v, kLink))
+        return false;
+    const QUrl link(v.toString(), QUrl::StrictMode);
+    return firebase::isPublicHttpsLink(link) || (isRecordingLink && isRecordingLink(link));
+}
+
+bool poemRule(const AccessRequest &r, const RecordingLinkCheck &isRecordingLink)
 {
     const auto &d = r.data;
     switch (r.kind) {
@@ -234,12 +291,15 @@ bool poemRule(const AccessRequest &r)
         return onlyKeys(d,
                    { "mediaLink", "author", "title", "socialLink", "isApproved", "reader", "publisherName",
                        "poemContent", "authorEmail", "deviceToken", "likes", "category", "date" })
-            && isTextOrNull(field(d, "mediaLink")) && isText(field(d, "author"))
-            && isNonEmptyText(field(d, "title")) && isTextOrNull(field(d, "socialLink"))
-            && isFalse(field(d, "isApproved")) && isTextOrNull(field(d, "reader"))
-            && isText(field(d, "publisherName")) && isNonEmptyText(field(d, "poemContent"))
-            && isCallerEmail(r, field(d, "authorEmail")) && isTextOrNull(field(d, "deviceToken"))
-            && isZero(field(d, "likes")) && isNull(field(d, "category")) && isTime(field(d, "date"));
+            && isRecording(field(d, "mediaLink"), isRecordingLink)
+            && isTextUpTo(field(d, "author"), kPoemLine) && isNonEmptyTextUpTo(field(d, "title"), kPoemLine)
+            && isTextOrNullUpTo(field(d, "socialLink"), kLink) && isFalse(field(d, "isApproved"))
+            && isTextOrNullUpTo(field(d, "reader"), kPoemLine)
+            && isCallerName(r, field(d, "publisherName"), QString())
+            && isNonEmptyTextUpTo(field(d, "poemContent"), kPoemText)
+            && isCallerEmail(r, field(d, "authorEmail"))
+            && isTextOrNullUpTo(field(d, "deviceToken"), kDeviceToken) && isZero(field(d, "likes"))
+            && isNull(field(d, "category")) && isPastClientTime(r, field(d, "date"));
     case Kind::Update:
         // Accepting a submission.
         return isAdmin(r) && changesOnly(r, { "isApproved" }) && field(d, "isApproved") == QVariant(true);
@@ -260,15 +320,21 @@ bool cleaningRule(const AccessRequest &r)
         return signedIn(r) && (isAdmin(r) || hasFilter(r, "isReviewed", QVariant(true)));
     case Kind::Create:
         return onlyKeys(d, { "russian", "isReviewed", "chechen", "authorEmail", "deviceToken", "date" })
-            && isNonEmptyText(field(d, "russian")) && isNonEmptyText(field(d, "chechen"))
-            && isFalse(field(d, "isReviewed")) && isCallerEmail(r, field(d, "authorEmail"))
-            && isTextOrNull(field(d, "deviceToken")) && isRequestTime(r, field(d, "date"));
+            && isNonEmptyTextUpTo(field(d, "russian"), kCleaningText)
+            && isNonEmptyTextUpTo(field(d, "chechen"), kCleaningText) && isFalse(field(d, "isReviewed"))
+            && isCallerEmail(r, field(d, "authorEmail"))
+            && isTextOrNullUpTo(field(d, "deviceToken"), kDeviceToken) && isRequestTime(r, field(d, "date"));
     case Kind::Update:
         return isAdmin(r) && changesOnly(r, { "isReviewed" }) && field(d, "isReviewed") == QVariant(true);
     case Kind::Delete:
         return isAdmin(r);
     }
     return false;
+}
+
+bool isName(const QVariant &v)
+{
+    return isTextUpTo(v, kNameMax) && characterCount(v.toString()) >= kNameMin;
 }
 
 bool userRule(const AccessRequest &r, const QString &email)
@@ -282,7 +348,7 @@ bool userRule(const AccessRequest &r, const QString &email)
     case Kind::Update:
         // The owner changes the name only; counters and dates are the backend's.
         return owner && changesOnly(r, { "username", "lastChangeOfName" })
-            && (!r.data.contains(QStringLiteral("username")) || isNonEmptyText(field(r.data, "username")))
+            && (!r.data.contains(QStringLiteral("username")) || isName(field(r.data, "username")))
             && (!r.data.contains(QStringLiteral("lastChangeOfName"))
                 || isTime(field(r.data, "lastChangeOfName")));
     case Kind::Delete:
@@ -306,10 +372,21 @@ QString verifiedAddress(const firebase::CallerIdentity &caller)
 bool isCallersAddress(const firebase::CallerIdentity &caller, const QVariant &value)
 {
     const QString address = verifiedAddress(caller);
-    return !address.isEmpty() && isText(value) && value.toString() == address;
+    return isText(value) && firebase::isSameAddress(address, value.toString());
 }
 
 bool communityAccessRule(const AccessRequest &r)
+{
+    return communityAccessRuleFor(r, {});
+}
+
+firebase::AccessRule communityAccessRuleWith(RecordingLinkCheck isRecordingLink)
+{
+    return [isRecordingLink = std::move(isRecordingLink)](
+               const AccessRequest &r) { return communityAccessRuleFor(r, isRecordingLink); };
+}
+
+bool communityAccessRuleFor(const AccessRequest &r, const RecordingLinkCheck &isRecordingLink)
 {
     const QStringList s = r.segments();
     const qsizetype n = s.size();
@@ -347,7 +424,7 @@ bool communityAccessRule(const AccessRequest &r)
         return false;
     }
     if (s.first() == QLatin1String("poems") && n <= 2)
-        return poemRule(r);
+        return poemRule(r, isRecordingLink);
     if (s.first() == QLatin1String("cleanings") && n <= 2)
         return cleaningRule(r);
     if (s.first() == QLatin1String("users")) {

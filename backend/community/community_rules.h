@@ -4,6 +4,10 @@
 
 #include <firebase/store_hooks.h>
 
+#include <QUrl>
+
+#include <functional>
+
 namespace norvind::backend::community {
 
 // The author address of anonymous reports; the application writes the same address (the default
@@ -20,7 +24,17 @@ bool isCallersAddress(const firebase::CallerIdentity &caller, const QVariant &va
 // The forum's one language: posts live under "questions"/<it>/"hattarsh".
 inline constexpr const char *kForumLanguage = "chechen";
 
-// True when the request is allowed. Administrators carry the verified claim "role" = "admin".
+// Whether an address is a download address of the community's own object storage (its scheme may
+// be other than https: the embedded storage hands out file: addresses inside its folder).
+using RecordingLinkCheck = std::function<bool(const QUrl &link)>;
+
+// True when the request is allowed. Administrators carry the verified claim "role" = "admin". A
+// poem's recording link must be a public https address, or one the check accepts (none: no other).
+bool communityAccessRuleFor(
+    const firebase::AccessRequest &request, const RecordingLinkCheck &isRecordingLink);
+// The rule accepting https recording links only.
 bool communityAccessRule(const firebase::AccessRequest &request);
+// The rule accepting the storage's own addresses too; the check runs on the store's worker thread.
+firebase::AccessRule communityAccessRuleWith(RecordingLinkCheck isRecordingLink);
 
 } // namespace norvind::backend::community

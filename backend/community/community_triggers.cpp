@@ -27,20 +27,35 @@ using firebase::WriteEvent;
 const QString kForumPosts = QString::fromLatin1("questions/%1/hattarsh").arg(QLatin1String(kForumLanguage));
 const QString kForumTopic = QString::fromLatin1("chechen");
 
+// Longest notification texts, in characters: a notification shows a line or two, and the service
+// carries a few kilobytes at most.
+constexpr qsizetype kTitleMax = 100;
+constexpr qsizetype kBodyMax = 500;
+
+// The text without NULs (a NUL ends the text where it is shown) cut to max characters, never inside
+// a surrogate pair, with an ellipsis when cut.
+QString notificationText(QString text, qsizetype max)
+{
+    text.remove(QChar(u'\0'));
+    const QList<uint> characters = QStringView(text).toUcs4();
+    if (characters.size() <= max)
+        return text;
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData()), max - 1)
+        + QChar(u'\u2026');
+}
+
 // Named awaits (GCC 12): docs/ARCHITECTURE.md.
 
-// Adds delta to a counter of an existing document; a document that is gone stays gone.
-QCoro::Task<void> bump(FirebaseFirestore store, QString path, QString field, qint64 delta)
+// Counters move in the transaction of the write that moves them (transaction triggers): a process
+// killed between the two can no longer leave a count behind its documents. A counter of a document
+// that is gone stays gone.
+firebase::WriteRequest bump(const QString &path, const QString &field, qint64 delta)
 {
-    QVariantMap change;
-    change.insert(field, FieldValue::increment(delta));
-    try {
-        QCoro::Task<void> update = store.doc(path).update(change);
-        co_await update;
-    } catch (const FirebaseException &error) {
-        if (error.code() != QLatin1String("not-found"))
-            throw;
-    }
+    firebase::WriteRequest write;
+    write.kind = firebase::WriteKind::Update;
+    write.path = path;
+    write.data.insert(field, FieldValue::increment(delta));
+    return write;
 }
 
 QString userPath(const QVariant &email)
@@ -62,66 +77,65 @@ const std::optional<DocumentData> &present(const WriteEvent &event)
     return event.after ? event.after : event.before;
 }
 
-QCoro::Task<void> onComment(FirebaseFirestore store, WriteEvent event)
+// A comment or a reply moves a count of the document it is filed under and its author's
+// "nbComments".
+QList<firebase::WriteRequest> countAnswer(const WriteEvent &event, const QString &under, const QString &field)
 {
+    QList<firebase::WriteRequest> writes;
     if (event.isUpdate())
-        co_return;
+        return writes;
     const qint64 delta = event.isCreate() ? 1 : -1;
-    const QString post = kForumPosts + QLatin1Char('/') + event.params.value(QString::fromLatin1("postId"));
-    QCoro::Task<void> count = bump(store, post, QString::fromLatin1("nbComments"), delta);
-    co_await count;
-    if (hasUserAddress(present(event))) {
-        QCoro::Task<void> user
-            = bump(store, userPath(present(event)->value(QString::fromLatin1("authorEmail"))),
-                QString::fromLatin1("nbComments"), delta);
-        co_await user;
-    }
+    writes.append(bump(under, field, delta));
+    if (hasUserAddress(present(event)))
+        writes.append(bump(userPath(present(event)->value(QString::fromLatin1("authorEmail"))),
+            QString::fromLatin1("nbComments"), delta));
+    return writes;
 }
 
-QCoro::Task<void> onReply(FirebaseFirestore store, WriteEvent event)
+QList<firebase::WriteRequest> countComment(const WriteEvent &event)
 {
-    if (event.isUpdate())
-        co_return;
-    const qint64 delta = event.isCreate() ? 1 : -1;
-    const QString comment = QString::fromLatin1("%1/%2/answers/%3")
-                                .arg(kForumPosts, event.params.value(QString::fromLatin1("postId")),
-                                    event.params.value(QString::fromLatin1("commentId")));
-    QCoro::Task<void> count = bump(store, comment, QString::fromLatin1("nbReplies"), delta);
-    co_await count;
-    if (hasUserAddress(present(event))) {
-        QCoro::Task<void> user
-            = bump(store, userPath(present(event)->value(QString::fromLatin1("authorEmail"))),
-                QString::fromLatin1("nbComments"), delta);
-        co_await user;
-    }
+    return countAnswer(event,
+        kForumPosts + QLatin1Char('/') + event.params.value(QString::fromLatin1("postId")),
+        QString::fromLatin1("nbComments"));
 }
 
-QCoro::Task<void> onQuestion(FirebaseFirestore store, WriteEvent event)
+QList<firebase::WriteRequest> countReply(const WriteEvent &event)
 {
+    return countAnswer(event,
+        QString::fromLatin1("%1/%2/answers/%3")
+            .arg(kForumPosts, event.params.value(QString::fromLatin1("postId")),
+                event.params.value(QString::fromLatin1("commentId"))),
+        QString::fromLatin1("nbReplies"));
+}
+
+QList<firebase::WriteRequest> countQuestion(const WriteEvent &event)
+{
+    QList<firebase::WriteRequest> writes;
     if (event.isUpdate())
-        co_return;
-    const qint64 delta = event.isCreate() ? 1 : -1;
-    if (hasUserAddress(present(event))) {
-        QCoro::Task<void> user
-            = bump(store, userPath(present(event)->value(QString::fromLatin1("authorEmail"))),
-                QString::fromLatin1("nbQuestions"), delta);
-        co_await user;
+        return writes;
+    if (hasUserAddress(present(event)))
+        writes.append(bump(userPath(present(event)->value(QString::fromLatin1("authorEmail"))),
+            QString::fromLatin1("nbQuestions"), event.isCreate() ? 1 : -1));
+    if (event.isCreate()) {
+        firebase::WriteRequest latest;
+        latest.kind = firebase::WriteKind::Merge;
+        latest.path = QString::fromLatin1("lastlyAddedQuestions/") + QLatin1String(kForumLanguage);
+        latest.data.insert(
+            QString::fromLatin1("timestamp"), event.after->value(QString::fromLatin1("createdAt")));
+        writes.append(latest);
     }
+    return writes;
+}
+
+QCoro::Task<void> announceQuestion(FirebaseFirestore store, WriteEvent event)
+{
     if (!event.isCreate())
         co_return;
-    QVariantMap latest;
-    latest.insert(QString::fromLatin1("timestamp"), event.after->value(QString::fromLatin1("createdAt")));
-    QCoro::Task<void> stamp
-        = store.doc(QString::fromLatin1("lastlyAddedQuestions/") + QLatin1String(kForumLanguage))
-              .set(latest, firebase::SetOptions { true });
-    co_await stamp;
-
     firebase::RemoteMessage message;
     message.data.insert(QString::fromLatin1("type"), QString::fromLatin1("3"));
     message.data.insert(QString::fromLatin1("questionId"), event.params.value(QString::fromLatin1("postId")));
-    message.notification
-        = firebase::RemoteNotification { event.after->value(QString::fromLatin1("author")).toString(),
-              event.after->value(QString::fromLatin1("content")).toString() };
+    message.notification = notificationOf(event.after->value(QString::fromLatin1("author")).toString(),
+        event.after->value(QString::fromLatin1("content")).toString());
     QCoro::Task<QString> send = firebase::sendToTopic(store, kForumTopic, message);
     co_await send;
 }
@@ -131,49 +145,73 @@ bool approved(const std::optional<DocumentData> &data)
     return data && data->value(QString::fromLatin1("isApproved")) == QVariant(true);
 }
 
-QCoro::Task<void> onPoem(FirebaseFirestore store, WriteEvent event)
+QList<firebase::WriteRequest> countPoem(const WriteEvent &event)
 {
+    QList<firebase::WriteRequest> writes;
     const bool was = approved(event.before);
     const bool is = approved(event.after);
-    if (was == is)
+    if (was != is && hasUserAddress(present(event)))
+        writes.append(bump(userPath(present(event)->value(QString::fromLatin1("authorEmail"))),
+            QString::fromLatin1("nbPoems"), is ? 1 : -1));
+    return writes;
+}
+
+QCoro::Task<void> announcePoem(FirebaseFirestore store, WriteEvent event)
+{
+    if (approved(event.before) || !approved(event.after))
         co_return;
-    if (hasUserAddress(present(event))) {
-        QCoro::Task<void> user
-            = bump(store, userPath(present(event)->value(QString::fromLatin1("authorEmail"))),
-                QString::fromLatin1("nbPoems"), is ? 1 : -1);
-        co_await user;
-    }
-    if (is) {
-        firebase::RemoteMessage message;
-        message.data.insert(QString::fromLatin1("type"), QString::fromLatin1("1"));
-        message.notification
-            = firebase::RemoteNotification { event.after->value(QString::fromLatin1("title")).toString(),
-                  event.after->value(QString::fromLatin1("author")).toString() };
-        QCoro::Task<QString> send
-            = firebase::sendToTopic(store, QString::fromLatin1("newPoemAddedNotification"), message);
-        co_await send;
-    }
+    firebase::RemoteMessage message;
+    message.data.insert(QString::fromLatin1("type"), QString::fromLatin1("1"));
+    message.notification = notificationOf(event.after->value(QString::fromLatin1("title")).toString(),
+        event.after->value(QString::fromLatin1("author")).toString());
+    QCoro::Task<QString> send
+        = firebase::sendToTopic(store, QString::fromLatin1("newPoemAddedNotification"), message);
+    co_await send;
 }
 
 } // namespace
 
+firebase::RemoteNotification notificationOf(const QString &title, const QString &body)
+{
+    return firebase::RemoteNotification { notificationText(title, kTitleMax),
+        notificationText(body, kBodyMax) };
+}
+
 void installCommunityTriggers(const FirebaseFirestore &store)
 {
     const FirebaseFirestore admin = store.admin();
-    firebase::addTrigger(store, kForumPosts + QStringLiteral("/{postId}"),
-        [admin](WriteEvent event) { return onQuestion(admin, std::move(event)); });
-    firebase::addTrigger(store, kForumPosts + QStringLiteral("/{postId}/answers/{commentId}"),
-        [admin](WriteEvent event) { return onComment(admin, std::move(event)); });
-    firebase::addTrigger(store,
-        kForumPosts + QStringLiteral("/{postId}/answers/{commentId}/responses/{replyId}"),
-        [admin](WriteEvent event) { return onReply(admin, std::move(event)); });
+    const QString question = kForumPosts + QStringLiteral("/{postId}");
+    firebase::addTransactionTrigger(store, question, countQuestion);
+    firebase::addTrigger(
+        store, question, [admin](WriteEvent event) { return announceQuestion(admin, std::move(event)); });
+    firebase::addTransactionTrigger(store, question + QStringLiteral("/answers/{commentId}"), countComment);
+    firebase::addTransactionTrigger(
+        store, question + QStringLiteral("/answers/{commentId}/responses/{replyId}"), countReply);
+    firebase::addTransactionTrigger(store, QStringLiteral("poems/{poemId}"), countPoem);
     firebase::addTrigger(store, QStringLiteral("poems/{poemId}"),
-        [admin](WriteEvent event) { return onPoem(admin, std::move(event)); });
+        [admin](WriteEvent event) { return announcePoem(admin, std::move(event)); });
 }
+
+namespace {
+
+const QString kOwnerField = QString::fromLatin1("uid");
+
+// The user document's name: the caller's verified address as one path segment, else empty. An
+// unverified address may be anyone's, and its holder must not reach that person's documents.
+QString userDocumentOf(const firebase::CallerIdentity &caller)
+{
+    const QString email = verifiedAddress(caller);
+    if (email.isEmpty() || email.contains(QLatin1Char('/')) || caller.uid.isEmpty())
+        return QString();
+    return QString::fromLatin1("users/") + email;
+}
+
+} // namespace
 
 QCoro::Task<void> createUserDocument(FirebaseFirestore store, firebase::CallerIdentity caller)
 {
-    if (caller.email.isEmpty() || caller.email.contains(QLatin1Char('/')))
+    const QString path = userDocumentOf(caller);
+    if (path.isEmpty())
         co_return;
     QVariantMap user;
     user.insert(QString::fromLatin1("memberSince"), FieldValue::serverTimestamp());
@@ -181,9 +219,9 @@ QCoro::Task<void> createUserDocument(FirebaseFirestore store, firebase::CallerId
     user.insert(QString::fromLatin1("nbPoems"), 0);
     user.insert(QString::fromLatin1("nbComments"), 0);
     user.insert(QString::fromLatin1("nbQuestions"), 0);
+    user.insert(kOwnerField, caller.uid);
     try {
-        QCoro::Task<void> create
-            = store.admin().doc(QString::fromLatin1("users/") + caller.email).create(user);
+        QCoro::Task<void> create = store.admin().doc(path).create(user);
         co_await create;
     } catch (const FirebaseException &error) {
         if (error.code() != QLatin1String("already-exists"))
@@ -193,10 +231,18 @@ QCoro::Task<void> createUserDocument(FirebaseFirestore store, firebase::CallerId
 
 QCoro::Task<void> deleteUserDocument(FirebaseFirestore store, firebase::CallerIdentity user)
 {
-    if (user.email.isEmpty() || user.email.contains(QLatin1Char('/')))
+    const QString path = userDocumentOf(user);
+    if (path.isEmpty())
         co_return;
     const FirebaseFirestore admin = store.admin();
-    const QString path = QString::fromLatin1("users/") + user.email;
+    // Only the subject that owns the document deletes it: another account may hold the same address
+    // (a reassigned mailbox, a second provider). A document from before owners were recorded belongs
+    // to the verified address.
+    QCoro::Task<firebase::DocumentSnapshot> reading = admin.doc(path).get();
+    const firebase::DocumentSnapshot document = co_await reading;
+    const QVariant owner = document.get(kOwnerField);
+    if (owner.isValid() && !owner.isNull() && owner != QVariant(user.uid))
+        co_return;
     QCoro::Task<firebase::QuerySnapshot> listing
         = admin.collection(path + QString::fromLatin1("/favourites")).get();
     const firebase::QuerySnapshot favourites = co_await listing;

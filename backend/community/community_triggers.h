@@ -5,6 +5,7 @@
 
 #include <firebase/firestore.h>
 #include <firebase/identity.h>
+#include <firebase/messaging.h>
 #include <qcoro/qcorotask.h>
 
 namespace norvind::backend::community {
@@ -12,12 +13,18 @@ namespace norvind::backend::community {
 // Installs the triggers into the store; they write with backend rights.
 void installCommunityTriggers(const firebase::FirebaseFirestore &store);
 
-// Makes "users"/<e-mail> with "memberSince", "premium" false and zero counters when it does not
-// exist yet; an existing document is left as it is. Nothing for a caller without an address.
+// A notification's texts as sent: NULs removed, the title cut to 100 and the body to 500
+// characters (an ellipsis marks a cut).
+firebase::RemoteNotification notificationOf(const QString &title, const QString &body);
+
+// Makes "users"/<e-mail> with "memberSince", "premium" false, zero counters and the owner's "uid"
+// when it does not exist yet; an existing document is left as it is. Nothing for a caller without a
+// verified address.
 QCoro::Task<void> createUserDocument(firebase::FirebaseFirestore store, firebase::CallerIdentity caller);
 
-// Deletes "users"/<e-mail> and its favourites when the identity user is deleted. Community posts,
-// comments and poems stay: they are shared content.
+// Deletes "users"/<e-mail> and its favourites when the identity user is deleted, only for a verified
+// address and only when the document is that user's. Community posts, comments and poems stay: they
+// are shared content.
 QCoro::Task<void> deleteUserDocument(firebase::FirebaseFirestore store, firebase::CallerIdentity user);
 
 } // namespace norvind::backend::community

@@ -3,6 +3,7 @@
 // "dailyKic*" topics. A reserved marker document per day makes one process the chooser.
 #include "daily_notifications.h"
 
+#include "community_triggers.h"
 #include "logging.h"
 
 #include <firebase/messaging.h>
@@ -92,7 +93,7 @@ QCoro::Task<void> announce(FirebaseFirestore store, QString topic, QString title
 {
     firebase::RemoteMessage message;
     message.data.insert(QString::fromLatin1("type"), kind);
-    message.notification = firebase::RemoteNotification { title, body.toString() };
+    message.notification = notificationOf(title, body.toString());
     QCoro::Task<QString> send = firebase::sendToTopic(store, topic, message);
     co_await send;
 }

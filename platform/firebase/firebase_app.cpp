@@ -1,4 +1,8 @@
+// The default app: its options, its data folder, and the connection to norvind-server when the
+// database address names one.
 #include "firebase/firebase_app.h"
+
+#include "firebase/remote_connection.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -12,6 +16,13 @@ namespace {
 std::unique_ptr<FirebaseApp> g_app;
 QString g_folderOverride;
 } // namespace
+
+FirebaseApp::FirebaseApp(
+    FirebaseOptions options, QString dataFolder, std::shared_ptr<RemoteConnection> remote)
+    : options_(std::move(options))
+    , dataFolder_(std::move(dataFolder))
+    , remote_(std::move(remote))
+{ }
 
 bool FirebaseApp::isEmbedded() const
 {
@@ -34,18 +45,23 @@ QCoro::Task<FirebaseApp *> FirebaseApp::initializeApp(const FirebaseOptions &opt
         co_return g_app.get();
     if (options.projectId.isEmpty())
         throw std::runtime_error("the Firebase options have no project id");
-    if (QUrl(options.databaseURL).scheme() != QLatin1String("file"))
-        throw std::runtime_error(
-            QStringLiteral("no implementation for the database address %1; only file: addresses "
-                           "(the embedded services) are available")
-                .arg(options.databaseURL)
-                .toStdString());
+    std::shared_ptr<RemoteConnection> remote;
+    if (QUrl(options.databaseURL).scheme() != QLatin1String("file")) {
+        const QList<QUrl> addresses = RemoteConnection::parseAddresses(options.databaseURL);
+        if (addresses.isEmpty())
+            throw std::runtime_error(
+                QStringLiteral("no implementation for the database address %1; a file: address selects "
+                               "the embedded services, an http or https address norvind-server")
+                    .arg(options.databaseURL)
+                    .toStdString());
+        remote = std::make_shared<RemoteConnection>(addresses);
+    }
     QString folder = g_folderOverride;
     if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (folder.isEmpty() || !QDir().mkpath(folder))
-        throw std::runtime_error("no writable application-data folder for the embedded services");
-    g_app.reset(new FirebaseApp(options, folder));
+        throw std::runtime_error("no writable application-data folder for the services");
+    g_app.reset(new FirebaseApp(options, folder, std::move(remote)));
     co_return g_app.get();
 }
 

@@ -5,13 +5,19 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <memory>
+
 namespace norvind::firebase {
+
+class RemoteConnection;
 
 struct FirebaseOptions {
     QString apiKey;
     QString appId;
     QString messagingSenderId;
     QString projectId;
+    // "file:<name>" selects the embedded services; "http(s)://host:port" (several separated by
+    // commas) selects norvind-server at those addresses.
     QString databaseURL;
     QString storageBucket;
 };
@@ -26,17 +32,18 @@ public:
 
     const FirebaseOptions &options() const { return options_; }
     bool isEmbedded() const;
-    // The folder of the embedded services' data (the user's application-data folder by default).
+    // The connection to norvind-server; none for the embedded services.
+    const std::shared_ptr<RemoteConnection> &remote() const { return remote_; }
+    // The folder of the services' data on this machine (the embedded stores, the signed-in user) (the user's
+    // application-data folder by default).
     QString dataFolder() const { return dataFolder_; }
     static void setDataFolderOverride(const QString &folder);
 
 private:
-    explicit FirebaseApp(FirebaseOptions options, QString dataFolder)
-        : options_(std::move(options))
-        , dataFolder_(std::move(dataFolder))
-    { }
+    FirebaseApp(FirebaseOptions options, QString dataFolder, std::shared_ptr<RemoteConnection> remote);
     FirebaseOptions options_;
     QString dataFolder_;
+    std::shared_ptr<RemoteConnection> remote_;
 };
 
 } // namespace norvind::firebase

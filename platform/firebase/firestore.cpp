@@ -6,6 +6,7 @@
 #include "firebase/embedded_firestore.h"
 #include "firebase/firebase_app.h"
 #include "firebase/firestore_backend.h"
+#include "firebase/remote_firestore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -107,6 +108,21 @@ template <> QCoro::Task<void> failed<void>(FirebaseException error)
 
 } // namespace
 
+// ---- FirestoreBackend ----
+
+QCoro::Task<QList<WriteOutcome>> FirestoreBackend::commitBatch(RequestContext, QList<WriteRequest>)
+{
+    throw FirebaseException(
+        QStringLiteral("unimplemented"), QStringLiteral("this store does not commit batches of writes"));
+    co_return {};
+}
+
+void FirestoreBackend::addTransactionTrigger(QString, TransactionTrigger)
+{
+    throw FirebaseException(
+        QStringLiteral("unimplemented"), QStringLiteral("this store does not run transaction triggers"));
+}
+
 // ---- FieldValue ----
 
 QVariant FieldValue::serverTimestamp()
@@ -193,6 +209,11 @@ ListenerRegistration FirestoreAccess::registration(std::shared_ptr<FirestoreBack
     registration.backend_ = std::move(backend);
     registration.id_ = id;
     return registration;
+}
+
+const std::shared_ptr<FirestoreBackend> &FirestoreAccess::backendOf(const DocumentReference &ref)
+{
+    return ref.backend_;
 }
 
 QuerySpec FirestoreAccess::spec(const Query &query)
@@ -439,6 +460,13 @@ FirebaseFirestore FirebaseFirestore::instance()
     if (!app)
         throw FirebaseException(
             QStringLiteral("unavailable"), QStringLiteral("the default Firebase app is not set up"));
+    if (app->remote()) {
+        // One remote store (and so one live connection) for the process.
+        static std::shared_ptr<RemoteFirestore> remoteStore;
+        if (!remoteStore || &remoteStore->connection() != app->remote().get())
+            remoteStore = std::make_shared<RemoteFirestore>(app->remote());
+        return FirestoreAccess::store(remoteStore, false);
+    }
     if (!app->isEmbedded())
         throw FirebaseException(
             QStringLiteral("unavailable"), QStringLiteral("no document store for this database address"));
@@ -448,8 +476,8 @@ FirebaseFirestore FirebaseFirestore::instance()
               .absoluteFilePath(file.isEmpty() ? QString::fromLatin1(EmbeddedFirestore::kFileName) : file);
     // The default store stays open for the rest of the process, so its worker and connection are
     // not made again for every handle.
-    static std::shared_ptr<EmbeddedFirestore> defaultStore;
-    if (!defaultStore || defaultStore->databaseFile() != QFileInfo(path).absoluteFilePath())
+    static std::shared_ptr<DocumentStore> defaultStore;
+    if (!defaultStore || defaultStore->location() != QFileInfo(path).absoluteFilePath())
         defaultStore = EmbeddedFirestore::open(path);
     return FirestoreAccess::store(defaultStore, false);
 }

@@ -36,14 +36,6 @@ struct RequestContext {
     bool privileged = false;
 };
 
-enum class WriteKind { Set, Merge, Update, Create, Delete };
-
-struct WriteRequest {
-    WriteKind kind = WriteKind::Set;
-    QString path;
-    DocumentData data;
-};
-
 // What a stored write changed; before and after are none for a missing document.
 struct WriteOutcome {
     std::optional<DocumentData> before;
@@ -61,6 +53,9 @@ public:
     virtual QCoro::Task<QList<RawDocument>> runQuery(RequestContext context, QuerySpec query) = 0;
     virtual QCoro::Task<qint64> countQuery(RequestContext context, QuerySpec query) = 0;
     virtual QCoro::Task<WriteOutcome> write(RequestContext context, WriteRequest request) = 0;
+    // Commits the writes in one transaction (all or none), each checked by the access rule unless
+    // privileged; their triggers run after the commit. A store that cannot answers "unimplemented".
+    virtual QCoro::Task<QList<WriteOutcome>> commitBatch(RequestContext context, QList<WriteRequest> writes);
     // Starts listening; callbacks run on the context object's thread. Returns the listener id.
     virtual quint64 listenQuery(RequestContext context, QuerySpec query, QObject *receiver,
         QueryCallback onNext, ErrorCallback onError)
@@ -73,6 +68,8 @@ public:
 
     virtual void setAccessRule(AccessRule rule) = 0;
     virtual void addTrigger(QString pattern, Trigger trigger) = 0;
+    // A store that cannot run them in its transactions answers "unimplemented".
+    virtual void addTransactionTrigger(QString pattern, TransactionTrigger trigger);
     virtual QCoro::Task<void> waitForTriggers() = 0;
 };
 
@@ -90,6 +87,7 @@ public:
         const std::shared_ptr<FirestoreBackend> &backend, bool privileged, const QList<RawDocument> &docs);
     static ListenerRegistration registration(std::shared_ptr<FirestoreBackend> backend, quint64 id);
     static QuerySpec spec(const Query &query);
+    static const std::shared_ptr<FirestoreBackend> &backendOf(const DocumentReference &ref);
 };
 
 } // namespace norvind::firebase

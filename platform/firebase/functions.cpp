@@ -2,7 +2,9 @@
 // called with the caller's verified identity and raced against the call's time-out.
 #include "firebase/functions.h"
 
+#include "firebase/firebase_app.h"
 #include "firebase/logging.h"
+#include "firebase/remote_functions.h"
 #include "firebase/worker_thread.h"
 
 #include <QDebug>
@@ -108,6 +110,9 @@ QCoro::Task<HttpsCallableResult> callRegistered(
 
 QCoro::Task<HttpsCallableResult> HttpsCallable::call(QVariant data) const
 {
+    // With norvind-server the function runs there, as the signed-in user of the token.
+    if (const FirebaseApp *app = FirebaseApp::instance(); app && app->remote())
+        return callRemote(app->remote(), region_, name_, options_, std::move(data));
     // The caller is taken now, on the calling thread, from the verified identity.
     return callRegistered(region_, name_, CallableContext { currentCaller() }, std::move(data), options_);
 }

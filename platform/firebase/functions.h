@@ -1,5 +1,6 @@
-// Callable functions: the client (a named function in a region with a time-out) and the embedded
-// runtime that runs registered C++ functions in-process with the caller's verified identity.
+// Callable functions: the client (a named function in a region with a time-out; with norvind-server
+// the call goes there) and the embedded runtime that runs registered C++ functions in-process with
+// the caller's verified identity.
 #pragma once
 
 #include "firebase/firebase_exception.h"

@@ -5,6 +5,11 @@
 
 namespace norvind::firebase {
 
+bool isSameAddress(const QString &a, const QString &b)
+{
+    return !a.isEmpty() && a == b;
+}
+
 namespace {
 IdentityProvider *g_provider = nullptr;
 

@@ -24,6 +24,11 @@ struct CallerIdentity {
     bool operator==(const CallerIdentity &) const = default;
 };
 
+// Whether two e-mail addresses name the same author: compared exactly, as stored, the one comparison
+// of the access rules, the callables and the views that offer an author's actions. (Comparing
+// ignoring case on one side only offers actions the other side refuses.)
+bool isSameAddress(const QString &a, const QString &b);
+
 class IdentityProvider {
 public:
     virtual ~IdentityProvider() = default;

@@ -1,7 +1,7 @@
-// Embedded push messaging over the document store: this machine's permission and topic
-// subscriptions live in a reserved document, published messages in a reserved collection that
-// every running application follows live, delivering the ones for its topics as foreground
-// messages.
+// Push messaging over the document store: this machine's permission and topic subscriptions live in
+// a reserved document, published messages in a reserved collection that every running application
+// follows live, delivering the ones for its topics as foreground messages. With norvind-server the
+// device's document stays on this machine and the messages are followed at the server.
 #include "firebase/messaging.h"
 
 #include "firebase/firebase_app.h"
@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -23,6 +24,8 @@ const QString kSettingsPath = QStringLiteral("__messaging__/device");
 const QString kMessages = QStringLiteral("__messages__");
 // Published messages are kept this long, then removed by later publications.
 constexpr qint64 kMessageLifetimeMs = qint64(24) * 3600 * 1000;
+// The newest messages a device that comes back catches up on.
+constexpr qint64 kCatchUpWindow = 50;
 
 void checkTopic(const QString &topic)
 {
@@ -137,14 +140,33 @@ QCoro::Task<QString> publish(FirebaseFirestore store, QString topic, RemoteMessa
 FirebaseMessaging &FirebaseMessaging::instance()
 {
     static std::unique_ptr<FirebaseMessaging> messaging;
-    if (!messaging)
-        messaging = std::make_unique<FirebaseMessaging>(FirebaseFirestore::instance());
+    if (!messaging) {
+        const FirebaseApp *app = FirebaseApp::instance();
+        if (app && app->remote())
+            // This device's settings are its own: they stay in its data folder.
+            messaging = std::make_unique<FirebaseMessaging>(
+                FirebaseFirestore::openEmbedded(app->dataFolder()), FirebaseFirestore::instance());
+        else
+            messaging = std::make_unique<FirebaseMessaging>(FirebaseFirestore::instance());
+    }
     return *messaging;
 }
 
 FirebaseMessaging::FirebaseMessaging(const FirebaseFirestore &store, QObject *parent)
     : QObject(parent)
     , store_(store.admin())
+    , messages_(store.admin())
+{
+    qRegisterMetaType<RemoteMessage>();
+    start();
+}
+
+FirebaseMessaging::FirebaseMessaging(
+    const FirebaseFirestore &device, const FirebaseFirestore &messages, QObject *parent)
+    : QObject(parent)
+    , store_(device.admin())
+    , messages_(messages.admin())
+    , catchUp_(true)
 {
     qRegisterMetaType<RemoteMessage>();
     start();
@@ -157,31 +179,102 @@ void FirebaseMessaging::start()
     if (started_)
         return;
     started_ = true;
+    topicsRegistration_
+        = store_.doc(kSettingsPath).addSnapshotListener(this, [this](const DocumentSnapshot &doc) {
+              const QStringList list = doc.get(QStringLiteral("topics")).toStringList();
+              topics_ = QSet<QString>(list.cbegin(), list.cend());
+          });
+    if (catchUp_) {
+        catchUp();
+        return;
+    }
     // Only messages sent from now on are foreground messages of this run.
     const QDateTime since = QDateTime::currentDateTimeUtc().addMSecs(-1);
-    auto delivered = std::make_shared<QSet<QString>>();
-    auto topics = std::make_shared<QSet<QString>>();
-    topicsRegistration_
-        = store_.doc(kSettingsPath).addSnapshotListener(this, [topics](const DocumentSnapshot &doc) {
-              const QStringList list = doc.get(QStringLiteral("topics")).toStringList();
-              *topics = QSet<QString>(list.cbegin(), list.cend());
-          });
-    registration_
-        = store_.collection(kMessages)
-              .orderBy(QStringLiteral("sentTime"), true)
-              .limit(20)
-              .addSnapshotListener(this, [this, since, delivered, topics](const QuerySnapshot &snapshot) {
-                  // Newest first in the snapshot; delivered oldest first.
-                  for (qsizetype i = snapshot.size() - 1; i >= 0; --i) {
-                      const DocumentSnapshot &doc = snapshot.docs().at(i);
-                      if (doc.get(QStringLiteral("sentTime")).toDateTime() < since
-                          || delivered->contains(doc.id()))
-                          continue;
-                      delivered->insert(doc.id());
-                      if (topics->contains(doc.get(QStringLiteral("topic")).toString()))
-                          Q_EMIT messageReceived(messageOf(doc));
-                  }
-              });
+    registration_ = messages_.collection(kMessages)
+                        .orderBy(QStringLiteral("sentTime"), true)
+                        .limit(20)
+                        .addSnapshotListener(this, [this, since](const QuerySnapshot &snapshot) {
+                            // Newest first in the snapshot; delivered oldest first.
+                            for (qsizetype i = snapshot.size() - 1; i >= 0; --i) {
+                                const DocumentSnapshot &doc = snapshot.docs().at(i);
+                                if (doc.get(QStringLiteral("sentTime")).toDateTime() < since
+                                    || delivered_.contains(doc.id()))
+                                    continue;
+                                delivered_.insert(doc.id());
+                                if (topics_.contains(doc.get(QStringLiteral("topic")).toString()))
+                                    Q_EMIT messageReceived(messageOf(doc));
+                            }
+                        });
+}
+
+QCoro::Task<> FirebaseMessaging::catchUp()
+{
+    // What this device has already seen, and its topics, before the first snapshot is judged.
+    QPointer<FirebaseMessaging> self(this);
+    DocumentSnapshot device;
+    try {
+        QCoro::Task<DocumentSnapshot> reading = store_.doc(kSettingsPath).get();
+        device = co_await reading;
+    } catch (const std::exception &e) {
+        qCWarning(lcFirebase).noquote() << "messaging: this device's settings cannot be read:" << e.what();
+    }
+    if (!self)
+        co_return;
+    const QStringList topics = device.get(QStringLiteral("topics")).toStringList();
+    topics_.unite(QSet<QString>(topics.cbegin(), topics.cend()));
+    baseline_ = !device.contains(QStringLiteral("delivered"));
+    for (const QVariant &id : device.get(QStringLiteral("delivered")).toList())
+        delivered_.insert(id.toString());
+    registration_ = messages_.collection(kMessages)
+                        .orderBy(QStringLiteral("sentTime"), true)
+                        .limit(kCatchUpWindow)
+                        .addSnapshotListener(
+                            this, [this](const QuerySnapshot &snapshot) { deliver(snapshot); },
+                            [](const FirebaseException &error) {
+                                qCWarning(lcFirebase).noquote()
+                                    << "messaging: the published messages cannot be followed:" << error.code()
+                                    << error.message();
+                            });
+}
+
+void FirebaseMessaging::deliver(const QuerySnapshot &snapshot)
+{
+    const QDateTime cutoff = QDateTime::currentDateTimeUtc().addMSecs(-kMessageLifetimeMs);
+    bool changed = baseline_;
+    // Newest first in the snapshot; delivered oldest first.
+    for (qsizetype i = snapshot.size() - 1; i >= 0; --i) {
+        const DocumentSnapshot &doc = snapshot.docs().at(i);
+        if (delivered_.contains(doc.id()))
+            continue;
+        delivered_.insert(doc.id());
+        changed = true;
+        // A device's first run does not replay what was sent before it followed the messages.
+        if (baseline_ || doc.get(QStringLiteral("sentTime")).toDateTime() < cutoff)
+            continue;
+        if (topics_.contains(doc.get(QStringLiteral("topic")).toString()))
+            Q_EMIT messageReceived(messageOf(doc));
+    }
+    baseline_ = false;
+    if (!changed)
+        return;
+    // Only the followed window can hold a message not yet seen, so its ids are all there is to keep.
+    QVariantList seen;
+    for (const DocumentSnapshot &doc : snapshot.docs())
+        seen.append(doc.id());
+    delivered_ = QSet<QString>();
+    for (const QVariant &id : std::as_const(seen))
+        delivered_.insert(id.toString());
+    [](FirebaseFirestore store, QVariantList ids) -> QCoro::Task<> {
+        try {
+            QCoro::Task<void> write
+                = store.doc(kSettingsPath)
+                      .set(QVariantMap { { QStringLiteral("delivered"), ids } }, SetOptions { true });
+            co_await write;
+        } catch (const std::exception &e) {
+            qCWarning(lcFirebase).noquote()
+                << "messaging: the delivered messages were not recorded:" << e.what();
+        }
+    }(store_, seen);
 }
 
 QCoro::Task<NotificationSettings> FirebaseMessaging::requestPermission()

@@ -1,13 +1,18 @@
 // Push messaging client (permission, topic subscriptions, initial, opened and foreground messages)
-// and the publishing side backend code uses. The embedded implementation keeps this machine's
-// subscriptions in the document store's database; a message published to a topic reaches every
-// running application on the machine subscribed to it as a foreground message.
+// and the publishing side backend code uses. This machine's permission and subscriptions live in a
+// document store on this machine; published messages in a store's reserved collection, followed
+// live. With the embedded services both are the one embedded store, and a message published to a
+// topic reaches every running application on the machine subscribed to it. With norvind-server the
+// messages are the server's, reached through its listeners: a device that comes back (a dropped
+// connection, or the next run) within a day receives the messages it missed, at most the 50 newest,
+// each once.
 #pragma once
 
 #include "firebase/firestore.h"
 
 #include <QDateTime>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVariantMap>
 #include <qcoro/qcorotask.h>
@@ -48,6 +53,10 @@ public:
     static FirebaseMessaging &instance();
     // Messaging over a given store's database (tests, tools).
     explicit FirebaseMessaging(const FirebaseFirestore &store, QObject *parent = nullptr);
+    // This device's settings in one store, the published messages in another (the server's); the
+    // messages missed since the last one delivered on this device are delivered too.
+    FirebaseMessaging(
+        const FirebaseFirestore &device, const FirebaseFirestore &messages, QObject *parent = nullptr);
     ~FirebaseMessaging() override;
 
     // Asks for permission to show notifications. The desktop has no prompt of its own: the answer
@@ -75,7 +84,14 @@ Q_SIGNALS:
 
 private:
     void start();
+    QCoro::Task<> catchUp();
+    void deliver(const QuerySnapshot &snapshot);
     FirebaseFirestore store_;
+    FirebaseFirestore messages_;
+    bool catchUp_ = false;
+    QSet<QString> topics_;
+    QSet<QString> delivered_; // ids of the messages seen in the followed window
+    bool baseline_ = false; // the first snapshot of a device's first run only marks what exists
     ListenerRegistration topicsRegistration_;
     ListenerRegistration registration_;
     bool started_ = false;

@@ -1,20 +1,24 @@
-// The embedded object storage: objects are files under a folder of the data folder. Object paths
+// The object storage client and its embedded implementation: objects are files under a folder of
+// the data folder. Object paths
 // are turned into file paths segment by segment with every character that could escape the
 // folder or confuse a file system percent-encoded, so user text names a file inside it and nowhere
 // else. Copies run on a worker thread.
 #include "firebase/storage.h"
 
 #include "firebase/firebase_app.h"
+#include "firebase/remote_storage.h"
 #include "firebase/worker_thread.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QSaveFile>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace norvind::firebase {
 
@@ -88,15 +92,90 @@ QString fileNameFor(const QString &segment)
     return name;
 }
 
+// The segment a file name was made from, when the name is one fileNameFor makes (a shortened long
+// name is not: its digest cannot be undone). Only characters that need encoding are escaped, and the
+// only ones above 0xFF among them are surrogates, so each escape has one reading.
+std::optional<QString> segmentFor(const QString &name)
+{
+    QString out;
+    for (qsizetype i = 0; i < name.size();) {
+        if (name.at(i) != QLatin1Char('%')) {
+            out += name.at(i++);
+            continue;
+        }
+        bool decoded = false;
+        for (const int digits : { 4, 2 }) {
+            const QString hex = name.mid(i + 1, digits);
+            bool ok = false;
+            const uint code = hex.toUInt(&ok, 16);
+            const QChar c(char16_t(code & 0xFFFF));
+            if (ok && hex.size() == digits && (digits == 4) == (code > 0xFF)
+                && needsEncoding(c, out.isEmpty())) {
+                out += c;
+                i += 1 + digits;
+                decoded = true;
+                break;
+            }
+        }
+        if (!decoded)
+            return std::nullopt;
+    }
+    return fileNameFor(out) == name ? std::optional(out) : std::nullopt;
+}
+
 } // namespace
 
-class StorageBackend {
+bool isPublicHttpsLink(const QUrl &link)
+{
+    if (!link.isValid() || link.scheme() != QLatin1String("https") || !link.userInfo().isEmpty())
+        return false;
+    const QString host = link.host().toLower();
+    if (host.isEmpty() || host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost")))
+        return false;
+    QHostAddress address(host);
+    if (address.isNull())
+        return true; // a name: what it stands for is the network's business
+    bool mapped = false;
+    const quint32 v4 = address.toIPv4Address(&mapped);
+    if (mapped)
+        address = QHostAddress(v4);
+    if (!address.isGlobal() || address.isMulticast() || address.isBroadcast())
+        return false;
+    for (const char *subnet :
+        { "10.0.0.0/8", "172.16.0.0/12", "192.168.0.0/16", "100.64.0.0/10", "fc00::/7" })
+        if (address.isInSubnet(QHostAddress::parseSubnet(QString::fromLatin1(subnet))))
+            return false;
+    return true;
+}
+
+namespace {
+
+class EmbeddedStorage;
+QCoro::Task<TaskSnapshot> upload(
+    std::shared_ptr<EmbeddedStorage> backend, QString objectPath, QString localFile);
+QCoro::Task<QUrl> downloadAddress(std::shared_ptr<EmbeddedStorage> backend, QString objectPath);
+QCoro::Task<> removeObject(std::shared_ptr<EmbeddedStorage> backend, QString objectPath);
+
+class EmbeddedStorage final : public StorageBackend, public std::enable_shared_from_this<EmbeddedStorage> {
 public:
-    explicit StorageBackend(const QString &root)
+    explicit EmbeddedStorage(const QString &root)
         : root_(QDir(root).absolutePath())
         , worker_(QStringLiteral("object storage"))
     { }
-    ~StorageBackend() { worker_.shutdown(); }
+    ~EmbeddedStorage() override { worker_.shutdown(); }
+
+    QCoro::Task<TaskSnapshot> putFile(QString objectPath, QString localFile) override
+    {
+        return upload(shared_from_this(), std::move(objectPath), std::move(localFile));
+    }
+    QCoro::Task<QUrl> downloadUrl(QString objectPath) override
+    {
+        return downloadAddress(shared_from_this(), std::move(objectPath));
+    }
+    QCoro::Task<> remove(QString objectPath) override
+    {
+        return removeObject(shared_from_this(), std::move(objectPath));
+    }
 
     // The file that holds an object; throws "invalid-argument" for a path that names no object.
     QString fileFor(const QString &objectPath) const
@@ -115,6 +194,28 @@ public:
         return file;
     }
 
+    // The object path of a file of the bucket; none for a file elsewhere or named otherwise.
+    std::optional<QString> objectForFile(const QString &file) const override
+    {
+        if (QDir::cleanPath(file) != file || !file.startsWith(root_ + QLatin1Char('/')))
+            return std::nullopt;
+        QStringList segments;
+        for (const QString &name : file.mid(root_.size() + 1).split(QLatin1Char('/'))) {
+            const std::optional<QString> segment = segmentFor(name);
+            if (!segment || segment->isEmpty() || segment->contains(QLatin1Char('/')))
+                return std::nullopt;
+            segments.append(*segment);
+        }
+        const QString path = segments.join(QLatin1Char('/'));
+        try {
+            if (fileFor(path) != file)
+                return std::nullopt;
+        } catch (const FirebaseException &) {
+            return std::nullopt;
+        }
+        return path;
+    }
+
     WorkerThread *worker() { return &worker_; }
     QString root() const { return root_; }
 
@@ -123,21 +224,19 @@ private:
     WorkerThread worker_;
 };
 
-namespace {
-
-std::shared_ptr<StorageBackend> openBackend(const QString &folder)
+std::shared_ptr<EmbeddedStorage> openBackend(const QString &folder)
 {
-    static QHash<QString, std::weak_ptr<StorageBackend>> open;
+    static QHash<QString, std::weak_ptr<EmbeddedStorage>> open;
     const QString key = QDir(folder).absolutePath();
     if (auto existing = open.value(key).lock())
         return existing;
-    auto backend = std::make_shared<StorageBackend>(key);
+    auto backend = std::make_shared<EmbeddedStorage>(key);
     open.insert(key, backend);
     return backend;
 }
 
 QCoro::Task<TaskSnapshot> upload(
-    std::shared_ptr<StorageBackend> backend, QString objectPath, QString localFile)
+    std::shared_ptr<EmbeddedStorage> backend, QString objectPath, QString localFile)
 {
     const QString target = backend->fileFor(objectPath);
     JobAwaiter<TaskSnapshot> job(backend->worker(), [target, objectPath, localFile] {
@@ -173,7 +272,7 @@ QCoro::Task<TaskSnapshot> upload(
     co_return co_await job;
 }
 
-QCoro::Task<QUrl> downloadUrl(std::shared_ptr<StorageBackend> backend, QString objectPath)
+QCoro::Task<QUrl> downloadAddress(std::shared_ptr<EmbeddedStorage> backend, QString objectPath)
 {
     const QString target = backend->fileFor(objectPath);
     JobAwaiter<bool> job(backend->worker(), [target] { return QFileInfo(target).isFile(); });
@@ -184,7 +283,7 @@ QCoro::Task<QUrl> downloadUrl(std::shared_ptr<StorageBackend> backend, QString o
     co_return QUrl::fromLocalFile(target);
 }
 
-QCoro::Task<> removeObject(std::shared_ptr<StorageBackend> backend, QString objectPath)
+QCoro::Task<> removeObject(std::shared_ptr<EmbeddedStorage> backend, QString objectPath)
 {
     const QString target = backend->fileFor(objectPath);
     JobAwaiter<bool> job(
@@ -211,22 +310,29 @@ QString StorageReference::name() const
 
 QCoro::Task<TaskSnapshot> StorageReference::putFile(const QString &localFile) const
 {
-    return upload(backend_, path_, localFile);
+    return backend_->putFile(path_, localFile);
 }
 
 QCoro::Task<QUrl> StorageReference::getDownloadURL() const
 {
-    return downloadUrl(backend_, path_);
+    return backend_->downloadUrl(path_);
 }
 
 QCoro::Task<> StorageReference::remove() const
 {
-    return removeObject(backend_, path_);
+    return backend_->remove(path_);
 }
 
 FirebaseStorage FirebaseStorage::instance()
 {
     FirebaseApp *app = FirebaseApp::instance();
+    if (app && app->remote()) {
+        static FirebaseStorage remoteStorage;
+        if (!remoteStorage.backend_
+            || &static_cast<RemoteStorage &>(*remoteStorage.backend_).connection() != app->remote().get())
+            remoteStorage = over(std::make_shared<RemoteStorage>(app->remote()));
+        return remoteStorage;
+    }
     if (!app || !app->isEmbedded())
         throw FirebaseException(
             QStringLiteral("unavailable"), QStringLiteral("the default Firebase app is not set up"));
@@ -234,18 +340,45 @@ FirebaseStorage FirebaseStorage::instance()
     if (bucket.isEmpty() || QUrl(app->options().storageBucket).scheme() != QLatin1String("file"))
         bucket = QStringLiteral("storage");
     // The default bucket stays open for the rest of the process.
-    static FirebaseStorage defaultStorage;
+    static std::shared_ptr<EmbeddedStorage> defaultBucket;
     const QString folder = QDir(app->dataFolder()).absoluteFilePath(bucket);
-    if (!defaultStorage.backend_ || defaultStorage.backend_->root() != QDir(folder).absolutePath())
-        defaultStorage = openEmbedded(folder);
-    return defaultStorage;
+    if (!defaultBucket || defaultBucket->root() != QDir(folder).absolutePath())
+        defaultBucket = openBackend(folder);
+    return over(defaultBucket);
 }
 
 FirebaseStorage FirebaseStorage::openEmbedded(const QString &folder)
 {
+    return over(openBackend(folder));
+}
+
+FirebaseStorage FirebaseStorage::over(std::shared_ptr<StorageBackend> backend)
+{
     FirebaseStorage storage;
-    storage.backend_ = openBackend(folder);
+    storage.backend_ = std::move(backend);
     return storage;
+}
+
+StorageReference FirebaseStorage::refFromURL(const QUrl &url) const
+{
+    // Only the plain file: addresses that getDownloadURL makes: no host, query or fragment.
+    std::optional<QString> object;
+    if (backend_ && url.isValid() && url.isLocalFile() && url.host().isEmpty() && !url.hasQuery()
+        && !url.hasFragment())
+        object = backend_->objectForFile(url.toLocalFile());
+    if (!object)
+        invalid(QStringLiteral("the address is not one of this bucket's"));
+    return ref(*object);
+}
+
+bool FirebaseStorage::isDownloadUrl(const QUrl &url) const
+{
+    try {
+        refFromURL(url);
+        return true;
+    } catch (const FirebaseException &) {
+        return false;
+    }
 }
 
 StorageReference FirebaseStorage::ref(const QString &path) const

@@ -1,7 +1,8 @@
 // Object storage client: references by path, file upload with its task state, download address,
-// deletion.
-// The embedded implementation keeps objects in a folder of the data folder; object names are
-// sanitised so that nothing built from user text leaves it, and download addresses are file: URLs.
+// deletion, over one of two implementations: the embedded one keeps objects in a folder of the data
+// folder (object names are sanitised so that nothing built from user text leaves it, and download
+// addresses are file: URLs); the remote one keeps them at norvind-server (download addresses are
+// the server's links).
 #pragma once
 
 #include "firebase/firebase_exception.h"
@@ -11,10 +12,9 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
 
 namespace norvind::firebase {
-
-class StorageBackend;
 
 enum class TaskState { Running, Paused, Success, Canceled, Error };
 
@@ -25,6 +25,18 @@ struct TaskSnapshot {
     qint64 bytesTransferred = 0;
     qint64 totalBytes = 0;
     QString fullPath;
+};
+
+// The operations an object storage implementation provides, by object path ("poems/<id>").
+class StorageBackend {
+public:
+    virtual ~StorageBackend() = default;
+    virtual QCoro::Task<TaskSnapshot> putFile(QString objectPath, QString localFile) = 0;
+    virtual QCoro::Task<QUrl> downloadUrl(QString objectPath) = 0;
+    virtual QCoro::Task<> remove(QString objectPath) = 0;
+    // The object path of a local file that one of the bucket's download addresses names; none for any
+    // other file (and for a bucket whose addresses are not files).
+    virtual std::optional<QString> objectForFile(const QString &) const { return std::nullopt; }
 };
 
 class StorageReference {
@@ -48,13 +60,25 @@ private:
     QString path_;
 };
 
+// True for an https address of a host on the network at large: not a loopback, private, link-local
+// or unspecified address, no user name or password. The one kind of foreign address the program
+// downloads from.
+bool isPublicHttpsLink(const QUrl &link);
+
 class FirebaseStorage {
 public:
     // The default app's bucket; throws FirebaseException "unavailable" before the app is set up.
     static FirebaseStorage instance();
     // The embedded bucket kept in folder (tests, tools).
     static FirebaseStorage openEmbedded(const QString &folder);
+    // A bucket over any implementation (the remote one).
+    static FirebaseStorage over(std::shared_ptr<StorageBackend> backend);
     StorageReference ref(const QString &path = {}) const;
+    // The object that a download address of this bucket names; "invalid-argument" for any other
+    // address (another scheme or place, a path leaving the bucket). Safe on any thread.
+    StorageReference refFromURL(const QUrl &url) const;
+    // True when the address is one this bucket hands out (refFromURL accepts it).
+    bool isDownloadUrl(const QUrl &url) const;
 
 private:
     std::shared_ptr<StorageBackend> backend_;

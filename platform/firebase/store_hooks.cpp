@@ -36,6 +36,13 @@ void addTrigger(const FirebaseFirestore &store, const QString &pattern, Trigger 
     store.backend()->addTrigger(pattern, std::move(trigger));
 }
 
+void addTransactionTrigger(const FirebaseFirestore &store, const QString &pattern, TransactionTrigger trigger)
+{
+    if (!store.backend())
+        throw FirebaseException(QStringLiteral("failed-precondition"), QStringLiteral("no store"));
+    store.backend()->addTransactionTrigger(pattern, std::move(trigger));
+}
+
 QCoro::Task<void> waitForTriggers(const FirebaseFirestore &store)
 {
     // A copy on purpose: it keeps the backend alive while the coroutine waits.

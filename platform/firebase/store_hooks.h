@@ -1,6 +1,6 @@
-// Server-side hooks of the embedded document store: the access rule that allows or refuses each
-// client read and write, and triggers run after writes. The backend installs them; clients cannot
-// bypass the rule, backend code (FirebaseFirestore::admin()) is not subject to it.
+// Server-side hooks of the document store: the access rule that allows or refuses each client read
+// and write, triggers run after writes and transaction triggers run inside them. The backend installs them;
+// clients cannot bypass the rule, backend code (FirebaseFirestore::admin()) is not subject to it.
 #pragma once
 
 #include "firebase/firestore.h"
@@ -16,6 +16,16 @@
 #include <optional>
 
 namespace norvind::firebase {
+
+// One write as the store receives it: set (replace), merging set, update (the document must exist),
+// create (it must not) or delete.
+enum class WriteKind { Set, Merge, Update, Create, Delete };
+
+struct WriteRequest {
+    WriteKind kind = WriteKind::Set;
+    QString path;
+    DocumentData data;
+};
 
 struct AccessRequest {
     enum class Kind { Get, List, Create, Update, Delete };
@@ -59,8 +69,18 @@ struct WriteEvent {
 };
 
 // Runs on the thread that made the write (the UI thread), after the write is stored; its failure is
-// logged and changes nothing else, like a hosted trigger's.
+// logged and changes nothing else, like a hosted trigger's. The work is recorded in the write's own
+// transaction and removed when the trigger ends, so a write whose process is killed before its
+// triggers finished has them run at the store's next opening (or by another live instance): a trigger
+// runs at least once, and must be safe to run again.
 using Trigger = std::function<QCoro::Task<void>(WriteEvent)>;
+
+// Runs on the store's worker thread inside the transaction of a write matching its pattern; the
+// writes it returns commit in that same transaction with the backend's rights, so a value derived
+// from the write (a counter) is never apart from it, not even after a kill. An update of a document
+// that does not exist is skipped (a counter of something deleted stays deleted). It must only compute
+// from its argument; its writes run the transaction triggers of their own paths too.
+using TransactionTrigger = std::function<QList<WriteRequest>(const WriteEvent &)>;
 
 // Installs the access rule of a store (replacing any earlier one). Without a rule every client
 // request is allowed.
@@ -69,6 +89,8 @@ void setAccessRule(const FirebaseFirestore &store, AccessRule rule);
 // a document path whose segments are literal or a {name} wildcard for one segment, e.g.
 // "questions/{lang}/hattarsh/{postId}/answers/{commentId}".
 void addTrigger(const FirebaseFirestore &store, const QString &pattern, Trigger trigger);
+void addTransactionTrigger(
+    const FirebaseFirestore &store, const QString &pattern, TransactionTrigger trigger);
 // Resolves when every trigger started so far (and those they started) has finished.
 QCoro::Task<void> waitForTriggers(const FirebaseFirestore &store);
 

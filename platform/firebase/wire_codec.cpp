@@ -137,7 +137,7 @@ QuerySpec decodeQuery(const QJsonObject &json)
     if (!filters.isUndefined()) {
         if (!filters.isArray())
             invalid(QStringLiteral("\"filters\" must be a list"));
-        for (const QJsonValue &item : filters.toArray()) {
+        for (const auto &item : filters.toArray()) {
             if (!item.isObject() || !item.toObject().contains(QStringLiteral("value")))
                 invalid(QStringLiteral("a filter needs \"field\" and \"value\""));
             const QJsonObject filter = item.toObject();

@@ -116,6 +116,10 @@ std::pair<QString, QVariantList> EmbeddedClient::selectStatement(const TableQuer
         // unicode_lower(column), and the value is never read as a pattern.
         const QString column = QStringLiteral("unicode_lower(%1)").arg(quotedName(query.ilikePrefix->column));
         const QString low = unicodeLower(cleanedQueryText(query.ilikePrefix->prefix));
+        // A prefix that cleaning emptied (only control characters or unpaired surrogates) was asked
+        // for, not "anything": it names no row.
+        if (low.isEmpty() && !query.ilikePrefix->prefix.isEmpty())
+            return {};
         const QString high = prefixUpperBound(low);
         if (!low.isEmpty()) {
             values << low;

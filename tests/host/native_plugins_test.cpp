@@ -230,10 +230,10 @@ private Q_SLOTS:
             call(ch::kStorage, QStringLiteral("getDownloadURL"), path).error, QStringLiteral("unavailable"));
 
         QVariantMap options { { QStringLiteral("projectId"), QStringLiteral("norvind-test") },
-            { QStringLiteral("databaseURL"), QStringLiteral("https://example.org") } };
+            { QStringLiteral("databaseURL"), QStringLiteral("ftp://example.org") } };
         QCOMPARE(call(ch::kCore, QStringLiteral("initializeApp"), { { QStringLiteral("options"), options } })
                      .error,
-            QStringLiteral("unknown")); // only the embedded services exist here
+            QStringLiteral("unknown")); // an address that selects no implementation
 
         firebase::FirebaseApp::setDataFolderOverride(dataFolder_.path());
         options.insert(QStringLiteral("databaseURL"), QStringLiteral("file:store"));

@@ -32,7 +32,8 @@ QJsonObject postWrite(const QString &id, const QString &email, const QString &co
     return { { QStringLiteral("kind"), QStringLiteral("create") },
         { QStringLiteral("path"), kPosts + '/' + id },
         { QStringLiteral("data"),
-            QJsonObject { { QStringLiteral("author"), email.section('@', 0, 0) },
+            // The test users have no profile name: a post's author is then "Unknown".
+            QJsonObject { { QStringLiteral("author"), QStringLiteral("Unknown") },
                 { QStringLiteral("createdAt"), serverTime() }, { QStringLiteral("content"), content },
                 { QStringLiteral("nbComments"), 0 },
                 { QStringLiteral("language"), QStringLiteral("chechen") },
@@ -45,7 +46,8 @@ QJsonObject commentWrite(const QString &postId, const QString &id, const QString
     return { { QStringLiteral("kind"), QStringLiteral("create") },
         { QStringLiteral("path"), kPosts + '/' + postId + QStringLiteral("/answers/") + id },
         { QStringLiteral("data"),
-            QJsonObject { { QStringLiteral("author"), email.section('@', 0, 0) },
+            // Without a profile name a comment carries no author name.
+            QJsonObject { { QStringLiteral("author"), QJsonValue::Null },
                 { QStringLiteral("content"), QStringLiteral("a comment") },
                 { QStringLiteral("authorEmail"), email }, { QStringLiteral("createdAt"), serverTime() },
                 { QStringLiteral("authorDeviceToken"), QJsonValue::Null }, { QStringLiteral("likes"), 0 },

@@ -39,6 +39,12 @@ HttpStub::HttpStub()
 
 HttpStub::~HttpStub() = default;
 
+bool HttpStub::serves(const QUrl &url) const
+{
+    const QUrl own = origin();
+    return url.scheme() == own.scheme() && url.host() == own.host() && url.port() == own.port();
+}
+
 QUrl HttpStub::origin() const
 {
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port_));

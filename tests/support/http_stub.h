@@ -42,6 +42,8 @@ public:
 
     // "http://127.0.0.1:<port>"
     QUrl origin() const;
+    // Whether the address is one of this stub's (its scheme, host and port).
+    bool serves(const QUrl &url) const;
     // Every request from now on gets this reply.
     void reply(int status, QByteArray body);
     // Every request from now on gets what the handler makes of it; no reply keeps it waiting.

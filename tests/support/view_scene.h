@@ -152,6 +152,49 @@ inline QObject *findNamed(QObject *root, const QString &name)
     return nullptr;
 }
 
+// A text a user might write to change how every reader's view looks and make it fetch an address.
+inline const QString kUserMarkup = QStringLiteral("<b>x</b> <img src=x>");
+
+// How the text items under `root` show a user's text that holds `written` (markup): `shown` counts the
+// visible ones, `rendered` names every one (visible or not) that would read it as markup instead of
+// showing it as written. Text, Label and TextEdit read markup unless their format is plain text.
+struct WrittenText {
+    int shown = 0;
+    QStringList rendered;
+};
+
+inline WrittenText writtenText(QQuickItem *root, const QString &written = kUserMarkup)
+{
+    WrittenText out;
+    if (!root)
+        return out;
+    if (root->property("text").toString().contains(written)) {
+        if (root->isVisible())
+            ++out.shown;
+        const QVariant format = root->property("textFormat");
+        // 0 is PlainText for both Text and TextEdit; TextInput has no format and never reads markup.
+        if (format.isValid() && format.toInt() != 0)
+            out.rendered << QStringLiteral("%1 \"%2\"")
+                                .arg(
+                                    QString::fromLatin1(root->metaObject()->className()), root->objectName());
+    }
+    for (QQuickItem *child : root->childItems()) {
+        const WrittenText inner = writtenText(child, written);
+        out.shown += inner.shown;
+        out.rendered << inner.rendered;
+    }
+    return out;
+}
+
+// Every user text holding the markup under `root` is shown as written, and at least `atLeast` of them
+// are visible.
+inline void verifyShownAsWritten(QQuickItem *root, int atLeast)
+{
+    const WrittenText seen = writtenText(root);
+    QVERIFY2(seen.rendered.isEmpty(), qPrintable(seen.rendered.join(QStringLiteral(", "))));
+    QVERIFY2(seen.shown >= atLeast, qPrintable(QStringLiteral("%1 shown").arg(seen.shown)));
+}
+
 inline void clickItem(QQuickWindow &window, QQuickItem *item)
 {
     QVERIFY(item);

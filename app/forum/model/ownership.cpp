@@ -1,11 +1,12 @@
 #include "forum/model/ownership.h"
 
+#include <firebase/identity.h>
+
 namespace norvind::app {
 
 bool isSameAuthor(const QString &signedInEmail, const QString &authorEmail)
 {
-    return !signedInEmail.isEmpty() && !authorEmail.isEmpty()
-        && signedInEmail.compare(authorEmail, Qt::CaseInsensitive) == 0;
+    return firebase::isSameAddress(signedInEmail, authorEmail);
 }
 
 bool canDeleteContent(bool isAdmin, const QString &signedInEmail, const QString &authorEmail)

@@ -5,7 +5,8 @@
 
 namespace norvind::app {
 
-// True when both addresses are set and equal ignoring case: content without an author address
+// True when both addresses are set and equal as the backend compares them (exactly), so the view
+// offers an author's actions only where the backend allows them. Content without an author address
 // belongs to nobody, not to every signed-out user.
 bool isSameAuthor(const QString &signedInEmail, const QString &authorEmail);
 // Administrators may delete everything, authors their own content.

@@ -185,6 +185,7 @@ BottomSheet {
                 SendButton {
                     objectName: "sendCommentButton"
                     implicitWidth: 56
+                    flat: true
                     controller: comments.sendButton
                     onClicked: comments.send(input.text)
                 }

@@ -77,19 +77,25 @@ Item {
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignTop
             spacing: 4
+            // A long name is cut short: the age and the menu stay in the row.
             Item {
-                implicitWidth: nameRow.implicitWidth
+                Layout.fillWidth: true
                 implicitHeight: nameRow.implicitHeight
                 Row {
                     id: nameRow
+                    width: parent.width
                     spacing: 6
-                    Text {
+                    UserText {
+                        objectName: "commentAuthor"
+                        width: Math.min(implicitWidth,
+                            nameRow.width - (age.visible ? age.width + nameRow.spacing : 0))
                         text: commentRow.entry.author
-                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
                         color: Theme.text
                         font.pixelSize: 12
                     }
                     Text {
+                        id: age
                         visible: commentRow.entry.age !== ""
                         text: commentRow.entry.age
                         color: "grey"
@@ -97,14 +103,14 @@ Item {
                     }
                 }
                 MouseArea {
-                    anchors.fill: parent
+                    width: nameRow.childrenRect.width
+                    height: parent.height
                     onClicked: container.openProfile(commentRow.entry.author, commentRow.entry.authorEmail)
                 }
             }
-            Text {
+            UserText {
                 Layout.fillWidth: true
                 text: commentRow.entry.content
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: Theme.text
                 font.pixelSize: 15

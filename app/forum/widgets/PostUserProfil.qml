@@ -26,10 +26,9 @@ Item {
             Column {
                 anchors.verticalCenter: parent.verticalCenter
                 width: row.width - avatar.width - row.spacing
-                Text {
+                UserText {
                     width: parent.width
                     text: profile.post.authorName
-                    textFormat: Text.PlainText
                     color: Theme.text
                     font.pixelSize: 12
                     elide: Text.ElideRight

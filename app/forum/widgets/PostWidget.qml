@@ -2,6 +2,7 @@
 // action box with the comment counter and the like control.
 import QtQuick
 import Norvind.Theme
+import Norvind.Ui
 
 Item {
     id: card
@@ -34,10 +35,9 @@ Item {
                 post: card.post
                 onOpenProfile: card.openProfile()
             }
-            Text {
+            UserText {
                 width: parent.width
                 text: card.post.content
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignLeft
                 font.pixelSize: 14

@@ -8,6 +8,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Norvind.ObjectScanner
 import Norvind.Theme
+import Norvind.Ui
 
 Rectangle {
     id: page
@@ -126,7 +127,7 @@ Rectangle {
                 lineHeight: 1.4
                 wrapMode: Text.Wrap
             }
-            Text {
+            UserText {
                 Layout.fillWidth: true
                 text: "\u{1F3F7} Matched: " + (details.entry.matchedLabel ?? "")
                 color: Theme.primary

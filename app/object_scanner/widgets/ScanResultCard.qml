@@ -3,6 +3,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Norvind.Theme
+import Norvind.Ui
 
 Rectangle {
     id: card
@@ -46,7 +47,7 @@ Rectangle {
         RowLayout {
             visible: card.isBestMatch
             Layout.fillWidth: true
-            Text {
+            UserText {
                 Layout.fillWidth: true
                 text: "\u{1F3F7} " + (card.entry.matchedLabel ?? "")
                 color: Theme.secondary

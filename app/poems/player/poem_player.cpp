@@ -3,20 +3,32 @@
 #include "poems/poem_texts.h"
 #include "utils/utils.h"
 
+#include <toolkit/localization.h>
+
 #include <QFile>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <cmath>
 
 namespace norvind::app {
 
+namespace {
+
+Q_LOGGING_CATEGORY(lcPlayer, "norvind.app.poems.player")
+
+// The plug-in's answer when the computer has no sound output device.
+const QString kNoAudioDevice = QStringLiteral("no-audio-device");
+
+} // namespace
+
 PoemPlayer::PoemPlayer(QObject *parent)
-    : PoemPlayer(plugins::AudioChannel::defaultChannel(), RecordingCache::defaultFolder(), parent)
+    : PoemPlayer(plugins::AudioChannel::defaultChannel(), RecordingCache(), parent)
 { }
 
-PoemPlayer::PoemPlayer(std::shared_ptr<plugins::AudioChannel> channel, QString cacheFolder, QObject *parent)
+PoemPlayer::PoemPlayer(std::shared_ptr<plugins::AudioChannel> channel, RecordingCache cache, QObject *parent)
     : QObject(parent)
     , player_(std::make_unique<plugins::AudioPlayer>(std::move(channel)))
-    , cache_(std::move(cacheFolder))
+    , cache_(std::move(cache))
 {
     connect(player_.get(), &plugins::AudioPlayer::durationChanged, this, [this](qint64 ms) {
         duration_ = ms;
@@ -32,6 +44,11 @@ PoemPlayer::PoemPlayer(std::shared_ptr<plugins::AudioChannel> channel, QString c
         state_ = PlayerState::Stopped;
         position_ = duration_;
         Q_EMIT changed();
+    });
+    // A failure of a loaded recording (the device went away or failed while playing).
+    connect(player_.get(), &plugins::AudioPlayer::errorOccurred, this, [this](const QString &message) {
+        if (state_ != PlayerState::Stopped)
+            fail(message);
     });
 }
 
@@ -90,6 +107,15 @@ void PoemPlayer::setState(PlayerState state)
     Q_EMIT changed();
 }
 
+void PoemPlayer::fail(const QString &reason)
+{
+    qCWarning(lcPlayer).noquote() << "The recording cannot be played:" << reason;
+    errorText_ = reason;
+    state_ = PlayerState::Stopped;
+    Q_EMIT changed();
+    Utils::showError(toolkit::tr(QStringLiteral("thereIsErrorPleaseTryLater")));
+}
+
 void PoemPlayer::play()
 {
     playTask();
@@ -97,7 +123,8 @@ void PoemPlayer::play()
 
 QCoro::Task<> PoemPlayer::playTask()
 {
-    if (starting_ || link_.isEmpty())
+    // Neither fetched nor streamed: a link that is not a public https address or the storage's own.
+    if (starting_ || link_.isEmpty() || !cache_.accepts(link_))
         co_return;
     starting_ = true;
     QPointer<PoemPlayer> self = this;
@@ -112,18 +139,23 @@ QCoro::Task<> PoemPlayer::playTask()
     }
     const qint64 start = seekValue() > 0 ? position_ : 0;
     bool playing = false;
+    std::optional<QString> noDevice; // set when there is nothing to play on
     if (outcome.cached && QFile::exists(outcome.path)) {
         try {
             auto starting = player_->play(outcome.path, true, start);
             co_await starting;
             playing = true;
+        } catch (const plugins::AudioPlayerException &e) {
+            // A cache file that cannot be played: the link is tried below, unless no device plays.
+            if (e.code() == kNoAudioDevice)
+                noDevice = QString::fromUtf8(e.what());
         } catch (const std::exception &) {
-            // A cache file that cannot be played: the link is tried below.
+            // Any other failure: the link is tried below.
         }
         if (!self)
             co_return;
     }
-    if (!playing) {
+    if (!playing && !noDevice) {
         if (deviceIsOffline()) {
             if (!offlineShown)
                 Utils::showNoInternetConnectionSnackbar();
@@ -132,6 +164,9 @@ QCoro::Task<> PoemPlayer::playTask()
                 auto streaming = player_->play(link_, false, start);
                 co_await streaming;
                 playing = true;
+            } catch (const plugins::AudioPlayerException &e) {
+                if (e.code() == kNoAudioDevice)
+                    noDevice = QString::fromUtf8(e.what());
             } catch (const std::exception &) {
                 // Nothing plays: the player stays as it was.
             }
@@ -140,8 +175,12 @@ QCoro::Task<> PoemPlayer::playTask()
         }
     }
     starting_ = false;
-    if (playing)
+    if (playing) {
+        errorText_.clear();
         setState(PlayerState::Playing);
+    } else if (noDevice) {
+        fail(*noDevice);
+    }
 }
 
 void PoemPlayer::pause()

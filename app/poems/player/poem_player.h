@@ -1,7 +1,8 @@
 // What the poem's audio player shows and does: the recording comes from the cache (downloaded at
-// the first play), else is streamed from its link; play, pause, stop, seek and repeat go to the audio
-// plug-in; the state shows "playing" only when something plays; playback pauses when the window is
-// minimised or hidden.
+// the first play), else is streamed from its link; a link the cache does not accept is not played;
+// play, pause, stop, seek and repeat go to the audio plug-in; the state shows "playing" only when
+// something plays; playback pauses when the window is minimised or hidden. With no sound device, or
+// one that fails while playing, the player stops and says so (its error text and an error snack bar).
 #pragma once
 
 #include "poems/player/recording_cache.h"
@@ -24,6 +25,8 @@ class PoemPlayer : public QObject {
     Q_PROPERTY(double seekValue READ seekValue NOTIFY changed)
     Q_PROPERTY(QString leftText READ leftText NOTIFY changed)
     Q_PROPERTY(QString rightText READ rightText NOTIFY changed)
+    // Why the last play could not go on (no sound device, a device that failed); empty otherwise.
+    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     // False while the window is minimised or hidden.
     Q_PROPERTY(bool foreground READ foreground WRITE setForeground NOTIFY foregroundChanged)
 public:
@@ -31,9 +34,9 @@ public:
     Q_ENUM(PlayerState)
 
     explicit PoemPlayer(QObject *parent = nullptr);
-    // Tests: a channel other than the engine's and a cache folder of their own.
+    // Tests: a channel other than the engine's and a cache of their own.
     PoemPlayer(
-        std::shared_ptr<plugins::AudioChannel> channel, QString cacheFolder, QObject *parent = nullptr);
+        std::shared_ptr<plugins::AudioChannel> channel, RecordingCache cache, QObject *parent = nullptr);
     ~PoemPlayer() override;
 
     QString link() const { return link_; }
@@ -46,6 +49,7 @@ public:
     double seekValue() const;
     QString leftText() const;
     QString rightText() const;
+    QString errorText() const { return errorText_; }
     bool foreground() const { return foreground_; }
     void setForeground(bool foreground);
     qint64 duration() const { return duration_; }
@@ -73,11 +77,14 @@ private:
     QCoro::Task<> stopTask();
     QCoro::Task<> repeatTask();
     void setState(PlayerState state);
+    // Playback cannot go on: stopped, with the reason shown.
+    void fail(const QString &reason);
 
     std::unique_ptr<plugins::AudioPlayer> player_;
     RecordingCache cache_;
     QString link_;
     QString title_;
+    QString errorText_;
     PlayerState state_ = PlayerState::Stopped;
     qint64 duration_ = -1; // -1: not known
     qint64 position_ = -1;

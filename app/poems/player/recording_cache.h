@@ -1,23 +1,46 @@
-// Poem recordings kept in a private folder of the temporary folder, each under a name made from its
-// link (a SHA-256), never from the poem's title: a title cannot lead outside the folder and two poems
-// with one title keep two files. A download is kept only after a 2xx answer and is written whole or
-// not at all, so an error page or a cut download is never played from the cache.
+// Poem recordings kept in the user's own private cache folder (created 0700, its owner checked, never
+// reached through a symbolic link), each under a name made from its link (a SHA-256), never from the
+// poem's title: a title cannot lead outside the folder and two poems with one title keep two files.
+// Only public https links and the configured storage's own download addresses are fetched. A
+// download streams to a temporary file, bounded in size (the submission limit) and in time, and is
+// kept only after a whole 2xx answer, so an error page, a cut or an endless download is never played
+// from the cache.
 #pragma once
 
 #include <QString>
+#include <QUrl>
 #include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
 
 namespace norvind::app {
 
 // The platform says the device has no connection (an unknown state is not offline).
 bool deviceIsOffline();
 
+// How much and how long a download may take.
+struct RecordingLimits {
+    qint64 maxBytes = qint64(10) * 1024 * 1024; // a submitted recording's limit
+    std::chrono::milliseconds stall { 15000 }; // without a byte arriving
+    std::chrono::milliseconds total { 120000 };
+};
+
 class RecordingCache {
 public:
-    // The temporary folder's "norvind-recordings".
-    static QString defaultFolder();
-    explicit RecordingCache(QString folder = defaultFolder());
+    // Whether a link may be fetched.
+    using LinkCheck = std::function<bool(const QUrl &link)>;
+    using Limits = RecordingLimits;
 
+    // "recordings" in the user's cache folder.
+    static QString defaultFolder();
+    // Public https links, and the download addresses of the configured object storage.
+    static LinkCheck defaultLinks();
+    explicit RecordingCache(
+        QString folder = defaultFolder(), LinkCheck accepts = defaultLinks(), Limits limits = {});
+
+    // Whether the link may be fetched at all, from the cache or played from its source.
+    bool accepts(const QString &link) const;
     QString pathFor(const QString &link) const;
 
     struct Outcome {
@@ -25,11 +48,14 @@ public:
         bool cached = false;
         bool offline = false; // the download failed and the device has no connection
     };
-    // The cache file of the link, downloaded first when it is missing.
+    // The cache file of the link, downloaded first when it is missing. Nothing for a link that is
+    // not accepted.
     QCoro::Task<Outcome> ensure(QString link) const;
 
 private:
     QString folder_;
+    LinkCheck accepts_;
+    Limits limits_;
 };
 
 } // namespace norvind::app

@@ -149,7 +149,7 @@ BottomSheet {
             RowLayout {
                 Layout.fillWidth: true
                 visible: sheet.form !== null && sheet.form.chosenFileName !== ""
-                Text {
+                UserText {
                     objectName: "chosenFileName"
                     Layout.fillWidth: true
                     text: sheet.form ? sheet.form.chosenFileName : ""

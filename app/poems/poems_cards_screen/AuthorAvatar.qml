@@ -15,7 +15,7 @@ RowLayout {
         name: avatar.poem ? avatar.poem.publisherName : ""
         radiusLength: 20
     }
-    Text {
+    UserText {
         objectName: "publisherName"
         Layout.fillWidth: true
         text: avatar.poem ? avatar.poem.publisherName : ""

@@ -21,7 +21,13 @@ Rectangle {
     border.width: 1
     border.color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.08)
 
-    TapHandler { onTapped: card.opened() }
+    // The publisher and the like control answer their own taps: a tap there opens nothing more.
+    TapHandler {
+        onTapped: (eventPoint) => {
+            if (!header.contains(header.mapFromItem(null, eventPoint.scenePosition)))
+                card.opened()
+        }
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -29,6 +35,7 @@ Rectangle {
         spacing: 8
 
         RowLayout {
+            id: header
             Layout.fillWidth: true
             AuthorAvatar {
                 Layout.fillWidth: true
@@ -40,20 +47,27 @@ Rectangle {
         }
 
         Item { Layout.fillHeight: true }
-        Text {
+        UserText {
+            objectName: "cardTitle"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
+            // A long title stays on the card: three lines at most.
+            maximumLineCount: 3
+            elide: Text.ElideRight
             text: card.poem ? card.poem.title : ""
             color: Theme.text
             font.family: PoemFonts.title
             font.bold: true
             font.pixelSize: 30
         }
-        Text {
+        UserText {
+            objectName: "cardAuthor"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
             text: card.poem ? card.poem.author : ""
             color: Theme.text
             font.family: PoemFonts.title
@@ -67,7 +81,7 @@ Rectangle {
             path: "volume"
             color: "grey"
         }
-        Text {
+        UserText {
             objectName: "cardSocialLink"
             Layout.fillWidth: true
             visible: card.poem !== null && card.poem.socialLink !== ""

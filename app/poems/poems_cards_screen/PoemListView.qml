@@ -51,7 +51,7 @@ ListView {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 4
-                Text {
+                UserText {
                     Layout.fillWidth: true
                     text: row.entry.title
                     color: Theme.text
@@ -62,7 +62,7 @@ ListView {
                     wrapMode: Text.Wrap
                     elide: Text.ElideRight
                 }
-                Text {
+                UserText {
                     Layout.fillWidth: true
                     text: row.entry.author
                     color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.7)
@@ -70,7 +70,7 @@ ListView {
                     font.pixelSize: 16
                     elide: Text.ElideRight
                 }
-                Text {
+                UserText {
                     Layout.fillWidth: true
                     text: row.entry.excerpt
                     color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.6)

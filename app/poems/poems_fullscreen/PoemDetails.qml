@@ -24,7 +24,7 @@ Flickable {
         spacing: 0
 
         Item { Layout.fillHeight: true }
-        Text {
+        UserText {
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16
@@ -36,8 +36,10 @@ Flickable {
             font.bold: true
             font.pixelSize: 30
         }
-        Text {
+        UserText {
             Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: details.poem ? details.poem.author : ""
@@ -89,11 +91,15 @@ Flickable {
         }
         Item { Layout.fillHeight: true }
 
-        Text {
+        UserText {
             objectName: "socialLink"
             Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
             visible: details.poem !== null && details.poem.socialLink !== ""
             horizontalAlignment: Text.AlignHCenter
+            // A long address wraps anywhere rather than run off the page.
+            wrapMode: Text.WrapAnywhere
             text: details.poem ? details.poem.socialLinkText : ""
             color: Theme.text
             font.pixelSize: 12

@@ -5,6 +5,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Norvind.Theme
+import Norvind.Ui
 import Norvind.Utils
 import Norvind.Settings
 
@@ -16,6 +17,7 @@ Dialog {
     modal: true
     width: Math.min(420, (parent ? parent.width : 420) - 48)
     padding: 24
+    Component.onCompleted: OverlayStack.track(dialog)
     required property UserProfilContainerState profile
     property alias text: field.text
     // The name may go on to the confirmation.

@@ -33,12 +33,11 @@ FlexibleContainer {
                 duration: 1000
                 Layout.fillWidth: true
                 Layout.preferredHeight: nameText.implicitHeight
-                Text {
+                UserText {
                     id: nameText
                     objectName: "profileName"
                     width: parent.width
                     text: header.profile.name
-                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     color: Theme.bodyText

@@ -102,6 +102,10 @@ QCoro::Task<bool> UserProfilContainerState::changeNameAsync(QString text)
         co_return false;
     }
     session().changedDisplayName = text;
+    // What the user writes from now on carries the new name: the backend accepts only the caller's
+    // own current name as an author.
+    if (session().signedInUser)
+        session().signedInUser->displayName = text;
     if (self)
         Q_EMIT self->nameChanged();
     co_return true;

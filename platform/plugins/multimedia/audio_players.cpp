@@ -2,14 +2,17 @@
 // source, play from a position, pause, seek, stop, loop or release mode and volume; duration,
 // position, completion and errors go out on the events channel. A source is answered once it has
 // loaded or failed, so the caller knows whether it can play. All players share the process's one
-// audio output device. The playback plug-in (native/audio_playback.cpp) makes them on its first call.
+// audio output device; with none, a source is refused ("no-audio-device") rather than handed to the
+// backend. The playback plug-in (native/audio_playback.cpp) makes them on its first call.
 #include "plugins/native/audio_players.h"
 #include "plugins/native/method_channel.h"
 #include "plugins/native/registrations.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QFile>
 #include <QLibraryInfo>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QSignalBlocker>
@@ -61,6 +64,18 @@ bool playbackElementsPresent()
 #endif
 }
 
+// Qt 6.4's FFmpeg backend crashes in its audio thread when it plays with no output device (no sound
+// server running, no sound card): playback is refused before the backend is reached.
+bool audioOutputPresent()
+{
+    return !QMediaDevices::defaultAudioOutput().isNull();
+}
+
+QByteArray noAudioDeviceReply()
+{
+    return errorReply(QStringLiteral("no-audio-device"), QStringLiteral("there is no sound output device"));
+}
+
 class MultimediaAudioPlayers : public AudioPlayers {
 public:
     explicit MultimediaAudioPlayers(engine::Engine *engine)
@@ -92,6 +107,10 @@ public:
         }
         QMediaPlayer *media = it->second->media.get();
         const QString &m = call.method;
+        if ((m == QLatin1String("setSourceUrl") || m == QLatin1String("resume")) && !audioOutputPresent()) {
+            reply.send(noAudioDeviceReply());
+            return;
+        }
         if (m == QLatin1String("setSourceUrl")) {
             const QString source = call.argument(QStringLiteral("url")).toString();
             const bool local = call.argument(QStringLiteral("isLocal")).toBool();

@@ -1,6 +1,7 @@
 // The moderation panel as a page offscreen: for a user who does not moderate only the way back and
 // no read; for an administrator the counts, both tabs' cards, and an accept confirmed in its dialog
-// that removes the card, or, refused by the rules, keeps it.
+// that removes the card, or, refused by the rules, keeps it; and what users wrote shown as written
+// on both tabs.
 #include "support/interface_texts.h"
 #include "support/repository_test_setup.h"
 #include "support/view_scene.h"
@@ -127,6 +128,34 @@ private Q_SLOTS:
             QVERIFY(!named("poemsEmpty").isEmpty());
             QVERIFY(snacks.shown.isEmpty());
         }
+    }
+
+    void userTextsShownAsWritten()
+    {
+        app::session().isAdmin = true;
+        refuseWrites = false;
+        const QString markup = testing::kUserMarkup;
+        const QDateTime t(QDate(2026, 4, 2), QTime(12, 0), Qt::UTC);
+        const auto admin = testing::embeddedStore().admin();
+        wait(admin.doc("poems/marked")
+                 .set({ { "title", markup }, { "author", markup }, { "poemContent", markup }, { "date", t },
+                     { "isApproved", false } }));
+        wait(admin.doc("cleanings/marked")
+                 .set({ { "russian", markup }, { "chechen", markup }, { "authorEmail", markup },
+                     { "date", t }, { "isReviewed", false } }));
+        open();
+        // The card of each tab that holds the markup.
+        const auto marked = [this](const char *card) -> QQuickItem * {
+            for (QQuickItem *item : named(card))
+                if (testing::writtenText(item).shown > 0)
+                    return item;
+            return nullptr;
+        };
+        QTRY_VERIFY(marked("poemSubmissionCard"));
+        testing::verifyShownAsWritten(marked("poemSubmissionCard"), 3); // title, author, text
+        page->findChild<QObject *>("moderationPages")->setProperty("currentIndex", 1);
+        QTRY_VERIFY(marked("cleanCard"));
+        testing::verifyShownAsWritten(marked("cleanCard"), 3); // author, both words
     }
 };
 

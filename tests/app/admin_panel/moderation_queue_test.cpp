@@ -199,7 +199,8 @@ private Q_SLOTS:
         bytes.write("recording");
         bytes.close();
         const auto storage = firebase::FirebaseStorage::instance();
-        const auto alone = storage.ref("poems").child("Alone");
+        // Recordings are stored under unique names, not under the poem's title.
+        const auto alone = storage.ref("poems").child("5c1e0c7a-8d4b-4a57-9a3e-0f6d2f1b9c11");
         const auto shared = storage.ref("poems").child("Shared");
         wait(alone.putFile(bytes.fileName()));
         wait(shared.putFile(bytes.fileName()));

@@ -11,14 +11,11 @@
 #include <firebase/auth_embedded.h>
 #include <plugins/launcher.h>
 #include <plugins/preferences.h>
+#include <support/dev_idp.h>
 #include <support/wait_task.h>
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
-#include <QProcess>
 #include <QQuickWindow>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,63 +27,24 @@ using testing::findNamed;
 class SignInEndToEndTest : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
-    QProcess idp;
+    std::unique_ptr<testing::DevIdp> idp;
     QString issuer;
-    QNetworkAccessManager browser;
-    QString browserFailure;
-
-    // Follows the authorisation address, then posts an e-mail address to the login form; the
-    // provider then redirects to the program's loopback listener.
-    void browse(const QUrl &url)
-    {
-        QNetworkReply *r = browser.get(QNetworkRequest(url));
-        connect(r, &QNetworkReply::finished, this, [this, r] {
-            r->deleteLater();
-            const QString html = QString::fromUtf8(r->readAll());
-            const auto m = QRegularExpression("action=\"(/interaction/[^\"]+/login)\"").match(html);
-            if (!m.hasMatch()) {
-                browserFailure = "no login form: " + html.left(300);
-                return;
-            }
-            QNetworkRequest post(QUrl(issuer + m.captured(1)));
-            post.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-            QNetworkReply *done = browser.post(post, "email=anna%40example.org");
-            connect(done, &QNetworkReply::finished, this, [this, done] {
-                done->deleteLater();
-                if (!done->readAll().contains("Signed in to"))
-                    browserFailure = "the program's page was not reached: " + done->errorString();
-            });
-        });
-    }
 
 private Q_SLOTS:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        const QString folder = qEnvironmentVariable("NORVIND_SOURCE_DIR") + "/tools/dev_idp";
-        const QString node = QStandardPaths::findExecutable("node");
-        if (node.isEmpty() || !QFile::exists(folder + "/node_modules/oidc-provider/package.json"))
-            QSKIP("node or the npm package oidc-provider is missing (tools/setup.sh installs them).");
-        idp.setWorkingDirectory(folder);
-        idp.setProcessChannelMode(QProcess::SeparateChannels);
-        idp.start(node, { "server.mjs", "--port", "0" });
-        QVERIFY(idp.waitForStarted(10000));
-        QVERIFY(
-            QTest::qWaitFor([this] { return idp.canReadLine() || idp.state() != QProcess::Running; }, 20000));
-        const QString line = QString::fromUtf8(idp.readLine()).trimmed();
-        QVERIFY2(line.startsWith("NORVIND_DEV_IDP_READY "), qPrintable(line));
-        issuer = line.section(' ', 1);
+        if (const QString why = testing::DevIdp::missing(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        idp = std::make_unique<testing::DevIdp>();
+        issuer = idp->issuer();
         qputenv("NORVIND_GOOGLE_AUTH_ORIGIN", issuer.toUtf8());
         qputenv("NORVIND_GOOGLE_TOKEN_ORIGIN", issuer.toUtf8());
     }
 
     void cleanupTestCase()
     {
-        if (idp.state() == QProcess::Running) {
-            idp.terminate();
-            if (!idp.waitForFinished(5000))
-                idp.kill();
-        }
+        idp.reset();
         plugins::UrlLauncher::setOpener({});
     }
 
@@ -121,7 +79,8 @@ private Q_SLOTS:
         app::SplashController::setDelay([]() -> QCoro::Task<> { co_return; });
 
         plugins::UrlLauncher::setOpener([this](const QUrl &url) {
-            QTimer::singleShot(0, this, [this, url] { browse(url); });
+            QTimer::singleShot(
+                0, this, [this, url] { idp->browse(url, QStringLiteral("anna@example.org")); });
             return true;
         });
 
@@ -141,10 +100,10 @@ private Q_SLOTS:
         login->setTerms(true);
         login->signIn();
 
-        QTRY_VERIFY_WITH_TIMEOUT(findNamed(root.get(), "splashScreen") || !browserFailure.isEmpty()
+        QTRY_VERIFY_WITH_TIMEOUT(findNamed(root.get(), "splashScreen") || !idp->failure().isEmpty()
                 || (login && !login->loading()),
             30000);
-        QVERIFY2(browserFailure.isEmpty(), qPrintable(browserFailure));
+        QVERIFY2(idp->failure().isEmpty(), qPrintable(idp->failure()));
         QVERIFY2(!login || login->loading() || findNamed(root.get(), "splashScreen"),
             qPrintable(app::Globals::instance().scaffoldMessengerKey()->message()));
 

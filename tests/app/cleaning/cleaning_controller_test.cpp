@@ -103,6 +103,32 @@ private Q_SLOTS:
         QCOMPARE(proposals(), 0);
     }
 
+    // The limit counts characters: an emoji is one, and a cut never splits one in two.
+    void textsAreCutAtFiftyCharacters_data()
+    {
+        const QString emoji = QStringLiteral("\U0001F600");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("51 letters") << QString(51, QLatin1Char('x')) << QString(50, QLatin1Char('x'));
+        QTest::newRow("an emoji as the 50th character")
+            << QString(49, QLatin1Char('x')) + emoji << QString(49, QLatin1Char('x')) + emoji;
+        QTest::newRow("an emoji as the 51st character")
+            << QString(50, QLatin1Char('x')) + emoji << QString(50, QLatin1Char('x'));
+        QTest::newRow("50 emoji") << emoji.repeated(50) << emoji.repeated(50);
+        QTest::newRow("51 emoji") << emoji.repeated(51) << emoji.repeated(50);
+    }
+    void textsAreCutAtFiftyCharacters()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        CleaningController c;
+        c.setRussianText(typed);
+        c.setChechenText(typed);
+        QCOMPARE(c.russianText(), kept);
+        QCOMPARE(c.chechenText(), kept);
+        QCOMPARE(CleaningController::characterCount(kept), int(QStringView(kept).toUcs4().size()));
+    }
+
     void acceptedProposal()
     {
         SnackBars snacks;

@@ -1,8 +1,10 @@
 // The home tab offscreen: a tap on a tile bounces it and then pushes its route once, however often
 // it is tapped meanwhile; the banner area follows the "showBanner" preference and the removal
-// dialog's answer; the shop dialog opens the configured addresses.
+// dialog's answer; the shop dialog opens the configured addresses and closes on Escape; a tap on the
+// expression of the day opens its details, also when its content scrolls.
 #include "core/config.h"
 #include "core/locator.h"
+#include "home/daily_cards.h"
 #include "routes/app_router.h"
 #include "support/repository_test_setup.h"
 
@@ -187,6 +189,54 @@ private Q_SLOTS:
         clickItem(window, button);
         QTRY_COMPARE(opened, QList<QUrl>({ QUrl(address) }));
         QTRY_VERIFY(!dialog || !dialog->property("visible").toBool());
+    }
+
+    void theShopDialogClosesOnEscape()
+    {
+        QQmlEngine engine;
+        QQuickWindow window;
+        auto scene = testing::showPageBesideEscape(
+            engine, window, QStringLiteral("qrc:/qt-project.org/imports/Norvind/Home/HomePage.qml"));
+        QVERIFY(scene);
+        QQuickItem *toy = nullptr;
+        QTRY_VERIFY((toy = find(window, QStringLiteral("toyBanner"))));
+        QMetaObject::invokeMethod(toy, "showWebsiteDialog");
+        QPointer<QObject> dialog;
+        QTRY_VERIFY((dialog = window.findChild<QObject *>(QStringLiteral("websiteDialog")))
+            && dialog->property("opened").toBool());
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog || !dialog->property("visible").toBool());
+        QCOMPARE(scene->property("backs").toInt(), 0);
+    }
+
+    void aTapOnTheExpressionOfTheDayOpensItsDetails_data()
+    {
+        QTest::addColumn<QVariantMap>("fields");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("short") << QVariantMap { { "word", "Салам" }, { "translation", "Привет" },
+            { "id", 3 } } << false;
+        const QString longText = QStringLiteral("очень длинный перевод ").repeated(12);
+        QTest::newRow("scrolling") << QVariantMap { { "word", "Салам" }, { "translation", longText },
+            { "example", longText }, { "translation2", longText }, { "example2", longText }, { "id", 3 } }
+                                   << true;
+    }
+    void aTapOnTheExpressionOfTheDayOpensItsDetails()
+    {
+        QFETCH(QVariantMap, fields);
+        QFETCH(bool, scrolls);
+        const std::unique_ptr<DailyCard> card(DailyCard::fromDocument(fields, nullptr));
+        QCOMPARE(card->kind(), DailyCard::Kind::Expression);
+        QQmlEngine engine;
+        QQuickWindow window;
+        auto view = testing::showPage(engine, window,
+            QStringLiteral("qrc:/qt-project.org/imports/Norvind/Home/DailyAlar.qml"),
+            { { QStringLiteral("card"), QVariant::fromValue(card.get()) } }, QSize(360, 220));
+        QVERIFY(view);
+        auto *scroller = find(window, QStringLiteral("dailyScroller"));
+        QVERIFY(scroller);
+        QCOMPARE(scroller->property("interactive").toBool(), scrolls);
+        clickItem(window, qobject_cast<QQuickItem *>(view.get()));
+        QTRY_VERIFY(window.findChild<QObject *>(QStringLiteral("expressionDetailsSheet")));
     }
 };
 

@@ -6,6 +6,8 @@
 #include "repositories/firestore_repository.h"
 #include "utils/globals.h"
 
+#include <community/callables.h>
+#include <firebase/identity.h>
 #include <firebase/store_hooks.h>
 
 #include <QTest>
@@ -40,6 +42,17 @@ bool accessRule(const firebase::AccessRequest &r)
 }
 
 const QString kPosts = QStringLiteral("questions/chechen/hattarsh");
+
+class FixedIdentity : public firebase::IdentityProvider {
+public:
+    std::optional<firebase::CallerIdentity> caller;
+    std::optional<firebase::CallerIdentity> currentCaller() const override { return caller; }
+};
+
+firebase::CallerIdentity person(const QString &name)
+{
+    return firebase::CallerIdentity { name, name + QStringLiteral("@example.com"), true, name, {} };
+}
 const QString kNotAllowed = QStringLiteral("You're not allowed to do this action");
 const QString kError = QStringLiteral("An error have occured");
 using Shown = QList<QPair<QString, QString>>;
@@ -259,17 +272,30 @@ private Q_SLOTS:
         QVERIFY(!read(QStringLiteral("poems/sub1")).exists());
     }
 
-    void likesOfPostsAddUp()
+    // Likes go through the backend, which counts users: two quick likes from two users add up, a
+    // repeated one does not.
+    void likesOfPostsCountUsers()
     {
+        backend::community::registerCallables(store());
+        FixedIdentity identity;
+        firebase::setIdentityProvider(&identity);
         const QString path = kPosts + QStringLiteral("/liked");
         wait(store().doc(path).set({ { "content", "x" }, { "likes", 0 } }));
-        auto first = FirestoreRepository::instance().incrementLikesOfQuestion(QStringLiteral("liked"));
-        auto second = FirestoreRepository::instance().incrementLikesOfQuestion(QStringLiteral("liked"));
+        auto &repo = FirestoreRepository::instance();
+        identity.caller = person(QStringLiteral("a"));
+        auto first = repo.incrementLikesOfQuestion(QStringLiteral("liked"));
+        identity.caller = person(QStringLiteral("b"));
+        auto second = repo.incrementLikesOfQuestion(QStringLiteral("liked"));
         wait(std::move(first));
         wait(std::move(second));
         QCOMPARE(read(path).get("likes").toLongLong(), 2);
-        wait(FirestoreRepository::instance().decrementLikesOfQuestion(QStringLiteral("liked")));
+        wait(repo.incrementLikesOfQuestion(QStringLiteral("liked")));
+        QCOMPARE(read(path).get("likes").toLongLong(), 2);
+        wait(repo.decrementLikesOfQuestion(QStringLiteral("liked")));
+        wait(repo.decrementLikesOfQuestion(QStringLiteral("liked")));
         QCOMPARE(read(path).get("likes").toLongLong(), 1);
+        firebase::setIdentityProvider(nullptr);
+        backend::community::unregisterCallables();
     }
 
     void reads()

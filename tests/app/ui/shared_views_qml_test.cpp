@@ -1,6 +1,7 @@
 // The shared view pieces offscreen: a sheet's close awaited with its answer, the confirm dialog's
-// two buttons, the press effect's delay and the flip card's turns.
+// two buttons, the press effect's delay, the flip card's turns and a snack bar over a dialog's dimming.
 #include "ui/sheet_closing.h"
+#include "utils/globals.h"
 
 #include "support/interface_texts.h"
 #include "support/view_scene.h"
@@ -121,6 +122,32 @@ private Q_SLOTS:
         testing::clickItem(*window, card);
         QVERIFY(!card->property("flipped").toBool());
         QTRY_COMPARE(card->property("side").toInt(), 0); // Flipable.Front
+        delete holder;
+    }
+
+    // A snack bar about what a dialog did is drawn over the dialog's dimming, as bright as without it.
+    void snackBarShowsAboveADialog()
+    {
+        QQuickItem *holder = make("import Norvind.Base\nimport Norvind.Utils\n"
+                                  "Item { width: 600; height: 500; property alias dialog: d\n"
+                                  " ConfirmDialog { id: d; title: \"Report\" }\n"
+                                  " SnackBarView { anchors.left: parent.left; anchors.right: parent.right;"
+                                  " anchors.bottom: parent.bottom; host: Globals.scaffoldMessengerKey } }");
+        QVERIFY(holder);
+        toolkit::SnackBarHost *host = app::Globals::instance().scaffoldMessengerKey();
+        QVERIFY(host->show(QStringLiteral("Report sent"), QStringLiteral("success"), 60000));
+        QQuickItem *box = nullptr;
+        QTRY_VERIFY((box = testing::itemNamed(*window, QStringLiteral("snackBarBox"))));
+        // Inside the box, left of its icon.
+        const QPoint inside = box->mapToScene(QPointF(6, box->height() / 2)).toPoint();
+        QTest::qWait(50);
+        const QColor alone = window->grabWindow().pixelColor(inside);
+        auto *dialog = holder->property("dialog").value<QObject *>();
+        QMetaObject::invokeMethod(dialog, "open");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QTest::qWait(300); // the dimming fades in
+        QCOMPARE(window->grabWindow().pixelColor(inside), alone);
+        host->hideCurrent();
         delete holder;
     }
 };

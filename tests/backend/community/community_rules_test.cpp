@@ -1,12 +1,12 @@
-// The community's access rules installed in a real embedded store, exercised by allowed and refused
-// callers: anonymous, two users and an administrator.
+// The community's access rules installed in a real store (on each engine: tests/support/test_store.h),
+// exercised by allowed and refused callers: anonymous, two users and an administrator.
+#include "support/test_store.h"
 #include "support/wait_task.h"
 #include <community/community_rules.h>
 
 #include <firebase/firestore.h>
 #include <firebase/store_hooks.h>
 
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -28,7 +28,6 @@ public:
 const QString kAlice = QStringLiteral("alice@x.org");
 const QString kBob = QStringLiteral("bob@x.org");
 const QString kPost = QStringLiteral("questions/chechen/hattarsh/p1");
-const QString kPostWithoutLikes = QStringLiteral("questions/chechen/hattarsh/p0");
 
 std::optional<CallerIdentity> callerNamed(const QString &who)
 {
@@ -43,15 +42,21 @@ std::optional<CallerIdentity> callerNamed(const QString &who)
         c.email = kAlice;
         c.emailVerified = false;
     }
-    c.displayName = who;
+    c.displayName = who == QLatin1String("nameless") ? QString() : who;
     c.claims.insert(QStringLiteral("role"),
         who == QLatin1String("admin") ? QStringLiteral("admin") : QStringLiteral("user"));
     return c;
 }
 
+// The profile name of the test callers: the address's local part.
+QString nameOf(const QString &email)
+{
+    return email.section(QLatin1Char('@'), 0, 0);
+}
+
 QVariantMap post(const QString &email)
 {
-    return { { QStringLiteral("author"), QStringLiteral("Alice") },
+    return { { QStringLiteral("author"), nameOf(email) },
         { QStringLiteral("createdAt"), FieldValue::serverTimestamp() },
         { QStringLiteral("content"), QStringLiteral("How do you say it?") },
         { QStringLiteral("nbComments"), 0 }, { QStringLiteral("language"), QStringLiteral("chechen") },
@@ -61,7 +66,7 @@ QVariantMap post(const QString &email)
 
 QVariantMap comment(const QString &email)
 {
-    return { { QStringLiteral("author"), QVariant::fromValue(nullptr) },
+    return { { QStringLiteral("author"), nameOf(email) },
         { QStringLiteral("content"), QStringLiteral("Like this") }, { QStringLiteral("authorEmail"), email },
         { QStringLiteral("createdAt"), FieldValue::serverTimestamp() },
         { QStringLiteral("authorDeviceToken"), QVariant::fromValue(nullptr) },
@@ -86,7 +91,7 @@ QVariantMap poem(const QString &email, bool approved)
         { QStringLiteral("title"), QStringLiteral("Title") }, { QStringLiteral("socialLink"), QString() },
         { QStringLiteral("isApproved"), approved },
         { QStringLiteral("reader"), QVariant::fromValue(nullptr) },
-        { QStringLiteral("publisherName"), QStringLiteral("Alice") },
+        { QStringLiteral("publisherName"), nameOf(email) },
         { QStringLiteral("poemContent"), QStringLiteral("line\\nline") },
         { QStringLiteral("authorEmail"), email },
         { QStringLiteral("deviceToken"), QVariant::fromValue(nullptr) }, { QStringLiteral("likes"), 0 },
@@ -108,6 +113,13 @@ QVariantMap with(QVariantMap map, const QString &key, const QVariant &value)
     map.insert(key, value);
     return map;
 }
+
+// A text of n characters; an emoji (two UTF-16 units) counts as one.
+QString text(qsizetype n, const QString &character = QStringLiteral("a"))
+{
+    return character.repeated(n);
+}
+const QString kEmoji = QStringLiteral("\U0001F600");
 
 using Operation = std::function<void(const FirebaseFirestore &)>;
 
@@ -150,27 +162,6 @@ private Q_SLOTS:
             [=](S s) { wait(hattarsh(s).add(with(post(kAlice), QStringLiteral("isPinned"), true))); });
         addRow("post while signed out", "anonymous", false,
             [=](S s) { wait(hattarsh(s).add(post(kPlaceholderEmail))); });
-        addRow("like +1", "bob", true, [](S s) {
-            wait(s.doc(kPost).update({ { QStringLiteral("likes"), FieldValue::increment(qint64(1)) } }));
-        });
-        addRow("like -1", "bob", true, [](S s) {
-            wait(s.doc(kPost).update({ { QStringLiteral("likes"), FieldValue::increment(qint64(-1)) } }));
-        });
-        addRow("like -1 at zero", "bob", false, [](S s) {
-            wait(s.doc(kPostWithoutLikes)
-                     .update({ { QStringLiteral("likes"), FieldValue::increment(qint64(-1)) } }));
-        });
-        addRow("like +1 at zero", "bob", true, [](S s) {
-            wait(s.doc(kPostWithoutLikes)
-                     .update({ { QStringLiteral("likes"), FieldValue::increment(qint64(1)) } }));
-        });
-        addRow("likes +5", "bob", false, [](S s) {
-            wait(s.doc(kPost).update({ { QStringLiteral("likes"), FieldValue::increment(qint64(5)) } }));
-        });
-        addRow("likes and content together", "bob", false, [](S s) {
-            wait(s.doc(kPost).update({ { QStringLiteral("likes"), FieldValue::increment(qint64(1)) },
-                { QStringLiteral("content"), QStringLiteral("spam") } }));
-        });
         addRow("post deleted by a client", "admin", false, [](S s) { wait(s.doc(kPost).remove()); });
         addRow("post read signed in", "bob", true,
             [=](S s) { wait(hattarsh(s).orderBy(QStringLiteral("createdAt"), true).limit(16).get()); });
@@ -375,19 +366,153 @@ private Q_SLOTS:
         addRow("unknown collection", "admin", false, [](S s) {
             wait(s.doc(QStringLiteral("other/x")).set({ { QStringLiteral("a"), 1 } }));
         });
+
+        // Every text a client writes has a length; an emoji counts as one character.
+        const auto cleanings = [](S s) { return s.collection(QStringLiteral("cleanings")); };
+        addRow("cleaning of 50 characters", "alice", true, [=](S s) {
+            wait(cleanings(s).add(
+                with(cleaning(kAlice, false), QStringLiteral("russian"), text(49) + kEmoji)));
+        });
+        addRow("cleaning of 51 characters", "alice", false, [=](S s) {
+            wait(cleanings(s).add(with(cleaning(kAlice, false), QStringLiteral("chechen"), text(51))));
+        });
+        addRow("cleaning of 800 KB", "alice", false, [=](S s) {
+            wait(cleanings(s).add(with(cleaning(kAlice, false), QStringLiteral("russian"), text(800000))));
+        });
+        addRow("post of 10000 characters", "alice", true, [=](S s) {
+            wait(hattarsh(s).add(
+                with(post(kAlice), QStringLiteral("content"), text(5000, kEmoji) + text(5000))));
+        });
+        addRow("post of 10001 characters", "alice", false,
+            [=](S s) { wait(hattarsh(s).add(with(post(kAlice), QStringLiteral("content"), text(10001)))); });
+        addRow("comment of 5001 characters", "bob", false,
+            [=](S s) { wait(answers(s).add(with(comment(kBob), QStringLiteral("content"), text(5001)))); });
+        addRow("reply of 5001 characters", "bob", false, [](S s) {
+            wait(s.collection(kPost + QStringLiteral("/answers/c1/responses"))
+                     .add(with(with(comment(kBob), QStringLiteral("responseToEmail"), kAlice),
+                         QStringLiteral("content"), text(5001))));
+        });
+        addRow("forum report of 10001 characters", "bob", false, [=](S s) {
+            wait(forumReports(s).add(with(report(kBob), QStringLiteral("content"), text(10001))));
+        });
+        addRow("user report of a 321-character address", "bob", false, [](S s) {
+            wait(s.collection(QStringLiteral("reports/users/reports"))
+                     .add({ { QStringLiteral("userEmail"), text(321) } }));
+        });
+        addRow("poem report with a title of 201 characters", "bob", false, [](S s) {
+            wait(
+                s.collection(QStringLiteral("reports/poems/reports"))
+                    .add({ { QStringLiteral("poemId"), QStringLiteral("ok") },
+                        { QStringLiteral("title"), text(201) }, { QStringLiteral("reporterEmail"), kBob } }));
+        });
+        const auto poems = [](S s) { return s.collection(QStringLiteral("poems")); };
+        for (const char *key : { "title", "author", "reader" })
+            addRow(qPrintable(QStringLiteral("poem with a %1 of 201 characters").arg(QLatin1String(key))),
+                "alice", false, [=](S s) {
+                    wait(poems(s).add(with(poem(kAlice, false), QString::fromLatin1(key), text(201))));
+                });
+        addRow("poem of 20001 characters", "alice", false, [=](S s) {
+            wait(poems(s).add(with(poem(kAlice, false), QStringLiteral("poemContent"), text(20001))));
+        });
+        addRow("poem with a social link of 2049 characters", "alice", false, [=](S s) {
+            wait(poems(s).add(with(poem(kAlice, false), QStringLiteral("socialLink"), text(2049))));
+        });
+        addRow("name of 30 characters", "alice", true, [](S s) {
+            wait(s.doc(QStringLiteral("users/") + kAlice)
+                     .update({ { QStringLiteral("username"), text(29) + kEmoji } }));
+        });
+        addRow("name of 31 characters", "alice", false, [](S s) {
+            wait(s.doc(QStringLiteral("users/") + kAlice)
+                     .update({ { QStringLiteral("username"), text(31) } }));
+        });
+        addRow("name of 2 characters", "alice", false, [](S s) {
+            wait(
+                s.doc(QStringLiteral("users/") + kAlice).update({ { QStringLiteral("username"), text(2) } }));
+        });
+
+        // The author's name is the caller's own profile name (or the stand-in for none).
+        addRow("post under another name", "alice", false, [=](S s) {
+            wait(hattarsh(s).add(
+                with(post(kAlice), QStringLiteral("author"), QStringLiteral("Norvind Administrator"))));
+        });
+        addRow("post as Unknown by a named user", "alice", false, [=](S s) {
+            wait(hattarsh(s).add(with(post(kAlice), QStringLiteral("author"), QStringLiteral("Unknown"))));
+        });
+        addRow("post as Unknown by a user without a name", "nameless", true, [=](S s) {
+            wait(hattarsh(s).add(with(post(QStringLiteral("nameless@x.org")), QStringLiteral("author"),
+                QStringLiteral("Unknown"))));
+        });
+        addRow("comment under another name", "bob", false, [=](S s) {
+            wait(answers(s).add(with(comment(kBob), QStringLiteral("author"), QStringLiteral("alice"))));
+        });
+        addRow("comment without a name by a named user", "bob", false, [=](S s) {
+            wait(answers(s).add(with(comment(kBob), QStringLiteral("author"), QVariant::fromValue(nullptr))));
+        });
+        addRow("comment without a name by a user without one", "nameless", true, [=](S s) {
+            wait(answers(s).add(with(comment(QStringLiteral("nameless@x.org")), QStringLiteral("author"),
+                QVariant::fromValue(nullptr))));
+        });
+        addRow("reply under another name", "bob", false, [](S s) {
+            wait(s.collection(kPost + QStringLiteral("/answers/c1/responses"))
+                     .add(with(with(comment(kBob), QStringLiteral("responseToEmail"), kAlice),
+                         QStringLiteral("author"), QStringLiteral("admin"))));
+        });
+        addRow("poem submitted under another publisher name", "alice", false, [=](S s) {
+            wait(poems(s).add(
+                with(poem(kAlice, false), QStringLiteral("publisherName"), QStringLiteral("bob"))));
+        });
+
+        // A poem's date cannot lie ahead; its recording is a public https address.
+        addRow("poem dated a minute ahead", "alice", true, [=](S s) {
+            wait(poems(s).add(with(
+                poem(kAlice, false), QStringLiteral("date"), QDateTime::currentDateTimeUtc().addSecs(60))));
+        });
+        addRow("poem dated in 2999", "alice", false, [=](S s) {
+            wait(poems(s).add(with(poem(kAlice, false), QStringLiteral("date"),
+                QDateTime(QDate(2999, 1, 1), QTime(0, 0), Qt::UTC))));
+        });
+        addRow("poem with an https recording", "alice", true, [=](S s) {
+            wait(poems(s).add(with(poem(kAlice, false), QStringLiteral("mediaLink"),
+                QStringLiteral("https://firebasestorage.googleapis.com/v0/b/x/o/poems%2Fa?alt=media"))));
+        });
+        for (const char *link : { "file:///etc/passwd",
+                 "data:audio/wav;base64,UklGRg==", "http://example.org/a.mp3", "https://127.0.0.1/a.mp3",
+                 "https://localhost/a.mp3", "https://10.0.0.2/a.mp3", "https://[::1]/a.mp3",
+                 "https://user:pw@example.org/a.mp3", "ftp://example.org/a.mp3", "poems/a" })
+            addRow(qPrintable(QStringLiteral("poem with the recording %1").arg(QLatin1String(link))), "alice",
+                false, [=](S s) {
+                    wait(poems(s).add(
+                        with(poem(kAlice, false), QStringLiteral("mediaLink"), QString::fromLatin1(link))));
+                });
+
+        // Likes are the backend's: a client changes no count, one step or not.
+        addRow("likes +5", "bob", false, [](S s) {
+            wait(s.doc(kPost).update({ { QStringLiteral("likes"), FieldValue::increment(qint64(5)) } }));
+        });
+        addRow("likes and content together", "bob", false, [](S s) {
+            wait(s.doc(kPost).update({ { QStringLiteral("likes"), FieldValue::increment(qint64(1)) },
+                { QStringLiteral("content"), QStringLiteral("spam") } }));
+        });
+        addRow("post like written by a client", "bob", false, [](S s) {
+            wait(s.doc(kPost).update({ { QStringLiteral("likes"), FieldValue::increment(qint64(1)) } }));
+        });
+        addRow("post like marker written by a client", "bob", false, [](S s) {
+            wait(s.doc(kPost + QStringLiteral("/likes/bob")).set({ { QStringLiteral("likedAt"), 1 } }));
+        });
+        addRow("post like markers read by a client", "bob", false,
+            [](S s) { wait(s.collection(kPost + QStringLiteral("/likes")).get()); });
     }
 
     void callersAreAllowedOrRefused()
     {
         QFETCH(QString, who);
         QFETCH(bool, allowed);
-        QTemporaryDir dir;
-        const FirebaseFirestore store = FirebaseFirestore::openEmbedded(dir.path());
+        const auto test = norvind::testing::TestStore::create();
+        const FirebaseFirestore store = test->store();
         setAccessRule(store, communityAccessRule);
         // The documents the operations act on, written with backend rights.
         const FirebaseFirestore admin = store.admin();
         wait(admin.doc(kPost).set(with(post(kAlice), QStringLiteral("likes"), 5)));
-        wait(admin.doc(kPostWithoutLikes).set(post(kAlice)));
         wait(admin.doc(kPost + QStringLiteral("/answers/c1")).set(comment(kAlice)));
         wait(admin.doc(QStringLiteral("reports/forum/reports/r1")).set(report(kBob)));
         wait(admin.doc(QStringLiteral("poems/pending")).set(poem(kAlice, false)));

@@ -1,7 +1,8 @@
-// The community's triggers, sign-in hook and daily selection on a real embedded store: counters and
+// The community's triggers, sign-in hook and daily selection on a real store (on each engine): counters and
 // the newest question time follow writes made by clients under the access rules, topic messages
 // announce new questions and approved poems, the user document is made once, and one expression and
 // one proverb are chosen per day from the dictionary.
+#include "support/test_store.h"
 #include "support/wait_task.h"
 
 #include <community/community_backend.h>
@@ -14,7 +15,6 @@
 #include <firebase/store_hooks.h>
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace norvind::firebase;
@@ -63,7 +63,7 @@ class CommunityTriggersTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<norvind::testing::TestStore> test_;
     FirebaseFirestore store_;
     FixedIdentity identity_;
 
@@ -72,8 +72,8 @@ private:
 private Q_SLOTS:
     void init()
     {
-        dir_ = std::make_unique<QTemporaryDir>();
-        store_ = FirebaseFirestore::openEmbedded(dir_->path());
+        test_ = norvind::testing::TestStore::create();
+        store_ = test_->store();
         setAccessRule(store_, communityAccessRule);
         installCommunityTriggers(store_);
         setIdentityProvider(&identity_);
@@ -84,7 +84,7 @@ private Q_SLOTS:
     {
         setIdentityProvider(nullptr);
         store_ = {};
-        dir_.reset();
+        test_.reset();
     }
 
     void lastChangeIsSeededOnlyWhenMissing()
@@ -217,6 +217,78 @@ private Q_SLOTS:
         const DocumentSnapshot again = wait(store_.admin().doc(QStringLiteral("users/alice@x.org")).get());
         QCOMPARE(again.get(QStringLiteral("nbPoems")).toLongLong(), 3);
         QCOMPARE(again.get(QStringLiteral("memberSince")), made.get(QStringLiteral("memberSince")));
+    }
+
+    // The account hooks act on a verified address only, and deletion only on the deleted subject's
+    // own document: an account whose token merely claims someone's address reaches nothing of theirs.
+    void accountDeletionTakesOnlyTheSubjectsDocuments_data()
+    {
+        QTest::addColumn<QString>("uid");
+        QTest::addColumn<bool>("verified");
+        QTest::addColumn<bool>("legacy"); // the document predates recorded owners
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("the owner") << "alice" << true << false << true;
+        QTest::newRow("an unverified claim of the address") << "mallory" << false << false << false;
+        QTest::newRow("another subject with the address") << "mallory" << true << false << false;
+        QTest::newRow("the owner of a document without owner") << "alice" << true << true << true;
+        QTest::newRow("an unverified claim of a document without owner")
+            << "mallory" << false << true << false;
+    }
+    void accountDeletionTakesOnlyTheSubjectsDocuments()
+    {
+        QFETCH(QString, uid);
+        QFETCH(bool, verified);
+        QFETCH(bool, legacy);
+        QFETCH(bool, deleted);
+        const DocumentReference doc = store_.admin().doc(QStringLiteral("users/alice@x.org"));
+        const DocumentReference favourites
+            = store_.admin().doc(QStringLiteral("users/alice@x.org/favourites/poems"));
+        if (legacy)
+            wait(doc.update({ { QStringLiteral("uid"), FieldValue::deleteField() } }));
+        wait(favourites.set({ { QStringLiteral("ids"), QStringList { QStringLiteral("p1") } } }));
+        CallerIdentity subject { uid, QStringLiteral("alice@x.org"), verified, uid, {} };
+        wait(deleteUserDocument(store_, subject));
+        QCOMPARE(!wait(doc.get()).exists(), deleted);
+        QCOMPARE(!wait(favourites.get()).exists(), deleted);
+    }
+
+    void unverifiedAddressGetsNoUserDocument()
+    {
+        wait(createUserDocument(store_,
+            CallerIdentity {
+                QStringLiteral("m"), QStringLiteral("carol@x.org"), false, QStringLiteral("m"), {} }));
+        QVERIFY(!wait(store_.admin().doc(QStringLiteral("users/carol@x.org")).get()).exists());
+    }
+
+    // A notification carries no NUL (it would cut the text where it is shown) and bounded texts, cut
+    // between characters.
+    void notificationsAreBounded()
+    {
+        // The PostgreSQL engine's field index cannot hold a text of this size yet (a B-tree row is
+        // at most 8 KB); the embedded engine runs the case.
+        if (norvind::testing::TestStore::isPostgres())
+            QSKIP("a text field over 8 KB cannot be indexed by the PostgreSQL engine yet");
+        FirebaseMessaging messaging(store_);
+        QSignalSpy received(&messaging, &FirebaseMessaging::messageReceived);
+        wait(messaging.subscribeToTopic(QStringLiteral("chechen")));
+        const QString emoji = QStringLiteral("\U0001F600");
+        wait(store_.admin()
+                 .doc(QStringLiteral("questions/chechen/hattarsh/long"))
+                 .set({ { QStringLiteral("author"), QStringLiteral("Alice") },
+                     { QStringLiteral("createdAt"), FieldValue::serverTimestamp() },
+                     { QStringLiteral("content"),
+                         QStringLiteral("a") + emoji.repeated(600) + QString(800000, QLatin1Char('x')) },
+                     { QStringLiteral("authorEmail"), QStringLiteral("alice@x.org") } }));
+        wait(waitForTriggers(store_));
+        QTRY_COMPARE(received.size(), 1);
+        const RemoteNotification shown = *received.first().first().value<RemoteMessage>().notification;
+        QCOMPARE(shown.title, QStringLiteral("Alice"));
+        // A NUL (which some stores refuse to hold) never reaches a notification either.
+        QCOMPARE(notificationOf(QStringLiteral("Al\u0000ice"), QStringLiteral("b\u0000")),
+            (RemoteNotification { QStringLiteral("Alice"), QStringLiteral("b") }));
+        QCOMPARE(int(QStringView(shown.body).toUcs4().size()), 500);
+        QVERIFY(shown.body.startsWith(QStringLiteral("a") + emoji));
+        QVERIFY(shown.body.endsWith(emoji + QChar(u'\u2026')));
     }
 
     void installedBackendMakesTheUserAtSignIn()

@@ -239,6 +239,9 @@ private Q_SLOTS:
         QTest::newRow("quote and SQL") << QStringLiteral("x'; DROP") << QList<qint64> { 12 };
         QTest::newRow("no match") << QStringLiteral("щ") << QList<qint64> {};
         QTest::newRow("very long") << QString(10000, u'б') << QList<qint64> {};
+        // Cleaned of everything, the letter asked for is not "any letter".
+        QTest::newRow("only a lone surrogate") << QString(QChar(0xD800)) << QList<qint64> {};
+        QTest::newRow("only controls") << QStringLiteral("\t\n") + QChar(0) << QList<qint64> {};
     }
     void prefixFilterIgnoresCaseAndMatchesLiterally()
     {
@@ -283,7 +286,6 @@ private Q_SLOTS:
         QTest::newRow("surrogate inside") << QStringLiteral("б") + QChar(0xD800) + "е"
                                           << "бе";
         QTest::newRow("surrogate at the end") << QStringLiteral("Ба") + QChar(0xDC00) << "Ба";
-        QTest::newRow("surrogate alone") << QString(QChar(0xD800)) << "";
         QTest::newRow("NUL inside") << QStringLiteral("а") + QChar(0) + "б"
                                     << "аб";
     }

@@ -1,6 +1,7 @@
 // The forum screen offscreen over the embedded store: the badge cleared on entry, a post id that
-// opens its comments (and one that does not), the comments sheet with its replies, and the
-// new-post sheet that closes itself only while it is open.
+// opens its comments (and one that does not), the comments sheet with its replies, the new-post
+// sheet that closes itself only while it is open, what users wrote shown as written, and a long
+// commenter name that leaves the comment's menu in reach.
 #include "app/forum/forum_test_setup.h"
 
 #include "support/view_scene.h"
@@ -22,11 +23,42 @@ class ForumScreenQmlTest : public QObject {
     std::unique_ptr<ForumWorld> world_;
     std::unique_ptr<QQmlEngine> engine_;
 
-    std::unique_ptr<QObject> makeScreen(QQuickWindow &window, const QString &postId)
+    std::unique_ptr<QObject> makeScreen(
+        QQuickWindow &window, const QString &postId, QSize size = QSize(900, 700))
     {
         return testing::showPage(*engine_, window,
             QStringLiteral("qrc:/qt-project.org/imports/Norvind/Forum/ForumScreen.qml"),
-            { { "postId", postId } }, QSize(900, 700));
+            { { "postId", postId } }, size);
+    }
+
+    // A post (newer than the others) with one comment, their authors and texts as given.
+    static void seedWritten(const QString &postId, const QString &author, const QString &text)
+    {
+        testing::wait(
+            ForumWorld::admin()
+                .doc(ForumWorld::postPath(postId))
+                .set({ { "author", author }, { "createdAt", ForumWorld::at(1000) }, { "content", text },
+                    { "nbComments", 1 }, { "language", "chechen" }, { "authorEmail", "x@y.z" },
+                    { "token", QVariant::fromValue(nullptr) }, { "likes", 0 } }));
+        QVariantMap comment = ForumWorld::commentFields(QStringLiteral("x@y.z"), 0, 0);
+        comment.insert(QStringLiteral("author"), author);
+        comment.insert(QStringLiteral("content"), text);
+        testing::wait(ForumWorld::admin()
+                          .doc(ForumWorld::postPath(postId) + QStringLiteral("/answers/c00"))
+                          .set(comment));
+    }
+
+    // The comments sheet of the post, open.
+    static QObject *openSheet(QQuickWindow &window)
+    {
+        QObject *sheet = nullptr;
+        if (!QTest::qWaitFor([&] {
+                sheet = objectNamed(window, "commentsSheet");
+                return sheet && sheet->property("opened").toBool()
+                    && !itemsNamed(window.contentItem(), "commentMenuButton").isEmpty();
+            }))
+            return nullptr;
+        return sheet;
     }
 
 private Q_SLOTS:
@@ -113,6 +145,52 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(form, "closeRequested");
         QTRY_VERIFY(!sheet->property("visible").toBool());
         QVERIFY(screen->property("visible").toBool());
+    }
+
+    void userTextsShownAsWritten()
+    {
+        seedWritten(QStringLiteral("marked"), testing::kUserMarkup, testing::kUserMarkup);
+        QQuickWindow window;
+        auto screen = makeScreen(window, QStringLiteral("marked"));
+        QVERIFY(screen);
+        QVERIFY(openSheet(window));
+        // The post's author and text in the list, the comment's author and text in the sheet.
+        QTRY_VERIFY(testing::writtenText(window.contentItem()).shown >= 4);
+        testing::verifyShownAsWritten(window.contentItem(), 4);
+    }
+
+    // An administrator's three actions beside the title in a narrow window (420 wide, less the rail).
+    void theTitleStaysClearOfTheActions()
+    {
+        world_->signIn(QStringLiteral("amina@example.com"), QStringLiteral("Amina"), true);
+        QQuickWindow window;
+        auto screen = makeScreen(window, QString(), QSize(340, 700));
+        QVERIFY(screen);
+        QQuickItem *title = testing::itemNamed(window, QStringLiteral("forumTitle"));
+        QQuickItem *actions = testing::itemNamed(window, QStringLiteral("forumActions"));
+        QVERIFY(title && actions);
+        QVERIFY(testing::itemNamed(window, QStringLiteral("selectionModeButton")));
+        const qreal titleRight = title->mapToScene(QPointF(title->width(), 0)).x();
+        QVERIFY2(
+            titleRight <= actions->mapToScene(QPointF(0, 0)).x(), qPrintable(QString::number(titleRight)));
+        QVERIFY(title->width() >= title->property("implicitWidth").toReal()); // the whole title
+        world_->signIn(QStringLiteral("amina@example.com"), QStringLiteral("Amina"));
+    }
+
+    void aLongNameLeavesTheCommentMenuInReach()
+    {
+        seedWritten(QStringLiteral("long"), QString(300, QLatin1Char('W')), QStringLiteral("Hello"));
+        QQuickWindow window;
+        auto screen = makeScreen(window, QStringLiteral("long"), QSize(420, 800));
+        QVERIFY(screen);
+        QVERIFY(openSheet(window));
+        QQuickItem *menu = itemsNamed(window.contentItem(), "commentMenuButton").first();
+        QTRY_VERIFY(menu->width() > 0);
+        const QRectF inScene = menu->mapRectToScene(QRectF(0, 0, menu->width(), menu->height()));
+        QVERIFY2(inScene.right() <= window.width(), qPrintable(QString::number(inScene.right())));
+        QQuickItem *author = itemsNamed(window.contentItem(), "commentAuthor").first();
+        QVERIFY(author->mapRectToScene(QRectF(0, 0, author->width(), author->height())).right()
+            <= inScene.left());
     }
 };
 

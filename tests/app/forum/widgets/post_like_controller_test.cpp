@@ -1,5 +1,5 @@
-// The like control of a post: the stored flag, its own count, and the server's count, which the
-// rules never let go below zero.
+// The like control of a post: the stored flag, its own count, and the server's count of the users
+// who like the post, which never goes below zero.
 #include "app/forum/forum_test_setup.h"
 
 #include "core/locator.h"
@@ -52,7 +52,7 @@ private Q_SLOTS:
         QCOMPARE(like.likeCount(), 0);
         QCOMPARE(prefs_->getBool(QStringLiteral("liked_zero")), std::optional<bool>(false));
         wait(like.lastWrite());
-        QCOMPARE(serverLikes(QStringLiteral("zero")), 0); // -1 refused by the rules
+        QCOMPARE(serverLikes(QStringLiteral("zero")), 0); // an unlike without a like changes nothing
         like.toggleLikePost();
         QVERIFY(like.liked());
         QCOMPARE(like.likeCount(), 1);

@@ -25,6 +25,8 @@ public:
     QStringList failingSources;
     // Loads wait for release() while true.
     bool holdLoads = false;
+    // Every load is refused as the plug-in refuses it on a computer without a sound output device.
+    bool noAudioDevice = false;
 
     QCoro::Task<QVariant> invoke(QString method, QVariantMap arguments) override
     {
@@ -32,6 +34,9 @@ public:
         if (method == QLatin1String("setSourceUrl")) {
             if (holdLoads)
                 co_await qCoro(this, &FakeAudioChannel::released);
+            if (noAudioDevice)
+                throw plugins::AudioPlayerException(
+                    QStringLiteral("no-audio-device"), QStringLiteral("there is no sound output device"));
             if (failingSources.contains(arguments.value(QStringLiteral("url")).toString()))
                 throw plugins::AudioPlayerException(
                     QStringLiteral("load-failed"), QStringLiteral("not audio"));

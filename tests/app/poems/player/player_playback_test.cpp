@@ -6,45 +6,19 @@
 #include "native_plugins.h"
 #include "support/http_stub.h"
 #include "support/wait_task.h"
+#include "tone_wav.h"
 
 #include <engine/engine.h>
 #include <plugins/audio_player.h>
 
-#include <QDataStream>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
-#include <cmath>
 
 using namespace norvind;
 using app::PoemPlayer;
 using State = PoemPlayer::PlayerState;
-
-namespace {
-
-// A mono 16-bit 22.05 kHz WAV of a 440 Hz tone.
-QByteArray toneWav(int milliseconds)
-{
-    const int rate = 22050;
-    const int samples = rate * milliseconds / 1000;
-    QByteArray data;
-    QDataStream out(&data, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + samples * 2);
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2)
-        << quint16(16);
-    out.writeRawData("data", 4);
-    out << quint32(samples * 2);
-    for (int i = 0; i < samples; ++i)
-        out << qint16(8000 * std::sin(2 * M_PI * 440 * i / rate));
-    return data;
-}
-
-} // namespace
 
 class PlayerPlaybackTest : public QObject {
     Q_OBJECT
@@ -56,8 +30,9 @@ class PlayerPlaybackTest : public QObject {
 
     std::unique_ptr<PoemPlayer> playerFor(const QString &name)
     {
-        auto player = std::make_unique<PoemPlayer>(
-            plugins::AudioChannel::defaultChannel(), dir_.filePath(QStringLiteral("cache")));
+        auto player = std::make_unique<PoemPlayer>(plugins::AudioChannel::defaultChannel(),
+            app::RecordingCache(dir_.filePath(QStringLiteral("cache")),
+                [this](const QUrl &link) { return server_.serves(link); }));
         player->setLink(server_.origin().toString() + QLatin1Char('/') + name);
         player->setTitle(QStringLiteral("Дош"));
         return player;
@@ -88,7 +63,7 @@ private Q_SLOTS:
 
         server_.setHandler([](const testing::HttpStub::Request &r) {
             const int ms = r.url.path().contains(QLatin1String("long")) ? 4000 : 1200;
-            return testing::HttpStub::Reply { 200, toneWav(ms), "audio/wav", {} };
+            return testing::HttpStub::Reply { 200, testing::toneWav(ms), "audio/wav", {} };
         });
         engine_ = std::make_unique<engine::Engine>(engine::ProjectDescription {});
         QVERIFY(engine_->start(100, 100));

@@ -1,8 +1,10 @@
 // The poem player's logic against a fake audio plug-in: the cached file first, the link when the file
 // cannot play, resume from the kept position, stop, completion, repeat, seek, one start at a time,
-// "playing" only when something plays, and the pause when the window leaves the foreground.
+// "playing" only when something plays, the pause when the window leaves the foreground, and the
+// error state and snack bar when there is no sound device or it fails while playing.
 #include "poems/player/poem_player.h"
 
+#include "support/repository_test_setup.h"
 #include "fake_audio_channel.h"
 #include "support/http_stub.h"
 #include "support/wait_task.h"
@@ -25,7 +27,13 @@ class PoemPlayerTest : public QObject {
     std::unique_ptr<PoemPlayer> player_;
 
     QString link() const { return server_->origin().toString() + QStringLiteral("/poem.wav"); }
-    QString cachePath() const { return app::RecordingCache(dir_.path()).pathFor(link()); }
+    QString cachePath() const { return cache().pathFor(link()); }
+    // The stub stands for the storage: its addresses are the ones the cache accepts.
+    app::RecordingCache cache() const
+    {
+        return app::RecordingCache(dir_.filePath(QStringLiteral("cache")),
+            [server = server_.get()](const QUrl &link) { return server->serves(link); });
+    }
 
 private Q_SLOTS:
     void init()
@@ -34,7 +42,7 @@ private Q_SLOTS:
         server_ = std::make_unique<testing::HttpStub>();
         server_->reply(200, "RIFF");
         channel_ = std::make_shared<FakeAudioChannel>();
-        player_ = std::make_unique<PoemPlayer>(channel_, dir_.path());
+        player_ = std::make_unique<PoemPlayer>(channel_, cache());
         player_->setLink(link());
         player_->setTitle(QStringLiteral("../Дош"));
     }
@@ -48,6 +56,16 @@ private Q_SLOTS:
         const QVariantMap load = channel_->argumentsOf(QStringLiteral("setSourceUrl")).first();
         QCOMPARE(load.value("url").toString(), cachePath());
         QVERIFY(load.value("isLocal").toBool());
+    }
+
+    // A link the cache does not accept is neither fetched nor streamed.
+    void linkThatIsNotAcceptedIsNotPlayed()
+    {
+        player_->setLink(QStringLiteral("file:///etc/passwd"));
+        wait(player_->playTask());
+        QVERIFY(!channel_->methods().contains(QStringLiteral("setSourceUrl")));
+        QCOMPARE(player_->playerState(), State::Stopped);
+        QVERIFY(server_->requests().isEmpty());
     }
 
     void fileThatCannotPlayFallsBackToTheLink()
@@ -70,6 +88,35 @@ private Q_SLOTS:
         channel_->failingSources.clear();
         wait(player_->playTask());
         QCOMPARE(player_->playerState(), State::Playing);
+    }
+
+    void noSoundDeviceStopsAndSaysSo()
+    {
+        testing::SnackBars snacks;
+        channel_->noAudioDevice = true;
+        wait(player_->playTask());
+        QCOMPARE(player_->playerState(), State::Stopped);
+        QVERIFY(!player_->errorText().isEmpty());
+        // Streaming the link would meet the same missing device.
+        QCOMPARE(channel_->argumentsOf(QStringLiteral("setSourceUrl")).size(), 1);
+        QCOMPARE(snacks.shown.size(), 1);
+        QCOMPARE(snacks.shown.first().first, QStringLiteral("error"));
+        // A device that appears later plays, and the error goes.
+        channel_->noAudioDevice = false;
+        wait(player_->playTask());
+        QCOMPARE(player_->playerState(), State::Playing);
+        QVERIFY(player_->errorText().isEmpty());
+    }
+
+    void aDeviceFailingWhilePlayingStops()
+    {
+        wait(player_->playTask());
+        QCOMPARE(player_->playerState(), State::Playing);
+        testing::SnackBars snacks;
+        channel_->send(QStringLiteral("error"), QStringLiteral("the device was lost"));
+        QCOMPARE(player_->playerState(), State::Stopped);
+        QCOMPARE(player_->errorText(), QStringLiteral("the device was lost"));
+        QCOMPARE(snacks.shown.size(), 1);
     }
 
     void secondPressWhileStartingIsIgnored()

@@ -1,12 +1,16 @@
 // The poems screen offscreen, drawn from the list holder's state: the text of an empty list or of a
-// failed first read, cards and list entries with or without a recording, and the like from a card.
+// failed first read, cards and list entries with or without a recording, the like from a card (which
+// opens nothing else), long titles kept on their card, and the users' texts shown as written in both
+// views and on the full screen.
 #include "base/providers.h"
 #include "poems/bloc/poem_bloc_bridge.h"
+#include "poems/widgets/poem_entry.h"
 #include "poems/widgets/poem_likes.h"
 
 #include "support/interface_texts.h"
 #include "support/view_scene.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace norvind::app;
@@ -37,10 +41,16 @@ class PoemsScreenQmlTest : public QObject {
 
     PoemBloc *bloc() { return PoemBlocs::poems()->bloc(); }
 
-    std::unique_ptr<QObject> show(QQuickWindow &window)
+    std::unique_ptr<QObject> show(QQuickWindow &window, QSize size = norvind::testing::kSceneSize)
     {
         return norvind::testing::showPage(*engine_, window,
-            QStringLiteral("qrc:/qt-project.org/imports/Norvind/Poems/poems_cards_screen/Poems.qml"));
+            QStringLiteral("qrc:/qt-project.org/imports/Norvind/Poems/poems_cards_screen/Poems.qml"), {},
+            size);
+    }
+
+    static QRectF sceneRect(QQuickItem *item)
+    {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     }
 
 private Q_SLOTS:
@@ -99,6 +109,87 @@ private Q_SLOTS:
         norvind::testing::clickItem(
             window, norvind::testing::itemNamed(window, QStringLiteral("viewToggle")));
         QTRY_COMPARE(itemsNamed(window.contentItem(), QStringLiteral("poemListEntry")).size(), 2);
+    }
+
+    void aLikeOnACardOpensNothingElse()
+    {
+        QQuickWindow window;
+        auto page = show(window);
+        QVERIFY(page);
+        bloc()->emit(PoemSuccess { { poem("A", false, 0) }, std::nullopt, false });
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY((card = norvind::testing::itemNamed(window, QStringLiteral("currentPoemCard"))));
+        QSignalSpy opened(card, SIGNAL(opened()));
+        norvind::testing::clickItem(
+            window, norvind::testing::itemNamed(window, QStringLiteral("cardLikeButton")));
+        QTRY_COMPARE(
+            norvind::testing::itemNamed(window, QStringLiteral("likeCount"))->property("value").toInt(), 1);
+        QTest::qWait(50);
+        QCOMPARE(opened.count(), 0);
+        // The rest of the card opens the poem.
+        norvind::testing::clickItem(window, norvind::testing::itemNamed(window, QStringLiteral("cardTitle")));
+        QCOMPARE(opened.count(), 1);
+    }
+
+    void aLongTitleStaysOnItsCard()
+    {
+        QQuickWindow window;
+        auto page = show(window, QSize(420, 800));
+        QVERIFY(page);
+        PoemPtr p = poem(QStringLiteral("Даймохкан илли ").repeated(30), true, 0);
+        p->author = QStringLiteral("Абузар Айдамиров ").repeated(20);
+        p->socialLink = QStringLiteral("https://example.org/") + QString(300, QLatin1Char('a'));
+        bloc()->emit(PoemSuccess { { p }, std::nullopt, false });
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY((card = norvind::testing::itemNamed(window, QStringLiteral("currentPoemCard"))));
+        QTest::qWait(50);
+        const QRectF bounds = sceneRect(card);
+        for (const char *name : { "cardTitle", "cardAuthor", "audioIcon", "cardSocialLink" }) {
+            QQuickItem *item = norvind::testing::itemNamed(window, QString::fromLatin1(name));
+            QVERIFY2(item, name);
+            QVERIFY2(bounds.contains(sceneRect(item)), name);
+        }
+    }
+
+    void userTextsShownAsWritten_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("cards") << "cards" << 4; // publisher, title, author, social link
+        QTest::newRow("list") << "list" << 3; // title, author, text
+        QTest::newRow("full screen") << "details" << 4; // title, author, text, social link
+    }
+
+    void userTextsShownAsWritten()
+    {
+        QFETCH(QString, view);
+        QFETCH(int, shown);
+        const QString markup = norvind::testing::kUserMarkup;
+        PoemPtr p = poem(markup, false, 0);
+        p->author = markup;
+        p->publisherName = markup;
+        p->content = markup + QStringLiteral("\\n") + markup;
+        p->socialLink = QStringLiteral("https://example.org/") + markup;
+        PoemEntry entry(p); // outlives the page that shows it
+        QQuickWindow window;
+        std::unique_ptr<QObject> page;
+        if (view == QLatin1String("details")) {
+            page = norvind::testing::showPage(*engine_, window,
+                QStringLiteral("qrc:/qt-project.org/imports/Norvind/Poems/poems_fullscreen/PoemDetails.qml"),
+                { { QStringLiteral("poem"), QVariant::fromValue(&entry) } });
+            QVERIFY(page);
+        } else {
+            page = show(window);
+            QVERIFY(page);
+            bloc()->emit(PoemSuccess { { p }, std::nullopt, false });
+            QTRY_VERIFY(norvind::testing::itemNamed(window, QStringLiteral("currentPoemCard")));
+        }
+        if (view == QLatin1String("list")) {
+            norvind::testing::clickItem(
+                window, norvind::testing::itemNamed(window, QStringLiteral("viewToggle")));
+            QTRY_COMPARE(itemsNamed(window.contentItem(), QStringLiteral("poemListEntry")).size(), 1);
+        }
+        norvind::testing::verifyShownAsWritten(window.contentItem(), shown);
     }
 };
 

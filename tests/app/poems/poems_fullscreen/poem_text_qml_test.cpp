@@ -37,13 +37,15 @@ class PoemTextQmlTest : public QObject {
             QMetaObject::invokeMethod(text, "deselect");
         QTest::mouseClick(&window, Qt::RightButton, {}, text->mapToScene(QPointF(10, 10)).toPoint());
         QQuickItem *item = nullptr;
-        QTest::qWaitFor(
-            [&] { return (item = norvind::testing::itemNamed(window, QStringLiteral("lookUpItem"))); });
+        if (!QTest::qWaitFor(
+                [&] { return (item = norvind::testing::itemNamed(window, QStringLiteral("lookUpItem"))); }))
+            return QStringLiteral("no menu");
         norvind::testing::clickItem(window, item);
         QObject *sheet = nullptr;
-        QTest::qWaitFor(
-            [&] { return (sheet = window.findChild<QObject *>(QStringLiteral("bottomSheetWord"))); });
-        return sheet ? sheet->property("word").toString() : QStringLiteral("no sheet");
+        if (!QTest::qWaitFor(
+                [&] { return (sheet = window.findChild<QObject *>(QStringLiteral("bottomSheetWord"))); }))
+            return QStringLiteral("no sheet");
+        return sheet->property("word").toString();
     }
 
 private Q_SLOTS:

@@ -114,6 +114,8 @@ private Q_SLOTS:
         QCOMPARE(profile.name(), QString("   "));
         const auto doc = wait(store.admin().doc("users/amina@example.com").get());
         QCOMPARE(doc.get("username").toString(), QString("   "));
+        // What the user writes next carries the new name, the only one the backend accepts.
+        QCOMPARE(app::session().signedInUser->displayName, QString("   "));
         QVERIFY(doc.get("lastChangeOfName").toDateTime().isValid());
 
         // A new header reads the counts of the document.

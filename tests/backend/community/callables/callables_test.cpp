@@ -1,5 +1,6 @@
 // The community's callable functions through the in-process runtime: each acts for the verified
 // caller, refuses another user's e-mail address, and keeps likes at one per user and never below 0.
+#include "support/test_store.h"
 #include "support/wait_task.h"
 #include "test_identity_provider.h"
 
@@ -9,6 +10,7 @@
 #include <firebase/functions.h>
 #include <firebase/identity.h>
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -41,7 +43,7 @@ const QString kPost = QStringLiteral("questions/chechen/hattarsh/p1");
 class CallablesTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dir_;
+    std::unique_ptr<norvind::testing::TestStore> test_;
     FirebaseFirestore admin_;
     FakeIdentity identity_;
 
@@ -66,8 +68,8 @@ class CallablesTest : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(dir_.isValid());
-        admin_ = FirebaseFirestore::openEmbedded(dir_.path()).admin();
+        test_ = norvind::testing::TestStore::create();
+        admin_ = test_->store().admin();
         norvind::backend::community::registerCallables(admin_);
         setIdentityProvider(&identity_);
     }
@@ -75,6 +77,8 @@ private Q_SLOTS:
     {
         setIdentityProvider(nullptr);
         norvind::backend::community::unregisterCallables();
+        admin_ = {};
+        test_.reset();
     }
 
     void favourites_data()
@@ -160,6 +164,37 @@ private Q_SLOTS:
             QStringLiteral("not-found"));
     }
 
+    // A post's likes count users, as a poem's do: a repeated like or an unlike without a like changes
+    // nothing.
+    void postLikesAreOnePerUser()
+    {
+        write(kPost, { { "content", "post" }, { "likes", 0 }, { "authorEmail", "author@example.com" } });
+        const auto likes = [this] { return read(kPost).get("likes").toLongLong(); };
+        const QVariantMap post { { "postId", "p1" } };
+        const auto a = person(QStringLiteral("a@example.com"));
+        const auto b = person(QStringLiteral("b@example.com"));
+        for (int i = 0; i < 50; ++i)
+            QCOMPARE(call(QStringLiteral("onIncrementPostLikes"), post, a), QString());
+        QCOMPARE(likes(), 1);
+        QCOMPARE(call(QStringLiteral("onDecrementPostLikes"), post, b), QString());
+        QCOMPARE(likes(), 1);
+        QCOMPARE(call(QStringLiteral("onIncrementPostLikes"), post, b), QString());
+        QCOMPARE(likes(), 2);
+        QCOMPARE(call(QStringLiteral("onDecrementPostLikes"), post, a), QString());
+        QCOMPARE(call(QStringLiteral("onDecrementPostLikes"), post, a), QString());
+        QCOMPARE(likes(), 1);
+        QVERIFY(read(kPost + QStringLiteral("/likes/") + b.uid).exists());
+        QVERIFY(!read(kPost + QStringLiteral("/likes/") + a.uid).exists());
+        QCOMPARE(call(QStringLiteral("onIncrementPostLikes"), post, std::nullopt),
+            QStringLiteral("unauthenticated"));
+        QCOMPARE(call(QStringLiteral("onIncrementPostLikes"), { { "postId", "missing" } }, a),
+            QStringLiteral("not-found"));
+        // A deleted post takes its likes with it.
+        QCOMPARE(call(QStringLiteral("deletePost"), post, person(QStringLiteral("author@example.com"))),
+            QString());
+        QVERIFY(!read(kPost + QStringLiteral("/likes/") + b.uid).exists());
+    }
+
     // Only approved poems are shown to users, so only they can be liked or unliked.
     void likesNeedAnApprovedPoem_data()
     {
@@ -204,6 +239,42 @@ private Q_SLOTS:
         wait(std::move(first));
         wait(std::move(second));
         QCOMPARE(read(QStringLiteral("poems/pm2")).get("likes").toLongLong(), 1);
+    }
+
+    // The same user liking the same poems and posts from two processes at once: each like counts
+    // once, as the like and its marker commit together.
+    void likesFromTwoProcessesCountOnce()
+    {
+        QSKIP("the like and its marker are two writes until the store commits several writes together");
+        QTemporaryDir dir;
+        const FirebaseFirestore store = FirebaseFirestore::openEmbedded(dir.path()).admin();
+        const int n = 30;
+        for (int i = 0; i < n; ++i) {
+            const QString id = QStringLiteral("p%1").arg(i);
+            wait(store.doc(QStringLiteral("poems/") + id)
+                     .set({ { "title", "T" }, { "likes", 0 }, { "isApproved", true } }));
+            wait(store.doc(QStringLiteral("questions/chechen/hattarsh/") + id)
+                     .set({ { "content", "x" }, { "likes", 0 } }));
+        }
+        QProcess a;
+        QProcess b;
+        for (QProcess *p : { &a, &b }) {
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p->start(QStringLiteral(LIKE_HELPER),
+                { QStringLiteral("like"), dir.path(), QStringLiteral("same"), QString::number(n) });
+        }
+        for (QProcess *p : { &a, &b }) {
+            QVERIFY(p->waitForFinished(100000));
+            QCOMPARE(p->exitCode(), 0);
+        }
+        for (int i = 0; i < n; ++i) {
+            for (const QString &item :
+                { QStringLiteral("poems/p%1"), QStringLiteral("questions/chechen/hattarsh/p%1") }) {
+                const QString path = item.arg(i);
+                QCOMPARE(wait(store.doc(path).get()).get("likes").toLongLong(), 1);
+                QCOMPARE(int(wait(store.collection(path + QStringLiteral("/likes")).get()).size()), 1);
+            }
+        }
     }
 
     void deletions_data()

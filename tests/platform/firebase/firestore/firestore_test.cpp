@@ -1,10 +1,13 @@
-// The embedded document store against real SQLite files: typed values, writes, queries with order,
-// limit, cursor and count, live snapshots, bad input, access rule and triggers, and the cases that
-// need a second process (killed writer, concurrent increments, cross-process live queries).
+// The document store on the engine of the run (an SQLite file, or a PostgreSQL database): typed
+// values, writes, batches, queries with order, limit, cursor and count, live snapshots, bad input,
+// access rule and triggers, and the cases that need a second process (killed writer, concurrent
+// increments, cross-process live queries, trigger work and counters after kills).
 #include "firebase/firebase_app.h"
 #include "firebase/firestore.h"
 #include "firebase/storage.h"
 #include "firebase/store_hooks.h"
+#include "firebase/write_batch.h"
+#include "support/test_store.h"
 #include "support/wait_task.h"
 
 #include <QEventLoop>
@@ -19,6 +22,7 @@
 
 using namespace norvind::firebase;
 using norvind::testing::errorCode;
+using norvind::testing::TestStore;
 using norvind::testing::wait;
 
 namespace {
@@ -43,21 +47,28 @@ class FirestoreTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TestStore> test_;
     FirebaseFirestore store_;
+
+    // Starts the helper program on this test's store.
+    void startHelper(QProcess &process, const QStringList &arguments)
+    {
+        process.setProcessEnvironment(test_->environment());
+        process.start(QStringLiteral(FIRESTORE_TEST_HELPER),
+            QStringList { arguments.first(), test_->location() } + arguments.mid(1));
+    }
 
 private Q_SLOTS:
     void init()
     {
-        dir_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir_->isValid());
-        store_ = FirebaseFirestore::openEmbedded(dir_->path());
+        test_ = TestStore::create();
+        store_ = test_->store();
     }
     void cleanup()
     {
         setIdentityProvider(nullptr);
         store_ = {};
-        dir_.reset();
+        test_.reset();
     }
 
     void valuesKeepTheirTypes()
@@ -462,12 +473,77 @@ private Q_SLOTS:
             1);
     }
 
+    // A batch commits every write or none: a failing precondition or a refused write leaves the
+    // store as it was; a committed batch runs each write's triggers.
+    void batchCommitsAllOrNothing_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("committed") << QString() << QStringLiteral("none");
+        QTest::newRow("create of an existing document")
+            << QStringLiteral("exists") << QStringLiteral("already-exists");
+        QTest::newRow("update of a missing document")
+            << QStringLiteral("missing") << QStringLiteral("not-found");
+        QTest::newRow("write refused by the rule")
+            << QStringLiteral("refused") << QStringLiteral("permission-denied");
+        QTest::newRow("bad data") << QStringLiteral("bad") << QStringLiteral("invalid-argument");
+    }
+    void batchCommitsAllOrNothing()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, code);
+        setAccessRule(store_,
+            [](const AccessRequest &request) { return !request.path.startsWith(QStringLiteral("locked/")); });
+        int triggered = 0;
+        addTrigger(store_, QStringLiteral("likes/{id}"), [&](WriteEvent) -> QCoro::Task<void> {
+            ++triggered;
+            co_return;
+        });
+        const DocumentReference post = store_.doc(QStringLiteral("posts/p"));
+        wait(post.set({ { QStringLiteral("likes"), 0 } }));
+        WriteBatch batch(store_);
+        batch
+            .create(store_.doc(QStringLiteral("likes/u1")),
+                { { QStringLiteral("at"), FieldValue::serverTimestamp() } })
+            .update(post, { { QStringLiteral("likes"), FieldValue::increment(qint64(1)) } })
+            // A later write sees the earlier ones of its batch.
+            .update(post, { { QStringLiteral("likes"), FieldValue::increment(qint64(1)) } })
+            .set(store_.doc(QStringLiteral("likes/u2")), { { QStringLiteral("n"), 1 } })
+            .remove(store_.doc(QStringLiteral("likes/u2")));
+        if (failure == QLatin1String("exists"))
+            batch.create(post, {});
+        else if (failure == QLatin1String("missing"))
+            batch.update(store_.doc(QStringLiteral("posts/none")), { { QStringLiteral("x"), 1 } });
+        else if (failure == QLatin1String("refused"))
+            batch.set(store_.doc(QStringLiteral("locked/x")), {});
+        else if (failure == QLatin1String("bad"))
+            batch.set(store_.doc(QStringLiteral("posts/q")), { { QStringLiteral("a.b"), 1 } });
+        QCOMPARE(errorCode<FirebaseException>([&] { wait(batch.commit()); }), code);
+        wait(waitForTriggers(store_));
+        const bool committed = failure.isEmpty();
+        QCOMPARE(wait(post.get()).get(QStringLiteral("likes")).toLongLong(), committed ? 2 : 0);
+        QCOMPARE(wait(store_.doc(QStringLiteral("likes/u1")).get()).exists(), committed);
+        QVERIFY(!wait(store_.doc(QStringLiteral("likes/u2")).get()).exists());
+        QCOMPARE(triggered, committed ? 3 : 0);
+        // The backend's batch bypasses the rule.
+        if (failure == QLatin1String("refused")) {
+            WriteBatch admin(store_.admin());
+            admin.set(store_.admin().doc(QStringLiteral("locked/x")), {});
+            wait(admin.commit());
+        }
+        // A reference of another store is refused.
+        QTemporaryDir other;
+        WriteBatch mixed(store_);
+        mixed.set(FirebaseFirestore::openEmbedded(other.path()).doc(QStringLiteral("a/b")), {});
+        QCOMPARE(
+            errorCode<FirebaseException>([&] { wait(mixed.commit()); }), QStringLiteral("invalid-argument"));
+    }
+
     void killedWriterLeavesNoTornDocument()
     {
         for (int round = 0; round < 3; ++round) {
             QProcess writer;
-            writer.start(
-                QStringLiteral(FIRESTORE_TEST_HELPER), { QStringLiteral("write-loop"), dir_->path() });
+            startHelper(writer, { QStringLiteral("write-loop") });
             QVERIFY(writer.waitForStarted());
             QVERIFY(writer.waitForReadyRead(20000));
             QTest::qWait(30 + round * 40);
@@ -496,8 +572,7 @@ private Q_SLOTS:
         QProcess a;
         QProcess b;
         for (QProcess *p : { &a, &b })
-            p->start(QStringLiteral(FIRESTORE_TEST_HELPER),
-                { QStringLiteral("increment"), dir_->path(), QStringLiteral("1000") });
+            startHelper(*p, { QStringLiteral("increment"), QStringLiteral("1000") });
         for (QProcess *p : { &a, &b }) {
             QVERIFY(p->waitForFinished(50000));
             QCOMPARE(p->exitCode(), 0);
@@ -512,8 +587,7 @@ private Q_SLOTS:
     {
         QProcess echo;
         echo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        echo.start(QStringLiteral(FIRESTORE_TEST_HELPER),
-            { QStringLiteral("echo"), dir_->path(), QStringLiteral("3") });
+        startHelper(echo, { QStringLiteral("echo"), QStringLiteral("3") });
         QVERIFY(echo.waitForReadyRead(20000));
         QStringList pongs;
         QObject context;
@@ -531,21 +605,56 @@ private Q_SLOTS:
         QCOMPARE(echo.exitCode(), 0);
     }
 
+    // Writers killed while they add and remove comments: each comment's count moved in the
+    // comment's own transaction, and the asynchronous trigger work they left is finished by the next
+    // store instance that installs the triggers. Every count equals a recount; every comment is marked.
+    void killedWritersLeaveExactCountersAndFinishedTriggers()
+    {
+        for (int round = 0; round < 6; ++round) {
+            QProcess writer;
+            startHelper(writer, { QStringLiteral("comment-loop") });
+            QVERIFY(writer.waitForStarted());
+            QVERIFY(writer.waitForReadyRead(30000));
+            QTest::qWait(10 + round * 25);
+            ::kill(pid_t(writer.processId()), SIGKILL);
+            QVERIFY(writer.waitForFinished());
+        }
+        QProcess finisher;
+        startHelper(finisher, { QStringLiteral("finish") });
+        QVERIFY(finisher.waitForFinished(60000));
+        QCOMPARE(finisher.exitCode(), 0);
+        const FirebaseFirestore admin = store_.admin();
+        qint64 comments = 0;
+        for (int p = 0; p < 10; ++p) {
+            const QString post = QStringLiteral("posts/p%1").arg(p);
+            const QuerySnapshot under = wait(admin.collection(post + QStringLiteral("/comments")).get());
+            QCOMPARE(wait(admin.doc(post).get()).get(QStringLiteral("count")).toLongLong(), under.size());
+            comments += under.size();
+            for (const DocumentSnapshot &comment : under.docs())
+                QVERIFY2(wait(admin.doc(QStringLiteral("marks/") + comment.id()).get()).exists(),
+                    qPrintable(comment.id()));
+        }
+        QVERIFY(comments > 0);
+    }
+
     void defaultAppSelectsTheEmbeddedServices()
     {
+        if (TestStore::isPostgres())
+            QSKIP("the default app's store is the embedded one");
+        const QString folder = test_->folder();
         QCOMPARE(errorCode<FirebaseException>([] { FirebaseFirestore::instance(); }),
             QStringLiteral("unavailable"));
-        FirebaseApp::setDataFolderOverride(dir_->path());
+        FirebaseApp::setDataFolderOverride(folder);
         FirebaseOptions options;
         options.projectId = QStringLiteral("norvind-test");
         options.databaseURL = QStringLiteral("file:documents.sqlite3");
         options.storageBucket = QStringLiteral("file:storage");
-        QCOMPARE(QCoro::waitFor(FirebaseApp::initializeApp(options))->dataFolder(), dir_->path());
+        QCOMPARE(QCoro::waitFor(FirebaseApp::initializeApp(options))->dataFolder(), folder);
         const FirebaseFirestore store = FirebaseFirestore::instance();
         wait(store.doc(QStringLiteral("a/b")).set({ { QStringLiteral("x"), 1 } }));
         // The same database as a handle opened on the folder.
         QCOMPARE(wait(store_.doc(QStringLiteral("a/b")).get()).get(QStringLiteral("x")).toLongLong(), 1);
-        QVERIFY(QFile::exists(dir_->filePath(QStringLiteral("documents.sqlite3"))));
+        QVERIFY(QFile::exists(QDir(folder).filePath(QStringLiteral("documents.sqlite3"))));
         const QUrl missing = [] {
             try {
                 return wait(FirebaseStorage::instance().ref(QStringLiteral("poems/x")).getDownloadURL());

@@ -1,10 +1,18 @@
-// A second process for the document store tests:
-//   write-loop <folder>           rewrites one document forever (the test kills it mid-write)
-//   increment <folder> <n>        n increments of "counters/shared" field "value", one by one
-//   echo <folder> <n>             copies each document that appears in "ping" to "pong", n times
-#include "firebase/firestore.h"
+// A second process for the document store tests; <store> is a location from TestStore:
+//   write-loop <store>        rewrites one document forever (the test kills it mid-write)
+//   increment <store> <n>     n increments of "counters/shared" field "value", one by one
+//   echo <store> <n>          copies each document that appears in "ping" to "pong", n times
+//   comment-loop <store>      adds and removes comments of ten posts forever, with the counting
+//                             triggers installed (the test kills it mid-write)
+//   finish <store>            installs the counting triggers, lets the store finish the trigger work
+//                             that killed writers left, and exits
+#include "support/test_store.h"
+
+#include <firebase/firestore.h>
+#include <firebase/store_hooks.h>
 
 #include <QCoreApplication>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <qcoro/qcorotask.h>
 
@@ -13,6 +21,12 @@
 using namespace norvind::firebase;
 
 namespace {
+
+void announce(const char *word)
+{
+    std::printf("%s\n", word);
+    std::fflush(stdout);
+}
 
 QCoro::Task<void> writeLoop(FirebaseFirestore store)
 {
@@ -26,17 +40,14 @@ QCoro::Task<void> writeLoop(FirebaseFirestore store)
         // Named awaits (GCC 12): docs/ARCHITECTURE.md.
         QCoro::Task<void> write = store.doc(QString::fromLatin1("torn/doc%1").arg(i % 3)).set(data);
         co_await write;
-        if (i == 20) {
-            std::printf("writing\n");
-            std::fflush(stdout);
-        }
+        if (i == 20)
+            announce("writing");
     }
 }
 
 QCoro::Task<void> increments(FirebaseFirestore store, int n)
 {
-    std::printf("ready\n");
-    std::fflush(stdout);
+    announce("ready");
     QVariantMap increment;
     increment.insert(QString::fromLatin1("value"), FieldValue::increment(qint64(1)));
     const DocumentReference counter = store.doc(QString::fromLatin1("counters/shared"));
@@ -48,6 +59,70 @@ QCoro::Task<void> increments(FirebaseFirestore store, int n)
     QCoreApplication::exit(0);
 }
 
+// A comment moves its post's "count" in the comment's own transaction, and is marked by an
+// asynchronous trigger ("marks/<comment>"), recorded with the write and finished after a kill.
+void installCountingTriggers(const FirebaseFirestore &store)
+{
+    addTransactionTrigger(
+        store, QStringLiteral("posts/{post}/comments/{comment}"), [](const WriteEvent &event) {
+            QList<WriteRequest> writes;
+            if (event.isUpdate())
+                return writes;
+            writes.append({ WriteKind::Update,
+                QStringLiteral("posts/") + event.params.value(QStringLiteral("post")),
+                { { QStringLiteral("count"), FieldValue::increment(qint64(event.isCreate() ? 1 : -1)) } } });
+            return writes;
+        });
+    const FirebaseFirestore admin = store.admin();
+    addTrigger(store, QStringLiteral("posts/{post}/comments/{comment}"),
+        [admin](WriteEvent event) -> QCoro::Task<void> {
+            if (!event.isCreate())
+                co_return;
+            QVariantMap mark;
+            mark.insert(QStringLiteral("post"), event.params.value(QStringLiteral("post")));
+            QCoro::Task<void> write
+                = admin.doc(QStringLiteral("marks/") + event.params.value(QStringLiteral("comment")))
+                      .set(mark);
+            co_await write;
+        });
+}
+
+QCoro::Task<void> commentLoop(FirebaseFirestore store)
+{
+    for (int p = 0; p < 10; ++p) {
+        QVariantMap post;
+        post.insert(QStringLiteral("count"), 0);
+        try {
+            QCoro::Task<void> create = store.doc(QStringLiteral("posts/p%1").arg(p)).create(post);
+            co_await create;
+        } catch (const FirebaseException &) {
+            // Made by an earlier writer.
+        }
+    }
+    QList<DocumentReference> mine;
+    for (qint64 i = 0;; ++i) {
+        QRandomGenerator *random = QRandomGenerator::global();
+        if (!mine.isEmpty() && random->bounded(4) == 0) {
+            QCoro::Task<void> remove = mine.takeAt(random->bounded(int(mine.size()))).remove();
+            co_await remove;
+        } else {
+            const CollectionReference comments
+                = store.collection(QStringLiteral("posts/p%1/comments").arg(random->bounded(10)));
+            QCoro::Task<DocumentReference> add = comments.add({ { QStringLiteral("n"), i } });
+            mine.append(co_await add);
+        }
+        if (i == 20)
+            announce("writing");
+    }
+}
+
+QCoro::Task<void> finish(FirebaseFirestore store)
+{
+    QCoro::Task<void> wait = waitForTriggers(store);
+    co_await wait;
+    QCoreApplication::exit(0);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -56,7 +131,7 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() < 3)
         return 2;
-    const FirebaseFirestore store = FirebaseFirestore::openEmbedded(args.at(2));
+    const FirebaseFirestore store = norvind::testing::TestStore::openFromLocation(args.at(2));
     const QString mode = args.at(1);
     ListenerRegistration registration;
     QSet<QString> seen;
@@ -65,6 +140,13 @@ int main(int argc, char **argv)
         writeLoop(store);
     } else if (mode == QLatin1String("increment")) {
         increments(store, remaining);
+    } else if (mode == QLatin1String("comment-loop")) {
+        installCountingTriggers(store);
+        commentLoop(store);
+    } else if (mode == QLatin1String("finish")) {
+        installCountingTriggers(store);
+        // After the installation's own turn of the event loop, which starts the recovery.
+        QTimer::singleShot(0, &app, [store] { finish(store); });
     } else if (mode == QLatin1String("echo")) {
         registration = store.collection(QStringLiteral("ping"))
                            .addSnapshotListener(&app, [&](const QuerySnapshot &snapshot) {
@@ -78,8 +160,7 @@ int main(int argc, char **argv)
                                    });
                                }
                            });
-        std::printf("ready\n");
-        std::fflush(stdout);
+        announce("ready");
     } else {
         return 2;
     }

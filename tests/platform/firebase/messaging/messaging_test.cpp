@@ -1,6 +1,7 @@
 // Embedded messaging: permission (and the answer a test chooses), topic subscriptions kept in the
 // store, requests carried out in order, the launching message, and a message published to a topic
-// reaching the running applications subscribed to it as a foreground message.
+// reaching the running applications subscribed to it as a foreground message; with the messages in
+// another store (the server's), a device that comes back catches up on what it missed, once.
 #include "firebase/messaging.h"
 #include "support/wait_task.h"
 
@@ -117,6 +118,53 @@ private Q_SLOTS:
         QCOMPARE(got.notification, message.notification);
         QTest::qWait(100);
         QCOMPARE(received.size(), 1); // the unsubscribed topic's message was not delivered
+    }
+
+    void returningDeviceCatchesUpOnce()
+    {
+        // The device's settings in one store, the messages in another (the server's).
+        QTemporaryDir deviceDir;
+        QTemporaryDir serverDir;
+        const FirebaseFirestore device = FirebaseFirestore::openEmbedded(deviceDir.path());
+        const FirebaseFirestore server = FirebaseFirestore::openEmbedded(serverDir.path());
+        const auto send = [&](const QString &text) {
+            RemoteMessage message;
+            message.data = { { QStringLiteral("text"), text } };
+            wait(sendToTopic(server, QStringLiteral("poems"), message));
+        };
+        const auto texts = [](const QSignalSpy &spy) {
+            QStringList out;
+            for (const QList<QVariant> &call : spy)
+                out.append(call.first().value<RemoteMessage>().data.value(QStringLiteral("text")).toString());
+            return out;
+        };
+        send(QStringLiteral("before this device"));
+        {
+            // The first run: what was sent before is not news; what is sent now is.
+            FirebaseMessaging messaging(device, server);
+            QSignalSpy received(&messaging, &FirebaseMessaging::messageReceived);
+            wait(messaging.subscribeToTopic(QStringLiteral("poems")));
+            QTest::qWait(200);
+            send(QStringLiteral("live"));
+            QTRY_COMPARE(texts(received), QStringList { QStringLiteral("live") });
+            QTest::qWait(200); // the seen messages are recorded
+        }
+        send(QStringLiteral("missed 1"));
+        send(QStringLiteral("missed 2"));
+        {
+            FirebaseMessaging messaging(device, server);
+            QSignalSpy received(&messaging, &FirebaseMessaging::messageReceived);
+            QTRY_COMPARE(
+                texts(received), (QStringList { QStringLiteral("missed 1"), QStringLiteral("missed 2") }));
+            QTest::qWait(200);
+        }
+        {
+            // Nothing twice.
+            FirebaseMessaging messaging(device, server);
+            QSignalSpy received(&messaging, &FirebaseMessaging::messageReceived);
+            QTest::qWait(300);
+            QCOMPARE(received.size(), 0);
+        }
     }
 };
 

@@ -75,6 +75,36 @@ private Q_SLOTS:
         for (const QString &f : std::as_const(outside))
             QVERIFY2(f.startsWith(QDir(bucket).absolutePath() + QLatin1Char('/')), qPrintable(f));
         QCOMPARE(outside.size(), 1);
+        // The address leads back to the object, except a shortened long name's, which names no
+        // object path it could be read back from.
+        if (title.size() < 100)
+            QCOMPARE(storage.refFromURL(url).fullPath(), ref.fullPath());
+        QVERIFY(storage.isDownloadUrl(url) == (title.size() < 100));
+    }
+
+    // Only the bucket's own addresses name its objects.
+    void foreignAddressesNameNoObject_data()
+    {
+        QTest::addColumn<QString>("address"); // %1: the bucket folder
+        QTest::newRow("outside") << "file:///etc/passwd";
+        QTest::newRow("parent of the bucket") << "file://%1/../x";
+        QTest::newRow("the bucket itself") << "file://%1";
+        QTest::newRow("with a query") << "file://%1/poems/a?x=1";
+        QTest::newRow("with a host") << "file://example.org%1/poems/a";
+        QTest::newRow("https") << "https://example.org%1/poems/a";
+        QTest::newRow("an escape typed as such") << "file://%1/poems/%2541";
+        QTest::newRow("a name the bucket never makes") << "file://%1/poems/.hidden";
+    }
+    void foreignAddressesNameNoObject()
+    {
+        QFETCH(QString, address);
+        QTemporaryDir dir;
+        const FirebaseStorage storage = FirebaseStorage::openEmbedded(dir.path());
+        const QUrl url(address.arg(QDir(dir.path()).absolutePath()));
+        QVERIFY(!storage.isDownloadUrl(url));
+        QCOMPARE(errorCode<FirebaseException>([&] { storage.refFromURL(url); }),
+            QStringLiteral("invalid-argument"));
+        QVERIFY(!isPublicHttpsLink(url) || url.scheme() == QLatin1String("https"));
     }
 
     void oneObjectPerTitle()

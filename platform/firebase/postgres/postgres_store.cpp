@@ -1,0 +1,397 @@
+// The PostgreSQL storage engine: migrations, documents and their field index (the embedded store's
+// order: rank, value, document name, bytewise), row locks inside write transactions, change
+// notifications across processes, pending trigger work owned by live sessions (advisory locks), and
+// reconnection.
+#include "firebase/postgres/postgres_store.h"
+
+#include "firebase/document_codec.h"
+#include "firebase/logging.h"
+#include "firebase/query_sql.h"
+#include "firebase/storage_engine.h"
+#include "postgres_connection.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QSocketNotifier>
+#include <QTimer>
+
+namespace norvind::firebase {
+
+namespace {
+
+using postgres::Connection;
+using postgres::Result;
+
+const char *const kChannel = "norvind_documents";
+// Advisory lock key serialising schema upgrades of concurrent servers.
+constexpr qint64 kMigrationLock = 0x4e6f7276696e64; // "Norvind"
+// A notification payload longer than this is sent empty, which wakes every listener.
+constexpr qsizetype kMaxPayload = 7000;
+constexpr int kReconnectIntervalMs = 500;
+
+// Each migration runs once, in order, in the transaction that records its version.
+const char *const kMigrations[] = {
+    // 1: documents, their field index, pending trigger work.
+    "CREATE TABLE documents("
+    " id bigserial PRIMARY KEY, path text COLLATE \"C\" NOT NULL UNIQUE,"
+    " parent text COLLATE \"C\" NOT NULL, name text COLLATE \"C\" NOT NULL,"
+    " data text NOT NULL, update_time bigint NOT NULL);"
+    "CREATE INDEX documents_by_parent ON documents(parent, name);"
+    // One row per top-level field; a value is a number (num) or a text (txt) by its rank.
+    "CREATE TABLE fields("
+    " doc bigint NOT NULL REFERENCES documents(id) ON DELETE CASCADE,"
+    " parent text COLLATE \"C\" NOT NULL, field text COLLATE \"C\" NOT NULL, rank integer NOT NULL,"
+    " num numeric NOT NULL DEFAULT 0, txt text COLLATE \"C\" NOT NULL DEFAULT '',"
+    " name text COLLATE \"C\" NOT NULL);"
+    "CREATE INDEX fields_by_value ON fields(parent, field, rank, num, txt, name);"
+    "CREATE INDEX fields_by_doc ON fields(doc);"
+    "CREATE TABLE pending_triggers("
+    " id bigserial PRIMARY KEY, path text NOT NULL, before text, after text, owner bigint NOT NULL);"
+    "CREATE INDEX pending_triggers_by_owner ON pending_triggers(owner);",
+};
+
+[[noreturn]] void fail(const QString &code, const QString &message)
+{
+    throw FirebaseException(code, message);
+}
+
+// Text PostgreSQL cannot hold (a NUL character) is refused before it reaches the server.
+QString storable(const QString &text)
+{
+    if (text.contains(QChar(0)))
+        fail(QStringLiteral("invalid-argument"),
+            QStringLiteral("a text with a NUL character cannot be stored"));
+    return text;
+}
+
+// An index value as (num, txt): numbers and numeric forms in num, texts in txt.
+std::pair<QVariant, QString> columnsOf(const codec::IndexKey &key)
+{
+    if (key.value.typeId() == QMetaType::QString)
+        return { QVariant(qint64(0)), storable(key.value.toString()) };
+    return { key.value, QString() };
+}
+
+QuerySql storableQuery(const QuerySpec &query, bool countOnly)
+{
+    QuerySql sql = buildQuerySql(query, countOnly, SqlDialect::Postgres);
+    for (const QVariant &param : std::as_const(sql.params))
+        if (param.typeId() == QMetaType::QString)
+            storable(param.toString());
+    return sql;
+}
+
+class PostgresEngine final : public StorageEngine {
+public:
+    explicit PostgresEngine(const QString &conninfo)
+        : db_(conninfo)
+        , owner_(qint64(QRandomGenerator::system()->generate64() >> 1))
+    {
+        migrate();
+        openSession();
+    }
+
+    // The guard owns the engine's timer and notifier and receives its queued wake-ups: none of them
+    // outlives the engine.
+    ~PostgresEngine() override { delete guard_; }
+    PostgresEngine(const PostgresEngine &) = delete;
+    PostgresEngine &operator=(const PostgresEngine &) = delete;
+
+    void start(QObject *context, std::function<void()> wake) override
+    {
+        guard_ = new QObject(context);
+        wake_ = std::move(wake);
+        db_.setNotificationHook([this] {
+            QMetaObject::invokeMethod(
+                guard_, [this] { wake_(); }, Qt::QueuedConnection);
+        });
+        watchSocket();
+        reconnectTimer_ = new QTimer(guard_);
+        reconnectTimer_->setInterval(kReconnectIntervalMs);
+        QObject::connect(reconnectTimer_, &QTimer::timeout, reconnectTimer_, [this] {
+            if (ensureConnected())
+                wake_();
+        });
+        reconnectTimer_->start();
+    }
+
+    void setWatching(bool) override
+    {
+        // Notifications arrive whether or not anything listens; nothing to poll.
+    }
+
+    ChangeSet takeChanges() override
+    {
+        ChangeSet changes;
+        changes.all = std::exchange(reconnected_, false);
+        const QList<postgres::Notification> notes = db_.takeNotifications();
+        for (const postgres::Notification &note : notes) {
+            if (note.senderPid == ownPid_)
+                continue; // this process's own writes are known without the round trip
+            if (note.payload.isEmpty()) {
+                changes.all = true;
+                continue;
+            }
+            const qsizetype split = note.payload.indexOf(QLatin1Char('\n'));
+            changes.parents.insert(note.payload.left(split));
+            changes.paths.insert(note.payload.mid(split + 1));
+        }
+        return changes;
+    }
+
+    void begin() override
+    {
+        connected();
+        db_.execScript("BEGIN");
+    }
+    void commit() override { db_.execScript("COMMIT"); }
+    void rollback() noexcept override
+    {
+        try {
+            if (db_.isOk())
+                db_.execScript("ROLLBACK");
+        } catch (...) {
+            // A lost connection has rolled the transaction back already.
+        }
+    }
+
+    std::optional<StoredDocument> load(const QString &path, bool forUpdate) override
+    {
+        connected();
+        const Result result = db_.exec(forUpdate ? "SELECT id, data FROM documents WHERE path = $1 FOR UPDATE"
+                                                 : "SELECT id, data FROM documents WHERE path = $1",
+            { storable(path) });
+        if (result.rows() == 0)
+            return std::nullopt;
+        return StoredDocument { result.int64(0, 0), codec::decode(result.bytes(0, 1)) };
+    }
+
+    bool exists(const QString &path) override
+    {
+        connected();
+        return db_.exec("SELECT 1 FROM documents WHERE path = $1", { storable(path) }).rows() > 0;
+    }
+
+    void put(const QString &path, const std::optional<StoredDocument> &stored, const DocumentData &data,
+        const QByteArray &encoded, const QDateTime &time) override
+    {
+        const QString parent = parentPath(path);
+        const QString name = lastSegment(path);
+        qint64 rowId = 0;
+        if (stored) {
+            rowId = stored->id;
+            db_.exec("DELETE FROM fields WHERE doc = $1", { rowId });
+            db_.exec("UPDATE documents SET data = $1, update_time = $2 WHERE id = $3",
+                { QVariant(encoded), time.toMSecsSinceEpoch(), rowId });
+        } else {
+            const Result inserted = db_.exec("INSERT INTO documents(path, parent, name, data, update_time) "
+                                             "VALUES ($1, $2, $3, $4, $5) RETURNING id",
+                { storable(path), parent, name, QVariant(encoded), time.toMSecsSinceEpoch() });
+            rowId = inserted.int64(0, 0);
+        }
+        for (auto it = data.cbegin(); it != data.cend(); ++it) {
+            const codec::IndexKey key = codec::indexKey(it.value());
+            const auto [num, txt] = columnsOf(key);
+            db_.exec("INSERT INTO fields(doc, parent, field, rank, num, txt, name) "
+                     "VALUES ($1, $2, $3, $4, $5, $6, $7)",
+                { rowId, parent, storable(it.key()), qint64(key.rank), num, txt, name });
+        }
+        notify(path, parent);
+    }
+
+    void erase(const QString &path, const StoredDocument &stored) override
+    {
+        db_.exec("DELETE FROM documents WHERE id = $1", { stored.id });
+        notify(path, parentPath(path));
+    }
+
+    QList<RawDocument> query(const QuerySpec &q) override
+    {
+        connected();
+        const QuerySql sql = storableQuery(q, false);
+        const Result result = db_.exec(sql.sql.constData(), sql.params);
+        QList<RawDocument> docs;
+        docs.reserve(result.rows());
+        for (int row = 0; row < result.rows(); ++row)
+            docs.append(RawDocument { result.text(row, 0), true, codec::decode(result.bytes(row, 1)) });
+        return docs;
+    }
+
+    qint64 count(const QuerySpec &q) override
+    {
+        connected();
+        const QuerySql sql = storableQuery(q, true);
+        return db_.exec(sql.sql.constData(), sql.params).int64(0, 0);
+    }
+
+    qint64 addPendingTrigger(const PendingTrigger &pending) override
+    {
+        return db_
+            .exec("INSERT INTO pending_triggers(path, before, after, owner) VALUES ($1, $2, $3, $4) "
+                  "RETURNING id",
+                { storable(pending.path),
+                    pending.before ? QVariant(codec::encode(*pending.before)) : QVariant(),
+                    pending.after ? QVariant(codec::encode(*pending.after)) : QVariant(), owner_ })
+            .int64(0, 0);
+    }
+
+    void removePendingTrigger(qint64 id) override
+    {
+        connected();
+        db_.exec("DELETE FROM pending_triggers WHERE id = $1", { id });
+    }
+
+    QList<PendingTrigger> claimOrphanedTriggers(const std::function<bool(const QString &)> &matches) override
+    {
+        connected();
+        QList<PendingTrigger> claimed;
+        begin();
+        try {
+            const Result owners
+                = db_.exec("SELECT DISTINCT owner FROM pending_triggers WHERE owner <> $1", { owner_ });
+            for (int i = 0; i < owners.rows(); ++i) {
+                const qint64 owner = owners.int64(i, 0);
+                // A live instance holds its key for as long as its session lasts.
+                if (db_.exec("SELECT pg_try_advisory_xact_lock($1)", { owner }).bytes(0, 0) != "t")
+                    continue;
+                const Result rows = db_.exec("SELECT id, path, before, after FROM pending_triggers "
+                                             "WHERE owner = $1 FOR UPDATE SKIP LOCKED",
+                    { owner });
+                for (int row = 0; row < rows.rows(); ++row) {
+                    PendingTrigger pending;
+                    pending.id = rows.int64(row, 0);
+                    pending.path = rows.text(row, 1);
+                    if (!matches(pending.path))
+                        continue;
+                    if (!rows.isNull(row, 2))
+                        pending.before = codec::decode(rows.bytes(row, 2));
+                    if (!rows.isNull(row, 3))
+                        pending.after = codec::decode(rows.bytes(row, 3));
+                    db_.exec("UPDATE pending_triggers SET owner = $1 WHERE id = $2", { owner_, pending.id });
+                    claimed.append(std::move(pending));
+                }
+            }
+            commit();
+        } catch (...) {
+            rollback();
+            throw;
+        }
+        return claimed;
+    }
+
+private:
+    // Creates or upgrades the schema; concurrent servers take turns.
+    void migrate()
+    {
+        const int known = int(std::size(kMigrations));
+        db_.execScript("BEGIN");
+        try {
+            db_.exec("SELECT pg_advisory_xact_lock($1)", { kMigrationLock });
+            db_.execScript("CREATE TABLE IF NOT EXISTS schema_migrations("
+                           " version integer PRIMARY KEY, applied_at timestamptz NOT NULL DEFAULT now())");
+            const int current
+                = int(db_.exec("SELECT coalesce(max(version), 0) FROM schema_migrations").int64(0, 0));
+            if (current > known)
+                fail(QStringLiteral("unavailable"),
+                    QStringLiteral(
+                        "the document database's schema (version %1) is newer than this program's (%2)")
+                        .arg(current)
+                        .arg(known));
+            for (int version = current + 1; version <= known; ++version) {
+                db_.execScript(kMigrations[version - 1]);
+                db_.exec("INSERT INTO schema_migrations(version) VALUES ($1)", { qint64(version) });
+                qCInfo(lcFirebase) << "document store: database schema upgraded to version" << version;
+            }
+            db_.execScript("COMMIT");
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+
+    // What a new session needs: the instance key that shows this instance alive, and the channel.
+    void openSession()
+    {
+        db_.exec("SELECT pg_advisory_lock($1)", { owner_ });
+        db_.execScript("LISTEN norvind_documents");
+        ownPid_ = db_.backendPid();
+    }
+
+    void watchSocket()
+    {
+        delete notifier_;
+        notifier_ = nullptr;
+        if (!guard_ || db_.socket() < 0)
+            return;
+        notifier_ = new QSocketNotifier(db_.socket(), QSocketNotifier::Read, guard_);
+        QObject::connect(notifier_, &QSocketNotifier::activated, notifier_, [this] {
+            if (!db_.isOk()) {
+                notifier_->setEnabled(false);
+                return;
+            }
+            wake_();
+        });
+    }
+
+    // True when the connection works (again). After a loss every listener runs again: the
+    // notifications sent meanwhile are gone.
+    bool ensureConnected()
+    {
+        if (db_.isOk())
+            return false;
+        if (notifier_)
+            notifier_->setEnabled(false);
+        if (!db_.reconnect())
+            return false;
+        try {
+            openSession();
+        } catch (const FirebaseException &error) {
+            qCWarning(lcFirebase) << "document store: the new session could not be set up:" << error.what();
+            return false;
+        }
+        qCInfo(lcFirebase) << "document store: reconnected to the database";
+        reconnected_ = true;
+        watchSocket();
+        return true;
+    }
+
+    void connected()
+    {
+        if (!db_.isOk() && !ensureConnected())
+            fail(QStringLiteral("unavailable"), QStringLiteral("the document database cannot be reached"));
+    }
+
+    void notify(const QString &path, const QString &parent)
+    {
+        QString payload = parent + QLatin1Char('\n') + path;
+        if (payload.toUtf8().size() > kMaxPayload)
+            payload.clear();
+        db_.exec("SELECT pg_notify($1, $2)", { QString::fromLatin1(kChannel), payload });
+    }
+
+    Connection db_;
+    qint64 owner_;
+    int ownPid_ = 0;
+    bool reconnected_ = false;
+    // A child of the worker's context object, which may be gone first when the process exits.
+    QPointer<QObject> guard_;
+    std::function<void()> wake_;
+    QSocketNotifier *notifier_ = nullptr;
+    QTimer *reconnectTimer_ = nullptr;
+};
+
+} // namespace
+
+int postgresSchemaVersion()
+{
+    return int(std::size(kMigrations));
+}
+
+std::shared_ptr<DocumentStore> openPostgresStore(const QString &conninfo)
+{
+    return DocumentStore::create(QStringLiteral("document store (PostgreSQL)"), QStringLiteral("postgresql"),
+        [conninfo] { return std::make_unique<PostgresEngine>(conninfo); });
+}
+
+} // namespace norvind::firebase

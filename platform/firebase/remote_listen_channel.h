@@ -1,0 +1,87 @@
+// The live connection to norvind-server: one WebSocket per client ("/v1/listen") that carries every
+// listener of the program. It authenticates first, reconnects with back-off when the connection
+// drops (to the next address when one cannot be reached) and then sends its authentication and
+// every listener again, so each listener gets a fresh snapshot.
+#pragma once
+
+#include "firebase/remote_connection.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class QWebSocket;
+
+namespace norvind::firebase {
+
+struct RemoteBackoff {
+    std::chrono::milliseconds initial { 250 };
+    std::chrono::milliseconds max { 15000 };
+    // The server pings every 20 s; a connection that answers none of our own pings within one
+    // interval is taken as dead.
+    std::chrono::milliseconds keepAlive { 20000 };
+};
+
+class RemoteListenChannel : public QObject {
+    Q_OBJECT
+public:
+    explicit RemoteListenChannel(std::shared_ptr<RemoteConnection> connection, QObject *parent = nullptr);
+    ~RemoteListenChannel() override;
+
+    void setBackoff(RemoteBackoff backoff) { backoff_ = backoff; }
+
+    // The server's messages for one listener ("snapshot", then "error" once, which ends it).
+    using MessageHandler = std::function<void(const QJsonObject &)>;
+    // Starts a listener; target holds "query" or "document" as the protocol says. Connects when
+    // not connected (at once, even while waiting out a back-off).
+    quint64 listen(QJsonObject target, MessageHandler handler);
+    void unlisten(quint64 id);
+    bool isListening(quint64 id) const { return listeners_.contains(id); }
+    // Connected and authenticated.
+    bool isReady() const { return state_ == State::Ready; }
+
+Q_SIGNALS:
+    // Authenticated and every listener sent (again).
+    void ready();
+    // A connection round tried every address and reached none.
+    void unreachable(const QString &why);
+
+private:
+    enum class State { Closed, Connecting, Authenticating, Ready };
+    struct Listener {
+        QJsonObject target;
+        MessageHandler handler;
+    };
+
+    void open();
+    void connected();
+    void closed();
+    void received(const QString &text);
+    void scheduleReconnect();
+    void reconnectNow();
+    void keepAlive();
+    QCoro::Task<> authenticate(quint64 generation);
+    void sendListen(quint64 id, const Listener &listener);
+    void send(const QJsonObject &message);
+
+    std::shared_ptr<RemoteConnection> connection_;
+    RemoteBackoff backoff_;
+    std::unique_ptr<QWebSocket> socket_;
+    State state_ = State::Closed;
+    quint64 generation_ = 0; // the current socket; work of an older one is dropped
+    int attempts_ = 0; // reconnections since the last message from the server
+    int unreached_ = 0; // addresses that could not be reached in a row
+    bool awaitingPong_ = false;
+    QTimer reconnectTimer_;
+    QTimer connectTimer_;
+    QTimer keepAliveTimer_;
+    quint64 nextId_ = 1;
+    QHash<quint64, Listener> listeners_;
+};
+
+} // namespace norvind::firebase

@@ -1,0 +1,143 @@
+// The document store's PostgreSQL engine where it differs from the embedded one: the schema made and
+// upgraded through numbered migrations, exact counters under writers on several connections, a write
+// on one instance reaching the listeners of another, and a lost connection (the database restarted)
+// failing requests with "unavailable" until the store has reconnected and its listeners resume.
+#include "support/postgres_fixture.h"
+#include "support/wait_task.h"
+
+#include <firebase/firestore_backend.h>
+#include <firebase/postgres/postgres_store.h>
+
+#include <QTest>
+#include <qcoro/qcorotask.h>
+
+#include <vector>
+
+using namespace norvind::firebase;
+using norvind::testing::errorCode;
+using norvind::testing::PostgresDatabase;
+using norvind::testing::wait;
+
+namespace {
+
+FirebaseFirestore open(const PostgresDatabase &database)
+{
+    return FirestoreAccess::store(openPostgresStore(database.conninfo()), false);
+}
+
+QCoro::Task<void> incrementMany(FirebaseFirestore store, int n)
+{
+    std::vector<QCoro::Task<void>> writes;
+    QVariantMap increment;
+    increment.insert(QStringLiteral("value"), FieldValue::increment(qint64(1)));
+    for (int i = 0; i < n; ++i)
+        writes.push_back(store.doc(QStringLiteral("counters/shared")).set(increment, SetOptions { true }));
+    for (QCoro::Task<void> &write : writes)
+        co_await write;
+}
+
+} // namespace
+
+class PostgresStoreTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<PostgresDatabase> database_;
+
+private Q_SLOTS:
+    void init() { database_ = PostgresDatabase::create(); }
+    void cleanup() { database_.reset(); }
+
+    void schemaIsMigratedOnceAndVersioned()
+    {
+        {
+            const FirebaseFirestore store = open(*database_);
+            wait(store.doc(QStringLiteral("a/b")).set({ { QStringLiteral("x"), 1 } }));
+        }
+        // A second server start finds the schema current and keeps the data.
+        const FirebaseFirestore again = open(*database_);
+        QCOMPARE(wait(again.doc(QStringLiteral("a/b")).get()).get(QStringLiteral("x")).toLongLong(), 1);
+        QCOMPARE(database_->execute(QStringLiteral("SELECT string_agg(version::text, ',' ORDER BY version) "
+                                                   "FROM schema_migrations")),
+            QStringLiteral("1"));
+        QCOMPARE(postgresSchemaVersion(), 1);
+        // A database from a newer program is not touched.
+        database_->execute(QStringLiteral("INSERT INTO schema_migrations(version) VALUES (99)"));
+        QCOMPARE(errorCode<FirebaseException>([&] { open(*database_); }), QStringLiteral("unavailable"));
+    }
+
+    void unreachableDatabaseIsUnavailable()
+    {
+        QCOMPARE(errorCode<FirebaseException>([] {
+            openPostgresStore(QStringLiteral("host=127.0.0.1 port=1 dbname=none connect_timeout=2"));
+        }),
+            QStringLiteral("unavailable"));
+    }
+
+    // Two instances with their own connections, each with many writes in flight: every increment
+    // counts.
+    void concurrentIncrementsOnTwoInstancesAddUp()
+    {
+        const FirebaseFirestore a = open(*database_);
+        const FirebaseFirestore b = open(*database_);
+        QCoro::Task<void> first = incrementMany(a, 300);
+        QCoro::Task<void> second = incrementMany(b, 300);
+        wait(std::move(first));
+        wait(std::move(second));
+        QCOMPARE(
+            wait(a.doc(QStringLiteral("counters/shared")).get()).get(QStringLiteral("value")).toLongLong(),
+            600);
+    }
+
+    void writeOnOneInstanceReachesListenersOfAnother()
+    {
+        const FirebaseFirestore writer = open(*database_);
+        const FirebaseFirestore reader = open(*database_);
+        QStringList seen;
+        QObject context;
+        ListenerRegistration reg = reader.collection(QStringLiteral("posts"))
+                                       .orderBy(QStringLiteral("at"), true)
+                                       .addSnapshotListener(&context, [&](const QuerySnapshot &snap) {
+                                           seen.clear();
+                                           for (const DocumentSnapshot &doc : snap.docs())
+                                               seen.append(doc.id());
+                                       });
+        QTRY_VERIFY(reg.isActive());
+        for (int i = 0; i < 3; ++i)
+            wait(writer.doc(QStringLiteral("posts/p%1").arg(i)).set({ { QStringLiteral("at"), i } }));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            seen, (QStringList { QStringLiteral("p2"), QStringLiteral("p1"), QStringLiteral("p0") }), 5000);
+        wait(writer.doc(QStringLiteral("posts/p1")).remove());
+        QTRY_COMPARE_WITH_TIMEOUT(seen, (QStringList { QStringLiteral("p2"), QStringLiteral("p0") }), 5000);
+    }
+
+    // The database ends the store's session (as a restart does): the next request fails with
+    // "unavailable", later ones work again, and a listener resumes with what was written meanwhile.
+    void lostConnectionRecovers()
+    {
+        const FirebaseFirestore store = open(*database_);
+        const FirebaseFirestore other = open(*database_);
+        qint64 shown = -1;
+        QObject context;
+        ListenerRegistration reg = store.doc(QStringLiteral("c/one"))
+                                       .addSnapshotListener(&context, [&](const DocumentSnapshot &snap) {
+                                           shown = snap.get(QStringLiteral("n")).toLongLong();
+                                       });
+        wait(other.doc(QStringLiteral("c/one")).set({ { QStringLiteral("n"), 1 } }));
+        QTRY_COMPARE(shown, 1);
+        // Every session of the database ends; "other" reconnects too.
+        database_->execute(QStringLiteral("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                                          "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+        QString code = errorCode<FirebaseException>([&] { wait(store.doc(QStringLiteral("c/two")).get()); });
+        QVERIFY2(code == QLatin1String("unavailable") || code == QLatin1String("none"), qPrintable(code));
+        QTRY_COMPARE(errorCode<FirebaseException>([&] {
+            wait(other.doc(QStringLiteral("c/one")).set({ { QStringLiteral("n"), 2 } }));
+        }),
+            QStringLiteral("none"));
+        QTRY_COMPARE_WITH_TIMEOUT(shown, 2, 10000);
+        QVERIFY(reg.isActive());
+    }
+};
+
+QTEST_GUILESS_MAIN(PostgresStoreTest)
+#include "postgres_store_test.moc"

@@ -1,0 +1,73 @@
+// The store tests' engine choice: an SQLite file in a temporary folder or a fresh PostgreSQL
+// database.
+#include "support/test_store.h"
+
+#include <firebase/firestore_backend.h>
+#include <firebase/postgres/postgres_store.h>
+
+#include <stdexcept>
+
+namespace norvind::testing {
+
+namespace {
+const char *const kConninfoVariable = "NORVIND_TEST_STORE_CONNINFO";
+const QLatin1String kPostgresLocation("postgres");
+} // namespace
+
+QString TestStore::engineName()
+{
+    const QString engine = qEnvironmentVariable("NORVIND_TEST_STORE_ENGINE");
+    return engine.isEmpty() ? QStringLiteral("sqlite") : engine;
+}
+
+std::unique_ptr<TestStore> TestStore::create()
+{
+    std::unique_ptr<TestStore> test(new TestStore);
+    if (isPostgres()) {
+        test->database_ = PostgresDatabase::create();
+        test->store_ = firebase::FirestoreAccess::store(
+            firebase::openPostgresStore(test->database_->conninfo()), false);
+    } else {
+        test->dir_ = std::make_unique<QTemporaryDir>();
+        if (!test->dir_->isValid())
+            throw std::runtime_error("no temporary folder for the store");
+        test->store_ = firebase::FirebaseFirestore::openEmbedded(test->dir_->path());
+    }
+    return test;
+}
+
+TestStore::~TestStore()
+{
+    // The store closes (its connection too) before its database goes.
+    store_ = {};
+}
+
+firebase::FirebaseFirestore TestStore::openAnother() const
+{
+    if (database_)
+        return firebase::FirestoreAccess::store(firebase::openPostgresStore(database_->conninfo()), false);
+    return firebase::FirebaseFirestore::openEmbedded(dir_->path());
+}
+
+QString TestStore::location() const
+{
+    return database_ ? QString(kPostgresLocation) : dir_->path();
+}
+
+QProcessEnvironment TestStore::environment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (database_)
+        environment.insert(QString::fromLatin1(kConninfoVariable), database_->conninfo());
+    return environment;
+}
+
+firebase::FirebaseFirestore TestStore::openFromLocation(const QString &location)
+{
+    if (location == kPostgresLocation)
+        return firebase::FirestoreAccess::store(
+            firebase::openPostgresStore(qEnvironmentVariable(kConninfoVariable)), false);
+    return firebase::FirebaseFirestore::openEmbedded(location);
+}
+
+} // namespace norvind::testing

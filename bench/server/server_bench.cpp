@@ -2,8 +2,8 @@
 // two instances on one database, 200 WebSocket clients per instance listening to the forum's first
 // page, one writer. Prints write -> snapshot latency across instances (p50, p99), sustained writes
 // per second with every listener served, the instances' resident memory, the embedded store's
-// write -> snapshot in the same run, the first page read through the server, and a 5 MB recording
-// uploaded and downloaded against a plain file copy.
+// write -> snapshot in the same run, the first page read through the server, a topic message's
+// fan-out to the 400 clients, and a 5 MB recording uploaded and downloaded against a plain file copy.
 #include <firebase/embedded_firestore.h>
 #include <firebase/firestore.h>
 #include <firebase/firestore_backend.h>
@@ -108,6 +108,9 @@ struct Client {
     std::unique_ptr<QWebSocket> socket;
     int snapshots = 0;
     QSet<QString> seen; // post ids in its latest snapshot
+    bool subscribed = false; // to the forum's topic
+    QSet<QString> announced; // post ids of the topic messages received
+    int fanMessages = 0; // of the fan-out's posts, however often each came
 };
 
 class Http {
@@ -203,6 +206,18 @@ int main(int argc, char **argv)
             QObject::connect(raw->socket.get(), &QWebSocket::textMessageReceived, raw->socket.get(),
                 [raw](const QString &text) {
                     const QJsonObject m = QJsonDocument::fromJson(text.toUtf8()).object();
+                    if (m.value("type") == "subscribed")
+                        raw->subscribed = true;
+                    if (m.value("type") == "message") {
+                        const QString post = m.value("message")
+                                                 .toObject()
+                                                 .value("data")
+                                                 .toObject()
+                                                 .value("questionId")
+                                                 .toString();
+                        raw->announced.insert(post);
+                        raw->fanMessages += post.startsWith("fan") ? 1 : 0;
+                    }
                     if (m.value("type") != "snapshot")
                         return;
                     ++raw->snapshots;
@@ -306,6 +321,50 @@ int main(int argc, char **argv)
             pageMs.push_back(double(clock.nsecsElapsed()) / 1e6);
         }
 
+        // One topic message to every subscriber of both instances: each post written at A is
+        // announced on the forum's topic by the trigger; timed until the last subscriber has it.
+        for (const auto &c : clients)
+            c->socket->sendTextMessage(
+                QJsonDocument(QJsonObject { { "type", "subscribe" }, { "topics", QJsonArray { "chechen" } } })
+                    .toJson(QJsonDocument::Compact));
+        if (!waitUntil(
+                [&] {
+                    return std::all_of(
+                        clients.begin(), clients.end(), [](const auto &c) { return c->subscribed; });
+                },
+                60000))
+            throw std::runtime_error("not every client subscribed");
+        std::vector<double> fanOutMs;
+        std::vector<double> firstMs;
+        for (int i = 0; i < 100; ++i) {
+            const QString id = QStringLiteral("fan%1").arg(i);
+            QElapsedTimer fan;
+            fan.start();
+            QNetworkReply *reply = http.post(a, "/v1/documents/write",
+                QJsonDocument(postWrite(id, writerEmail)).toJson(QJsonDocument::Compact), writer);
+            if (!waitUntil(
+                    [&] {
+                        return std::any_of(clients.begin(), clients.end(),
+                            [&](const auto &c) { return c->announced.contains(id); });
+                    },
+                    10000))
+                throw std::runtime_error("a topic message reached nobody");
+            firstMs.push_back(double(fan.nsecsElapsed()) / 1e6);
+            if (!waitUntil(
+                    [&] {
+                        return std::all_of(clients.begin(), clients.end(),
+                            [&](const auto &c) { return c->announced.contains(id); });
+                    },
+                    10000))
+                throw std::runtime_error("a topic message did not reach every subscriber");
+            fanOutMs.push_back(double(fan.nsecsElapsed()) / 1e6);
+            http.wait(reply);
+        }
+        waitUntil([] { return false; }, 500); // late copies, if any, arrive
+        qint64 fanMessages = 0;
+        for (const auto &c : clients)
+            fanMessages += c->fanMessages;
+
         // A 5 MB recording up and down, against a plain copy of the same bytes on the same disk.
         QByteArray recording(5 * 1000 * 1000, Qt::Uninitialized);
         for (qsizetype i = 0; i < recording.size(); ++i)
@@ -379,6 +438,12 @@ int main(int argc, char **argv)
             kWrites, writeSeconds, kWrites / writeSeconds, failures, served ? "yes" : "NO", servedSeconds);
         out << QString::asprintf(
             "resident memory: instance A %.1f MB, instance B %.1f MB\n", rssA / 1024.0, rssB / 1024.0);
+        out << QString::asprintf("topic message (a post's announcement) -> the last of %d subscribers "
+                                 "on two instances: p50 %.1f ms, p99 %.1f ms (the first: p50 %.1f ms); "
+                                 "%lld messages for %zu x %d expected\n",
+            int(clients.size()), percentile(fanOutMs, 0.5), percentile(fanOutMs, 0.99),
+            percentile(firstMs, 0.5), static_cast<long long>(fanMessages), fanOutMs.size(),
+            int(clients.size()));
         out << QString::asprintf("first page through the server: p50 %.2f ms, p99 %.2f ms\n",
             percentile(pageMs, 0.5), percentile(pageMs, 0.99));
         out << QString::asprintf(

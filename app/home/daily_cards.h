@@ -1,4 +1,4 @@
-// The cards of the day: the documents of "dailyNotifications" read anew at each showing, one card
+// The cards of the day: the documents of "dailyNotifications" followed from each showing, one card
 // per document (an expression when it has a "translation", else a proverb), with the texts the
 // cards show already cleaned.
 #pragma once
@@ -7,6 +7,8 @@
 #include "dictionnaries/ferhold_telvar/widgets/expression_entry.h"
 #include "dictionnaries/proverbs_telvar/model/proverb.h"
 
+#include <firebase/firestore.h>
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -14,7 +16,6 @@
 #include <QVariantMap>
 #include <QtQml/qqmllist.h>
 #include <QtQml/qqmlregistration.h>
-#include <qcoro/qcorotask.h>
 
 namespace norvind::app {
 
@@ -52,8 +53,7 @@ class DailyCard : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the cards of the day")
-    // "expression", "proverb", or "unreadable" for a document its record cannot read.
-    Q_PROPERTY(QString kind READ kind CONSTANT)
+    Q_PROPERTY(Kind kind READ kind CONSTANT)
     // The expression, for its details sheet; null for the other kinds.
     Q_PROPERTY(norvind::app::ExpressionEntry *expression READ expression CONSTANT)
     Q_PROPERTY(QString word READ word CONSTANT)
@@ -71,10 +71,14 @@ class DailyCard : public QObject {
     Q_PROPERTY(QString proverb READ proverb CONSTANT)
     Q_PROPERTY(QString proverbTranslation READ proverbTranslation CONSTANT)
 public:
+    // An expression, a proverb, or a document its record cannot read.
+    enum class Kind { Expression, Proverb, Unreadable };
+    Q_ENUM(Kind)
+
     // The card of one document's data.
     static DailyCard *fromDocument(const QVariantMap &data, QObject *parent);
 
-    QString kind() const { return kind_; }
+    Kind kind() const { return kind_; }
     ExpressionEntry *expression() const { return entry_; }
     QString word() const { return texts_.word; }
     bool full() const { return texts_.full; }
@@ -94,14 +98,16 @@ private:
     explicit DailyCard(QObject *parent)
         : QObject(parent)
     { }
-    QString kind_;
+    Kind kind_ = Kind::Unreadable;
     ExpressionEntry *entry_ = nullptr;
     DailyExpressionTexts texts_;
     QString proverb_;
     QString proverbTranslation_;
 };
 
-// The card area's state: the result of the latest read, kept shown until the next one arrives.
+// The card area's state: the latest result of the collection's listener, kept shown until the next
+// one arrives. Listened to rather than read once, so the day's documents show as soon as they are
+// written (the first start of a day, when the backend chooses them after the hub has shown).
 class DailyCards : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -117,18 +123,20 @@ public:
     const QList<DailyCard *> &cards() const { return cards_; }
     QQmlListProperty<DailyCard> cardList() { return { this, &cards_ }; }
 
-    // Reads the collection again; the answer of an older read that comes late is dropped.
+    // Listens to the collection anew (a fresh result); the answers of the former listener that come
+    // late are dropped.
     Q_INVOKABLE void reload();
 
 Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<> read(int generation);
+    void show(const QList<QVariantMap> &documents, bool failed);
 
     Status status_ = Status::Loading;
     QList<DailyCard *> cards_;
     int generation_ = 0;
+    firebase::ListenerRegistration registration_;
 };
 
 } // namespace norvind::app

@@ -1,12 +1,14 @@
-// The cards of the day: the texts an expression card shows, and the cards read from the documents
-// of the day (two, one, none, one that cannot be read, a failed read).
-#include "../repositories/repository_test_setup.h"
-#include "base/locator.h"
+// The cards of the day: the texts an expression card shows, and the cards made from the documents
+// of the day (two, one, none, one that cannot be read, a failed read, documents written after the
+// cards showed).
+#include "core/locator.h"
 #include "home/daily_cards.h"
+#include "support/repository_test_setup.h"
 
 #include <firebase/store_hooks.h>
 #include <plugins/preferences.h>
 
+#include <QMetaEnum>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,7 +61,8 @@ class DailyCardsTest : public QObject {
     {
         QStringList out;
         for (const DailyCard *card : cards.cards())
-            out << card->kind();
+            out << QString::fromLatin1(QMetaEnum::fromType<DailyCard::Kind>().valueToKey(int(card->kind())))
+                       .toLower();
         return out;
     }
 
@@ -151,6 +154,21 @@ private Q_SLOTS:
         cards.reload();
         QTRY_COMPARE(kinds(cards), QStringList());
         QCOMPARE(cards.status(), DailyCards::Status::Loaded);
+    }
+
+    // The first start of a day: the hub shows before the backend has chosen the day's documents;
+    // they show when written, without another reload.
+    void theDaysCardsShowWhenTheyAppear()
+    {
+        setDocuments({});
+        DailyCards cards;
+        cards.reload();
+        QTRY_COMPARE(cards.status(), DailyCards::Status::Loaded);
+        QCOMPARE(kinds(cards), QStringList());
+        setDocuments({ { "expression", { { "word", "Салам" }, { "translation", "Привет" }, { "id", 3 } } },
+            { "proverb", { { "title", "Кица" }, { "content", "Пословица" } } } });
+        QTRY_COMPARE(kinds(cards), QStringList({ "expression", "proverb" }));
+        QCOMPARE(cards.cards().at(0)->word(), QStringLiteral("Салам"));
     }
 
     // A document its record cannot read fails in its own card; the other card still shows.

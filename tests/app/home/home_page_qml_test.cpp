@@ -1,12 +1,13 @@
 // The home tab offscreen: a tap on a tile bounces it and then pushes its route once, however often
 // it is tapped meanwhile; the banner area follows the "showBanner" preference and the removal
-// dialog's answer; the shop dialog opens the configured addresses and closes on Escape; a tap on the
-// expression of the day opens its details, also when its content scrolls.
-#include "../repositories/repository_test_setup.h"
-#include "base/locator.h"
+// dialog's answer; the shop dialog opens the configured addresses and closes on Escape; the day's
+// cards show when they are written after the hub showed; a tap on the expression of the day opens
+// its details, also when its content scrolls.
 #include "core/config.h"
+#include "core/locator.h"
 #include "home/daily_cards.h"
 #include "routes/app_router.h"
+#include "support/repository_test_setup.h"
 
 #include "support/view_scene.h"
 #include <plugins/launcher.h>
@@ -209,6 +210,31 @@ private Q_SLOTS:
         QCOMPARE(scene->property("backs").toInt(), 0);
     }
 
+    void theDaysCardsShowWhenWrittenAfterTheHubShowed()
+    {
+        const firebase::FirebaseFirestore store = testing::embeddedStore().admin();
+        for (const QString &id : { QStringLiteral("expression"), QStringLiteral("proverb") })
+            testing::wait(store.doc(QStringLiteral("dailyNotifications/") + id).remove());
+        QQmlEngine engine;
+        QQuickWindow window;
+        auto page = makePage(engine, window);
+        QVERIFY(page);
+        auto *cards = page->findChild<DailyCards *>(QStringLiteral("dailyCards"));
+        QVERIFY(cards);
+        QTRY_COMPARE(cards->status(), DailyCards::Status::Loaded);
+        QVERIFY(find(window, QStringLiteral("dailyCarousel"))->isVisible());
+
+        // The backend chooses the day now, with the home tab still showing.
+        testing::wait(store.doc(QStringLiteral("dailyNotifications/expression"))
+                          .set({ { "word", "Салам" }, { "translation", "Привет" }, { "id", 3 } }));
+        testing::wait(store.doc(QStringLiteral("dailyNotifications/proverb"))
+                          .set({ { "title", "Кица" }, { "content", "Пословица" } }));
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY((row = find(window, QStringLiteral("dailyRow"))) && row->isVisible());
+        QTRY_COMPARE(cards->cards().size(), 2);
+        QVERIFY(!find(window, QStringLiteral("dailyCarousel"))->isVisible());
+    }
+
     void aTapOnTheExpressionOfTheDayOpensItsDetails_data()
     {
         QTest::addColumn<QVariantMap>("fields");
@@ -225,7 +251,7 @@ private Q_SLOTS:
         QFETCH(QVariantMap, fields);
         QFETCH(bool, scrolls);
         const std::unique_ptr<DailyCard> card(DailyCard::fromDocument(fields, nullptr));
-        QCOMPARE(card->kind(), QStringLiteral("expression"));
+        QCOMPARE(card->kind(), DailyCard::Kind::Expression);
         QQmlEngine engine;
         QQuickWindow window;
         auto view = testing::showPage(engine, window,

@@ -160,7 +160,7 @@ int main(int argc, char **argv)
             instance->process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             QStringList args { "--database", database, "--signing-key", keyFile, "--port", "0",
                 "--project-id", kProject, "--rate-limit", "100000" };
-            args += QCoreApplication::arguments().mid(1); // e.g. --documents-sqlite FILE while developing
+            args += QCoreApplication::arguments().mid(1); // further server options
             instance->process.start(QStringLiteral(NORVIND_SERVER_PATH), args);
             instance->process.waitForStarted(10000);
             waitUntil(
@@ -179,10 +179,12 @@ int main(int argc, char **argv)
 
         // Tokens as the server would issue them (the bench holds the key).
         const qint64 now = QDateTime::currentSecsSinceEpoch();
+        // The profile name is the one the rules accept as the posts' author.
         const auto tokenFor = [&](const QString &uid, const QString &email) {
-            return QString::fromLatin1(signer->sign({ { "iss", "https://securetoken.google.com/" + kProject },
-                { "aud", kProject }, { "sub", uid }, { "user_id", uid }, { "email", email },
-                { "email_verified", true }, { "iat", now }, { "exp", now + 3600 }, { "auth_time", now } }));
+            return QString::fromLatin1(
+                signer->sign({ { "iss", "https://securetoken.google.com/" + kProject }, { "aud", kProject },
+                    { "sub", uid }, { "user_id", uid }, { "email", email }, { "email_verified", true },
+                    { "name", uid }, { "iat", now }, { "exp", now + 3600 }, { "auth_time", now } }));
         };
         const QString writerEmail = QStringLiteral("writer@example.org");
         const QString writer = tokenFor(QStringLiteral("writer"), writerEmail);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <firebase/auth_token_verifier.h>
+#include <firebase/jwt.h>
 #include <support/http_stub.h>
 
 #include <QJsonObject>
@@ -10,14 +11,11 @@
 
 #include <memory>
 
-using EVP_PKEY = struct evp_pkey_st;
-
 namespace norvind::testing {
 
 class TestIdentityProvider {
 public:
     TestIdentityProvider();
-    ~TestIdentityProvider();
 
     QUrl jwksUrl() const;
     int keyRequests() const { return int(server_.requests().size()); }
@@ -35,8 +33,8 @@ public:
         const QJsonObject &overrides, const QJsonObject &headerOverrides = {}, bool forged = false) const;
 
 private:
-    EVP_PKEY *key_ = nullptr;
-    EVP_PKEY *otherKey_ = nullptr;
+    firebase::jwt::RsaKey key_;
+    firebase::jwt::RsaKey otherKey_;
     HttpStub server_;
 };
 

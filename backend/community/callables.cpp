@@ -3,12 +3,9 @@
 #include "community_rules.h"
 
 #include <firebase/identity.h>
+#include <firebase/write_batch.h>
 
-#include <QHash>
-
-#include <QObject>
 #include <cmath>
-#include <qcoro/qcorosignal.h>
 
 namespace norvind::backend::community {
 
@@ -120,68 +117,6 @@ bool isAuthorOrAdmin(const CallerIdentity &caller, const QVariant &authorEmail)
     return caller.isAdmin() || isCallersAddress(caller, authorEmail);
 }
 
-// Serialises the read-check-write of one item's likes across overlapping calls.
-class Gate : public QObject {
-    Q_OBJECT
-Q_SIGNALS:
-    void released();
-};
-
-class KeyedLock {
-public:
-    class Guard {
-    public:
-        Guard(KeyedLock *lock, QString key)
-            : lock_(lock)
-            , key_(std::move(key))
-        { }
-        Guard(Guard &&other) noexcept
-            : lock_(std::exchange(other.lock_, nullptr))
-            , key_(std::move(other.key_))
-        { }
-        Guard(const Guard &) = delete;
-        Guard &operator=(const Guard &) = delete;
-        Guard &operator=(Guard &&) = delete;
-        ~Guard()
-        {
-            if (lock_)
-                lock_->release(key_);
-        }
-
-    private:
-        KeyedLock *lock_;
-        QString key_;
-    };
-
-    QCoro::Task<Guard> acquire(QString key)
-    {
-        while (held_.contains(key)) {
-            Gate *gate = held_.value(key);
-            auto released = qCoro(gate, &Gate::released);
-            co_await released;
-        }
-        held_.insert(key, new Gate);
-        co_return Guard(this, key);
-    }
-
-private:
-    void release(const QString &key)
-    {
-        Gate *gate = held_.take(key);
-        Q_EMIT gate->released();
-        gate->deleteLater();
-    }
-    QHash<QString, Gate *> held_;
-};
-
-// One lock per thread: its gates are objects of the thread that waits on them, and no two threads
-// share its table.
-KeyedLock &likeLocks()
-{
-    static thread_local KeyedLock lock;
-    return lock;
-}
-
 QCoro::Task<QVariant> changeFavourite(
     FirebaseFirestore store, CallableContext context, QVariant data, bool add)
 {
@@ -217,32 +152,32 @@ QCoro::Task<DocumentSnapshot> existing(DocumentReference doc, QString missing)
 }
 
 // One marker per user who likes an item, under the item's "likes": a second like or an unlike
-// without a like changes nothing, so the count is the number of users who like the item.
-QCoro::Task<> changeLikes(DocumentReference item, DocumentSnapshot snapshot, QString uid, bool like)
+// without a like changes nothing, so the count is the number of users who like the item. The marker
+// and the count change in one transaction, whose existence checks hold across processes and servers.
+QCoro::Task<> changeLikes(
+    FirebaseFirestore store, DocumentReference item, DocumentSnapshot snapshot, QString uid, bool like)
 {
-    auto locking = likeLocks().acquire(item.path());
-    const auto guard = co_await locking;
     const DocumentReference marker = item.collection(QStringLiteral("likes")).doc(uid);
-    auto readingMarker = marker.get();
-    const DocumentSnapshot markerSnapshot = co_await readingMarker;
-    if (like == markerSnapshot.exists())
-        co_return;
-    const qint64 likes = snapshot.get(QStringLiteral("likes")).toLongLong();
+    firebase::WriteBatch batch(store);
     if (like) {
         const DocumentData likedAt { { QStringLiteral("likedAt"), FieldValue::serverTimestamp() } };
-        auto marking = marker.set(likedAt);
-        co_await marking;
         const DocumentData raise { { QStringLiteral("likes"), FieldValue::increment(qint64(1)) } };
-        auto raising = item.update(raise);
-        co_await raising;
+        batch.create(marker, likedAt).update(item, raise);
     } else {
-        auto unmarking = marker.remove();
-        co_await unmarking;
         // Never below 0, also for a count that was already off.
+        const qint64 likes = snapshot.get(QStringLiteral("likes")).toLongLong();
         const DocumentData lower { { QStringLiteral("likes"),
             likes > 0 ? FieldValue::increment(qint64(-1)) : QVariant(qint64(0)) } };
-        auto lowering = item.update(lower);
-        co_await lowering;
+        // The empty update fails with "not-found" when the marker is gone.
+        batch.update(marker, {}).remove(marker).update(item, lower);
+    }
+    try {
+        auto committing = batch.commit();
+        co_await committing;
+    } catch (const FirebaseException &error) {
+        const QString expected = like ? QStringLiteral("already-exists") : QStringLiteral("not-found");
+        if (error.code() != expected)
+            throw;
     }
 }
 
@@ -257,7 +192,7 @@ QCoro::Task<QVariant> changePoemLikes(
     // Users are shown approved poems only; a pending one is not theirs to like or unlike.
     if (snapshot.get(QStringLiteral("isApproved")) != QVariant(true))
         throw denied();
-    auto changing = changeLikes(poem, snapshot, caller.uid, like);
+    auto changing = changeLikes(store, poem, snapshot, caller.uid, like);
     co_await changing;
     co_return QVariant();
 }
@@ -270,7 +205,7 @@ QCoro::Task<QVariant> changePostLikes(
     const DocumentReference post = store.collection(kPosts).doc(postId);
     auto reading = existing(post, QStringLiteral("No such post."));
     const DocumentSnapshot snapshot = co_await reading;
-    auto changing = changeLikes(post, snapshot, caller.uid, like);
+    auto changing = changeLikes(store, post, snapshot, caller.uid, like);
     co_await changing;
     co_return QVariant();
 }
@@ -450,5 +385,3 @@ void unregisterCallables()
 }
 
 } // namespace norvind::backend::community
-
-#include "callables.moc"

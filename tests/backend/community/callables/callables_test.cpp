@@ -241,11 +241,10 @@ private Q_SLOTS:
         QCOMPARE(read(QStringLiteral("poems/pm2")).get("likes").toLongLong(), 1);
     }
 
-    // The same user liking the same poems and posts from two processes at once: each like counts
-    // once, as the like and its marker commit together.
+    // The same user liking, then unliking, the same poems and posts from two processes at once: each
+    // like counts once and each unlike once, as a marker and its count commit together.
     void likesFromTwoProcessesCountOnce()
     {
-        QSKIP("the like and its marker are two writes until the store commits several writes together");
         QTemporaryDir dir;
         const FirebaseFirestore store = FirebaseFirestore::openEmbedded(dir.path()).admin();
         const int n = 30;
@@ -256,23 +255,26 @@ private Q_SLOTS:
             wait(store.doc(QStringLiteral("questions/chechen/hattarsh/") + id)
                      .set({ { "content", "x" }, { "likes", 0 } }));
         }
-        QProcess a;
-        QProcess b;
-        for (QProcess *p : { &a, &b }) {
-            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            p->start(QStringLiteral(LIKE_HELPER),
-                { QStringLiteral("like"), dir.path(), QStringLiteral("same"), QString::number(n) });
-        }
-        for (QProcess *p : { &a, &b }) {
-            QVERIFY(p->waitForFinished(100000));
-            QCOMPARE(p->exitCode(), 0);
-        }
-        for (int i = 0; i < n; ++i) {
-            for (const QString &item :
-                { QStringLiteral("poems/p%1"), QStringLiteral("questions/chechen/hattarsh/p%1") }) {
-                const QString path = item.arg(i);
-                QCOMPARE(wait(store.doc(path).get()).get("likes").toLongLong(), 1);
-                QCOMPARE(int(wait(store.collection(path + QStringLiteral("/likes")).get()).size()), 1);
+        for (const auto &[mode, expected] : { std::pair { "like", 1 }, std::pair { "unlike", 0 } }) {
+            QProcess a;
+            QProcess b;
+            for (QProcess *p : { &a, &b }) {
+                p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                p->start(QStringLiteral(LIKE_HELPER),
+                    { QString::fromLatin1(mode), dir.path(), QStringLiteral("same"), QString::number(n) });
+            }
+            for (QProcess *p : { &a, &b }) {
+                QVERIFY(p->waitForFinished(100000));
+                QCOMPARE(p->exitCode(), 0);
+            }
+            for (int i = 0; i < n; ++i) {
+                for (const QString &item :
+                    { QStringLiteral("poems/p%1"), QStringLiteral("questions/chechen/hattarsh/p%1") }) {
+                    const QString path = item.arg(i);
+                    QCOMPARE(wait(store.doc(path).get()).get("likes").toLongLong(), expected);
+                    QCOMPARE(
+                        int(wait(store.collection(path + QStringLiteral("/likes")).get()).size()), expected);
+                }
             }
         }
     }

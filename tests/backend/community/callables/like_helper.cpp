@@ -1,6 +1,6 @@
-// A second process for the callables tests: like <folder> <uid> <n> likes the approved poems
-// "poems/p0" … p<n-1> and the posts of the same ids, as the given user, one after the other, through
-// the callables running over the store in the folder.
+// A second process for the callables tests: like|unlike <folder> <uid> <n> likes (or unlikes) the
+// approved poems "poems/p0" … p<n-1> and the posts of the same ids, as the given user, one after the
+// other, through the callables running over the store in the folder.
 #include <community/callables.h>
 #include <firebase/firestore.h>
 #include <firebase/functions.h>
@@ -22,12 +22,13 @@ public:
     std::optional<CallerIdentity> currentCaller() const override { return caller; }
 };
 
-QCoro::Task<void> likeAll(int n)
+QCoro::Task<void> likeAll(int n, bool like)
 {
     const FirebaseFunctions functions
         = FirebaseFunctions::instanceFor(QString::fromLatin1("europe-central2"));
-    const HttpsCallable poems = functions.httpsCallable(QString::fromLatin1("onIncrementPoemLikes"));
-    const HttpsCallable posts = functions.httpsCallable(QString::fromLatin1("onIncrementPostLikes"));
+    const QString change = QString::fromLatin1(like ? "Increment" : "Decrement");
+    const HttpsCallable poems = functions.httpsCallable(QString::fromLatin1("on%1PoemLikes").arg(change));
+    const HttpsCallable posts = functions.httpsCallable(QString::fromLatin1("on%1PostLikes").arg(change));
     std::printf("ready\n");
     std::fflush(stdout);
     int failures = 0;
@@ -55,8 +56,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 5 || args.at(1) != QLatin1String("like"))
+    if (args.size() != 5 || (args.at(1) != QLatin1String("like") && args.at(1) != QLatin1String("unlike")))
         return 2;
+    const bool like = args.at(1) == QLatin1String("like");
     const FirebaseFirestore store = FirebaseFirestore::openEmbedded(args.at(2));
     norvind::backend::community::registerCallables(store.admin());
     FixedIdentity identity;
@@ -65,7 +67,7 @@ int main(int argc, char **argv)
     identity.caller.emailVerified = true;
     setIdentityProvider(&identity);
     const int n = args.at(4).toInt();
-    QTimer::singleShot(0, &app, [n] { likeAll(n); });
+    QTimer::singleShot(0, &app, [n, like] { likeAll(n, like); });
     const int code = QCoreApplication::exec();
     setIdentityProvider(nullptr);
     norvind::backend::community::unregisterCallables();

@@ -35,6 +35,8 @@ private:
     void unlisten(qint64 id);
     void sendError(std::optional<qint64> id, const firebase::FirebaseException &error);
     void send(const QJsonObject &message);
+    // The documents of a query snapshot as a JSON array.
+    const QByteArray &encodedDocuments(const QList<firebase::RawDocument> &docs);
     void ping();
 
     std::unique_ptr<QWebSocket> socket_;

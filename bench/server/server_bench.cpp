@@ -107,7 +107,9 @@ struct Instance {
 struct Client {
     std::unique_ptr<QWebSocket> socket;
     int snapshots = 0;
-    QSet<QString> seen; // post ids in its latest snapshot
+    QString latest; // the latest snapshot as received: searched, never parsed, so that the bench's own
+                    // work stays small beside the servers'
+    bool sees(const QString &id) const { return latest.contains(QLatin1Char('/') + id + QLatin1Char('"')); }
 };
 
 class Http {
@@ -204,13 +206,10 @@ int main(int argc, char **argv)
             Client *raw = client.get();
             QObject::connect(raw->socket.get(), &QWebSocket::textMessageReceived, raw->socket.get(),
                 [raw](const QString &text) {
-                    const QJsonObject m = QJsonDocument::fromJson(text.toUtf8()).object();
-                    if (m.value("type") != "snapshot")
+                    if (!text.contains(QLatin1String(R"("type":"snapshot")")))
                         return;
                     ++raw->snapshots;
-                    raw->seen.clear();
-                    for (const QJsonValue &doc : m.value("documents").toArray())
-                        raw->seen.insert(doc.toObject().value("path").toString().section('/', -1));
+                    raw->latest = text;
                 });
             QUrl url = (i < kListenersPerInstance ? a : b).resolved(QUrl("/v1/listen"));
             url.setScheme("ws");
@@ -240,8 +239,7 @@ int main(int argc, char **argv)
                 60000))
             throw std::runtime_error("not every listener got its first snapshot");
         const auto everyoneSees = [&](const QString &id) {
-            return std::all_of(
-                clients.begin(), clients.end(), [&](const auto &c) { return c->seen.contains(id); });
+            return std::all_of(clients.begin(), clients.end(), [&](const auto &c) { return c->sees(id); });
         };
 
         // Write at A -> snapshot at a client of B (and at every client).
@@ -254,7 +252,7 @@ int main(int argc, char **argv)
             clock.start();
             QNetworkReply *reply = http.post(a, "/v1/documents/write",
                 QJsonDocument(postWrite(id, writerEmail)).toJson(QJsonDocument::Compact), writer);
-            if (!waitUntil([&] { return watcher->seen.contains(id); }, 10000))
+            if (!waitUntil([&] { return watcher->sees(id); }, 10000))
                 throw std::runtime_error("a write did not reach the other instance");
             acrossMs.push_back(double(clock.nsecsElapsed()) / 1e6);
             waitUntil([&] { return everyoneSees(id); }, 10000);
@@ -262,7 +260,8 @@ int main(int argc, char **argv)
             http.wait(reply);
         }
 
-        // Sustained writes through both instances, 32 in flight; every listener must see the last.
+        // Sustained writes through both instances, 32 in flight; then every listener must hold the
+        // first page as it is.
         constexpr int kWrites = 2000;
         int sent = 0;
         int answered = 0;
@@ -290,8 +289,22 @@ int main(int argc, char **argv)
             sendNext();
         waitUntil([&] { return answered == kWrites; }, 600000);
         const double writeSeconds = double(sustained.nsecsElapsed()) / 1e9;
-        const QString last = QStringLiteral("load%1").arg(kWrites - 1, 5, 10, QLatin1Char('0'));
-        const bool served = waitUntil([&] { return everyoneSees(last); }, 60000);
+        const QByteArray pageQuery
+            = QJsonDocument(QJsonObject { { "query", firstPage() } }).toJson(QJsonDocument::Compact);
+        QStringList newest;
+        for (const QJsonValue &doc :
+            QJsonDocument::fromJson(http.wait(http.post(a, "/v1/documents/query", pageQuery, reader)))
+                .object()
+                .value("documents")
+                .toArray())
+            newest.append(doc.toObject().value("path").toString().section('/', -1));
+        const bool served = newest.size() == 20
+            && waitUntil(
+                [&] {
+                    return std::all_of(
+                        newest.begin(), newest.end(), [&](const QString &id) { return everyoneSees(id); });
+                },
+                60000);
         const double servedSeconds = double(sustained.nsecsElapsed()) / 1e9;
 
         const qint64 rssA = residentKb(instances.at(0)->process.processId());
@@ -299,8 +312,6 @@ int main(int argc, char **argv)
 
         // The first page read through the server.
         std::vector<double> pageMs;
-        const QByteArray pageQuery
-            = QJsonDocument(QJsonObject { { "query", firstPage() } }).toJson(QJsonDocument::Compact);
         for (int i = 0; i < 200; ++i) {
             QElapsedTimer clock;
             clock.start();
@@ -377,7 +388,7 @@ int main(int argc, char **argv)
             percentile(acrossMs, 0.5) / std::max(0.001, percentile(embeddedMs, 0.5)));
         out << QString::asprintf(
             "sustained: %d writes through two instances in %.2f s = %.0f writes/s, %d failed; "
-            "every listener served: %s (after %.2f s)\n",
+            "every listener holds the first page: %s (after %.2f s)\n",
             kWrites, writeSeconds, kWrites / writeSeconds, failures, served ? "yes" : "NO", servedSeconds);
         out << QString::asprintf(
             "resident memory: instance A %.1f MB, instance B %.1f MB\n", rssA / 1024.0, rssB / 1024.0);

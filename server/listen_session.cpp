@@ -2,12 +2,15 @@
 #include "listen_session.h"
 
 #include "logging.h"
+#include "message_hub.h"
 
+#include <firebase/messaging.h>
 #include <firebase/wire_codec.h>
 
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 
 namespace norvind::server {
 
@@ -36,6 +39,8 @@ ListenSession::ListenSession(std::unique_ptr<QWebSocket> socket, Services &servi
 
 ListenSession::~ListenSession()
 {
+    if (services_.messages)
+        services_.messages->leave(this);
     for (const Listener &listener : std::as_const(listeners_))
         services_.store->removeListener(listener.storeId);
     socket_->disconnect(this);
@@ -108,9 +113,14 @@ void ListenSession::onMessage(const QString &text)
             listen(*id, message);
         } else if (type == QLatin1String("unlisten") && id) {
             unlisten(*id);
+        } else if (type == QLatin1String("subscribe")) {
+            subscribe(message);
+        } else if (type == QLatin1String("unsubscribe")) {
+            unsubscribe(message);
         } else {
             throw FirebaseException(QStringLiteral("invalid-argument"),
-                QStringLiteral("Unknown message; expected auth, listen or unlisten with an id."));
+                QStringLiteral("Unknown message; expected auth, listen or unlisten with an id, subscribe or "
+                               "unsubscribe."));
         }
     } catch (const FirebaseException &error) {
         sendError(id, error);
@@ -191,6 +201,86 @@ void ListenSession::unlisten(qint64 id)
         return;
     services_.store->removeListener(it->storeId);
     listeners_.erase(it);
+}
+
+namespace {
+
+QStringList topicsOf(const QJsonObject &message)
+{
+    const QJsonValue value = message.value(QStringLiteral("topics"));
+    if (!value.isArray())
+        throw FirebaseException(
+            QStringLiteral("invalid-argument"), QStringLiteral("\"topics\" must be a list of topic names."));
+    QStringList topics;
+    for (const QJsonValue &topic : value.toArray()) {
+        if (!topic.isString())
+            throw FirebaseException(QStringLiteral("invalid-argument"),
+                QStringLiteral("\"topics\" must be a list of topic names."));
+        firebase::checkTopic(topic.toString());
+        topics.append(topic.toString());
+    }
+    topics.removeDuplicates();
+    return topics;
+}
+
+} // namespace
+
+void ListenSession::subscribe(const QJsonObject &message)
+{
+    if (!services_.messages)
+        throw FirebaseException(QStringLiteral("unimplemented"), QStringLiteral("No messaging here."));
+    const QStringList topics = topicsOf(message);
+    std::optional<qint64> since;
+    if (message.contains(QStringLiteral("since"))) {
+        const QJsonValue value = message.value(QStringLiteral("since"));
+        if (!value.isDouble() || value.toDouble() != double(value.toInteger()))
+            throw FirebaseException(
+                QStringLiteral("invalid-argument"), QStringLiteral("\"since\" must be a time in ms."));
+        since = value.toInteger();
+    }
+    QSet<QString> after = services_.messages->topics(this);
+    after.unite(QSet<QString>(topics.cbegin(), topics.cend()));
+    if (after.size() > services_.limits.maxTopicsPerConnection)
+        throw FirebaseException(QStringLiteral("resource-exhausted"),
+            QStringLiteral("At most %1 topics per connection.").arg(services_.limits.maxTopicsPerConnection));
+    // Subscribed before the catch-up is read: a message is then sent live, or found by the catch-up,
+    // or both (the client knows it by its id).
+    services_.messages->subscribe(
+        this, topics, [this](const QString &text) { socket_->sendTextMessage(text); });
+    catchUp(topics, since);
+}
+
+QCoro::Task<> ListenSession::catchUp(QStringList topics, std::optional<qint64> since)
+{
+    QPointer<ListenSession> self(this);
+    if (since) {
+        QList<firebase::RemoteMessage> missed;
+        try {
+            QCoro::Task<QList<firebase::RemoteMessage>> reading
+                = firebase::recentMessages(firebase::FirestoreAccess::store(services_.store, true), topics,
+                    QDateTime::fromMSecsSinceEpoch(*since, Qt::UTC));
+            missed = co_await reading;
+        } catch (const FirebaseException &error) {
+            if (self)
+                sendError(std::nullopt, error);
+            co_return;
+        }
+        if (!self)
+            co_return;
+        for (const firebase::RemoteMessage &message : std::as_const(missed))
+            send({ { QStringLiteral("type"), QStringLiteral("message") },
+                { QStringLiteral("message"), firebase::encodeMessage(message) } });
+    }
+    // Everything of these topics up to now has been sent (or is on its way live).
+    send({ { QStringLiteral("type"), QStringLiteral("subscribed") },
+        { QStringLiteral("topics"), QJsonArray::fromStringList(topics) },
+        { QStringLiteral("time"), QDateTime::currentMSecsSinceEpoch() } });
+}
+
+void ListenSession::unsubscribe(const QJsonObject &message)
+{
+    if (services_.messages)
+        services_.messages->unsubscribe(this, topicsOf(message));
 }
 
 } // namespace norvind::server

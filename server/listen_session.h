@@ -1,6 +1,7 @@
 // One client's WebSocket on /v1/listen: its verified caller (set by "auth" messages), its live
-// listeners on the document store (at most the limit per connection), the snapshots and errors sent
-// to it, and the pings that find a dead peer.
+// listeners on the document store (at most the limit per connection), its topic subscriptions with
+// the messages published to them, the snapshots and errors sent to it, and the pings that find a
+// dead peer.
 #pragma once
 
 #include "services.h"
@@ -10,6 +11,7 @@
 #include <QObject>
 #include <QTimer>
 #include <QWebSocket>
+#include <qcoro/qcorotask.h>
 
 #include <memory>
 #include <optional>
@@ -33,6 +35,9 @@ private:
     void authenticate(const QJsonObject &message);
     void listen(qint64 id, const QJsonObject &message);
     void unlisten(qint64 id);
+    void subscribe(const QJsonObject &message);
+    void unsubscribe(const QJsonObject &message);
+    QCoro::Task<> catchUp(QStringList topics, std::optional<qint64> since);
     void sendError(std::optional<qint64> id, const firebase::FirebaseException &error);
     void send(const QJsonObject &message);
     // The documents of a query snapshot as a JSON array.

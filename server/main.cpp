@@ -4,6 +4,7 @@
 #include "http_api.h"
 #include "identity_service.h"
 #include "logging.h"
+#include "message_hub.h"
 #include "object_store.h"
 #include "schema.h"
 #include "services.h"
@@ -153,11 +154,14 @@ int main(int argc, char **argv)
         identityConfig.google.issuers = parser.values(googleIssuer);
     server::IdentityService identity(identityConfig, *pool, *signer);
     server::ObjectStore objects(*pool);
+    // Follows the published messages from the start, so none sent while clients subscribe is lost.
+    server::MessageHub messages(firebase::FirestoreAccess::store(store, true));
 
     server::Services services;
     services.store = store;
     services.identity = &identity;
     services.objects = &objects;
+    services.messages = &messages;
     services.publicUrl = parser.value(publicUrl);
     const double perSecond = qMax(1.0, parser.value(rate).toDouble());
     services.limits.requestsPerSecond = perSecond;

@@ -18,7 +18,8 @@ Item {
         id: daily
         objectName: "dailyCards"
     }
-    // Read at each showing and again when the theme or the interface language changes.
+    // Followed from each showing (the day's cards show when the backend writes them), and anew when
+    // the theme or the interface language changes.
     Component.onCompleted: daily.reload()
     Connections {
         target: Theme

@@ -4,8 +4,6 @@
 #include "dictionnaries/ferhold_telvar/widgets/expression_texts.h"
 #include "utils/globals.h"
 
-#include <firebase/firestore.h>
-
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -105,26 +103,35 @@ DailyCards::DailyCards(QObject *parent)
 
 void DailyCards::reload()
 {
-    read(++generation_);
+    const int generation = ++generation_;
+    registration_.remove();
+    const auto failed = [this, generation](const QString &why) {
+        qCWarning(lcDaily).noquote() << "The cards of the day cannot be read:" << why;
+        if (generation == generation_)
+            show({}, true);
+    };
+    try {
+        registration_
+            = firebase::FirebaseFirestore::instance()
+                  .collection(QStringLiteral("dailyNotifications"))
+                  .addSnapshotListener(
+                      this,
+                      [this, generation](const firebase::QuerySnapshot &snapshot) {
+                          if (generation != generation_)
+                              return;
+                          QList<QVariantMap> documents;
+                          for (const firebase::DocumentSnapshot &doc : snapshot.docs())
+                              documents.append(doc.data());
+                          show(documents, false);
+                      },
+                      [failed](const firebase::FirebaseException &error) { failed(error.message()); });
+    } catch (const std::exception &e) {
+        failed(QString::fromUtf8(e.what()));
+    }
 }
 
-QCoro::Task<> DailyCards::read(int generation)
+void DailyCards::show(const QList<QVariantMap> &documents, bool failed)
 {
-    QPointer<DailyCards> self(this);
-    QList<QVariantMap> documents;
-    bool failed = false;
-    try {
-        auto reading
-            = firebase::FirebaseFirestore::instance().collection(QStringLiteral("dailyNotifications")).get();
-        const firebase::QuerySnapshot snapshot = co_await reading;
-        for (const firebase::DocumentSnapshot &doc : snapshot.docs())
-            documents.append(doc.data());
-    } catch (const std::exception &e) {
-        qCWarning(lcDaily).noquote() << "The cards of the day cannot be read:" << e.what();
-        failed = true;
-    }
-    if (!self || generation != generation_)
-        co_return;
     const QList<DailyCard *> old = cards_;
     cards_.clear();
     if (failed) {

@@ -1,4 +1,4 @@
-// The cards of the day: the documents of "dailyNotifications" read anew at each showing, one card
+// The cards of the day: the documents of "dailyNotifications" followed from each showing, one card
 // per document (an expression when it has a "translation", else a proverb), with the texts the
 // cards show already cleaned.
 #pragma once
@@ -7,6 +7,8 @@
 #include "dictionnaries/ferhold_telvar/widgets/expression_entry.h"
 #include "dictionnaries/proverbs_telvar/model/proverb.h"
 
+#include <firebase/firestore.h>
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -14,7 +16,6 @@
 #include <QVariantMap>
 #include <QtQml/qqmllist.h>
 #include <QtQml/qqmlregistration.h>
-#include <qcoro/qcorotask.h>
 
 namespace norvind::app {
 
@@ -101,7 +102,9 @@ private:
     QString proverbTranslation_;
 };
 
-// The card area's state: the result of the latest read, kept shown until the next one arrives.
+// The card area's state: the latest result of the collection's listener, kept shown until the next
+// one arrives. Listened to rather than read once, so the day's documents show as soon as they are
+// written (the first start of a day, when the backend chooses them after the hub has shown).
 class DailyCards : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -117,18 +120,20 @@ public:
     const QList<DailyCard *> &cards() const { return cards_; }
     QQmlListProperty<DailyCard> cardList() { return { this, &cards_ }; }
 
-    // Reads the collection again; the answer of an older read that comes late is dropped.
+    // Listens to the collection anew (a fresh result); the answers of the former listener that come
+    // late are dropped.
     Q_INVOKABLE void reload();
 
 Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<> read(int generation);
+    void show(const QList<QVariantMap> &documents, bool failed);
 
     Status status_ = Status::Loading;
     QList<DailyCard *> cards_;
     int generation_ = 0;
+    firebase::ListenerRegistration registration_;
 };
 
 } // namespace norvind::app

@@ -1,12 +1,14 @@
 // Daily selection of an expression (table "ferhold_alarsh") and a proverb (table "kicanash"),
 // written in the document layout the daily cards read, and announced on the "dailyAlar*" and
-// "dailyKic*" topics. A reserved marker document per day makes one process the chooser.
+// "dailyKic*" topics. A reserved marker document per day, created in the transaction that writes
+// the day's documents, makes one process (of all the server's instances) the chooser.
 #include "daily_notifications.h"
 
 #include "community_triggers.h"
 #include "logging.h"
 
 #include <firebase/messaging.h>
+#include <firebase/write_batch.h>
 
 #include <QDebug>
 #include <QRandomGenerator>
@@ -119,25 +121,25 @@ QCoro::Task<bool> chooseDailyNotifications(
         = pickRow(dictionary, QString::fromLatin1("kicanash"), QString::fromLatin1("kic"));
     const supabase::Row proverb = co_await proverbRead;
 
+    // The day's marker and its two documents in one transaction: the one process whose marker is
+    // created writes the cards; every other one (another instance, at the same moment) finds the
+    // marker there and writes nothing. A failure leaves neither the marker nor half a day.
+    const QVariantMap expressionDoc = expressionDocument(expression);
+    const QVariantMap proverbDoc = proverbDocument(proverb);
     QVariantMap claim;
     claim.insert(QString::fromLatin1("chosenAt"), firebase::FieldValue::serverTimestamp());
+    firebase::WriteBatch batch(admin);
+    batch.create(marker, claim)
+        .set(admin.doc(QString::fromLatin1("dailyNotifications/expression")), expressionDoc)
+        .set(admin.doc(QString::fromLatin1("dailyNotifications/proverb")), proverbDoc);
     try {
-        QCoro::Task<void> create = marker.create(claim);
-        co_await create;
+        QCoro::Task<void> commit = batch.commit();
+        co_await commit;
     } catch (const FirebaseException &error) {
         if (error.code() == QLatin1String("already-exists"))
             co_return false; // another process chose the day meanwhile
         throw;
     }
-
-    const QVariantMap expressionDoc = expressionDocument(expression);
-    const QVariantMap proverbDoc = proverbDocument(proverb);
-    QCoro::Task<void> writeExpression
-        = admin.doc(QString::fromLatin1("dailyNotifications/expression")).set(expressionDoc);
-    co_await writeExpression;
-    QCoro::Task<void> writeProverb
-        = admin.doc(QString::fromLatin1("dailyNotifications/proverb")).set(proverbDoc);
-    co_await writeProverb;
 
     const QString expressionWord = expressionDoc.value(QString::fromLatin1("word")).toString();
     const QString proverbTitle = proverbDoc.value(QString::fromLatin1("title")).toString();

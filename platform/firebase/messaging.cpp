@@ -1,18 +1,23 @@
 // Push messaging over the document store: this machine's permission and topic subscriptions live in
 // a reserved document, published messages in a reserved collection that every running application
 // follows live, delivering the ones for its topics as foreground messages. With norvind-server the
-// device's document stays on this machine and the messages are followed at the server.
+// device's document stays on this machine, its topics go to the server over the live connection,
+// and the messages the server pushes are delivered once each (their ids are remembered).
 #include "firebase/messaging.h"
 
+#include "firebase/document_codec.h"
 #include "firebase/firebase_app.h"
 #include "firebase/logging.h"
+#include "firebase/remote_firestore.h"
 
 #include <qcoro/qcorosignal.h>
 
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -22,18 +27,10 @@ namespace {
 
 const QString kSettingsPath = QStringLiteral("__messaging__/device");
 const QString kMessages = QStringLiteral("__messages__");
-// Published messages are kept this long, then removed by later publications.
-constexpr qint64 kMessageLifetimeMs = qint64(24) * 3600 * 1000;
-// The newest messages a device that comes back catches up on.
-constexpr qint64 kCatchUpWindow = 50;
-
-void checkTopic(const QString &topic)
-{
-    static const QRegularExpression valid(QStringLiteral("^[a-zA-Z0-9\\-_.~%]{1,900}$"));
-    if (!valid.match(topic).hasMatch())
-        throw FirebaseException(
-            QStringLiteral("invalid-argument"), QStringLiteral("Invalid topic name: %1").arg(topic));
-}
+// The ids of the server's messages a device remembers having delivered: more than a catch-up brings.
+constexpr qsizetype kRememberedMessages = 4 * kCatchUpMessages;
+// The messages a store's follower looks at: the newest, enough for any burst between two looks.
+constexpr qint64 kFollowedWindow = 100;
 
 AuthorizationStatus statusOf(const QString &text)
 {
@@ -78,7 +75,7 @@ QCoro::Task<NotificationSettings> answer(FirebaseFirestore store, AuthorizationS
     co_return NotificationSettings { status };
 }
 
-QCoro::Task<void> changeTopic(FirebaseFirestore store, QString topic, bool subscribe)
+QCoro::Task<void> writeTopic(FirebaseFirestore store, QString topic, bool subscribe)
 {
     checkTopic(topic);
     QVariantMap data;
@@ -142,10 +139,13 @@ FirebaseMessaging &FirebaseMessaging::instance()
     static std::unique_ptr<FirebaseMessaging> messaging;
     if (!messaging) {
         const FirebaseApp *app = FirebaseApp::instance();
-        if (app && app->remote())
+        auto server = app && app->remote()
+            ? std::dynamic_pointer_cast<RemoteFirestore>(FirebaseFirestore::instance().backend())
+            : nullptr;
+        if (server)
             // This device's settings are its own: they stay in its data folder.
             messaging = std::make_unique<FirebaseMessaging>(
-                FirebaseFirestore::openEmbedded(app->dataFolder()), FirebaseFirestore::instance());
+                FirebaseFirestore::openEmbedded(app->dataFolder()), std::move(server));
         else
             messaging = std::make_unique<FirebaseMessaging>(FirebaseFirestore::instance());
     }
@@ -162,11 +162,10 @@ FirebaseMessaging::FirebaseMessaging(const FirebaseFirestore &store, QObject *pa
 }
 
 FirebaseMessaging::FirebaseMessaging(
-    const FirebaseFirestore &device, const FirebaseFirestore &messages, QObject *parent)
+    const FirebaseFirestore &device, std::shared_ptr<RemoteFirestore> server, QObject *parent)
     : QObject(parent)
     , store_(device.admin())
-    , messages_(messages.admin())
-    , catchUp_(true)
+    , server_(std::move(server))
 {
     qRegisterMetaType<RemoteMessage>();
     start();
@@ -176,40 +175,25 @@ FirebaseMessaging::~FirebaseMessaging() = default;
 
 void FirebaseMessaging::start()
 {
-    if (started_)
-        return;
-    started_ = true;
     topicsRegistration_
         = store_.doc(kSettingsPath).addSnapshotListener(this, [this](const DocumentSnapshot &doc) {
               const QStringList list = doc.get(QStringLiteral("topics")).toStringList();
               topics_ = QSet<QString>(list.cbegin(), list.cend());
           });
-    if (catchUp_) {
-        catchUp();
+    if (server_) {
+        connectToServer();
         return;
     }
-    // Only messages sent from now on are foreground messages of this run.
-    const QDateTime since = QDateTime::currentDateTimeUtc().addMSecs(-1);
-    registration_ = messages_.collection(kMessages)
-                        .orderBy(QStringLiteral("sentTime"), true)
-                        .limit(20)
-                        .addSnapshotListener(this, [this, since](const QuerySnapshot &snapshot) {
-                            // Newest first in the snapshot; delivered oldest first.
-                            for (qsizetype i = snapshot.size() - 1; i >= 0; --i) {
-                                const DocumentSnapshot &doc = snapshot.docs().at(i);
-                                if (doc.get(QStringLiteral("sentTime")).toDateTime() < since
-                                    || delivered_.contains(doc.id()))
-                                    continue;
-                                delivered_.insert(doc.id());
-                                if (topics_.contains(doc.get(QStringLiteral("topic")).toString()))
-                                    Q_EMIT messageReceived(messageOf(doc));
-                            }
-                        });
+    registration_ = followPublishedMessages(messages_, this, [this](const RemoteMessage &message) {
+        if (topics_.contains(topicOf(message)))
+            Q_EMIT messageReceived(message);
+    });
 }
 
-QCoro::Task<> FirebaseMessaging::catchUp()
+QCoro::Task<> FirebaseMessaging::connectToServer()
 {
-    // What this device has already seen, and its topics, before the first snapshot is judged.
+    // What this device has already received, its topics and when it was last connected, before
+    // the server is asked for what it missed.
     QPointer<FirebaseMessaging> self(this);
     DocumentSnapshot device;
     try {
@@ -222,59 +206,73 @@ QCoro::Task<> FirebaseMessaging::catchUp()
         co_return;
     const QStringList topics = device.get(QStringLiteral("topics")).toStringList();
     topics_.unite(QSet<QString>(topics.cbegin(), topics.cend()));
-    baseline_ = !device.contains(QStringLiteral("delivered"));
-    for (const QVariant &id : device.get(QStringLiteral("delivered")).toList())
-        delivered_.insert(id.toString());
-    registration_ = messages_.collection(kMessages)
-                        .orderBy(QStringLiteral("sentTime"), true)
-                        .limit(kCatchUpWindow)
-                        .addSnapshotListener(
-                            this, [this](const QuerySnapshot &snapshot) { deliver(snapshot); },
-                            [](const FirebaseException &error) {
-                                qCWarning(lcFirebase).noquote()
-                                    << "messaging: the published messages cannot be followed:" << error.code()
-                                    << error.message();
-                            });
+    for (const QVariant &id : device.get(QStringLiteral("delivered")).toList()) {
+        if (!delivered_.contains(id.toString())) {
+            delivered_.insert(id.toString());
+            deliveredOrder_.append(id.toString());
+        }
+    }
+    RemoteListenChannel &channel = server_->channel();
+    connect(&channel, &RemoteListenChannel::topicMessage, this,
+        [this](const QJsonObject &message) { deliver(decodeMessage(message)); });
+    connect(&channel, &RemoteListenChannel::topicsSubscribed, this, &FirebaseMessaging::record);
+    // The times the server gave for each topic on the last connection; a topic without (a device's
+    // first run) does not replay what was sent before it was subscribed.
+    const QVariantMap known = device.get(QStringLiteral("topicTimes")).toMap();
+    QHash<QString, RemoteListenChannel::TopicTimes> subscriptions;
+    for (const QString &topic : topics) {
+        const QVariantMap times = known.value(topic).toMap();
+        RemoteListenChannel::TopicTimes entry;
+        if (times.contains(QStringLiteral("from")) && times.contains(QStringLiteral("until"))) {
+            entry.from = times.value(QStringLiteral("from")).toLongLong();
+            entry.until = times.value(QStringLiteral("until")).toLongLong();
+        }
+        subscriptions.insert(topic, entry);
+    }
+    channel.subscribeTopics(subscriptions);
 }
 
-void FirebaseMessaging::deliver(const QuerySnapshot &snapshot)
+void FirebaseMessaging::deliver(const RemoteMessage &message)
 {
-    const QDateTime cutoff = QDateTime::currentDateTimeUtc().addMSecs(-kMessageLifetimeMs);
-    bool changed = baseline_;
-    // Newest first in the snapshot; delivered oldest first.
-    for (qsizetype i = snapshot.size() - 1; i >= 0; --i) {
-        const DocumentSnapshot &doc = snapshot.docs().at(i);
-        if (delivered_.contains(doc.id()))
-            continue;
-        delivered_.insert(doc.id());
-        changed = true;
-        // A device's first run does not replay what was sent before it followed the messages.
-        if (baseline_ || doc.get(QStringLiteral("sentTime")).toDateTime() < cutoff)
-            continue;
-        if (topics_.contains(doc.get(QStringLiteral("topic")).toString()))
-            Q_EMIT messageReceived(messageOf(doc));
-    }
-    baseline_ = false;
-    if (!changed)
+    if (message.messageId.isEmpty() || delivered_.contains(message.messageId))
         return;
-    // Only the followed window can hold a message not yet seen, so its ids are all there is to keep.
-    QVariantList seen;
-    for (const DocumentSnapshot &doc : snapshot.docs())
-        seen.append(doc.id());
-    delivered_ = QSet<QString>();
-    for (const QVariant &id : std::as_const(seen))
-        delivered_.insert(id.toString());
-    [](FirebaseFirestore store, QVariantList ids) -> QCoro::Task<> {
-        try {
-            QCoro::Task<void> write
-                = store.doc(kSettingsPath)
-                      .set(QVariantMap { { QStringLiteral("delivered"), ids } }, SetOptions { true });
-            co_await write;
-        } catch (const std::exception &e) {
-            qCWarning(lcFirebase).noquote()
-                << "messaging: the delivered messages were not recorded:" << e.what();
-        }
-    }(store_, seen);
+    delivered_.insert(message.messageId);
+    deliveredOrder_.append(message.messageId);
+    // More than a catch-up can hold, so a message that can still come again is still known.
+    while (deliveredOrder_.size() > kRememberedMessages)
+        delivered_.remove(deliveredOrder_.takeFirst());
+    if (topics_.contains(topicOf(message)))
+        Q_EMIT messageReceived(message);
+    record();
+}
+
+void FirebaseMessaging::record()
+{
+    // A burst of messages is recorded once.
+    if (recordPending_)
+        return;
+    recordPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        recordPending_ = false;
+        QVariantMap times;
+        const QHash<QString, RemoteListenChannel::TopicTimes> &topics = server_->channel().topicTimes();
+        for (auto it = topics.cbegin(); it != topics.cend(); ++it)
+            if (it->from && it->until)
+                times.insert(it.key(),
+                    QVariantMap {
+                        { QStringLiteral("from"), *it->from }, { QStringLiteral("until"), *it->until } });
+        const QVariantMap data { { QStringLiteral("delivered"), QVariant(deliveredOrder_) },
+            { QStringLiteral("topicTimes"), times } };
+        [](FirebaseFirestore store, QVariantMap data) -> QCoro::Task<> {
+            try {
+                QCoro::Task<void> write = store.doc(kSettingsPath).set(data, SetOptions { true });
+                co_await write;
+            } catch (const std::exception &e) {
+                qCWarning(lcFirebase).noquote()
+                    << "messaging: the delivered messages were not recorded:" << e.what();
+            }
+        }(store_, data);
+    });
 }
 
 QCoro::Task<NotificationSettings> FirebaseMessaging::requestPermission()
@@ -289,12 +287,31 @@ QCoro::Task<NotificationSettings> FirebaseMessaging::getNotificationSettings()
 
 QCoro::Task<void> FirebaseMessaging::subscribeToTopic(QString topic)
 {
-    return changeTopic(store_, std::move(topic), true);
+    return changeTopic(std::move(topic), true);
 }
 
 QCoro::Task<void> FirebaseMessaging::unsubscribeFromTopic(QString topic)
 {
-    return changeTopic(store_, std::move(topic), false);
+    return changeTopic(std::move(topic), false);
+}
+
+QCoro::Task<void> FirebaseMessaging::changeTopic(QString topic, bool subscribe)
+{
+    QPointer<FirebaseMessaging> self(this);
+    std::shared_ptr<RemoteFirestore> server = server_;
+    QCoro::Task<void> change = writeTopic(store_, topic, subscribe);
+    co_await change;
+    if (!self || !server)
+        co_return;
+    if (subscribe)
+        topics_.insert(topic);
+    else
+        topics_.remove(topic);
+    // A topic subscribed now brings only what is sent from now on.
+    if (subscribe)
+        server->channel().subscribeTopics({ { topic, {} } });
+    else
+        server->channel().unsubscribeTopics({ topic });
 }
 
 QCoro::Task<QStringList> FirebaseMessaging::subscribedTopics()
@@ -347,6 +364,118 @@ QCoro::Task<> TopicRequestQueue::whenIdle()
 QCoro::Task<QString> sendToTopic(const FirebaseFirestore &store, QString topic, RemoteMessage message)
 {
     return publish(store.admin(), std::move(topic), std::move(message));
+}
+
+void checkTopic(const QString &topic)
+{
+    static const QRegularExpression valid(QStringLiteral("^[a-zA-Z0-9\\-_.~%]{1,900}$"));
+    if (!valid.match(topic).hasMatch())
+        throw FirebaseException(
+            QStringLiteral("invalid-argument"), QStringLiteral("Invalid topic name: %1").arg(topic));
+}
+
+QString topicOf(const RemoteMessage &message)
+{
+    static const QString prefix = QStringLiteral("/topics/");
+    return message.from.startsWith(prefix) ? message.from.mid(prefix.size()) : QString();
+}
+
+ListenerRegistration followPublishedMessages(
+    const FirebaseFirestore &store, QObject *receiver, std::function<void(const RemoteMessage &)> onMessage)
+{
+    struct Follower {
+        QSet<QString> seen;
+        bool first = true;
+        // Only messages sent from now on are news; after the first look, any message not seen is.
+        QDateTime since = QDateTime::currentDateTimeUtc().addMSecs(-1);
+    };
+    auto follower = std::make_shared<Follower>();
+    return store.admin()
+        .collection(kMessages)
+        .orderBy(QStringLiteral("sentTime"), true)
+        .limit(kFollowedWindow)
+        .addSnapshotListener(
+            receiver,
+            [follower, onMessage = std::move(onMessage)](const QuerySnapshot &snapshot) {
+                QSet<QString> window;
+                QList<RemoteMessage> news;
+                // Newest first in the snapshot; delivered oldest first.
+                for (qsizetype i = snapshot.size() - 1; i >= 0; --i) {
+                    const DocumentSnapshot &doc = snapshot.docs().at(i);
+                    window.insert(doc.id());
+                    if (follower->seen.contains(doc.id())
+                        || (follower->first
+                            && doc.get(QStringLiteral("sentTime")).toDateTime() < follower->since))
+                        continue;
+                    news.append(messageOf(doc));
+                }
+                // A message that left the window never comes back to it.
+                follower->seen = window;
+                follower->first = false;
+                for (const RemoteMessage &message : std::as_const(news))
+                    onMessage(message);
+            },
+            [](const FirebaseException &error) {
+                qCWarning(lcFirebase).noquote()
+                    << "messaging: the published messages cannot be followed:" << error.code()
+                    << error.message();
+            });
+}
+
+QCoro::Task<QList<RemoteMessage>> recentMessages(FirebaseFirestore store, QStringList topics, QDateTime since)
+{
+    const QDateTime dayAgo = QDateTime::currentDateTimeUtc().addMSecs(-kMessageLifetimeMs);
+    const QDateTime after = since.isValid() && since > dayAgo ? since : dayAgo;
+    const FirebaseFirestore admin = store.admin();
+    QList<RemoteMessage> found;
+    topics.removeDuplicates();
+    for (const QString &topic : std::as_const(topics)) {
+        checkTopic(topic);
+        QCoro::Task<QuerySnapshot> reading = admin.collection(kMessages)
+                                                 .whereEqualTo(QStringLiteral("topic"), topic)
+                                                 .orderBy(QStringLiteral("sentTime"), true)
+                                                 .limit(kCatchUpMessages)
+                                                 .get();
+        const QuerySnapshot snapshot = co_await reading;
+        for (const DocumentSnapshot &doc : snapshot.docs())
+            if (doc.get(QStringLiteral("sentTime")).toDateTime() > after)
+                found.append(messageOf(doc));
+    }
+    std::sort(found.begin(), found.end(), [](const RemoteMessage &a, const RemoteMessage &b) {
+        return a.sentTime < b.sentTime || (a.sentTime == b.sentTime && a.messageId < b.messageId);
+    });
+    if (found.size() > kCatchUpMessages)
+        found.remove(0, found.size() - kCatchUpMessages);
+    co_return found;
+}
+
+QJsonObject encodeMessage(const RemoteMessage &message)
+{
+    QJsonObject json { { QStringLiteral("messageId"), message.messageId },
+        { QStringLiteral("topic"), topicOf(message) },
+        { QStringLiteral("data"), codec::toJson(message.data) },
+        { QStringLiteral("sentTime"), message.sentTime.toMSecsSinceEpoch() } };
+    if (message.notification)
+        json.insert(QStringLiteral("notification"),
+            QJsonObject { { QStringLiteral("title"), message.notification->title },
+                { QStringLiteral("body"), message.notification->body } });
+    return json;
+}
+
+RemoteMessage decodeMessage(const QJsonObject &json)
+{
+    RemoteMessage message;
+    message.messageId = json.value(QStringLiteral("messageId")).toString();
+    message.from = QStringLiteral("/topics/") + json.value(QStringLiteral("topic")).toString();
+    message.data = codec::fromJson(json.value(QStringLiteral("data"))).toMap();
+    const QJsonValue notification = json.value(QStringLiteral("notification"));
+    if (notification.isObject())
+        message.notification
+            = RemoteNotification { notification.toObject().value(QStringLiteral("title")).toString(),
+                  notification.toObject().value(QStringLiteral("body")).toString() };
+    message.sentTime
+        = QDateTime::fromMSecsSinceEpoch(json.value(QStringLiteral("sentTime")).toInteger(), Qt::UTC);
+    return message;
 }
 
 } // namespace norvind::firebase

@@ -1,22 +1,24 @@
 // Push messaging client (permission, topic subscriptions, initial, opened and foreground messages)
 // and the publishing side backend code uses. This machine's permission and subscriptions live in a
-// document store on this machine; published messages in a store's reserved collection, followed
-// live. With the embedded services both are the one embedded store, and a message published to a
+// document store on this machine; published messages in a store's reserved collection. With the
+// embedded services both are the one embedded store, followed live, and a message published to a
 // topic reaches every running application on the machine subscribed to it. With norvind-server the
-// messages are the server's, reached through its listeners: a device that comes back (a dropped
-// connection, or the next run) within a day receives the messages it missed, at most the 50 newest,
-// each once.
+// device's topics go to the server over the live connection and the server pushes the messages
+// published to them: a device that comes back (a dropped connection, or the next run) within a day
+// receives the messages it missed, at most the 50 newest, each once.
 #pragma once
 
 #include "firebase/firestore.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QVariantMap>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -44,7 +46,7 @@ struct RemoteMessage {
     bool operator==(const RemoteMessage &) const = default;
 };
 
-class MessagingBackend;
+class RemoteFirestore;
 
 class FirebaseMessaging : public QObject {
     Q_OBJECT
@@ -53,10 +55,11 @@ public:
     static FirebaseMessaging &instance();
     // Messaging over a given store's database (tests, tools).
     explicit FirebaseMessaging(const FirebaseFirestore &store, QObject *parent = nullptr);
-    // This device's settings in one store, the published messages in another (the server's); the
-    // messages missed since the last one delivered on this device are delivered too.
+    // This device's settings in a store on this machine, the messages from norvind-server through
+    // the store's live connection; the messages missed since this device was last connected are
+    // delivered too, each once.
     FirebaseMessaging(
-        const FirebaseFirestore &device, const FirebaseFirestore &messages, QObject *parent = nullptr);
+        const FirebaseFirestore &device, std::shared_ptr<RemoteFirestore> server, QObject *parent = nullptr);
     ~FirebaseMessaging() override;
 
     // Asks for permission to show notifications. The desktop has no prompt of its own: the answer
@@ -84,14 +87,17 @@ Q_SIGNALS:
 
 private:
     void start();
-    QCoro::Task<> catchUp();
-    void deliver(const QuerySnapshot &snapshot);
+    QCoro::Task<> connectToServer();
+    QCoro::Task<void> changeTopic(QString topic, bool subscribe);
+    void deliver(const RemoteMessage &message);
+    void record();
     FirebaseFirestore store_;
     FirebaseFirestore messages_;
-    bool catchUp_ = false;
+    std::shared_ptr<RemoteFirestore> server_;
     QSet<QString> topics_;
-    QSet<QString> delivered_; // ids of the messages seen in the followed window
-    bool baseline_ = false; // the first snapshot of a device's first run only marks what exists
+    QSet<QString> delivered_; // ids of the server's messages delivered lately on this device
+    QStringList deliveredOrder_; // the same, oldest first, to forget the oldest
+    bool recordPending_ = false;
     ListenerRegistration topicsRegistration_;
     ListenerRegistration registration_;
     bool started_ = false;
@@ -127,9 +133,30 @@ private:
     bool running_ = false;
 };
 
+// Throws FirebaseException "invalid-argument" for an empty or malformed topic name.
+void checkTopic(const QString &topic);
+// The topic of a topic message ("/topics/<topic>"), or an empty text.
+QString topicOf(const RemoteMessage &message);
+
 // Backend side: publishes a message to a topic (written to the store; returns the message id).
 // "invalid-argument" for an empty or malformed topic name.
 QCoro::Task<QString> sendToTopic(const FirebaseFirestore &store, QString topic, RemoteMessage message);
+// Follows the messages published to the store from now on: each reaches onMessage once, oldest
+// first, on the receiver's thread. A burst of more than a hundred messages between two looks of the
+// store may lose its oldest.
+ListenerRegistration followPublishedMessages(
+    const FirebaseFirestore &store, QObject *receiver, std::function<void(const RemoteMessage &)> onMessage);
+// How long published messages are kept and how many a returning device catches up on.
+constexpr qint64 kMessageLifetimeMs = qint64(24) * 3600 * 1000;
+constexpr qsizetype kCatchUpMessages = 50;
+// The messages published to the topics after since and within the last day: at most the
+// kCatchUpMessages newest, oldest first.
+QCoro::Task<QList<RemoteMessage>> recentMessages(
+    FirebaseFirestore store, QStringList topics, QDateTime since);
+
+// A message's form on norvind-server's live connection (server/README.md) and back.
+QJsonObject encodeMessage(const RemoteMessage &message);
+RemoteMessage decodeMessage(const QJsonObject &json);
 
 } // namespace norvind::firebase
 

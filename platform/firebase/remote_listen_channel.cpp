@@ -6,7 +6,9 @@
 #include "firebase/logging.h"
 
 #include <QDebug>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 #include <QRandomGenerator>
 #include <QWebSocket>
 
@@ -77,6 +79,54 @@ void RemoteListenChannel::unlisten(quint64 id)
     if (state_ == State::Ready)
         send(QJsonObject {
             { QStringLiteral("type"), QStringLiteral("unlisten") }, { QStringLiteral("id"), qint64(id) } });
+}
+
+void RemoteListenChannel::subscribeTopics(const QHash<QString, TopicTimes> &topics)
+{
+    if (topics.isEmpty())
+        return;
+    for (auto it = topics.cbegin(); it != topics.cend(); ++it)
+        if (!topics_.contains(it.key()) || it.value() != TopicTimes {})
+            topics_.insert(it.key(), it.value());
+    if (state_ == State::Ready)
+        sendSubscribe(topics.keys());
+    else if (state_ == State::Closed)
+        open();
+}
+
+void RemoteListenChannel::unsubscribeTopics(const QStringList &topics)
+{
+    for (const QString &topic : topics)
+        topics_.remove(topic);
+    if (state_ == State::Ready && !topics.isEmpty())
+        send(QJsonObject { { QStringLiteral("type"), QStringLiteral("unsubscribe") },
+            { QStringLiteral("topics"), QJsonArray::fromStringList(topics) } });
+}
+
+void RemoteListenChannel::sendSubscribe(const QStringList &topics)
+{
+    // One request per catch-up start; topics with no times known catch up on nothing.
+    QMap<qint64, QStringList> bySince;
+    QStringList fresh;
+    for (const QString &topic : topics) {
+        const TopicTimes times = topics_.value(topic);
+        if (!times.until) {
+            fresh.append(topic);
+            continue;
+        }
+        bySince[std::max(*times.until - kCatchUpMarginMs, times.from.value_or(0))].append(topic);
+    }
+    const auto request = [](const QStringList &names) {
+        return QJsonObject { { QStringLiteral("type"), QStringLiteral("subscribe") },
+            { QStringLiteral("topics"), QJsonArray::fromStringList(names) } };
+    };
+    if (!fresh.isEmpty())
+        send(request(fresh));
+    for (auto it = bySince.cbegin(); it != bySince.cend(); ++it) {
+        QJsonObject message = request(it.value());
+        message.insert(QStringLiteral("since"), it.key());
+        send(message);
+    }
 }
 
 void RemoteListenChannel::open()
@@ -150,6 +200,8 @@ QCoro::Task<> RemoteListenChannel::authenticate(quint64 generation)
     const QList<quint64> ids = listeners_.keys();
     for (const quint64 id : ids)
         sendListen(id, listeners_.value(id));
+    if (!topics_.isEmpty())
+        sendSubscribe(topics_.keys());
     Q_EMIT ready();
 }
 
@@ -232,6 +284,23 @@ void RemoteListenChannel::received(const QString &text)
     attempts_ = 0;
     const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
     const QString type = message.value(QStringLiteral("type")).toString();
+    if (type == QLatin1String("message")) {
+        Q_EMIT topicMessage(message.value(QStringLiteral("message")).toObject());
+        return;
+    }
+    if (type == QLatin1String("subscribed")) {
+        const qint64 time = message.value(QStringLiteral("time")).toInteger();
+        for (const auto &topic : message.value(QStringLiteral("topics")).toArray()) {
+            const auto it = topics_.find(topic.toString());
+            if (it == topics_.end() || time <= 0)
+                continue;
+            if (!it->from)
+                it->from = time;
+            it->until = std::max(it->until.value_or(0), time);
+        }
+        Q_EMIT topicsSubscribed();
+        return;
+    }
     const quint64 id = quint64(message.value(QStringLiteral("id")).toInteger());
     if (type != QLatin1String("snapshot") && type != QLatin1String("error"))
         return;

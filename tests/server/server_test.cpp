@@ -6,12 +6,17 @@
 #include "test_identity_provider.h"
 
 #include <firebase/jwt.h>
+#include <firebase/messaging.h>
+#include <firebase/remote_connection.h>
+#include <firebase/remote_firestore.h>
 #include <support/postgres_fixture.h>
+#include <support/wait_task.h>
 #include <token_signer.h>
 
 #include <QJsonDocument>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -503,6 +508,83 @@ private Q_SLOTS:
             { { "providerId", "google.com" }, { "idToken", google->tokenFor("g-bob", bob.email) } },
             dave.idToken);
         QCOMPARE(other.errorCode(), QStringLiteral("user-mismatch"));
+    }
+
+    void topicMessagesReachEverySubscribedDeviceOnce()
+    {
+        using firebase::FirebaseMessaging;
+        const auto isType = [](const char *type) {
+            return [type](const QJsonObject &m) { return m.value("type") == QLatin1String(type); };
+        };
+        const auto post = [this](const QString &id) {
+            QCOMPARE(http.post(a->url(), "/v1/documents/write", postWrite(id, alice.email, "about " + id),
+                             alice.idToken)
+                         .status,
+                200);
+        };
+        // The forum's announcements (topic "chechen") name the new question.
+        const auto questions = [](const QSignalSpy &spy) {
+            QStringList out;
+            for (const QList<QVariant> &call : spy)
+                out.append(call.first()
+                               .value<firebase::RemoteMessage>()
+                               .data.value(QStringLiteral("questionId"))
+                               .toString());
+            return out;
+        };
+
+        // The protocol: subscriptions on B, anonymous; a bad topic is refused.
+        ListenClient forum(b->url());
+        forum.sendJson({ { "type", "subscribe" }, { "topics", QJsonArray { "chechen" } } });
+        QVERIFY(forum.waitFor(isType("subscribed")));
+        ListenClient daily(b->url());
+        daily.sendJson({ { "type", "subscribe" }, { "topics", QJsonArray { "dailyKic" } } });
+        QVERIFY(daily.waitFor(isType("subscribed")));
+        daily.sendJson({ { "type", "subscribe" }, { "topics", QJsonArray { "bad topic" } } });
+        QVERIFY(daily.waitFor([](const QJsonObject &m) { return m.value("code") == "invalid-argument"; }));
+
+        // The program's messaging, connected to a third instance, then to A once that one is gone.
+        QTemporaryDir deviceDir;
+        const firebase::FirebaseFirestore device
+            = firebase::FirebaseFirestore::openEmbedded(deviceDir.path());
+        auto c = startInstance();
+        auto server = std::make_shared<firebase::RemoteFirestore>(
+            std::make_shared<firebase::RemoteConnection>(QList<QUrl> { c->url(), a->url() }));
+        server->channel().setBackoff({ std::chrono::milliseconds(50), std::chrono::milliseconds(500),
+            std::chrono::milliseconds(20000) });
+        {
+            FirebaseMessaging messaging(device, server);
+            QSignalSpy received(&messaging, &FirebaseMessaging::messageReceived);
+            wait(messaging.subscribeToTopic(QStringLiteral("chechen")));
+            QTRY_VERIFY(server->channel().topicTimes().value(QStringLiteral("chechen")).from.has_value());
+
+            post("m1");
+            QTRY_COMPARE(questions(received), QStringList { "m1" });
+            const auto pushed = forum.waitFor(isType("message"));
+            QVERIFY(pushed);
+            const QJsonObject message = pushed->value("message").toObject();
+            QCOMPARE(message.value("topic").toString(), QStringLiteral("chechen"));
+            QCOMPARE(message.value("notification").toObject().value("body").toString(),
+                QStringLiteral("about m1"));
+
+            c->kill();
+            post("m2");
+            QTRY_COMPARE_WITH_TIMEOUT(questions(received), (QStringList { "m1", "m2" }), 15000);
+            QTest::qWait(500);
+            QCOMPARE(received.size(), 2);
+            QVERIFY(!daily.waitFor(isType("message"), 100));
+        }
+
+        // The device away (the program closed): what was published meanwhile arrives at its next
+        // run, and nothing it had already received comes again.
+        post("m3");
+        auto later = std::make_shared<firebase::RemoteFirestore>(
+            std::make_shared<firebase::RemoteConnection>(QList<QUrl> { b->url() }));
+        FirebaseMessaging messaging(device, later);
+        QSignalSpy received(&messaging, &FirebaseMessaging::messageReceived);
+        QTRY_COMPARE(questions(received), QStringList { "m3" });
+        QTest::qWait(500);
+        QCOMPARE(received.size(), 1);
     }
 
     void aKilledInstanceLeavesNoTornDocument()

@@ -1,5 +1,6 @@
-// The cards of the day: the texts an expression card shows, and the cards read from the documents
-// of the day (two, one, none, one that cannot be read, a failed read).
+// The cards of the day: the texts an expression card shows, and the cards made from the documents
+// of the day (two, one, none, one that cannot be read, a failed read, documents written after the
+// cards showed).
 #include "../repositories/repository_test_setup.h"
 #include "base/locator.h"
 #include "home/daily_cards.h"
@@ -151,6 +152,21 @@ private Q_SLOTS:
         cards.reload();
         QTRY_COMPARE(kinds(cards), QStringList());
         QCOMPARE(cards.status(), DailyCards::Status::Loaded);
+    }
+
+    // The first start of a day: the hub shows before the backend has chosen the day's documents;
+    // they show when written, without another reload.
+    void theDaysCardsShowWhenTheyAppear()
+    {
+        setDocuments({});
+        DailyCards cards;
+        cards.reload();
+        QTRY_COMPARE(cards.status(), DailyCards::Status::Loaded);
+        QCOMPARE(kinds(cards), QStringList());
+        setDocuments({ { "expression", { { "word", "Салам" }, { "translation", "Привет" }, { "id", 3 } } },
+            { "proverb", { { "title", "Кица" }, { "content", "Пословица" } } } });
+        QTRY_COMPARE(kinds(cards), QStringList({ "expression", "proverb" }));
+        QCOMPARE(cards.cards().at(0)->word(), QStringLiteral("Салам"));
     }
 
     // A document its record cannot read fails in its own card; the other card still shows.

@@ -1,7 +1,8 @@
 // The home tab offscreen: a tap on a tile bounces it and then pushes its route once, however often
 // it is tapped meanwhile; the banner area follows the "showBanner" preference and the removal
-// dialog's answer; the shop dialog opens the configured addresses and closes on Escape; a tap on the
-// expression of the day opens its details, also when its content scrolls.
+// dialog's answer; the shop dialog opens the configured addresses and closes on Escape; the day's
+// cards show when they are written after the hub showed; a tap on the expression of the day opens
+// its details, also when its content scrolls.
 #include "../repositories/repository_test_setup.h"
 #include "base/locator.h"
 #include "core/config.h"
@@ -207,6 +208,31 @@ private Q_SLOTS:
         QTest::keyClick(&window, Qt::Key_Escape);
         QTRY_VERIFY(!dialog || !dialog->property("visible").toBool());
         QCOMPARE(scene->property("backs").toInt(), 0);
+    }
+
+    void theDaysCardsShowWhenWrittenAfterTheHubShowed()
+    {
+        const firebase::FirebaseFirestore store = testing::embeddedStore().admin();
+        for (const QString &id : { QStringLiteral("expression"), QStringLiteral("proverb") })
+            testing::wait(store.doc(QStringLiteral("dailyNotifications/") + id).remove());
+        QQmlEngine engine;
+        QQuickWindow window;
+        auto page = makePage(engine, window);
+        QVERIFY(page);
+        auto *cards = page->findChild<DailyCards *>(QStringLiteral("dailyCards"));
+        QVERIFY(cards);
+        QTRY_COMPARE(cards->status(), DailyCards::Status::Loaded);
+        QVERIFY(find(window, QStringLiteral("dailyCarousel"))->isVisible());
+
+        // The backend chooses the day now, with the home tab still showing.
+        testing::wait(store.doc(QStringLiteral("dailyNotifications/expression"))
+                          .set({ { "word", "Салам" }, { "translation", "Привет" }, { "id", 3 } }));
+        testing::wait(store.doc(QStringLiteral("dailyNotifications/proverb"))
+                          .set({ { "title", "Кица" }, { "content", "Пословица" } }));
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY((row = find(window, QStringLiteral("dailyRow"))) && row->isVisible());
+        QTRY_COMPARE(cards->cards().size(), 2);
+        QVERIFY(!find(window, QStringLiteral("dailyCarousel"))->isVisible());
     }
 
     void aTapOnTheExpressionOfTheDayOpensItsDetails_data()

@@ -52,6 +52,22 @@ public:
     QCoro::Task<norvind::supabase::Rows> rpc(QString, QVariantMap) override { co_return {}; }
 };
 
+FakeDictionary dailyDictionary()
+{
+    FakeDictionary dictionary;
+    dictionary.tables.insert(QStringLiteral("ferhold_alarsh"),
+        { { { QStringLiteral("id"), 4 }, { QStringLiteral("word"), QStringLiteral("Салам") },
+              { QStringLiteral("translation"), QStringLiteral("Привет") },
+              { QStringLiteral("translation_en"), QStringLiteral("Hello") } },
+            { { QStringLiteral("id"), 5 }, { QStringLiteral("word"), QStringLiteral("Без") },
+                { QStringLiteral("translation"), QVariant() } } });
+    dictionary.tables.insert(QStringLiteral("kicanash"),
+        { { { QStringLiteral("id"), 9 }, { QStringLiteral("kic"), QStringLiteral("Кица") },
+            { QStringLiteral("translation_ru"), QStringLiteral("Пословица") },
+            { QStringLiteral("translation_fr"), QStringLiteral("Proverbe") } } });
+    return dictionary;
+}
+
 qint64 counter(const FirebaseFirestore &store, const QString &path, const QString &field)
 {
     return wait(store.admin().doc(path).get()).get(field).toLongLong();
@@ -298,17 +314,7 @@ private Q_SLOTS:
 
     void oneExpressionAndOneProverbADay()
     {
-        FakeDictionary dictionary;
-        dictionary.tables.insert(QStringLiteral("ferhold_alarsh"),
-            { { { QStringLiteral("id"), 4 }, { QStringLiteral("word"), QStringLiteral("Салам") },
-                  { QStringLiteral("translation"), QStringLiteral("Привет") },
-                  { QStringLiteral("translation_en"), QStringLiteral("Hello") } },
-                { { QStringLiteral("id"), 5 }, { QStringLiteral("word"), QStringLiteral("Без") },
-                    { QStringLiteral("translation"), QVariant() } } });
-        dictionary.tables.insert(QStringLiteral("kicanash"),
-            { { { QStringLiteral("id"), 9 }, { QStringLiteral("kic"), QStringLiteral("Кица") },
-                { QStringLiteral("translation_ru"), QStringLiteral("Пословица") },
-                { QStringLiteral("translation_fr"), QStringLiteral("Proverbe") } } });
+        FakeDictionary dictionary = dailyDictionary();
         FirebaseMessaging messaging(store_);
         QSignalSpy received(&messaging, &FirebaseMessaging::messageReceived);
         wait(messaging.subscribeToTopic(QStringLiteral("dailyKicFr")));
@@ -338,6 +344,26 @@ private Q_SLOTS:
         // No dictionary yet: nothing is chosen and the day stays open.
         QVERIFY(!wait(chooseDailyNotifications(store_, nullptr, today.addDays(2))));
         QVERIFY(wait(chooseDailyNotifications(store_, &dictionary, today.addDays(2))));
+    }
+
+    void theDayIsChosenOnceByRacingInstances()
+    {
+        // Two store instances on one database, as two server instances have it, each choosing the
+        // same days at the same moment: one chooser a day, six announcements a day.
+        FakeDictionary first = dailyDictionary();
+        FakeDictionary second = dailyDictionary();
+        const FirebaseFirestore other = test_->openAnother();
+        const QDate start(2026, 12, 20);
+        constexpr int kDays = 5;
+        for (int day = 0; day < kDays; ++day) {
+            QCoro::Task<bool> here = chooseDailyNotifications(store_, &first, start.addDays(day));
+            QCoro::Task<bool> there = chooseDailyNotifications(other, &second, start.addDays(day));
+            const bool choseHere = wait(std::move(here));
+            const bool choseThere = wait(std::move(there));
+            QVERIFY2(choseHere != choseThere, qPrintable(QStringLiteral("day %1").arg(day)));
+        }
+        QCOMPARE(wait(store_.admin().collection(QStringLiteral("__messages__")).count()), 6 * kDays);
+        QCOMPARE(wait(store_.admin().collection(QStringLiteral("__backend__")).count()), kDays);
     }
 };
 

@@ -1,7 +1,7 @@
 // Embedded messaging: permission (and the answer a test chooses), topic subscriptions kept in the
 // store, requests carried out in order, the launching message, and a message published to a topic
-// reaching the running applications subscribed to it as a foreground message; with the messages in
-// another store (the server's), a device that comes back catches up on what it missed, once.
+// reaching the running applications subscribed to it as a foreground message. (Messaging through
+// norvind-server is tested with the server.)
 #include "firebase/messaging.h"
 #include "support/wait_task.h"
 
@@ -120,51 +120,55 @@ private Q_SLOTS:
         QCOMPARE(received.size(), 1); // the unsubscribed topic's message was not delivered
     }
 
-    void returningDeviceCatchesUpOnce()
+    void aCatchUpIsBoundedToTheTopicsTheDayAndTheNewest()
     {
-        // The device's settings in one store, the messages in another (the server's).
-        QTemporaryDir deviceDir;
-        QTemporaryDir serverDir;
-        const FirebaseFirestore device = FirebaseFirestore::openEmbedded(deviceDir.path());
-        const FirebaseFirestore server = FirebaseFirestore::openEmbedded(serverDir.path());
-        const auto send = [&](const QString &text) {
+        QTemporaryDir dir;
+        const FirebaseFirestore store = FirebaseFirestore::openEmbedded(dir.path());
+        const auto send = [&](const QString &topic, int n) {
             RemoteMessage message;
-            message.data = { { QStringLiteral("text"), text } };
-            wait(sendToTopic(server, QStringLiteral("poems"), message));
+            message.data = { { QStringLiteral("n"), n } };
+            wait(sendToTopic(store, topic, message));
         };
-        const auto texts = [](const QSignalSpy &spy) {
-            QStringList out;
-            for (const QList<QVariant> &call : spy)
-                out.append(call.first().value<RemoteMessage>().data.value(QStringLiteral("text")).toString());
+        // Messages stamped in the same millisecond have no order of their own.
+        const auto numbers = [](const QList<RemoteMessage> &messages) {
+            QSet<qint64> out;
+            for (qsizetype i = 0; i < messages.size(); ++i) {
+                if (i > 0 && messages.at(i).sentTime < messages.at(i - 1).sentTime)
+                    return QSet<qint64> { -2 }; // not oldest first
+                out.insert(messages.at(i).data.value(QStringLiteral("n")).toLongLong());
+            }
             return out;
         };
-        send(QStringLiteral("before this device"));
-        {
-            // The first run: what was sent before is not news; what is sent now is.
-            FirebaseMessaging messaging(device, server);
-            QSignalSpy received(&messaging, &FirebaseMessaging::messageReceived);
-            wait(messaging.subscribeToTopic(QStringLiteral("poems")));
-            QTest::qWait(200);
-            send(QStringLiteral("live"));
-            QTRY_COMPARE(texts(received), QStringList { QStringLiteral("live") });
-            QTest::qWait(200); // the seen messages are recorded
-        }
-        send(QStringLiteral("missed 1"));
-        send(QStringLiteral("missed 2"));
-        {
-            FirebaseMessaging messaging(device, server);
-            QSignalSpy received(&messaging, &FirebaseMessaging::messageReceived);
-            QTRY_COMPARE(
-                texts(received), (QStringList { QStringLiteral("missed 1"), QStringLiteral("missed 2") }));
-            QTest::qWait(200);
-        }
-        {
-            // Nothing twice.
-            FirebaseMessaging messaging(device, server);
-            QSignalSpy received(&messaging, &FirebaseMessaging::messageReceived);
-            QTest::qWait(300);
-            QCOMPARE(received.size(), 0);
-        }
+        // Older than a day: kept until the next publication prunes it, never caught up on.
+        wait(store.admin()
+                 .doc(QStringLiteral("__messages__/old"))
+                 .set({ { QStringLiteral("topic"), QStringLiteral("poems") },
+                     { QStringLiteral("data"), QVariantMap { { QStringLiteral("n"), -1 } } },
+                     { QStringLiteral("sentTime"), QDateTime::currentDateTimeUtc().addDays(-2) } }));
+        const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-1);
+        for (int n = 0; n < kCatchUpMessages + 5; ++n)
+            send(QStringLiteral("poems"), n);
+        send(QStringLiteral("other"), 1000);
+
+        const QList<RemoteMessage> all
+            = wait(recentMessages(store, { QStringLiteral("poems"), QStringLiteral("unused") }, start));
+        QSet<qint64> newest;
+        for (int n = 5; n < kCatchUpMessages + 5; ++n)
+            newest.insert(n);
+        QCOMPARE(numbers(all), newest);
+        QCOMPARE(topicOf(all.first()), QStringLiteral("poems"));
+        QCOMPARE(decodeMessage(encodeMessage(all.last())), all.last());
+
+        // Only what was sent after the time given.
+        const QDateTime since = all.at(all.size() - 3).sentTime;
+        QSet<qint64> after;
+        for (const RemoteMessage &message : all)
+            if (message.sentTime > since)
+                after.insert(message.data.value(QStringLiteral("n")).toLongLong());
+        QCOMPARE(numbers(wait(recentMessages(store, { QStringLiteral("poems") }, since))), after);
+        QCOMPARE(errorCode<FirebaseException>(
+                     [&] { wait(recentMessages(store, { QStringLiteral("bad topic") }, start)); }),
+            QStringLiteral("invalid-argument"));
     }
 };
 

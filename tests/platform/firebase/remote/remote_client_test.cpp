@@ -400,6 +400,64 @@ private Q_SLOTS:
         QVERIFY(store.isListenerActive(id));
     }
 
+    void topicsAreSubscribedAgainFromTheirOwnTimes()
+    {
+        ListenStub server;
+        auto connection = std::make_shared<RemoteConnection>(QList<QUrl> { server.origin() });
+        RemoteFirestore store(connection);
+        RemoteListenChannel &channel = store.channel();
+        channel.setBackoff(RemoteBackoff { 20ms, 200ms, 20000ms });
+        QList<QJsonObject> pushed;
+        connect(&channel, &RemoteListenChannel::topicMessage, this,
+            [&](const QJsonObject &message) { pushed.append(message); });
+        const qint64 margin = RemoteListenChannel::kCatchUpMarginMs;
+        const auto sinceOf = [&](int socket, const QString &topic) -> std::optional<qint64> {
+            for (const QJsonObject &message : server.messagesOf(socket, QStringLiteral("subscribe")))
+                if (message.value(QStringLiteral("topics")).toArray().contains(topic))
+                    return message.contains(QStringLiteral("since"))
+                        ? std::optional<qint64>(message.value(QStringLiteral("since")).toInteger())
+                        : std::nullopt;
+            return std::optional<qint64>(-1); // not subscribed on that connection
+        };
+
+        // Known from an earlier run: caught up on from a little before the last time, never
+        // before the subscription; a new topic brings only what comes from now on.
+        const qint64 t = 10 * margin;
+        channel.subscribeTopics({ { QStringLiteral("old"), { t - 60000, t } },
+            { QStringLiteral("recent"), { t - 1000, t } }, { QStringLiteral("new"), {} } });
+        QTRY_COMPARE(server.messagesOf(0, QStringLiteral("subscribe")).size(), 3);
+        QCOMPARE(
+            server.received.first().second.value(QStringLiteral("type")).toString(), QStringLiteral("auth"));
+        QCOMPARE(sinceOf(0, QStringLiteral("old")), std::optional<qint64>(t - 60000));
+        QCOMPARE(sinceOf(0, QStringLiteral("recent")), std::optional<qint64>(t - 1000));
+        QCOMPARE(sinceOf(0, QStringLiteral("new")), std::nullopt);
+
+        server.send(0,
+            QJsonObject { { QStringLiteral("type"), QStringLiteral("message") },
+                { QStringLiteral("message"),
+                    QJsonObject { { QStringLiteral("messageId"), QStringLiteral("m1") } } } });
+        QTRY_COMPARE(pushed.size(), 1);
+        QCOMPARE(pushed.first().value(QStringLiteral("messageId")).toString(), QStringLiteral("m1"));
+        const qint64 later = 20 * margin;
+        server.send(0,
+            QJsonObject { { QStringLiteral("type"), QStringLiteral("subscribed") },
+                { QStringLiteral("topics"), QJsonArray { QStringLiteral("new"), QStringLiteral("old") } },
+                { QStringLiteral("time"), later } });
+        QTRY_COMPARE(channel.topicTimes().value(QStringLiteral("new")),
+            (RemoteListenChannel::TopicTimes { later, later }));
+        QCOMPARE(channel.topicTimes().value(QStringLiteral("old")),
+            (RemoteListenChannel::TopicTimes { t - 60000, later }));
+
+        // Dropped: every topic again, each from its own times; an unsubscribed one no more.
+        channel.unsubscribeTopics({ QStringLiteral("recent") });
+        QTRY_COMPARE(server.messagesOf(0, QStringLiteral("unsubscribe")).size(), 1);
+        server.sockets.at(0)->abort();
+        QTRY_COMPARE(server.messagesOf(1, QStringLiteral("subscribe")).size(), 2);
+        QCOMPARE(sinceOf(1, QStringLiteral("old")), std::optional<qint64>(later - margin));
+        QCOMPARE(sinceOf(1, QStringLiteral("new")), std::optional<qint64>(later));
+        QCOMPARE(sinceOf(1, QStringLiteral("recent")), std::optional<qint64>(-1));
+    }
+
     void reconnectionBacksOff()
     {
         ListenStub server;

@@ -57,16 +57,24 @@ macro(norvind_add_subdirs)
   endforeach()
 endmacro()
 
-# norvind_add_feature_module(TARGET URI Norvind.Feature [DEPENDS Norvind.Other...])
+# norvind_add_feature_module(TARGET URI Norvind.Feature [DEPENDS Norvind.Other...] [USES target...])
 # The current folder as one QML module: a static library of its C++ (recursively) whose QML files
 # are listed in the module. Its files sit under ":/qt-project.org/imports/<URI path>/", a folder every
 # QML engine searches, and its build output under qml/<URI path> so qmllint resolves the imports.
 # The app links every module and imports its static plugin (app/CMakeLists.txt). DEPENDS names the
-# modules whose C++ types this module's own C++ types expose, so qmllint knows them.
+# modules whose C++ types this module's own C++ types expose, so qmllint knows them. USES names the
+# libraries its C++ uses (by default norvind_app_data: the records, the data access, the routes and
+# everything below them); the records of the folder (its model/ and models/ folders) are part of
+# norvind_app_data, not of the module. tools/check_layers.py keeps the includes one-way.
 function(norvind_add_feature_module target)
-  cmake_parse_arguments(M "" "URI" "DEPENDS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+  cmake_parse_arguments(M "" "URI" "DEPENDS;USES" ${ARGN})
+  file(GLOB_RECURSE relative_sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(FILTER relative_sources EXCLUDE REGEX "(^|/)models?/[^/]+$")
+  list(TRANSFORM relative_sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
+  if(NOT M_USES)
+    set(M_USES norvind_app_data)
+  endif()
   file(GLOB_RECURSE qml_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
     ${CMAKE_CURRENT_SOURCE_DIR}/*.qml ${CMAKE_CURRENT_SOURCE_DIR}/*.js)
   string(REPLACE "." "/" uri_path ${M_URI})
@@ -79,7 +87,7 @@ function(norvind_add_feature_module target)
     SOURCES ${sources}
     QML_FILES ${qml_files}
     DEPENDENCIES QtQuick ${M_DEPENDS})
-  target_link_libraries(${target} PUBLIC norvind_app_common)
+  target_link_libraries(${target} PUBLIC ${M_USES})
   # The generated type registration includes each registered header by its bare name.
   set(header_dirs "")
   foreach(file ${sources})

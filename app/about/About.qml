@@ -95,14 +95,14 @@ Page {
             objectName: "versionTile"
             iconAsset: "assets/images/logo.svg"
             iconSize: 20
-            iconColour: "#FFC107"
+            iconColour: Theme.amber
             text: "Version: " + page.about.version
         }
         Tile {
             objectName: "deleteAccountTile"
             iconAsset: page.icons + "delete_forever.svg"
-            iconColour: "#FF5252"
-            textColour: "#FF5252"
+            iconColour: Theme.redAccent
+            textColour: Theme.redAccent
             text: Loc.texts.deleteAccount
             onClicked: deleteDialog.open()
         }

@@ -9,9 +9,9 @@ import Norvind.Utils
 
 Item {
     id: screen
-    readonly property color acceptColor: "#4CC49B"
-    readonly property color deleteColor: "#F44336"
-    readonly property color russianColor: "#5B9BD5"
+    readonly property color acceptColor: Theme.teal
+    readonly property color deleteColor: Theme.red
+    readonly property color russianColor: Theme.blue
 
     ModerationQueue {
         id: queue

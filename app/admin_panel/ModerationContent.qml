@@ -21,7 +21,7 @@ ColumnLayout {
             Layout.preferredWidth: 1
             icon: "openBook"
             label: "Pending Poems"
-            accent: "#4CC49B"
+            accent: Theme.teal
             kind: ModerationKind.Poems
         }
         StatCard {
@@ -30,7 +30,7 @@ ColumnLayout {
             Layout.preferredWidth: 1
             icon: "cleaningBrush"
             label: "Pending Cleans"
-            accent: "#5B9BD5"
+            accent: Theme.blue
             kind: ModerationKind.Cleans
         }
     }

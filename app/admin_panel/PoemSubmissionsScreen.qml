@@ -9,8 +9,8 @@ import Norvind.Utils
 
 Item {
     id: screen
-    readonly property color acceptColor: "#4CC49B"
-    readonly property color deleteColor: "#F44336"
+    readonly property color acceptColor: Theme.teal
+    readonly property color deleteColor: Theme.red
 
     ModerationQueue {
         id: queue

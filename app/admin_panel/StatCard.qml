@@ -56,7 +56,7 @@ Rectangle {
                 visible: pending.failed
                 objectName: "statFailed"
                 path: "error"
-                color: "#F44336"
+                color: Theme.red
                 size: 30
             }
         }

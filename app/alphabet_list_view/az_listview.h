@@ -26,12 +26,11 @@ class AzListView : public QObject {
     QML_ELEMENT
     Q_PROPERTY(norvind::app::dictionary_type::DictionaryType dictionaryType READ dictionaryType WRITE
             setDictionaryType NOTIFY dictionaryTypeChanged)
-    // The list's holder (a PagedListBridge) and, for the dictionary tabs, the search (a
-    // SearchWordBlocBridge); set by the view. Plain objects here, since their types belong to another
-    // QML module; anything else is ignored.
-    Q_PROPERTY(QObject *listHolder READ listHolderObject WRITE setListHolderObject NOTIFY holdersChanged)
+    // The list's holder and, for the dictionary tabs, the search; set by the view.
     Q_PROPERTY(
-        QObject *searchHolder READ searchHolderObject WRITE setSearchHolderObject NOTIFY holdersChanged)
+        norvind::app::PagedListBridge *listHolder READ listHolder WRITE setListHolder NOTIFY holdersChanged)
+    Q_PROPERTY(norvind::app::SearchWordBlocBridge *searchHolder READ searchHolder WRITE setSearchHolder NOTIFY
+            holdersChanged)
     Q_PROPERTY(QStringList letters READ letters CONSTANT)
     Q_PROPERTY(double barWidth READ barWidth CONSTANT)
     Q_PROPERTY(double letterHeight READ letterHeight CONSTANT)
@@ -47,13 +46,6 @@ public:
     void setListHolder(PagedListBridge *holder);
     SearchWordBlocBridge *searchHolder() const;
     void setSearchHolder(SearchWordBlocBridge *holder);
-    QObject *listHolderObject() const { return listHolder(); }
-    void setListHolderObject(QObject *holder) { setListHolder(qobject_cast<PagedListBridge *>(holder)); }
-    QObject *searchHolderObject() const { return searchHolder(); }
-    void setSearchHolderObject(QObject *holder)
-    {
-        setSearchHolder(qobject_cast<SearchWordBlocBridge *>(holder));
-    }
     QStringList letters() const { return indexBarLetters(); }
     double barWidth() const { return IndexBar::kBarWidth; }
     double letterHeight() const { return BaseIndexBar::kLetterHeight; }

@@ -105,9 +105,7 @@ class IndexBar : public QObject {
     QML_UNCREATABLE("Made by AzListView")
     Q_PROPERTY(
         norvind::app::IndexBarDragNotifier *notifier READ notifier WRITE setNotifier NOTIFY notifierChanged)
-    Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY changed)
     Q_PROPERTY(QString selectedLetter READ selectedLetter NOTIFY changed)
-    Q_PROPERTY(int lastAction READ lastAction NOTIFY changed)
     // The cell drawn highlighted, -1 for none; a given-up press leaves the drawing as it was.
     Q_PROPERTY(int highlightedIndex READ highlightedIndex NOTIFY changed)
     Q_PROPERTY(bool bubbleShown READ bubbleShown NOTIFY changed)

@@ -18,7 +18,7 @@ namespace norvind::app {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcAuth, "norvind.app.auth")
+Q_LOGGING_CATEGORY(lcAuth, "norvind.app.authentication")
 
 std::optional<IdentityOverride> &identityOverride()
 {
@@ -59,7 +59,7 @@ QCoro::Task<QString> Auth::googleSignIn()
         throw SignInStateError(
             "GOOGLE_DESKTOP_CLIENT_ID is not set in .env — cannot sign in with Google on this platform.");
     GoogleDesktopSignIn google(*clientId, clientSecret);
-    // Awaited tasks are named: GCC 12 mishandles temporaries in a co_await expression.
+    // Named awaits (GCC 12): docs/ARCHITECTURE.md.
     auto signingIn = google.signIn();
     const QString idToken = co_await signingIn;
     if (identityOverride()) {

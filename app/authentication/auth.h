@@ -67,13 +67,13 @@ private:
 class AuthGate : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(int status READ status NOTIFY statusChanged)
+    Q_PROPERTY(AuthStatus status READ status NOTIFY statusChanged)
 public:
     enum AuthStatus { NotDetermined = 0, NotSignedIn = 1, SignedIn = 2 };
     Q_ENUM(AuthStatus)
 
     explicit AuthGate(QObject *parent = nullptr);
-    int status() const { return status_; }
+    AuthStatus status() const { return status_; }
     // The login page's sign-in callback.
     Q_INVOKABLE void signedIn() { setStatus(SignedIn); }
 

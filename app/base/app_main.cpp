@@ -1,14 +1,14 @@
 #include "base/app_main.h"
 
 #include "authentication/auth.h"
-#include "base/asset_bundle.h"
-#include "base/locator.h"
+#include "authentication/identity_service.h"
 #include "base/providers.h"
 #include "bottom_navigation/bloc/tab/tab_bloc.h"
+#include "core/asset_bundle.h"
 #include "core/backend_wiring.h"
 #include "core/env.h"
 #include "core/firebase_options.h"
-#include "core/identity_service.h"
+#include "core/locator.h"
 #include "core/qml_files.h"
 #include "core/supabase_config.h"
 #include "core/theme/fonts.h"
@@ -46,7 +46,7 @@ namespace norvind::app {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcApp, "norvind.app")
+Q_LOGGING_CATEGORY(lcApp, "norvind.app.base")
 
 constexpr const char *kRootView = "Norvind/Base/Main.qml";
 
@@ -165,7 +165,7 @@ QCoro::Task<> appMain(engine::Engine *engine)
         Env::load(QDir(engine->project().assetsPath).filePath(QStringLiteral(".env")));
 
         step = QStringLiteral("initialising Firebase");
-        // Awaited tasks and their arguments are named: GCC 12 destroys awaited temporaries twice.
+        // Named awaits (GCC 12): docs/ARCHITECTURE.md.
         const firebase::FirebaseOptions options = defaultFirebaseOptions();
         QCoro::Task<firebase::FirebaseApp *> initialising = firebase::FirebaseApp::initializeApp(options);
         co_await initialising;

@@ -1,40 +1,10 @@
-// The app-wide state holders: lazy providers in a fixed order, each made by its factory at the first
-// lookup and kept until exit. Views reach them through typed singletons (Theme, TabBloc,
-// DictionaryBlocs).
+// The app-wide state holders of every feature, added to the registry in their order (the
+// composition root's one list of them).
 #pragma once
 
-#include <QObject>
-#include <QString>
-#include <QVector>
-#include <functional>
-#include <memory>
+#include "core/providers.h"
 
 namespace norvind::app {
-
-class Providers : public QObject {
-    Q_OBJECT
-public:
-    using Factory = std::function<std::unique_ptr<QObject>()>;
-
-    static Providers &instance();
-
-    // Adds a provider at the end of the order; the name is the holder's type name.
-    void add(const QString &name, Factory factory);
-    QStringList names() const;
-    bool isCreated(const QString &name) const;
-    // The holder's view object, made on first lookup; nullptr for an unknown name.
-    QObject *get(const QString &name);
-    template <typename T> T *lookup(const QString &name) { return qobject_cast<T *>(get(name)); }
-    void clear();
-
-private:
-    struct Entry {
-        QString name;
-        Factory factory;
-        std::unique_ptr<QObject> instance;
-    };
-    std::vector<Entry> entries_;
-};
 
 // Adds the app-wide holders in their order.
 void installProviders(Providers &providers);

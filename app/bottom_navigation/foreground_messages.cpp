@@ -9,7 +9,7 @@ namespace norvind::app {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcForeground, "norvind.app.foreground")
+Q_LOGGING_CATEGORY(lcForeground, "norvind.app.bottom_navigation.foreground")
 
 QCoro::Task<> showSafely(firebase::RemoteMessage message)
 {

@@ -12,8 +12,8 @@ import Norvind.Utils
 Item {
     id: screen
     property string routeTransition
-    readonly property color russianColor: "#CD5C5C"
-    readonly property color chechenColor: "#5CB85C"
+    readonly property color russianColor: Theme.russianRed
+    readonly property color chechenColor: Theme.chechenGreen
 
     CleaningController {
         id: cleaning

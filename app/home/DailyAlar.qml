@@ -96,7 +96,7 @@ Item {
                         required property var modelData
                         text: modelData.text
                         kind: modelData.kind
-                        tagColor: modelData.kind === "syn" ? alar.primary : "#FF5252"
+                        tagColor: modelData.kind === "syn" ? alar.primary : Theme.redAccent
                     }
                 }
             }

@@ -13,7 +13,7 @@ Item {
 
     // One of the two cards, made only for a card of its kind.
     Repeater {
-        model: view.card && view.card.kind === "expression" ? [view.card] : []
+        model: view.card && view.card.kind === DailyCard.Expression ? [view.card] : []
         DailyAlar {
             required property DailyCard modelData
             width: view.width
@@ -22,7 +22,7 @@ Item {
         }
     }
     Repeater {
-        model: view.card && view.card.kind === "proverb" ? [view.card] : []
+        model: view.card && view.card.kind === DailyCard.Proverb ? [view.card] : []
         DailyKic {
             required property DailyCard modelData
             width: view.width
@@ -33,7 +33,7 @@ Item {
     Label {
         objectName: "dailyCardFailed"
         anchors.fill: parent
-        visible: view.card !== null && view.card.kind === "unreadable"
+        visible: view.card !== null && view.card.kind === DailyCard.Unreadable
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         text: Loc.texts.failedToLoad

@@ -83,16 +83,16 @@ DailyCard *DailyCard::fromDocument(const QVariantMap &data, QObject *parent)
             ExpressionPtr expression = Expression::fromJson(data);
             card->texts_ = daily_texts::expression(*expression);
             card->entry_ = new ExpressionEntry(expression, card);
-            card->kind_ = QStringLiteral("expression");
+            card->kind_ = Kind::Expression;
         } else {
             const ProverbPtr proverb = Proverb::fromJson(data);
             card->proverb_ = proverb->kic;
             card->proverbTranslation_ = daily_texts::proverbTranslation(*proverb);
-            card->kind_ = QStringLiteral("proverb");
+            card->kind_ = Kind::Proverb;
         }
     } catch (const std::exception &e) {
         qCWarning(lcDaily).noquote() << "A card of the day cannot be read:" << e.what();
-        card->kind_ = QStringLiteral("unreadable");
+        card->kind_ = Kind::Unreadable;
     }
     return card;
 }

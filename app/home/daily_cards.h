@@ -53,8 +53,7 @@ class DailyCard : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the cards of the day")
-    // "expression", "proverb", or "unreadable" for a document its record cannot read.
-    Q_PROPERTY(QString kind READ kind CONSTANT)
+    Q_PROPERTY(Kind kind READ kind CONSTANT)
     // The expression, for its details sheet; null for the other kinds.
     Q_PROPERTY(norvind::app::ExpressionEntry *expression READ expression CONSTANT)
     Q_PROPERTY(QString word READ word CONSTANT)
@@ -72,10 +71,14 @@ class DailyCard : public QObject {
     Q_PROPERTY(QString proverb READ proverb CONSTANT)
     Q_PROPERTY(QString proverbTranslation READ proverbTranslation CONSTANT)
 public:
+    // An expression, a proverb, or a document its record cannot read.
+    enum class Kind { Expression, Proverb, Unreadable };
+    Q_ENUM(Kind)
+
     // The card of one document's data.
     static DailyCard *fromDocument(const QVariantMap &data, QObject *parent);
 
-    QString kind() const { return kind_; }
+    Kind kind() const { return kind_; }
     ExpressionEntry *expression() const { return entry_; }
     QString word() const { return texts_.word; }
     bool full() const { return texts_.full; }
@@ -95,7 +98,7 @@ private:
     explicit DailyCard(QObject *parent)
         : QObject(parent)
     { }
-    QString kind_;
+    Kind kind_ = Kind::Unreadable;
     ExpressionEntry *entry_ = nullptr;
     DailyExpressionTexts texts_;
     QString proverb_;

@@ -1,6 +1,6 @@
 #include "home/home_page_state.h"
 
-#include "base/locator.h"
+#include "core/locator.h"
 #include "routes/app_router.h"
 
 #include <firebase/messaging.h>

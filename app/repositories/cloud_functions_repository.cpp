@@ -29,7 +29,7 @@ CloudFunctionsRepository::CloudFunctionsRepository(std::chrono::milliseconds tim
 
 QCoro::Task<bool> CloudFunctionsRepository::call(HttpsCallable callable, QVariantMap payload)
 {
-    // Awaited values are named: GCC 12 destroys temporaries of a co_await expression twice.
+    // Named awaits (GCC 12): docs/ARCHITECTURE.md.
     QString failure;
     try {
         auto calling = callable.call(payload);

@@ -26,9 +26,9 @@ using firebase::FirebaseStorage;
 using firebase::QuerySnapshot;
 using firebase::StorageReference;
 
-Q_LOGGING_CATEGORY(lcRepository, "norvind.app.repository")
+Q_LOGGING_CATEGORY(lcRepository, "norvind.app.repositories")
 
-// Awaited values are named throughout: GCC 12 destroys temporaries of a co_await expression twice.
+// Named awaits (GCC 12): docs/ARCHITECTURE.md.
 
 namespace {
 

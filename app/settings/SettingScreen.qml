@@ -81,7 +81,7 @@ Page {
                                 spacing: 4
                                 Text {
                                     text: Loc.texts.logout
-                                    color: "#FF5252"
+                                    color: Theme.redAccent
                                     font.family: Theme.fontFamily
                                     font.pixelSize: 15
                                     font.bold: true
@@ -90,7 +90,7 @@ Page {
                                     anchors.verticalCenter: parent.verticalCenter
                                     width: 18; height: 18
                                     asset: "assets/images/setting_icon/svg/exit.svg"
-                                    color: "#FF5252"
+                                    color: Theme.redAccent
                                 }
                             }
                         }

@@ -67,7 +67,7 @@ QCoro::Task<> SplashController::initUserInfo()
     QPointer<SplashController> self(this);
     bool failed = false;
     try {
-        // Awaited through a named task: GCC 12 mishandles temporaries of a conditional in co_await.
+        // Named awaits (GCC 12): docs/ARCHITECTURE.md.
         QCoro::Task<bool> task = loader() ? loader()() : getUserInfo();
         const bool loaded = co_await task;
         failed = !loaded;

@@ -16,8 +16,6 @@ inline constexpr std::chrono::milliseconds kSplashMinimum { 1500 };
 class SplashController : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(bool navigated READ navigated NOTIFY changed)
-    Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY changed)
 public:
     using Step = std::function<QCoro::Task<bool>()>;
     using Delay = std::function<QCoro::Task<>()>;

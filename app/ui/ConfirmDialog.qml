@@ -13,8 +13,8 @@ Dialog {
     property string text
     property string confirmText
     property string cancelText: Loc.texts.cancel
-    property color confirmColor: "#F44336"
-    readonly property color cancelColor: "#9E9E9E"
+    property color confirmColor: Theme.red
+    readonly property color cancelColor: Theme.grey
     property string confirmObjectName: "confirmButton"
     property bool confirmBold: true
     property color backgroundColor: Theme.dialogBackground

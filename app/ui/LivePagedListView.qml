@@ -21,7 +21,7 @@ Item {
         SvgIcon {
             anchors.horizontalCenter: parent.horizontalCenter
             path: "error"
-            color: "#F44336"
+            color: Theme.red
             size: 48
         }
         Text {

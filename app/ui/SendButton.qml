@@ -20,8 +20,8 @@ Rectangle {
     implicitWidth: Math.max(120, idleRow.implicitWidth + 32)
     implicitHeight: 44
     radius: height / 2
-    color: look === SendButtonController.Error ? "#F44336"
-         : look === SendButtonController.Success ? "#4CAF50"
+    color: look === SendButtonController.Error ? Theme.red
+         : look === SendButtonController.Success ? Theme.green
          : flat ? "transparent" : accent
     readonly property color idleContent: flat ? accent : Theme.raisedButtonText
     opacity: area.pressed ? 0.85 : 1

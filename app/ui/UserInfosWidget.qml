@@ -1,46 +1,24 @@
-// A user's counts in one row: poems, questions and comments, with thin dividers between them,
-// spread evenly across the width.
-pragma ComponentBehavior: Bound
+// A user's counts of poems, questions and comments: a full-width row 5 below its top, three cells
+// spaced evenly with thin dividers between them (the settings profile and the forum's profile dialog).
 import QtQuick
 import QtQuick.Layouts
 import Norvind.Theme
 import Norvind.Utils
 
 Item {
-    id: infos
-    property int nbPoems: 0
-    property int nbQuestions: 0
-    property int nbComments: 0
+    id: counts
+    objectName: "userInfos"
+    property int poems: 0
+    property int questions: 0
+    property int comments: 0
 
     implicitHeight: row.implicitHeight + 5
     implicitWidth: row.implicitWidth
 
-    component InfoContainer: Column {
-        id: cell
-        property string count
-        property string label
-        Item { width: 1; height: 5 }
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: cell.count
-            color: Theme.text
-            font.pixelSize: 15
-            lineHeight: 1.0
-        }
-        Item { width: 1; height: 6 }
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: cell.label
-            color: Theme.text
-            font.pixelSize: 12
-            lineHeight: 1.0
-        }
-        Item { width: 1; height: 3 }
-    }
     component Divider: Rectangle {
         Layout.fillHeight: true
         Layout.preferredWidth: 1
-        color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.2)
+        color: Qt.rgba(Theme.bodyText.r, Theme.bodyText.g, Theme.bodyText.b, 0.2)
     }
 
     RowLayout {
@@ -49,15 +27,15 @@ Item {
         width: parent.width
         spacing: 0
         Item { Layout.fillWidth: true }
-        InfoContainer { objectName: "poemsCount"; count: String(infos.nbPoems); label: Loc.texts.poems }
+        InfoContainer { objectName: "poemsCount"; count: String(counts.poems); label: Loc.texts.poems }
         Item { Layout.fillWidth: true }
         Divider {}
         Item { Layout.fillWidth: true }
-        InfoContainer { objectName: "questionsCount"; count: String(infos.nbQuestions); label: Loc.texts.questions }
+        InfoContainer { objectName: "questionsCount"; count: String(counts.questions); label: Loc.texts.questions }
         Item { Layout.fillWidth: true }
         Divider {}
         Item { Layout.fillWidth: true }
-        InfoContainer { objectName: "commentsCount"; count: String(infos.nbComments); label: Loc.texts.comments }
+        InfoContainer { objectName: "commentsCount"; count: String(counts.comments); label: Loc.texts.comments }
         Item { Layout.fillWidth: true }
     }
 }

@@ -68,9 +68,9 @@ Item {
             Item { width: 1; height: 7.5 }
             UserInfosWidget {
                 width: parent.width
-                nbPoems: box.loader.nbPoems
-                nbQuestions: box.loader.nbQuestions
-                nbComments: box.loader.nbComments
+                poems: box.loader.nbPoems
+                questions: box.loader.nbQuestions
+                comments: box.loader.nbComments
             }
             Item { width: 1; height: 22 }
         }
@@ -97,7 +97,7 @@ Item {
         text: Loc.texts.areYouSure
         cancelText: Loc.texts.no
         confirmText: Loc.texts.yes
-        confirmColor: "#F44336"
+        confirmColor: Theme.red
         confirmBold: false
         onConfirmed: box.loader.report()
     }

@@ -5,7 +5,7 @@
 
 #include <exception>
 
-Q_LOGGING_CATEGORY(lcLiveList, "norvind.ui.livelist")
+Q_LOGGING_CATEGORY(lcLiveList, "norvind.app.ui.livelist")
 
 namespace norvind::app {
 

@@ -3,7 +3,7 @@
 #include <QLoggingCategory>
 #include <QMetaMethod>
 
-Q_LOGGING_CATEGORY(lcOverlayStack, "norvind.ui.overlays")
+Q_LOGGING_CATEGORY(lcOverlayStack, "norvind.app.ui.overlays")
 
 namespace norvind::app {
 

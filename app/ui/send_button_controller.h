@@ -12,7 +12,6 @@ class SendButtonController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(Look look READ look NOTIFY lookChanged)
-    Q_PROPERTY(int resetDelay READ resetDelay WRITE setResetDelay NOTIFY resetDelayChanged)
 public:
     enum class Look { Idle, Loading, Success, Error };
     Q_ENUM(Look)

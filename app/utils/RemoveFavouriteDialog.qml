@@ -3,9 +3,10 @@
 import QtQuick
 import Norvind.Ui
 import Norvind.Utils
+import Norvind.Theme
 
 ConfirmDialog {
-    readonly property color removeColor: "#F44336"
+    readonly property color removeColor: Theme.red
     title: Loc.texts.removeFromFavourites
     text: Loc.texts.areYouSure
     confirmText: Loc.texts.remove

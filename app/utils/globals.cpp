@@ -4,9 +4,7 @@
 #include <toolkit/localization.h>
 #include <toolkit/locator.h>
 
-#include "base/locator.h"
-#include "dictionnaries/ferhold_telvar/model/expression.h"
-#include "dictionnaries/proverbs_telvar/model/proverb.h"
+#include "core/locator.h"
 
 namespace norvind::app {
 
@@ -43,13 +41,10 @@ void Globals::setUserFavourites(UserFavourites favourites)
     userFavourites() = std::move(favourites);
 }
 
-namespace {
-
-// The translation of one rank in the interface language; Russian is the stored "translation".
-QString pickTranslation(
+QString Globals::pickTranslation(
     const std::optional<QString> &ru, const std::optional<QString> &en, const std::optional<QString> &fr)
 {
-    const QString code = Globals::getLocale();
+    const QString code = getLocale();
     if (code == QLatin1String("en"))
         return en.value_or(ru.value_or(QString()));
     if (code == QLatin1String("fr"))
@@ -57,31 +52,15 @@ QString pickTranslation(
     return ru.value_or(en.value_or(QString()));
 }
 
-} // namespace
-
-QString Globals::getLocaleLanguageTranslation(const Expression &e)
-{
-    return pickTranslation(e.translation, e.translationEn, e.translationFr);
-}
-
-QString Globals::getLocaleLanguageTranslation2(const Expression &e)
-{
-    return pickTranslation(e.translation2, e.translationEn2, e.translationFr2);
-}
-
-QString Globals::getLocaleLanguageTranslation3(const Expression &e)
-{
-    return pickTranslation(e.translation3, e.translationEn3, e.translationFr3);
-}
-
-std::optional<QString> Globals::getLocaleProverbLanguageTranslation(const Proverb &p)
+std::optional<QString> Globals::pickProverbTranslation(
+    const std::optional<QString> &ru, const std::optional<QString> &en, const std::optional<QString> &fr)
 {
     const QString code = getLocale();
     if (code == QLatin1String("en"))
-        return p.translationEn;
+        return en;
     if (code == QLatin1String("fr"))
-        return p.translationFr;
-    return p.translationRu;
+        return fr;
+    return ru;
 }
 
 Session &session()

@@ -15,23 +15,14 @@
 
 namespace norvind::app {
 
-class Expression;
-class Proverb;
-
 // The root navigator's key: its current state is the router once the root view has mounted it.
 class NavigatorKey : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Globals.navKey is the root navigator's key.")
-    Q_PROPERTY(QObject *currentState READ currentStateObject NOTIFY currentStateChanged)
 public:
     toolkit::Router *currentState() const { return state_; }
-    QObject *currentStateObject() const { return state_; }
-    void setCurrentState(toolkit::Router *router)
-    {
-        state_ = router;
-        Q_EMIT currentStateChanged();
-    }
+    void setCurrentState(toolkit::Router *router) { state_ = router; }
     // Pops the top page when there is a navigator that can pop; true when it did.
     Q_INVOKABLE bool maybePop()
     {
@@ -39,9 +30,6 @@ public:
             return false;
         return state_->pop();
     }
-
-Q_SIGNALS:
-    void currentStateChanged();
 
 private:
     QPointer<toolkit::Router> state_;
@@ -80,13 +68,32 @@ public:
 
     // The first, second and third translation of an expression in the interface language: for "en"
     // the English, else the Russian; for "fr" the French, else the Russian; for any other language
-    // the Russian, else the English; "" when neither exists.
-    static QString getLocaleLanguageTranslation(const Expression &expression);
-    static QString getLocaleLanguageTranslation2(const Expression &expression);
-    static QString getLocaleLanguageTranslation3(const Expression &expression);
+    // the Russian, else the English; "" when neither exists. The record's fields are read by name,
+    // so these helpers need no record type.
+    template <typename Expression> static QString getLocaleLanguageTranslation(const Expression &e)
+    {
+        return pickTranslation(e.translation, e.translationEn, e.translationFr);
+    }
+    template <typename Expression> static QString getLocaleLanguageTranslation2(const Expression &e)
+    {
+        return pickTranslation(e.translation2, e.translationEn2, e.translationFr2);
+    }
+    template <typename Expression> static QString getLocaleLanguageTranslation3(const Expression &e)
+    {
+        return pickTranslation(e.translation3, e.translationEn3, e.translationFr3);
+    }
     // The proverb's translation in the interface language ("en", "fr", else Russian); none when
     // that translation is missing.
-    static std::optional<QString> getLocaleProverbLanguageTranslation(const Proverb &proverb);
+    template <typename Proverb>
+    static std::optional<QString> getLocaleProverbLanguageTranslation(const Proverb &p)
+    {
+        return pickProverbTranslation(p.translationRu, p.translationEn, p.translationFr);
+    }
+    // The translation of one rank in the interface language; Russian is the stored "translation".
+    static QString pickTranslation(
+        const std::optional<QString> &ru, const std::optional<QString> &en, const std::optional<QString> &fr);
+    static std::optional<QString> pickProverbTranslation(
+        const std::optional<QString> &ru, const std::optional<QString> &en, const std::optional<QString> &fr);
 
 Q_SIGNALS:
     void showBadgeChanged();

@@ -8,7 +8,7 @@ namespace norvind::app {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcLinks, "norvind.app.links")
+Q_LOGGING_CATEGORY(lcLinks, "norvind.app.utils")
 
 QCoro::Task<> openLogged(QString url)
 {

@@ -133,7 +133,7 @@ QCoro::Task<QVariant> changeFavourite(
                                       .doc(email)
                                       .collection(QStringLiteral("favourites"))
                                       .doc(category);
-    // Named values only around co_await: GCC 12 destroys temporaries of a co_await expression twice.
+    // Named awaits (GCC 12): docs/ARCHITECTURE.md.
     const DocumentData change { { QStringLiteral("ids"),
         add ? FieldValue::arrayUnion(ids) : FieldValue::arrayRemove(ids) } };
     auto writing = doc.set(change, firebase::SetOptions { true });

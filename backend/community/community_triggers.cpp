@@ -44,8 +44,7 @@ QString notificationText(QString text, qsizetype max)
         + QChar(u'\u2026');
 }
 
-// Coroutines below name every awaited task: GCC 12 destroys temporaries of a co_await expression
-// twice, and cannot keep initializer lists alive across one.
+// Named awaits (GCC 12): docs/ARCHITECTURE.md.
 
 // Counters move in the transaction of the write that moves them (transaction triggers): a process
 // killed between the two can no longer leave a count behind its documents. A counter of a document

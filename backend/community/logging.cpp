@@ -2,6 +2,6 @@
 
 namespace norvind::backend::community {
 
-Q_LOGGING_CATEGORY(lcCommunity, "norvind.community")
+Q_LOGGING_CATEGORY(lcCommunity, "norvind.backend.community")
 
 } // namespace norvind::backend::community

@@ -1,4 +1,4 @@
-// The logging category of the community backend; its messages can be filtered by "norvind.community".
+// The logging category of the community backend; its messages can be filtered by "norvind.backend.community".
 #pragma once
 
 #include <QLoggingCategory>

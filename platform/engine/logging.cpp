@@ -2,6 +2,6 @@
 
 namespace norvind::engine {
 
-Q_LOGGING_CATEGORY(lcEngine, "norvind.engine")
+Q_LOGGING_CATEGORY(lcEngine, "norvind.platform.engine")
 
 } // namespace norvind::engine

@@ -1,4 +1,4 @@
-// The logging category of the engine; its messages can be filtered by "norvind.engine".
+// The logging category of the engine; its messages can be filtered by "norvind.platform.engine".
 #pragma once
 
 #include <QLoggingCategory>

@@ -37,7 +37,7 @@ template <typename F> auto runOn(QThreadPool &pool, F work) -> QCoro::Task<std::
         }
         promise->finish();
     });
-    // Awaited values are named throughout: GCC 12 destroys temporaries of a co_await expression twice.
+    // Named awaits (GCC 12): docs/ARCHITECTURE.md.
     if constexpr (std::is_void_v<R>)
         co_await future;
     else

@@ -582,7 +582,7 @@ DocumentStore::~DocumentStore()
 QCoro::Task<RawDocument> DocumentStore::getDocument(RequestContext context, QString path)
 {
     std::shared_ptr<DocumentStore> self = shared_from_this();
-    // Awaitables are named: GCC 12 destroys temporaries of a co_await expression twice.
+    // Named awaits (GCC 12): docs/ARCHITECTURE.md.
     JobAwaiter<RawDocument> job(worker_.get(), [this, context, path] { return impl_->get(context, path); });
     co_return co_await job;
 }

@@ -58,7 +58,7 @@ RawDocument rawOf(const DocumentSnapshot &snapshot)
 QCoro::Task<DocumentSnapshot> getDoc(
     std::shared_ptr<FirestoreBackend> backend, bool privileged, QString path, RequestContext context)
 {
-    // Tasks are named: GCC 12 destroys temporaries of a co_await expression twice.
+    // Named awaits (GCC 12): docs/ARCHITECTURE.md.
     QCoro::Task<RawDocument> task = backend->getDocument(std::move(context), std::move(path));
     const RawDocument raw = co_await task;
     co_return FirestoreAccess::snapshot(backend, privileged, raw);

@@ -57,7 +57,7 @@ QCoro::Task<void> notifyUserSignedIn(CallerIdentity caller)
     // A copy: a hook may install or clear hooks while it runs.
     const QList<SignInHook> current = hooks();
     for (const SignInHook &hook : current) {
-        // Named: GCC 12 destroys temporaries of a co_await expression twice.
+        // Named awaits (GCC 12): docs/ARCHITECTURE.md.
         QCoro::Task<void> task = hook(caller);
         co_await task;
     }

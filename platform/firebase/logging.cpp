@@ -2,6 +2,6 @@
 
 namespace norvind::firebase {
 
-Q_LOGGING_CATEGORY(lcFirebase, "norvind.firebase")
+Q_LOGGING_CATEGORY(lcFirebase, "norvind.platform.firebase")
 
 } // namespace norvind::firebase

@@ -1,5 +1,5 @@
 // The logging category of the embedded Firebase-like services; its messages can be filtered by
-// "norvind.firebase".
+// "norvind.platform.firebase".
 #pragma once
 
 #include <QLoggingCategory>

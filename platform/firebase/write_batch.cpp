@@ -13,7 +13,7 @@ QCoro::Task<void> commitWrites(std::shared_ptr<FirestoreBackend> backend, Reques
 {
     if (refusal)
         throw *refusal;
-    // Named: GCC 12 destroys temporaries of a co_await expression twice.
+    // Named awaits (GCC 12): docs/ARCHITECTURE.md.
     QCoro::Task<QList<WriteOutcome>> task = backend->commitBatch(std::move(context), std::move(writes));
     co_await task;
 }

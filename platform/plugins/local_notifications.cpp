@@ -9,7 +9,7 @@ namespace norvind::plugins {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcNotifications, "norvind.plugins.notifications")
+Q_LOGGING_CATEGORY(lcNotifications, "norvind.platform.plugins.notifications")
 
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");

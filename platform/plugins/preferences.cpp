@@ -15,7 +15,7 @@ namespace norvind::plugins {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcPlugins, "norvind.plugins")
+Q_LOGGING_CATEGORY(lcPlugins, "norvind.platform.plugins")
 
 QString g_defaultPath;
 std::unique_ptr<PreferenceStore> g_instance;

@@ -158,8 +158,7 @@ std::pair<QString, QVariantList> EmbeddedClient::selectStatement(const TableQuer
     return { sql, values };
 }
 
-// The work is built as a named local before the co_await: GCC 12 mishandles structured bindings
-// and lambda temporaries inside coroutine frames.
+// The work is built as a named local before the co_await. Named awaits (GCC 12): docs/ARCHITECTURE.md.
 QCoro::Task<Rows> EmbeddedClient::select(TableQuery query)
 {
     const std::pair<QString, QVariantList> statement = selectStatement(query);

@@ -148,7 +148,7 @@ private:
     static QCoro::Task<> run(Handler handler, Event event)
     {
         try {
-            QCoro::Task<> task = handler(event); // a named task: GCC 12 mishandles awaited temporaries
+            QCoro::Task<> task = handler(event); // Named awaits (GCC 12): docs/ARCHITECTURE.md.
             co_await task;
         } catch (const std::exception &e) {
             reportFailure(e.what());

@@ -2,6 +2,6 @@
 
 namespace norvind::toolkit {
 
-Q_LOGGING_CATEGORY(lcToolkit, "norvind.toolkit")
+Q_LOGGING_CATEGORY(lcToolkit, "norvind.platform.toolkit")
 
 } // namespace norvind::toolkit

@@ -1,5 +1,5 @@
 // The logging category of the toolkit (state holders, persisted state); its messages can be filtered by
-// "norvind.toolkit".
+// "norvind.platform.toolkit".
 #pragma once
 
 #include <QLoggingCategory>

@@ -78,7 +78,7 @@ public:
 
     QCoro::Task<QList<plugins::CameraDescription>> availableCameras() override
     {
-        // A copy: GCC 12 moves a member named in co_return.
+        // A copy. Named awaits (GCC 12): docs/ARCHITECTURE.md.
         QList<plugins::CameraDescription> found = cameras;
         co_return found;
     }

@@ -3,8 +3,8 @@
 // tree (list rows and pop-ups have no object parent to search), and a click at an item's centre.
 #pragma once
 
-#include "base/asset_bundle.h"
 #include "base/providers.h"
+#include "core/asset_bundle.h"
 #include "support/interface_texts.h"
 
 #include <QQmlComponent>

@@ -168,125 +168,307 @@ void showSamplePoems()
 
 namespace {
 
-int run(int argc, char **argv)
+// The tool's options: name, the name of its value (none for a switch), its default, whether it may be
+// given several times, and what it does.
+struct OptionSpec {
+    const char *name;
+    const char *valueName;
+    const char *defaultValue;
+    bool repeatable;
+    const char *help;
+};
+
+const OptionSpec kOptions[] = {
+    { "theme", "n", "0", false, "Theme 0-3 (Dark, Light, HighDark, YellowDark)" },
+    { "size", "WxH", "1280x720", false, "Window size WxH" },
+    { "wait", "ms", "1500", false, "Milliseconds to wait before grabbing" },
+    { "locale", "code", nullptr, false, "Interface language (en, ru, fr, no)" },
+    { "data", "dir", NORVIND_DATA_DIR, false, "Project folder" },
+    { "snack", "kind:text", nullptr, false,
+        "Show a snack bar over the route (error, success or info), with the text after a colon" },
+    { "removal-dialog", nullptr, nullptr, false, "Open the favourites removal dialog over the route" },
+    { "favourite", "type:id", nullptr, true,
+        "Put an id among the favourites of a type (1 to 6), as type:id" },
+    { "clipboard", "text", nullptr, false, "Put this text on the clipboard before going to the route" },
+    { "tab", "n", nullptr, false,
+        "Select this destination of the tab shell (0 to 3) after going to the route" },
+    { "tap", "name[@f]", nullptr, true,
+        "Tap the first item with this object name (name or name@fraction of its height); in order, 700 ms "
+        "apart" },
+    { "press", "name[@f]", nullptr, false,
+        "After the taps, press (and hold) the first item with this object name" },
+    { "user", "email", nullptr, false,
+        "Start signed in as this e-mail address (a Google account of the test-mode identity service)" },
+    { "seed", "file", nullptr, false,
+        "Write the documents of this JSON file ({\"collection/id\": {fields}}) into the test-mode store "
+        "first" },
+    { "as-admin", nullptr, nullptr, false,
+        "Look as a signed-in administrator: the session is an administrator's and the test-mode store lets "
+        "the tool read everything" },
+    { "profile", "name|email", nullptr, false, "Open the user profile dialog over the route for this user" },
+    { "sample-poems", nullptr, nullptr, false, "Fill the poem list with a few sample poems" },
+    { "choose-file", "name:path", nullptr, false,
+        "After the taps, hand the file to the chooseFile method of the object so named" },
+    { "right-tap", "name[@f]", nullptr, false,
+        "After the taps, click the first item with this object name with the secondary button" },
+    { "caller", "address[,admin]", nullptr, false,
+        "Act as this signed-in caller of the embedded services and the session (an address; "
+        "\"address,admin\" for an administrator)" },
+};
+
+void describe(QCommandLineParser &parser)
 {
-    // Test mode keeps the user's own settings untouched, but its folders sit under the home folder
-    // and would carry one run's language, theme, sign-in and documents into the next (and mix runs
-    // made at the same time): each run gets a home of its own, removed when it ends.
-    const QTemporaryDir home;
-    if (home.isValid())
-        qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv(
-        "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        qputenv("QT_QUICK_BACKEND", "software");
-    QGuiApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Norvind"));
-    QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Renders a route to a PNG file."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("route"), QStringLiteral("Location, e.g. /dictionary"));
     parser.addPositionalArgument(QStringLiteral("output"), QStringLiteral("PNG file to write"));
-    QCommandLineOption themeOpt(QStringLiteral("theme"),
-        QStringLiteral("Theme 0-3 (Dark, Light, HighDark, YellowDark)"), QStringLiteral("n"),
-        QStringLiteral("0"));
-    QCommandLineOption sizeOpt(QStringLiteral("size"), QStringLiteral("Window size WxH"),
-        QStringLiteral("size"), QStringLiteral("1280x720"));
-    QCommandLineOption waitOpt(QStringLiteral("wait"), QStringLiteral("Milliseconds to wait before grabbing"),
-        QStringLiteral("ms"), QStringLiteral("1500"));
-    QCommandLineOption localeOpt(QStringLiteral("locale"),
-        QStringLiteral("Interface language (en, ru, fr, no)"), QStringLiteral("code"));
-    QCommandLineOption dataOpt(QStringLiteral("data"), QStringLiteral("Project folder"),
-        QStringLiteral("dir"), QStringLiteral(NORVIND_DATA_DIR));
-    QCommandLineOption snackOpt(QStringLiteral("snack"),
-        QStringLiteral(
-            "Show a snack bar over the route (error, success or info), with the text after a colon"),
-        QStringLiteral("kind:text"));
-    QCommandLineOption removalOpt(QStringLiteral("removal-dialog"),
-        QStringLiteral("Open the favourites removal dialog over the route"));
-    QCommandLineOption favouriteOpt(QStringLiteral("favourite"),
-        QStringLiteral("Put an id among the favourites of a type (1 to 6), as type:id; repeatable"),
-        QStringLiteral("type:id"));
-    QCommandLineOption clipboardOpt(QStringLiteral("clipboard"),
-        QStringLiteral("Put this text on the clipboard before going to the route"), QStringLiteral("text"));
-    QCommandLineOption tabOpt(QStringLiteral("tab"),
-        QStringLiteral("Select this destination of the tab shell (0 to 3) after going to the route"),
-        QStringLiteral("n"));
-    QCommandLineOption tapOpt(QStringLiteral("tap"),
-        QStringLiteral("Tap the first item with this object name (name or name@fraction of its height); "
-                       "repeatable, in order, 700 ms apart"),
-        QStringLiteral("name"));
-    QCommandLineOption userOpt(QStringLiteral("user"),
-        QStringLiteral("Start signed in as this e-mail address (a Google account of the test-mode "
-                       "identity service)"),
-        QStringLiteral("email"));
-    QCommandLineOption samplePoemsOpt(
-        QStringLiteral("sample-poems"), QStringLiteral("Fill the poem list with a few sample poems"));
-    QCommandLineOption chooseFileOpt(QStringLiteral("choose-file"),
-        QStringLiteral("After the taps, hand the file to the chooseFile method of the object so named"),
-        QStringLiteral("name:path"));
-    QCommandLineOption pressOpt(QStringLiteral("press"),
-        QStringLiteral("After the taps, press (and hold) the first item with this object name"),
-        QStringLiteral("name"));
-    QCommandLineOption seedOpt(QStringLiteral("seed"),
-        QStringLiteral("Write the documents of this JSON file ({\"collection/id\": {fields}}) into the "
-                       "test-mode store first"),
-        QStringLiteral("file"));
-    QCommandLineOption profileOpt(QStringLiteral("profile"),
-        QStringLiteral("Open the user profile dialog over the route for this user"),
-        QStringLiteral("name|email"));
-    QCommandLineOption adminOpt(QStringLiteral("as-admin"),
-        QStringLiteral("Look as a signed-in administrator: the session is an administrator's and the "
-                       "test-mode store lets the tool read everything"));
-    QCommandLineOption rightTapOpt(QStringLiteral("right-tap"),
-        QStringLiteral(
-            "After the taps, click the first item with this object name with the secondary button"),
-        QStringLiteral("name"));
-    QCommandLineOption callerOpt(QStringLiteral("caller"),
-        QStringLiteral("Act as this signed-in caller of the embedded services and the session (an "
-                       "address; \"address,admin\" for an administrator)"),
-        QStringLiteral("address"));
-    parser.addOptions({ themeOpt, sizeOpt, waitOpt, localeOpt, dataOpt, snackOpt, removalOpt, tapOpt,
-        favouriteOpt, clipboardOpt, tabOpt, pressOpt, userOpt, seedOpt, adminOpt, profileOpt, samplePoemsOpt,
-        chooseFileOpt, rightTapOpt, callerOpt });
+    for (const OptionSpec &o : kOptions) {
+        QCommandLineOption option(QString::fromLatin1(o.name), QString::fromUtf8(o.help));
+        if (o.valueName)
+            option.setValueName(QString::fromLatin1(o.valueName));
+        if (o.defaultValue)
+            option.setDefaultValue(QString::fromUtf8(o.defaultValue));
+        parser.addOption(option);
+    }
+}
+
+QString usage()
+{
+    QString line = QStringLiteral("usage: screenshot <route> <output.png>");
+    for (const OptionSpec &o : kOptions) {
+        line += QStringLiteral(" [--") + QString::fromLatin1(o.name);
+        if (o.valueName)
+            line += QLatin1Char(' ') + QString::fromLatin1(o.valueName);
+        line += o.repeatable ? QStringLiteral("]...") : QStringLiteral("]");
+    }
+    return line;
+}
+
+// Test mode keeps the user's own settings untouched, but its folders sit under the home folder and
+// would carry one run's language, theme, sign-in and documents into the next (and mix runs made at the
+// same time): each run gets a home of its own, removed when it ends. Offscreen, drawn in software.
+void isolate(const QTemporaryDir &home)
+{
+    if (home.isValid())
+        qputenv("HOME", QFile::encodeName(home.path()));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+}
+
+// The identity service's own record of a sign-in, as a Google sign-in would leave it.
+bool signInAs(const QString &email)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(folder);
+    firebase::ProviderProfile profile;
+    profile.providerId = QStringLiteral("google.com");
+    profile.providerUid = email;
+    profile.email = email;
+    profile.emailVerified = true;
+    profile.displayName = email.section(QLatin1Char('@'), 0, 0);
+    try {
+        firebase::AuthStore store(folder);
+        store.signIn(profile, QDateTime::currentDateTimeUtc());
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "Cannot sign in as %s: %s\n", qPrintable(email), e.what());
+        return false;
+    }
+    return true;
+}
+
+// One run of the tool, as the steps below share it.
+struct Run {
+    engine::Engine *engine;
+    const QCommandLineParser *parser;
+    ScreenshotIdentity *identity;
+    QString route;
+    QString output;
+    int *code;
+
+    QString value(const char *name) const { return parser->value(QString::fromLatin1(name)); }
+    bool isSet(const char *name) const { return parser->isSet(QString::fromLatin1(name)); }
+    // Ends the run with a failure; the loop may not run yet, so it quits once it does.
+    void fail() const
+    {
+        *code = 1;
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    }
+};
+
+// The state the route is shown in: theme, language, documents, administrator, clipboard, favourites,
+// sample poems and caller. False when one of them could not be set (it said why).
+QCoro::Task<bool> prepare(Run run)
+{
+    if (auto *themeBridge = app::Providers::instance().lookup<app::ThemeBridge>(QStringLiteral("ThemeCubit")))
+        themeBridge->toggleTheme(run.value("theme").toInt());
+    if (run.isSet("locale") && !toolkit::Localization::instance()->setLocale(run.value("locale"))) {
+        std::fprintf(
+            stderr, "Unknown interface language %s (en, ru, fr, no)\n", qPrintable(run.value("locale")));
+        co_return false;
+    }
+    if (run.isSet("seed")) {
+        QCoro::Task<bool> seeding = seed(run.value("seed"));
+        if (!co_await seeding)
+            co_return false;
+    }
+    if (run.isSet("as-admin")) {
+        app::session().signedInUser = app::SessionUser { QStringLiteral("admin"),
+            QStringLiteral("admin@example.com"), QStringLiteral("Admin"), QString() };
+        app::session().isAdmin = true;
+        firebase::setAccessRule(firebase::FirebaseFirestore::instance(), [](const auto &) { return true; });
+    }
+    if (run.isSet("clipboard"))
+        QGuiApplication::clipboard()->setText(run.value("clipboard"));
+    for (const QString &f : run.parser->values(QStringLiteral("favourite")))
+        app::Globals::userFavourites().addFavourite(
+            f.section(QLatin1Char(':'), 0, 0).toInt(), f.section(QLatin1Char(':'), 1));
+    if (run.isSet("sample-poems"))
+        showSamplePoems();
+    if (run.isSet("caller")) {
+        actAs(*run.identity, run.value("caller"));
+        // The auth gate clears the session of its own signed-out start: act as the caller again once
+        // it has.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(300));
+        actAs(*run.identity, run.value("caller"));
+    }
+    co_return true;
+}
+
+// A dialog made from QML text over the window's content, opened with the given properties.
+void openDialog(engine::Engine *engine, const QByteArray &qml, const QVariantMap &properties)
+{
+    QQmlComponent component(engine->qmlEngine());
+    component.setData(qml, QUrl());
+    QObject *dialog = component.create();
+    if (!dialog) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return;
+    }
+    dialog->setParent(engine->window());
+    dialog->setProperty("parent", QVariant::fromValue(engine->window()->contentItem()));
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+        dialog->setProperty(it.key().toUtf8().constData(), it.value());
+    QMetaObject::invokeMethod(dialog, "open");
+}
+
+// The snack bar and the dialogs asked for, over the route.
+void showOverlays(const Run &run)
+{
+    if (run.isSet("snack")) {
+        const QString snack = run.value("snack");
+        const QString kind = snack.section(QLatin1Char(':'), 0, 0);
+        const QString text = snack.section(QLatin1Char(':'), 1);
+        if (kind == QLatin1String("error"))
+            app::Utils::showError(text);
+        else if (kind == QLatin1String("success"))
+            app::Utils::showSuccess(text);
+        else
+            app::Utils::showInfo(text);
+    }
+    if (run.isSet("removal-dialog"))
+        openDialog(run.engine, "import Norvind.Utils\nRemoveFavouriteDialog {}", {});
+    if (run.isSet("profile")) {
+        const QString profile = run.value("profile");
+        openDialog(run.engine, "import Norvind.Ui\nUserProfileDialog {}",
+            { { QStringLiteral("name"), profile.section(QLatin1Char('|'), 0, 0) },
+                { QStringLiteral("email"), profile.section(QLatin1Char('|'), 1) } });
+    }
+}
+
+// Hands a file to the chooseFile method of the object so named.
+void chooseFile(engine::Engine *engine, const QString &spec)
+{
+    const QString name = spec.section(QLatin1Char(':'), 0, 0);
+    screenshot::layOut(engine->window());
+    QObject *target = screenshot::findObject(engine->window()->contentItem(), name);
+    if (!target
+        || !QMetaObject::invokeMethod(
+            target, "chooseFile", Q_ARG(QUrl, QUrl::fromLocalFile(spec.section(QLatin1Char(':'), 1)))))
+        std::fprintf(stderr, "No object named %s to choose a file\n", qPrintable(name));
+}
+
+// After the wait, the gestures in order (the taps, the secondary click, the press, the file choice),
+// 700 ms apart, then the grab of the window and the end of the run.
+void scheduleGestures(const Run &run)
+{
+    engine::Engine *engine = run.engine;
+    QList<std::function<void()>> gestures;
+    for (const QString &t : run.parser->values(QStringLiteral("tap")))
+        gestures << [engine, t] { tapOrSay(engine->window(), t, false); };
+    if (const QString name = run.value("right-tap"); !name.isEmpty())
+        gestures << [engine, name] { tapOrSay(engine->window(), name, false, true); };
+    if (const QString name = run.value("press"); !name.isEmpty())
+        gestures << [engine, name] { tapOrSay(engine->window(), name, true); };
+    if (run.isSet("choose-file"))
+        gestures << [engine, spec = run.value("choose-file")] { chooseFile(engine, spec); };
+    int at = run.value("wait").toInt();
+    for (const std::function<void()> &gesture : gestures) {
+        QTimer::singleShot(at, gesture);
+        at += 700;
+    }
+    QTimer::singleShot(at, [engine, output = run.output, code = run.code] {
+        const QImage image = engine->window()->grabWindow();
+        if (image.isNull() || !image.save(output)) {
+            std::fprintf(stderr, "Could not write %s\n", qPrintable(output));
+            *code = 1;
+        } else {
+            std::printf("%s\n", qPrintable(output));
+        }
+        QCoreApplication::quit();
+    });
+}
+
+// Starts the application as the program does, prepares the state, goes to the route and shows it.
+QCoro::Task<> present(Run run)
+{
+    try {
+        QCoro::Task<> running = app::appMain(run.engine);
+        co_await running;
+    } catch (const app::StartupError &e) {
+        std::fprintf(stderr, "Start-up failed at %s: %s\n", qPrintable(e.step()), e.what());
+        run.fail();
+        co_return;
+    }
+    QCoro::Task<bool> preparing = prepare(run);
+    if (!co_await preparing) {
+        run.fail();
+        co_return;
+    }
+    if (run.route != QStringLiteral("/"))
+        app::goRouter().go(run.route);
+    if (run.isSet("tab"))
+        if (auto *tabs = app::Providers::instance().lookup<app::TabBlocBridge>(QStringLiteral("TabBloc")))
+            tabs->setTab(run.value("tab").toInt());
+    showOverlays(run);
+    scheduleGestures(run);
+}
+
+int run(int argc, char **argv)
+{
+    const QTemporaryDir home;
+    isolate(home);
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Norvind"));
+    QCommandLineParser parser;
+    describe(parser);
     parser.process(app);
     const QStringList pos = parser.positionalArguments();
     if (pos.size() != 2) {
-        std::fprintf(stderr,
-            "usage: screenshot <route> <output.png> [--theme n] [--size WxH] [--wait ms] [--locale code] "
-            "[--snack kind:text] [--removal-dialog] [--favourite type:id]... [--clipboard text] [--tab n] "
-            "[--tap name[@f]]... [--press name[@f]] [--user email] [--seed file] [--as-admin] "
-            "[--profile name|email] [--sample-poems] [--choose-file name:path] "
-            "[--right-tap name[@f]] [--caller address[,admin]]\n");
+        std::fprintf(stderr, "%s\n", qPrintable(usage()));
         return 2;
     }
-    const QStringList wh = parser.value(sizeOpt).split(QLatin1Char('x'));
+    const QStringList wh = parser.value(QStringLiteral("size")).split(QLatin1Char('x'));
     const int width = wh.value(0).toInt() > 0 ? wh.value(0).toInt() : 1280;
     const int height = wh.value(1).toInt() > 0 ? wh.value(1).toInt() : 720;
 
     // Test-mode folders keep the user's own preferences, theme and documents untouched.
     QStandardPaths::setTestModeEnabled(true);
-    if (parser.isSet(userOpt)) {
-        // The identity service's own record of a sign-in, as a Google sign-in would leave it.
-        const QString email = parser.value(userOpt);
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        QDir().mkpath(folder);
-        firebase::ProviderProfile profile;
-        profile.providerId = QStringLiteral("google.com");
-        profile.providerUid = email;
-        profile.email = email;
-        profile.emailVerified = true;
-        profile.displayName = email.section(QLatin1Char('@'), 0, 0);
-        try {
-            firebase::AuthStore store(folder);
-            store.signIn(profile, QDateTime::currentDateTimeUtc());
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "Cannot sign in as %s: %s\n", qPrintable(email), e.what());
-            return 1;
-        }
-    }
+    if (parser.isSet(QStringLiteral("user")) && !signInAs(parser.value(QStringLiteral("user"))))
+        return 1;
 
-    auto project = engine::ProjectDescription::fromFolder(parser.value(dataOpt));
+    auto project = engine::ProjectDescription::fromFolder(parser.value(QStringLiteral("data")));
     engine::Engine engine(project);
     if (!engine.start(width, height)) {
         std::fprintf(stderr, "The engine could not start.\n");
@@ -294,138 +476,7 @@ int run(int argc, char **argv)
     }
     int code = 0;
     ScreenshotIdentity identity;
-    [](ScreenshotIdentity *identity, engine::Engine *engine, QCommandLineParser *parser,
-        QCommandLineOption theme, QCommandLineOption locale, QCommandLineOption wait, QString route,
-        QString output, int *code) -> QCoro::Task<> {
-        try {
-            QCoro::Task<> running = app::appMain(engine);
-            co_await running;
-        } catch (const app::StartupError &e) {
-            std::fprintf(stderr, "Start-up failed at %s: %s\n", qPrintable(e.step()), e.what());
-            *code = 1;
-            // The loop may not run yet: quit once it does.
-            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-            co_return;
-        }
-        if (auto *themeBridge
-            = app::Providers::instance().lookup<app::ThemeBridge>(QStringLiteral("ThemeCubit")))
-            themeBridge->toggleTheme(parser->value(theme).toInt());
-        if (parser->isSet(locale) && !toolkit::Localization::instance()->setLocale(parser->value(locale))) {
-            std::fprintf(stderr, "Unknown interface language %s (en, ru, fr, no)\n",
-                qPrintable(parser->value(locale)));
-            *code = 1;
-            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-            co_return;
-        }
-        if (parser->isSet(QStringLiteral("seed"))) {
-            QCoro::Task<bool> seeding = seed(parser->value(QStringLiteral("seed")));
-            if (!co_await seeding) {
-                *code = 1;
-                QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-                co_return;
-            }
-        }
-        if (parser->isSet(QStringLiteral("as-admin"))) {
-            app::session().signedInUser = app::SessionUser { QStringLiteral("admin"),
-                QStringLiteral("admin@example.com"), QStringLiteral("Admin"), QString() };
-            app::session().isAdmin = true;
-            firebase::setAccessRule(
-                firebase::FirebaseFirestore::instance(), [](const auto &) { return true; });
-        }
-        if (parser->isSet(QStringLiteral("clipboard")))
-            QGuiApplication::clipboard()->setText(parser->value(QStringLiteral("clipboard")));
-        for (const QString &f : parser->values(QStringLiteral("favourite")))
-            app::Globals::userFavourites().addFavourite(
-                f.section(QLatin1Char(':'), 0, 0).toInt(), f.section(QLatin1Char(':'), 1));
-        if (parser->isSet(QStringLiteral("sample-poems")))
-            showSamplePoems();
-        if (parser->isSet(QStringLiteral("caller")))
-            actAs(*identity, parser->value(QStringLiteral("caller")));
-        if (parser->isSet(QStringLiteral("caller"))) {
-            // The auth gate clears the session of its own signed-out start: act as the caller again
-            // once it has.
-            co_await QCoro::sleepFor(std::chrono::milliseconds(300));
-            actAs(*identity, parser->value(QStringLiteral("caller")));
-        }
-        if (route != QStringLiteral("/"))
-            app::goRouter().go(route);
-        if (parser->isSet(QStringLiteral("tab")))
-            if (auto *tabs = app::Providers::instance().lookup<app::TabBlocBridge>(QStringLiteral("TabBloc")))
-                tabs->setTab(parser->value(QStringLiteral("tab")).toInt());
-        if (parser->isSet(QStringLiteral("snack"))) {
-            const QString snack = parser->value(QStringLiteral("snack"));
-            const QString kind = snack.section(QLatin1Char(':'), 0, 0);
-            const QString text = snack.section(QLatin1Char(':'), 1);
-            if (kind == QLatin1String("error"))
-                app::Utils::showError(text);
-            else if (kind == QLatin1String("success"))
-                app::Utils::showSuccess(text);
-            else
-                app::Utils::showInfo(text);
-        }
-        // A dialog made from QML text over the window's content, opened with the given properties.
-        auto openDialog = [&engine](const QByteArray &qml, const QVariantMap &properties) {
-            QQmlComponent component(engine->qmlEngine());
-            component.setData(qml, QUrl());
-            QObject *dialog = component.create();
-            if (!dialog) {
-                std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-                return;
-            }
-            dialog->setParent(engine->window());
-            dialog->setProperty("parent", QVariant::fromValue(engine->window()->contentItem()));
-            for (auto it = properties.cbegin(); it != properties.cend(); ++it)
-                dialog->setProperty(it.key().toUtf8().constData(), it.value());
-            QMetaObject::invokeMethod(dialog, "open");
-        };
-        if (parser->isSet(QStringLiteral("removal-dialog")))
-            openDialog("import Norvind.Utils\nRemoveFavouriteDialog {}", {});
-        if (parser->isSet(QStringLiteral("profile"))) {
-            const QString profile = parser->value(QStringLiteral("profile"));
-            openDialog("import Norvind.Ui\nUserProfileDialog {}",
-                { { QStringLiteral("name"), profile.section(QLatin1Char('|'), 0, 0) },
-                    { QStringLiteral("email"), profile.section(QLatin1Char('|'), 1) } });
-        }
-        const QStringList taps = parser->values(QStringLiteral("tap"));
-        const QString press = parser->value(QStringLiteral("press"));
-        int at = parser->value(wait).toInt();
-        for (const QString &t : taps) {
-            QTimer::singleShot(at, [engine, t] { tapOrSay(engine->window(), t, false); });
-            at += 700;
-        }
-        const QString rightTap = parser->value(QStringLiteral("right-tap"));
-        if (!rightTap.isEmpty()) {
-            QTimer::singleShot(at, [engine, rightTap] { tapOrSay(engine->window(), rightTap, false, true); });
-            at += 700;
-        }
-        if (!press.isEmpty()) {
-            QTimer::singleShot(at, [engine, press] { tapOrSay(engine->window(), press, true); });
-            at += 700;
-        }
-        if (parser->isSet(QStringLiteral("choose-file"))) {
-            const QString spec = parser->value(QStringLiteral("choose-file"));
-            QTimer::singleShot(at, [engine, spec] {
-                const QString name = spec.section(QLatin1Char(':'), 0, 0);
-                screenshot::layOut(engine->window());
-                QObject *target = screenshot::findObject(engine->window()->contentItem(), name);
-                if (!target
-                    || !QMetaObject::invokeMethod(target, "chooseFile",
-                        Q_ARG(QUrl, QUrl::fromLocalFile(spec.section(QLatin1Char(':'), 1)))))
-                    std::fprintf(stderr, "No object named %s to choose a file\n", qPrintable(name));
-            });
-            at += 700;
-        }
-        QTimer::singleShot(at, [engine, output, code] {
-            const QImage image = engine->window()->grabWindow();
-            if (image.isNull() || !image.save(output)) {
-                std::fprintf(stderr, "Could not write %s\n", qPrintable(output));
-                *code = 1;
-            } else {
-                std::printf("%s\n", qPrintable(output));
-            }
-            QCoreApplication::quit();
-        });
-    }(&identity, &engine, &parser, themeOpt, localeOpt, waitOpt, pos.at(0), pos.at(1), &code);
+    QCoro::Task<> presenting = present(Run { &engine, &parser, &identity, pos.at(0), pos.at(1), &code });
     const int rc = app.exec();
     firebase::setIdentityProvider(nullptr);
     return code ? code : rc;

@@ -463,7 +463,7 @@ QCoro::Task<QList<Verse>> SupabaseQueries::searchQuranicVerses(QString text)
 
 QCoro::Task<DictionarySearch> SupabaseQueries::searchDictionary(QString text, SearchCalls calls)
 {
-    // Built and read outside the coroutine frame (GCC 12 mishandles lambdas inside it).
+    // Built and read outside the coroutine frame. Named awaits (GCC 12): docs/ARCHITECTURE.md.
     QCoro::Task<QList<supabase::RpcResult>> request = client().rpcBatch(searchBatch(text, calls));
     const QList<supabase::RpcResult> results = co_await std::move(request);
     co_return searchAnswers(results, calls);

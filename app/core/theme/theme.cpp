@@ -1,6 +1,6 @@
 #include "core/theme/theme.h"
 
-#include "base/providers.h"
+#include "core/providers.h"
 #include "utils/qml_singleton.h"
 
 #include "core/theme/fonts.h"
@@ -132,6 +132,13 @@ QVariantMap ThemeBridge::textTheme() const
         { QStringLiteral("bodyMedium"), entry(tt.bodyMedium) },
         { QStringLiteral("bodySmall"), entry(tt.bodySmall) },
         { QStringLiteral("appBarTitle"), entry(d().appBarTitle) } };
+}
+
+QColor ThemeBridge::themeSquareColour(int theme, int part)
+{
+    if (theme < 0 || theme > 3 || part < 0 || part > 1)
+        return {};
+    return QColor::fromRgba(fixed_colours::kThemeSquares[theme][part]);
 }
 
 QString ThemeBridge::fontFamily() const

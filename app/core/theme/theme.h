@@ -49,6 +49,29 @@ struct ThemeData {
 
 const std::map<AppTheme, ThemeData> &kAppThemeData();
 
+// The colours the views name that are the same in every theme, in one place; the views read them from
+// Theme (red, green, grey …).
+namespace fixed_colours {
+inline constexpr QRgb kRed = 0xFFF44336; // errors, destructive actions, a liked post
+inline constexpr QRgb kRedAccent = 0xFFFF5252; // log-out, account deletion, antonyms
+inline constexpr QRgb kGreen = 0xFF4CAF50; // a successful send
+inline constexpr QRgb kGrey = 0xFF9E9E9E; // cancel actions, secondary texts
+inline constexpr QRgb kDarkGrey = 0xFF757575; // a switched-off notification bell
+inline constexpr QRgb kIndexGrey = 0xFF666666; // the index bar's letters
+inline constexpr QRgb kTeal = 0xFF4CC49B; // accepting, the pending poems
+inline constexpr QRgb kBlue = 0xFF5B9BD5; // the pending cleaning pairs
+inline constexpr QRgb kAmber = 0xFFFFC107; // the version tile
+inline constexpr QRgb kRussianRed = 0xFFCD5C5C; // the Russian side of a cleaning card
+inline constexpr QRgb kChechenGreen = 0xFF5CB85C; // the Chechen side of a cleaning card
+// Each theme's square in the preferences: its two gradient colours, by theme number.
+inline constexpr QRgb kThemeSquares[4][2] = {
+    { 0xFF1E7169, 0xFF262625 },
+    { 0xFF5AD383, 0xFFFFFFFF },
+    { 0xFF2D3251, 0xFF4CC49B },
+    { 0xFFB93449, 0xFF262625 },
+};
+} // namespace fixed_colours
+
 struct ThemeState {
     ThemeData themeData;
     bool operator==(const ThemeState &) const = default;
@@ -94,6 +117,18 @@ class ThemeBridge : public QObject {
     Q_PROPERTY(int buttonMinHeight READ buttonMinHeight NOTIFY changed)
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
     Q_PROPERTY(QString titleFontFamily READ titleFontFamily CONSTANT)
+    // The fixed colours (fixed_colours).
+    Q_PROPERTY(QColor red READ red CONSTANT)
+    Q_PROPERTY(QColor redAccent READ redAccent CONSTANT)
+    Q_PROPERTY(QColor green READ green CONSTANT)
+    Q_PROPERTY(QColor grey READ grey CONSTANT)
+    Q_PROPERTY(QColor darkGrey READ darkGrey CONSTANT)
+    Q_PROPERTY(QColor indexGrey READ indexGrey CONSTANT)
+    Q_PROPERTY(QColor teal READ teal CONSTANT)
+    Q_PROPERTY(QColor blue READ blue CONSTANT)
+    Q_PROPERTY(QColor amber READ amber CONSTANT)
+    Q_PROPERTY(QColor russianRed READ russianRed CONSTANT)
+    Q_PROPERTY(QColor chechenGreen READ chechenGreen CONSTANT)
 public:
     explicit ThemeBridge(ThemeCubit *cubit, QObject *parent = nullptr);
     // Owns its state holder (the app-wide provider's form).
@@ -135,6 +170,20 @@ public:
     QString titleFontFamily() const;
 
     Q_INVOKABLE void toggleTheme(int theme);
+
+    static QColor red() { return QColor::fromRgba(fixed_colours::kRed); }
+    static QColor redAccent() { return QColor::fromRgba(fixed_colours::kRedAccent); }
+    static QColor green() { return QColor::fromRgba(fixed_colours::kGreen); }
+    static QColor grey() { return QColor::fromRgba(fixed_colours::kGrey); }
+    static QColor darkGrey() { return QColor::fromRgba(fixed_colours::kDarkGrey); }
+    static QColor indexGrey() { return QColor::fromRgba(fixed_colours::kIndexGrey); }
+    static QColor teal() { return QColor::fromRgba(fixed_colours::kTeal); }
+    static QColor blue() { return QColor::fromRgba(fixed_colours::kBlue); }
+    static QColor amber() { return QColor::fromRgba(fixed_colours::kAmber); }
+    static QColor russianRed() { return QColor::fromRgba(fixed_colours::kRussianRed); }
+    static QColor chechenGreen() { return QColor::fromRgba(fixed_colours::kChechenGreen); }
+    // The first or second gradient colour (part 0 or 1) of the square of a theme (0 to 3).
+    Q_INVOKABLE static QColor themeSquareColour(int theme, int part);
 
 Q_SIGNALS:
     void changed();

@@ -1,6 +1,6 @@
 #include "core/theme/tinted_svg_provider.h"
 
-#include "base/asset_bundle.h"
+#include "core/asset_bundle.h"
 
 #include <QFile>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "dictionnaries/korsel_telvar/dictionary_qml_types.h"
 
-#include "base/providers.h"
+#include "core/providers.h"
 
 namespace norvind::app {
 

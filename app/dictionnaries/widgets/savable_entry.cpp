@@ -1,8 +1,8 @@
 #include "dictionnaries/widgets/savable_entry.h"
 
 #include "core/config.h"
+#include "repositories/record_favourites.h"
 #include "utils/globals.h"
-#include "utils/record_favourites.h"
 
 #include <plugins/launcher.h>
 

@@ -12,7 +12,7 @@ using firebase::DocumentSnapshot;
 using firebase::FirebaseFirestore;
 using firebase::QuerySnapshot;
 
-// Awaited values are named throughout: GCC 12 destroys temporaries of a co_await expression twice.
+// Named awaits (GCC 12): docs/ARCHITECTURE.md.
 
 namespace {
 

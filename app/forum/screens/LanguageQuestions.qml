@@ -5,6 +5,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Norvind.Forum
 import Norvind.Ui
+import Norvind.Theme
 
 Item {
     id: questions
@@ -83,9 +84,9 @@ Item {
                     width: 24
                     height: 24
                     radius: 12
-                    color: row.selected ? "#F44336" : Qt.rgba(0.5, 0.5, 0.5, 0.3)
+                    color: row.selected ? Theme.red : Qt.rgba(0.5, 0.5, 0.5, 0.3)
                     border.width: 2
-                    border.color: row.selected ? "#F44336" : Qt.rgba(0.5, 0.5, 0.5, 0.5)
+                    border.color: row.selected ? Theme.red : Qt.rgba(0.5, 0.5, 0.5, 0.5)
                     SvgIcon {
                         anchors.centerIn: parent
                         visible: row.selected

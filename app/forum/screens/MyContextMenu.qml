@@ -46,7 +46,7 @@ Popup {
             SvgIcon {
                 path: row.iconPath
                 size: 20
-                color: "#F44336"
+                color: Theme.red
             }
         }
     }

@@ -22,7 +22,6 @@ class CommentsScreenController : public QObject {
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
     Q_PROPERTY(bool hasMore READ hasMore NOTIFY stateChanged)
     Q_PROPERTY(QString error READ error NOTIFY stateChanged)
-    Q_PROPERTY(QString replyTarget READ replyTarget NOTIFY replyTargetChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY sendChanged)
     Q_PROPERTY(norvind::app::SendButtonController *sendButton READ sendButton CONSTANT)
 public:

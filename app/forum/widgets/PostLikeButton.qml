@@ -2,13 +2,14 @@
 import QtQuick
 import Norvind.Forum
 import Norvind.Ui
+import Norvind.Theme
 
 Item {
     id: button
     required property var post
     implicitWidth: row.implicitWidth + 8
     implicitHeight: row.implicitHeight + 8
-    readonly property color look: like.liked ? "#F44336" : "grey"
+    readonly property color look: like.liked ? Theme.red : "grey"
 
     PostLikeController {
         id: like

@@ -1,6 +1,6 @@
 #include "forum/widgets/post_like_controller.h"
 
-#include "base/locator.h"
+#include "core/locator.h"
 #include "forum/forum_logging.h"
 #include "repositories/firestore_repository.h"
 

@@ -1,6 +1,6 @@
 #include "forum/widgets/subscribe_controller.h"
 
-#include "base/locator.h"
+#include "core/locator.h"
 #include "forum/forum_logging.h"
 #include "repositories/notifications_repository.h"
 #include "utils/utils.h"

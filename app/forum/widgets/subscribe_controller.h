@@ -12,7 +12,6 @@ class SubscribeController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool subscribed READ subscribed NOTIFY subscribedChanged)
-    Q_PROPERTY(bool updating READ updating NOTIFY updatingChanged)
 public:
     static constexpr const char *kTopic = "chechen";
 

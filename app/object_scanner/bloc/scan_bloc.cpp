@@ -4,7 +4,7 @@
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcScan, "norvind.scanner")
+Q_LOGGING_CATEGORY(lcScan, "norvind.app.object_scanner")
 
 namespace norvind::app {
 

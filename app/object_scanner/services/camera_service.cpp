@@ -13,7 +13,7 @@
 
 #include <chrono>
 
-Q_LOGGING_CATEGORY(lcCameraService, "norvind.scanner.camera")
+Q_LOGGING_CATEGORY(lcCameraService, "norvind.app.object_scanner.camera")
 
 namespace norvind::app {
 

@@ -12,7 +12,7 @@
 
 #include <cmath>
 
-Q_LOGGING_CATEGORY(lcVision, "norvind.scanner.vision")
+Q_LOGGING_CATEGORY(lcVision, "norvind.app.object_scanner.vision")
 
 namespace norvind::app {
 

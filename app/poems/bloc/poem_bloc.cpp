@@ -6,7 +6,7 @@
 
 namespace norvind::app {
 
-Q_LOGGING_CATEGORY(lcPoems, "norvind.poems")
+Q_LOGGING_CATEGORY(lcPoems, "norvind.app.poems")
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "poems/bloc/poem_bloc_bridge.h"
 
-#include "base/providers.h"
+#include "core/providers.h"
 
 namespace norvind::app {
 

@@ -14,7 +14,7 @@ namespace norvind::app {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcPlayer, "norvind.poems.player")
+Q_LOGGING_CATEGORY(lcPlayer, "norvind.app.poems.player")
 
 // The plug-in's answer when the computer has no sound output device.
 const QString kNoAudioDevice = QStringLiteral("no-audio-device");

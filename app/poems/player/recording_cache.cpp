@@ -25,7 +25,7 @@
 
 namespace norvind::app {
 
-Q_LOGGING_CATEGORY(lcRecordings, "norvind.poems.recordings")
+Q_LOGGING_CATEGORY(lcRecordings, "norvind.app.poems.recordings")
 
 bool deviceIsOffline()
 {

@@ -22,12 +22,11 @@ class PoemSubmissionForm : public QObject {
     Q_PROPERTY(QString socialLink MEMBER socialLink_ NOTIFY fieldsChanged)
     Q_PROPERTY(QString content MEMBER content_ NOTIFY fieldsChanged)
     Q_PROPERTY(QString reader MEMBER reader_ NOTIFY fieldsChanged)
-    Q_PROPERTY(QString chosenFile READ chosenFile NOTIFY fileChanged)
     Q_PROPERTY(QString chosenFileName READ chosenFileName NOTIFY fileChanged)
     Q_PROPERTY(bool titleError READ titleError NOTIFY validationChanged)
     Q_PROPERTY(bool contentError READ contentError NOTIFY validationChanged)
-    // The send button's look (a SendButtonController), which the form moves.
-    Q_PROPERTY(QObject *sendButton READ sendButtonObject CONSTANT)
+    // The send button's look, which the form moves.
+    Q_PROPERTY(norvind::app::SendButtonController *sendButton READ sendButton CONSTANT)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(QString titleHint READ titleHint CONSTANT)
 public:
@@ -41,7 +40,6 @@ public:
     bool titleError() const { return titleError_; }
     bool contentError() const { return contentError_; }
     SendButtonController *sendButton() { return &sendButton_; }
-    QObject *sendButtonObject() { return &sendButton_; }
     SendState sendState() const { return sendButton_.look(); }
     bool busy() const { return busy_; }
 

@@ -1,20 +1,17 @@
 #include "settings/controller/notifications_controller.h"
 
-#include "base/locator.h"
+#include "core/locator.h"
 #include "repositories/notifications_repository.h"
+#include "settings/settings_logging.h"
 #include "utils/globals.h"
 #include "utils/utils.h"
 
 #include <plugins/preferences.h>
 #include <toolkit/localization.h>
 
-#include <QLoggingCategory>
-
 namespace norvind::app {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcNotifications, "norvind.app.notifications")
 
 // One daily family: the default topic (Chechen, Russian and any other language) and its English
 // and French variants. Only the wanted one for the language stays subscribed.
@@ -93,7 +90,7 @@ QCoro::Task<bool> requestPermission(bool value, int code)
             }
         }
     } catch (const std::exception &e) {
-        qCWarning(lcNotifications).noquote() << "The notification settings could not be read:" << e.what();
+        qCWarning(lcSettings).noquote() << "The notification settings could not be read:" << e.what();
         Utils::showError(toolkit::tr(QStringLiteral("notificationsUnavailable")));
         co_return false;
     }

@@ -52,7 +52,7 @@ Rectangle {
             anchors.centerIn: parent
             width: 20; height: 20
             asset: control.icons + "notification_disabled.svg"
-            color: "#757575"
+            color: Theme.darkGrey
             opacity: control.value ? 0 : 1
             Behavior on opacity { NumberAnimation { duration: 300 } }
         }

@@ -51,7 +51,7 @@ Item {
                 visible: option.subtitle !== ""
                 text: option.subtitle
                 textFormat: Text.PlainText
-                color: "#9E9E9E"
+                color: Theme.grey
                 font.family: Theme.fontFamily
                 font.pixelSize: 11
                 wrapMode: Text.Wrap

@@ -12,12 +12,6 @@ FlexibleContainer {
     id: card
     objectName: "userPreferenceCard"
     readonly property UserPreferenceCardState prefs: UserPreferenceCardState {}
-    readonly property var squares: [
-        { first: "#1E7169", second: "#262625" },
-        { first: "#5AD383", second: "#FFFFFF" },
-        { first: "#2D3251", second: "#4CC49B" },
-        { first: "#B93449", second: "#262625" }
-    ]
 
     component RowLabel: Label {
         Layout.fillWidth: true
@@ -87,13 +81,12 @@ FlexibleContainer {
             Row {
                 spacing: 5
                 Repeater {
-                    model: card.squares
+                    model: 4
                     delegate: ThemeSquare {
-                        required property var modelData
                         required property int index
                         objectName: "themeSquare" + index
-                        firstColour: modelData.first
-                        secondColour: modelData.second
+                        firstColour: Theme.themeSquareColour(index, 0)
+                        secondColour: Theme.themeSquareColour(index, 1)
                         selected: Theme.themeIndex === index
                         onTapped: Theme.toggleTheme(index)
                     }

@@ -2,31 +2,28 @@
 
 #include "core/config.h"
 #include "routes/app_router.h"
+#include "settings/settings_logging.h"
 #include "utils/globals.h"
 #include "utils/launch.h"
 
 #include <toolkit/localization.h>
-
-#include <QLoggingCategory>
 
 #include <functional>
 
 namespace norvind::app {
 
 namespace {
-Q_LOGGING_CATEGORY(lcOptions, "norvind.app.settings")
-
 const QString kIcons = QStringLiteral("assets/images/setting_icon/svg/");
 
 // A tap's action ends quietly when the address cannot be opened.
 QCoro::Task<> quietly(std::function<QCoro::Task<>()> start)
 {
     try {
-        // Named: GCC 12 destroys awaited temporaries twice.
+        // Named awaits (GCC 12): docs/ARCHITECTURE.md.
         QCoro::Task<> action = start();
         co_await action;
     } catch (const std::exception &e) {
-        qCInfo(lcOptions).noquote() << "The option's address could not be opened:" << e.what();
+        qCInfo(lcSettings).noquote() << "The option's address could not be opened:" << e.what();
     }
 }
 } // namespace

@@ -1,6 +1,6 @@
 #include "settings/widgets/user_preference_card.h"
 
-#include "base/locator.h"
+#include "core/locator.h"
 #include "repositories/cloud_functions_repository.h"
 #include "settings/controller/notifications_controller.h"
 #include "utils/globals.h"

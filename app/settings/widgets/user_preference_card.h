@@ -13,7 +13,6 @@ class UserPreferenceCardState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QStringList langs READ langs CONSTANT)
-    Q_PROPERTY(QString currentLanguage READ getCurrentLanguage NOTIFY languageChanged)
     Q_PROPERTY(int currentLanguageIndex READ currentLanguageIndex NOTIFY languageChanged)
     Q_PROPERTY(bool dailyExpression READ dailyExpression NOTIFY switchesChanged)
     Q_PROPERTY(bool dailyKic READ dailyKic NOTIFY switchesChanged)

@@ -2,6 +2,7 @@
 
 #include "authentication/auth.h"
 #include "repositories/firestore_repository.h"
+#include "settings/settings_logging.h"
 #include "utils/globals.h"
 #include "utils/utils.h"
 
@@ -10,14 +11,11 @@
 #include <toolkit/localization.h>
 
 #include <QDateTime>
-#include <QLoggingCategory>
 #include <QPointer>
 
 namespace norvind::app {
 
 namespace {
-Q_LOGGING_CATEGORY(lcProfile, "norvind.app.settings")
-
 QString errorText(const std::exception &e)
 {
     return QStringLiteral("Error: ") + QString::fromUtf8(e.what());
@@ -53,7 +51,7 @@ QCoro::Task<> UserProfilContainerState::loadStats(QString email)
         }
     } catch (const std::exception &e) {
         // The zeros stay; nothing is reported.
-        qCInfo(lcProfile).noquote() << "The user's counts could not be read:" << e.what();
+        qCInfo(lcSettings).noquote() << "The user's counts could not be read:" << e.what();
     }
 }
 

@@ -18,7 +18,7 @@
 #include <functional>
 #include <utility>
 
-Q_LOGGING_CATEGORY(lcCamera, "norvind.plugins.camera")
+Q_LOGGING_CATEGORY(lcCamera, "norvind.platform.plugins.camera")
 
 namespace norvind::plugins {
 

@@ -2,9 +2,9 @@
 // within the recent sign-in window, after a re-authentication through the local sign-in provider,
 // and refused; the user's document and favourites go with the account.
 #include "about/about_state.h"
-#include "app/repositories/repository_test_setup.h"
 #include "routes/app_router.h"
 #include "support/interface_texts.h"
+#include "support/repository_test_setup.h"
 #include "test_identity_provider.h"
 
 #include <community/community_triggers.h>

@@ -2,8 +2,8 @@
 // no read; for an administrator the counts, both tabs' cards, and an accept confirmed in its dialog
 // that removes the card, or, refused by the rules, keeps it; and what users wrote shown as written
 // on both tabs.
-#include "app/repositories/repository_test_setup.h"
 #include "support/interface_texts.h"
+#include "support/repository_test_setup.h"
 #include "support/view_scene.h"
 #include "utils/globals.h"
 

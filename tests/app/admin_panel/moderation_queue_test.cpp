@@ -3,8 +3,8 @@
 // refused by the rules show an error and keep the entry; accepted ones leave the list and the live
 // count; a deleted submission takes its recording along unless another poem uses it.
 #include "admin_panel/moderation_queue.h"
-#include "app/repositories/repository_test_setup.h"
 #include "repositories/firestore_repository.h"
+#include "support/repository_test_setup.h"
 #include "utils/globals.h"
 
 #include <firebase/storage.h>

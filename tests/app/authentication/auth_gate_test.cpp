@@ -1,7 +1,7 @@
 // The auth gate and the login page, offscreen: the gate's choice and its re-check on a new Auth, the
 // terms rule, the loading look, a failed sign-in that keeps the tick, a successful one that shows the
 // splash, and the sign-in's own errors.
-#include "shell_qml.h"
+#include "support/shell_qml.h"
 
 #include "core/env.h"
 #include "utils/globals.h"

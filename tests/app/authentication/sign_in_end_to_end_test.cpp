@@ -2,11 +2,11 @@
 // loopback): a scripted browser follows the authorisation address and submits the provider's login
 // form, the program exchanges the code, the embedded identity service checks the ID token against the
 // provider's keys, the gate switches to the splash and the splash replaces itself with "/tab".
-#include "shell_qml.h"
+#include "support/shell_qml.h"
 
-#include "base/locator.h"
 #include "bottom_navigation/bloc/tab/user_info_loader.h"
 #include "core/env.h"
+#include "core/locator.h"
 
 #include <firebase/auth_embedded.h>
 #include <plugins/launcher.h>

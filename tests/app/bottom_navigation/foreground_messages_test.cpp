@@ -1,10 +1,10 @@
 // Foreground messages on a private session bus: a message of a subscribed topic shown as a desktop
 // notification while the listener lives, a click on it reaching the messaging service's opened
 // message with the message's data, and a message without a notification body left unshown.
-#include "app/repositories/repository_test_setup.h"
 #include "bottom_navigation/foreground_messages.h"
 #include "repositories/notifications_repository.h"
 #include "support/dbus_session.h"
+#include "support/repository_test_setup.h"
 
 #include <QSignalSpy>
 #include <QTest>

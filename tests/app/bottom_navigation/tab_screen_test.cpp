@@ -1,7 +1,7 @@
 // The tab shell offscreen: the rail's four destinations and labels, selection through the app-wide
 // holder, the forum badge that follows the flag and hides on the selected forum icon, and pages made
 // anew at each selection.
-#include "../authentication/shell_qml.h"
+#include "support/shell_qml.h"
 
 #include <QPointer>
 #include <QQmlComponent>

@@ -1,9 +1,9 @@
 // The language-cleaning screen's state against the embedded store: only reviewed pairs are listed,
 // the swap, and the proposal: ignored with a field empty or while one is in flight, stored and
 // thanked when accepted, shown as an error with the form kept when refused.
-#include "app/repositories/repository_test_setup.h"
 #include "cleaning/cleaning_controller.h"
 #include "support/interface_texts.h"
+#include "support/repository_test_setup.h"
 
 #include <firebase/store_hooks.h>
 

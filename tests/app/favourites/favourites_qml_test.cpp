@@ -1,8 +1,8 @@
 // The favourites tab offscreen: the three tabs with their fixed labels; without favourites every tab
 // says "noFavourites" without a database request; a saved proverb shows its card in its tab; a failed
 // read says "failedToLoad".
-#include "../dictionnaries/korsel_telvar/fake_dictionary_client.h"
 #include "core/supabase_config.h"
+#include "support/fake_dictionary_client.h"
 #include "utils/globals.h"
 
 #include "support/view_scene.h"

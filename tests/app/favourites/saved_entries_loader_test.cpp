@@ -1,14 +1,15 @@
 // The favourites tabs' loaders over a scripted database: no ids, no request; only Selmir ids, one
 // request; the words in the order Korven, Selmir, custom; an unsaved entry leaves its tab; a failed
 // read ends in a failure; a read that ends after its tab went changes nothing.
-#include "../dictionnaries/korsel_telvar/fake_dictionary_client.h"
-#include "../utils/fake_favourite_callables.h"
 #include "core/supabase_config.h"
 #include "dictionnaries/korsel_telvar/widgets/word_entry.h"
 #include "dictionnaries/proverbs_telvar/widgets/proverb_entry.h"
 #include "favourites/saved_entries_loader.h"
+#include "support/fake_dictionary_client.h"
+#include "support/fake_favourite_callables.h"
 #include "utils/globals.h"
 
+#include <QMetaEnum>
 #include <QTest>
 
 using namespace norvind::app;
@@ -26,7 +27,8 @@ QStringList words(const SavedEntriesLoader &loader)
     QStringList out;
     for (int i = 0; i < loader.entries()->count(); ++i) {
         auto *e = qobject_cast<WordEntry *>(loader.entries()->entryAt(i));
-        out << e->kind() + QLatin1Char(' ') + QString::number(e->wordId());
+        const char *kind = QMetaEnum::fromType<WordEntry::Kind>().valueToKey(int(e->kind()));
+        out << QString::fromLatin1(kind).toLower() + QLatin1Char(' ') + QString::number(e->wordId());
     }
     return out;
 }

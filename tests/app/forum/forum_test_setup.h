@@ -3,7 +3,7 @@
 // comments and replies.
 #pragma once
 
-#include "app/repositories/repository_test_setup.h"
+#include "support/repository_test_setup.h"
 
 #include "utils/globals.h"
 

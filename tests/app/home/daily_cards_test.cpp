@@ -1,13 +1,14 @@
 // The cards of the day: the texts an expression card shows, and the cards made from the documents
 // of the day (two, one, none, one that cannot be read, a failed read, documents written after the
 // cards showed).
-#include "../repositories/repository_test_setup.h"
-#include "base/locator.h"
+#include "core/locator.h"
 #include "home/daily_cards.h"
+#include "support/repository_test_setup.h"
 
 #include <firebase/store_hooks.h>
 #include <plugins/preferences.h>
 
+#include <QMetaEnum>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,7 +61,8 @@ class DailyCardsTest : public QObject {
     {
         QStringList out;
         for (const DailyCard *card : cards.cards())
-            out << card->kind();
+            out << QString::fromLatin1(QMetaEnum::fromType<DailyCard::Kind>().valueToKey(int(card->kind())))
+                       .toLower();
         return out;
     }
 

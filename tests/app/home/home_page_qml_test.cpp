@@ -3,11 +3,11 @@
 // dialog's answer; the shop dialog opens the configured addresses and closes on Escape; the day's
 // cards show when they are written after the hub showed; a tap on the expression of the day opens
 // its details, also when its content scrolls.
-#include "../repositories/repository_test_setup.h"
-#include "base/locator.h"
 #include "core/config.h"
+#include "core/locator.h"
 #include "home/daily_cards.h"
 #include "routes/app_router.h"
+#include "support/repository_test_setup.h"
 
 #include "support/view_scene.h"
 #include <plugins/launcher.h>
@@ -251,7 +251,7 @@ private Q_SLOTS:
         QFETCH(QVariantMap, fields);
         QFETCH(bool, scrolls);
         const std::unique_ptr<DailyCard> card(DailyCard::fromDocument(fields, nullptr));
-        QCOMPARE(card->kind(), QStringLiteral("expression"));
+        QCOMPARE(card->kind(), DailyCard::Kind::Expression);
         QQmlEngine engine;
         QQuickWindow window;
         auto view = testing::showPage(engine, window,

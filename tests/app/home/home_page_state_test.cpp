@@ -1,9 +1,9 @@
 // The home tab's state: which route each opened message pushes, the launching message routed once,
 // one subscription per state, and the banner flag from the preferences.
-#include "../repositories/repository_test_setup.h"
-#include "base/locator.h"
+#include "core/locator.h"
 #include "home/home_page_state.h"
 #include "routes/app_router.h"
+#include "support/repository_test_setup.h"
 
 #include <firebase/messaging.h>
 #include <plugins/preferences.h>

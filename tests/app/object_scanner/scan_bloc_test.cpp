@@ -86,7 +86,7 @@ class ScanBlocTest : public QObject {
             ++searches_;
             if (searchError_)
                 throw *searchError_;
-            QList<DictEntry> found = candidates_; // GCC 12 moves a member named in co_return
+            QList<DictEntry> found = candidates_; // Named awaits (GCC 12): docs/ARCHITECTURE.md.
             co_return found;
         };
         deps.requestPermission = [this]() -> QCoro::Task<CameraPermission> { co_return permission_; };

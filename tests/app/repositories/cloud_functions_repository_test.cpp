@@ -1,7 +1,7 @@
 // CloudFunctionsRepository against the in-process functions runtime: the payloads sent, one error
 // snack bar and false for every failure (server error, time-out, missing function), and the
 // community's own functions acting for the signed-in caller.
-#include "repository_test_setup.h"
+#include "support/repository_test_setup.h"
 
 #include "repositories/cloud_functions_repository.h"
 #include "repositories/firestore_repository.h"

@@ -1,6 +1,6 @@
 // FirestoreRepository against the embedded document store: the fields written for signed-in and
 // anonymous users, refusals by the access rule, the awaited moderation writes, and the reads.
-#include "repository_test_setup.h"
+#include "support/repository_test_setup.h"
 
 #include "forum/model/post.h"
 #include "repositories/firestore_repository.h"

@@ -2,10 +2,10 @@
 // lines reads as three rows of pieces; a tapped piece is looked up without its comma, a piece of
 // punctuation alone opens nothing; Escape closes the sheet, cancels the search and leaves the page;
 // "clear" returns to an empty field.
-#include "../dictionnaries/korsel_telvar/fake_dictionary_client.h"
 #include "base/providers.h"
 #include "core/supabase_config.h"
 #include "dictionnaries/korsel_telvar/search_bloc/search_word_bridge.h"
+#include "support/fake_dictionary_client.h"
 
 #include "support/view_scene.h"
 #include <toolkit/localization.h>

@@ -2,10 +2,10 @@
 // Cyrillic word, a Latin word through the translation on a loopback server), shows the four tabs with
 // their counts, and closing it by Escape or by a tap outside returns the search to its initial state
 // and leaves the page.
-#include "../dictionnaries/korsel_telvar/fake_dictionary_client.h"
 #include "base/providers.h"
 #include "core/supabase_config.h"
 #include "dictionnaries/korsel_telvar/search_bloc/search_word_bridge.h"
+#include "support/fake_dictionary_client.h"
 
 #include "support/http_stub.h"
 #include "support/view_scene.h"

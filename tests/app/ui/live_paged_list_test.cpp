@@ -1,8 +1,8 @@
 // The live paged list over the embedded document store: pages of 20 and 12, the last shown entry
 // asking for the next page, live insertions and removals in place, an unreadable document, a
 // refused query, and its view's loading row.
-#include "app/repositories/repository_test_setup.h"
 #include "support/interface_texts.h"
+#include "support/repository_test_setup.h"
 #include "support/view_scene.h"
 #include "ui/live_paged_list.h"
 

@@ -1,7 +1,7 @@
 // The profile dialog's reads and report: nothing is read for an address that cannot name a user
 // document; an unknown user and a known one; a report thanked only once it is written.
-#include "app/repositories/repository_test_setup.h"
 #include "support/interface_texts.h"
+#include "support/repository_test_setup.h"
 #include "ui/user_profile_loader.h"
 
 #include <firebase/store_hooks.h>

@@ -1,6 +1,6 @@
 // The translation pickers of Globals: which translation each interface language shows, and what
 // comes when it is missing.
-#include "base/locator.h"
+#include "core/locator.h"
 #include "dictionnaries/ferhold_telvar/model/expression.h"
 #include "dictionnaries/proverbs_telvar/model/proverb.h"
 #include "utils/globals.h"

@@ -1,6 +1,6 @@
 #include "bottom_navigation/bloc/tab/tab_bloc.h"
 
-#include "base/providers.h"
+#include "core/providers.h"
 #include "core/qml_files.h"
 #include "utils/qml_singleton.h"
 

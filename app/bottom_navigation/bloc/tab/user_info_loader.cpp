@@ -1,6 +1,6 @@
 #include "bottom_navigation/bloc/tab/user_info_loader.h"
 
-#include "base/locator.h"
+#include "core/locator.h"
 
 #include <plugins/connectivity.h>
 #include <plugins/preferences.h>
@@ -14,7 +14,7 @@ namespace norvind::app {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcUser, "norvind.app.user")
+Q_LOGGING_CATEGORY(lcUser, "norvind.app.bottom_navigation.user")
 
 const QString kLastVisit = QStringLiteral("lastVisit");
 

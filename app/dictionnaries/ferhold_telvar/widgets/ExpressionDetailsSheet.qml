@@ -13,7 +13,7 @@ import Norvind.Ui
 BottomSheet {
     id: sheet
     property ExpressionEntry entry
-    readonly property color redAccent: "#FF5252"
+    readonly property color redAccent: Theme.redAccent
 
     objectName: "expressionDetailsSheet"
     initialFraction: 0.55

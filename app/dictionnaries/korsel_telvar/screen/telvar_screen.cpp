@@ -1,6 +1,6 @@
 #include "dictionnaries/korsel_telvar/screen/telvar_screen.h"
 
-#include "base/providers.h"
+#include "core/providers.h"
 #include "dictionnaries/korsel_telvar/custom_word_bloc/custom_word_bloc.h"
 #include "dictionnaries/korsel_telvar/search_bloc/search_word_bridge.h"
 #include "dictionnaries/korsel_telvar/word_list_bridge.h"

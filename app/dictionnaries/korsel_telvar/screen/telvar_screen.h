@@ -25,7 +25,6 @@ class TelvarPageController : public QObject {
     Q_PROPERTY(QVariant processedTextSearch READ processedTextSearchValue WRITE setProcessedTextSearch NOTIFY
             processedTextSearchChanged)
     Q_PROPERTY(bool hasRouteText READ hasRouteText NOTIFY processedTextSearchChanged)
-    Q_PROPERTY(norvind::app::SearchDebouncer *debouncer READ debouncer CONSTANT)
 public:
     enum Tab { Korven = 0, Selmir = 1 };
     Q_ENUM(Tab)

@@ -1,13 +1,14 @@
 // Any word entry, by the word's kind, with its dictionary's badge.
 import QtQuick
+import Norvind.Dictionary
 
 Loader {
     id: loader
-    property var entry
+    property WordEntry entry
     property string searchText: ""
     width: parent ? parent.width : implicitWidth
-    sourceComponent: !entry ? null : entry.kind === "custom" ? customView
-                     : entry.kind === "selmir" ? selmirView : korvenView
+    sourceComponent: !entry ? null : entry.kind === WordEntry.Custom ? customView
+                     : entry.kind === WordEntry.Selmir ? selmirView : korvenView
 
     Component { id: korvenView; BuildKorvenWordWidget { badge: true } }
     Component { id: selmirView; BuildSelmirWordWidget { badge: true } }

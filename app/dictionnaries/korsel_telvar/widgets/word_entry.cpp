@@ -6,7 +6,7 @@
 #include "dictionnaries/korsel_telvar/widgets/headword_markup.h"
 #include "dictionnaries/korsel_telvar/widgets/highlight.h"
 #include "models/user_favourites.h"
-#include "utils/record_favourites.h"
+#include "repositories/record_favourites.h"
 #include "utils/utils.h"
 
 #include <toolkit/localization.h>
@@ -30,13 +30,13 @@ WordEntry::WordEntry(WordPtr word, QObject *parent)
     sub_ = word_->addListener([this] { Q_EMIT isSavedChanged(); });
 }
 
-QString WordEntry::kind() const
+WordEntry::Kind WordEntry::kind() const
 {
     if (dynamic_cast<const CustomWord *>(word_.get()))
-        return QStringLiteral("custom");
+        return Kind::Custom;
     if (dynamic_cast<const SelmirWord *>(word_.get()))
-        return QStringLiteral("selmir");
-    return QStringLiteral("korven");
+        return Kind::Selmir;
+    return Kind::Korven;
 }
 
 int WordEntry::favouriteType() const
@@ -100,7 +100,7 @@ QObject *WordListModel::makeEntry(const std::shared_ptr<void> &record)
 QVariant WordListModel::extraData(QObject *entry, int role) const
 {
     if (role == KindRole)
-        return static_cast<WordEntry *>(entry)->kind();
+        return QVariant::fromValue(static_cast<WordEntry *>(entry)->kind());
     return {};
 }
 

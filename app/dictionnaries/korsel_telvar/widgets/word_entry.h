@@ -16,17 +16,19 @@ class WordEntry : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Entries come from the word lists and the search.")
-    Q_PROPERTY(QString kind READ kind CONSTANT) // "korven", "selmir" or "custom"
-    Q_PROPERTY(qint64 wordId READ wordId CONSTANT)
+    Q_PROPERTY(Kind kind READ kind CONSTANT)
     Q_PROPERTY(QString word READ word CONSTANT)
     Q_PROPERTY(QString headword READ headword CONSTANT) // the word as rich text, its markup interpreted
     Q_PROPERTY(bool isSaved READ isSaved NOTIFY isSavedChanged)
-    Q_PROPERTY(int favouriteType READ favouriteType CONSTANT)
 public:
+    // The dictionary the word comes from.
+    enum class Kind { Korven, Selmir, Custom };
+    Q_ENUM(Kind)
+
     explicit WordEntry(WordPtr word, QObject *parent = nullptr);
 
     const WordPtr &wordPtr() const { return word_; }
-    QString kind() const;
+    Kind kind() const;
     qint64 wordId() const { return word_->id; }
     QString word() const { return word_->word; }
     QString headword() const;

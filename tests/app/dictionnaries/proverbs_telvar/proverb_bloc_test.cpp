@@ -1,10 +1,10 @@
 // The proverbs' list holder over a scripted database: the first page after its wait, pages of 40
 // that end only on an empty page, letter pages of 80, the same letter again, failure and retry, no
 // overlapping next page, and its place among the providers.
-#include "../korsel_telvar/fake_dictionary_client.h"
 #include "base/providers.h"
 #include "core/supabase_config.h"
 #include "dictionnaries/proverbs_telvar/bloc/proverb_bloc_bridge.h"
+#include "support/fake_dictionary_client.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -1,9 +1,9 @@
 // The proverb card's entry: the translation of the interface language (none: the proverb alone), the
 // share text, and saving through the shared favourite helper (type 4): at once, undone when the
 // callable fails, nothing without a signed-in user.
-#include "../../utils/fake_favourite_callables.h"
-#include "base/locator.h"
+#include "core/locator.h"
 #include "dictionnaries/proverbs_telvar/widgets/proverb_entry.h"
+#include "support/fake_favourite_callables.h"
 #include "utils/globals.h"
 
 #include <plugins/preferences.h>

@@ -1,11 +1,11 @@
 // The proverbs page offscreen: the first page shows as cards beside the index bar (a proverb without
 // a translation in the interface language shows alone), the information sheet opens, and a saved
 // card's chip asks before the removal: cancelling keeps it saved, confirming unsaves it at once.
-#include "../../utils/fake_favourite_callables.h"
-#include "../korsel_telvar/fake_dictionary_client.h"
 #include "base/providers.h"
 #include "core/supabase_config.h"
 #include "dictionnaries/proverbs_telvar/bloc/proverb_bloc_bridge.h"
+#include "support/fake_dictionary_client.h"
+#include "support/fake_favourite_callables.h"
 #include "utils/globals.h"
 
 #include "support/view_scene.h"

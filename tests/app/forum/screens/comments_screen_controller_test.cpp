@@ -1,10 +1,11 @@
 // The comments sheet's input: sends as comment or reply, the busy time and the send control's
 // looks, a failed send keeping the text and the target, a reply to a comment without an address,
-// and the rows the sheet shows.
+// and the rows the sheet shows (every change checked against the rules of Qt's item models).
 #include "app/forum/forum_test_setup.h"
 
 #include "forum/screens/comments_screen_controller.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -39,6 +40,8 @@ private Q_SLOTS:
         ForumWorld::seedPost("send", "x@y.z");
         ForumWorld::seedComments("send", 2);
         CommentsScreenController sheet;
+        QAbstractItemModelTester rows(
+            sheet.comments(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         sheet.setPostId("send");
         loaded(sheet);
         QCOMPARE(sheet.comments()->count(), 2);
@@ -81,6 +84,8 @@ private Q_SLOTS:
         ForumWorld::seedPost("fail", "x@y.z");
         ForumWorld::seedComments("fail", 1);
         CommentsScreenController sheet;
+        QAbstractItemModelTester rows(
+            sheet.comments(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         sheet.setPostId("fail");
         loaded(sheet);
         QSignalSpy sent(&sheet, &CommentsScreenController::sent);
@@ -103,6 +108,8 @@ private Q_SLOTS:
         ForumWorld::seedPost("noaddress", "x@y.z");
         ForumWorld::seedComments("noaddress", 1, QString());
         CommentsScreenController sheet;
+        QAbstractItemModelTester rows(
+            sheet.comments(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         sheet.setPostId("noaddress");
         loaded(sheet);
         QCOMPARE(row(sheet, 0).value("showsRespond").toBool(), true);
@@ -127,6 +134,8 @@ private Q_SLOTS:
         ForumWorld::seedComments("links", 1, "x@y.z", 9);
         ForumWorld::seedReplies("links", "c00", 9);
         CommentsScreenController sheet;
+        QAbstractItemModelTester rows(
+            sheet.comments(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         sheet.setPostId("links");
         loaded(sheet);
         QVERIFY(row(sheet, 0).value("showsRepliesLink").toBool());

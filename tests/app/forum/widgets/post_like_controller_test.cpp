@@ -2,7 +2,7 @@
 // who like the post, which never goes below zero.
 #include "app/forum/forum_test_setup.h"
 
-#include "base/locator.h"
+#include "core/locator.h"
 #include "forum/widgets/post_like_controller.h"
 
 #include <plugins/preferences.h>

@@ -1,10 +1,10 @@
 // The forum's bell on the embedded messaging: the stored choice, the topic "chechen" with the
 // permission granted, and the bell put back after a refusal.
-#include "app/repositories/repository_test_setup.h"
-#include "base/locator.h"
+#include "core/locator.h"
 #include "forum/widgets/subscribe_controller.h"
 #include "repositories/notifications_repository.h"
 #include "support/interface_texts.h"
+#include "support/repository_test_setup.h"
 
 #include <plugins/preferences.h>
 

@@ -3,9 +3,9 @@
 // reports the failure as its error state and an error snack bar.
 #include "poems/player/poem_player.h"
 
-#include "app/repositories/repository_test_setup.h"
 #include "native_plugins.h"
 #include "support/http_stub.h"
+#include "support/repository_test_setup.h"
 #include "support/wait_task.h"
 #include "tone_wav.h"
 

@@ -3,8 +3,8 @@
 // and the clean-up of a recording whose document was refused.
 #include "poems/poem_submission/poem_submission_form.h"
 
-#include "app/repositories/repository_test_setup.h"
 #include "support/interface_texts.h"
+#include "support/repository_test_setup.h"
 
 #include <firebase/storage.h>
 #include <firebase/store_hooks.h>

@@ -1,10 +1,10 @@
 // The poem's text offscreen: its selection menu starts with "Гочдан", which opens the look-up sheet
 // for exactly the selected part (an empty word without a selection); closing the sheet returns the
 // shared dictionary search to its initial state.
-#include "../../dictionnaries/korsel_telvar/fake_dictionary_client.h"
 #include "base/providers.h"
 #include "core/supabase_config.h"
 #include "dictionnaries/korsel_telvar/search_bloc/search_word_bridge.h"
+#include "support/fake_dictionary_client.h"
 
 #include "support/view_scene.h"
 
@@ -37,13 +37,15 @@ class PoemTextQmlTest : public QObject {
             QMetaObject::invokeMethod(text, "deselect");
         QTest::mouseClick(&window, Qt::RightButton, {}, text->mapToScene(QPointF(10, 10)).toPoint());
         QQuickItem *item = nullptr;
-        QTest::qWaitFor(
-            [&] { return (item = norvind::testing::itemNamed(window, QStringLiteral("lookUpItem"))); });
+        if (!QTest::qWaitFor(
+                [&] { return (item = norvind::testing::itemNamed(window, QStringLiteral("lookUpItem"))); }))
+            return QStringLiteral("no menu");
         norvind::testing::clickItem(window, item);
         QObject *sheet = nullptr;
-        QTest::qWaitFor(
-            [&] { return (sheet = window.findChild<QObject *>(QStringLiteral("bottomSheetWord"))); });
-        return sheet ? sheet->property("word").toString() : QStringLiteral("no sheet");
+        if (!QTest::qWaitFor(
+                [&] { return (sheet = window.findChild<QObject *>(QStringLiteral("bottomSheetWord"))); }))
+            return QStringLiteral("no sheet");
+        return sheet->property("word").toString();
     }
 
 private Q_SLOTS:

@@ -4,8 +4,8 @@
 #include "poems/widgets/poem_entry.h"
 #include "poems/widgets/poem_likes.h"
 
-#include "app/repositories/repository_test_setup.h"
 #include "support/interface_texts.h"
+#include "support/repository_test_setup.h"
 
 #include <firebase/store_hooks.h>
 

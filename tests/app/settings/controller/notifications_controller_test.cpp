@@ -1,11 +1,11 @@
 // The notification switches on the embedded messaging: the topics each switch leaves subscribed in
 // each language, the stored choices, a refused or provisional permission, a messaging service that
 // is not there, and quick changes that keep their order.
-#include "app/repositories/repository_test_setup.h"
-#include "base/locator.h"
+#include "core/locator.h"
 #include "repositories/notifications_repository.h"
 #include "settings/controller/notifications_controller.h"
 #include "support/interface_texts.h"
+#include "support/repository_test_setup.h"
 
 #include <plugins/preferences.h>
 

@@ -1,8 +1,8 @@
 // The change-name dialog offscreen: the field takes 30 characters at most, two characters keep the
 // dialog open with the info snack bar, and "no" in the confirmation returns to the field with its
 // text.
-#include "../../authentication/shell_qml.h"
-#include "app/repositories/repository_test_setup.h"
+#include "support/repository_test_setup.h"
+#include "support/shell_qml.h"
 
 #include <QQmlComponent>
 #include <QQuickWindow>

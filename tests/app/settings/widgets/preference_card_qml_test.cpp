@@ -1,7 +1,7 @@
 // The preferences card offscreen on a narrow page (as in the tab shell of a small window): its rows
 // stay inside the card, and the language label is never covered by the drop-down.
-#include "../../authentication/shell_qml.h"
-#include "app/repositories/repository_test_setup.h"
+#include "support/repository_test_setup.h"
+#include "support/shell_qml.h"
 
 #include <QQuickWindow>
 #include <QTest>

@@ -2,14 +2,14 @@
 // document reported), the general options for an administrator and then for the next user of the
 // run, a language change with and without a signed-in user, and a refused switch that returns to
 // the stored value.
-#include "app/repositories/repository_test_setup.h"
-#include "base/locator.h"
+#include "core/locator.h"
 #include "repositories/notifications_repository.h"
 #include "settings/controller/notifications_controller.h"
 #include "settings/widgets/general_options.h"
 #include "settings/widgets/user_preference_card.h"
 #include "settings/widgets/user_profile.h"
 #include "support/interface_texts.h"
+#include "support/repository_test_setup.h"
 #include "test_identity_provider.h"
 
 #include <firebase/auth_embedded.h>

@@ -35,7 +35,7 @@ QCoro::Task<void> likeAll(int n, bool like)
     for (int i = 0; i < n; ++i) {
         const QString id = QString::fromLatin1("p%1").arg(i);
         try {
-            // Named: GCC 12 destroys temporaries of a co_await expression twice.
+            // Named awaits (GCC 12): docs/ARCHITECTURE.md.
             QCoro::Task<HttpsCallableResult> poem
                 = poems.call(QVariantMap { { QString::fromLatin1("poemId"), id } });
             co_await poem;

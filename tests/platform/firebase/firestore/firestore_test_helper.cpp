@@ -37,7 +37,7 @@ QCoro::Task<void> writeLoop(FirebaseFirestore store)
         for (int f = 0; f < 20; ++f)
             data.insert(QString::fromLatin1("f%1").arg(f), i);
         data.insert(QString::fromLatin1("padding"), big + QString::number(i));
-        // Named: GCC 12 destroys temporaries of a co_await expression twice.
+        // Named awaits (GCC 12): docs/ARCHITECTURE.md.
         QCoro::Task<void> write = store.doc(QString::fromLatin1("torn/doc%1").arg(i % 3)).set(data);
         co_await write;
         if (i == 20)
@@ -52,6 +52,7 @@ QCoro::Task<void> increments(FirebaseFirestore store, int n)
     increment.insert(QString::fromLatin1("value"), FieldValue::increment(qint64(1)));
     const DocumentReference counter = store.doc(QString::fromLatin1("counters/shared"));
     for (int i = 0; i < n; ++i) {
+        // Named awaits (GCC 12): docs/ARCHITECTURE.md.
         QCoro::Task<void> write = counter.set(increment, SetOptions { true });
         co_await write;
     }

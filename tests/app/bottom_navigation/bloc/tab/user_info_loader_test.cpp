@@ -1,7 +1,7 @@
 // The splash's user-data loaders: the session values, the administrator claim, the last-visit check
 // and its preference, and the one connectivity reload after a failed load.
-#include "base/locator.h"
 #include "bottom_navigation/bloc/tab/user_info_loader.h"
+#include "core/locator.h"
 
 #include <plugins/connectivity.h>
 #include <plugins/preferences.h>

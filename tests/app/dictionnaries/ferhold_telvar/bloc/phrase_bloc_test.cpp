@@ -1,10 +1,10 @@
 // The phrasebook's list holder over a scripted database: the first page after its wait, next pages,
 // letter pages, the same letter again, the end, failure and retry, overlapping requests, and the
 // holder as the views see it.
-#include "../../korsel_telvar/fake_dictionary_client.h"
 #include "base/providers.h"
 #include "core/supabase_config.h"
 #include "dictionnaries/ferhold_telvar/bloc/ferhold_bloc_bridge.h"
+#include "support/fake_dictionary_client.h"
 
 #include <QElapsedTimer>
 #include <QSet>

@@ -1,10 +1,10 @@
 // The phrasebook page offscreen: the first page shows as cards beside the index bar, a letter on the
 // bar shows that letter's expressions, a card opens its details sheet with the tags and the three
 // numbered blocks, and Escape closes the topmost sheet before it goes back a page.
-#include "../../korsel_telvar/fake_dictionary_client.h"
 #include "base/providers.h"
 #include "core/supabase_config.h"
 #include "dictionnaries/ferhold_telvar/bloc/ferhold_bloc_bridge.h"
+#include "support/fake_dictionary_client.h"
 
 #include "support/view_scene.h"
 #include <toolkit/localization.h>

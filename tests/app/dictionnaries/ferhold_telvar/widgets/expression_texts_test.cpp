@@ -1,9 +1,9 @@
 // The texts of an expression's card, details sheet and share text in each interface language, and
 // the saving of an expression from its sheet.
-#include "../../../utils/fake_favourite_callables.h"
-#include "base/locator.h"
+#include "core/locator.h"
 #include "dictionnaries/ferhold_telvar/widgets/expression_entry.h"
 #include "dictionnaries/ferhold_telvar/widgets/expression_texts.h"
+#include "support/fake_favourite_callables.h"
 #include "utils/globals.h"
 
 #include <plugins/preferences.h>

@@ -1,12 +1,12 @@
 // The dictionary page's views offscreen: the page loads without errors, a route text fills the
 // field and is searched at once, the result shows in the tab, clearing the field returns to the
 // paged list, and the information sheet opens.
-#include "../fake_dictionary_client.h"
 #include "base/providers.h"
 #include "core/supabase_config.h"
 #include "core/theme/theme.h"
 #include "dictionnaries/korsel_telvar/search_bloc/search_word_bridge.h"
 #include "dictionnaries/korsel_telvar/word_list_bridge.h"
+#include "support/fake_dictionary_client.h"
 #include "utils/globals.h"
 
 #include "support/view_scene.h"

@@ -1,12 +1,12 @@
 // The dictionary page's logic with the app-wide holders over a scripted database: the opening
 // requests, the route text's immediate search, the field's searches, the far-end fetches and the
 // back actions.
-#include "../fake_dictionary_client.h"
 #include "base/providers.h"
 #include "core/supabase_config.h"
 #include "dictionnaries/korsel_telvar/screen/telvar_screen.h"
 #include "dictionnaries/korsel_telvar/search_bloc/search_word_bridge.h"
 #include "dictionnaries/korsel_telvar/word_list_bridge.h"
+#include "support/fake_dictionary_client.h"
 #include "utils/globals.h"
 
 #include <QAbstractItemModelTester>
@@ -53,9 +53,11 @@ private Q_SLOTS:
             QStringLiteral("/tab"), page);
         Globals::instance().navKey()->setCurrentState(router.get());
         auto &providers = Providers::instance();
-        for (QAbstractItemModel *model : std::initializer_list<QAbstractItemModel *> { search()->result(),
-                 providers.lookup<WordListBridge>(QStringLiteral("KorvenWordBloc"))->words(),
-                 providers.lookup<WordListBridge>(QStringLiteral("SelmirWordBloc"))->words() })
+        for (QAbstractItemModel *model :
+            std::initializer_list<QAbstractItemModel *> { search()->result(), search()->words(),
+                search()->translationWords(), search()->verses(), search()->similarWords(),
+                providers.lookup<WordListBridge>(QStringLiteral("KorvenWordBloc"))->words(),
+                providers.lookup<WordListBridge>(QStringLiteral("SelmirWordBloc"))->words() })
             modelTesters.push_back(std::make_unique<QAbstractItemModelTester>(model));
     }
     void cleanup()

@@ -1,9 +1,9 @@
 // The dictionary search over a scripted database: ranking and verses, duplicate removal, the
 // "йа"/"йу"/"йе" rewrite, the translation path, failures, overlapping searches and equal states.
-#include "../fake_dictionary_client.h"
 #include "core/supabase_config.h"
 #include "dictionnaries/korsel_telvar/search_bloc/search_bloc.h"
 #include "dictionnaries/korsel_telvar/search_bloc/search_word_bridge.h"
+#include "support/fake_dictionary_client.h"
 
 #include <support/http_stub.h>
 

@@ -1,11 +1,11 @@
 // What the word views show and do: details with and without a search text, the save and the
 // confirmed removal of a favourite (undone when the callable fails), shared saved state, and the
 // list model that keeps its rows when a page is appended.
-#include "../../../utils/fake_favourite_callables.h"
 #include "dictionnaries/korsel_telvar/model/custom_word.h"
 #include "dictionnaries/korsel_telvar/model/korven_word.h"
 #include "dictionnaries/korsel_telvar/model/selmir_word.h"
 #include "dictionnaries/korsel_telvar/widgets/word_entry.h"
+#include "support/fake_favourite_callables.h"
 #include "utils/globals.h"
 
 #include <QAbstractItemModelTester>
@@ -68,7 +68,7 @@ private Q_SLOTS:
             3, QStringLiteral("w"), QString::fromUtf8("дӀа"), QStringLiteral("w"), false);
         QCOMPARE(WordEntry(custom).details(QString::fromUtf8("дl")),
             QString::fromUtf8("<span style=\"font-weight:700\">дӀ</span>а"));
-        QCOMPARE(WordEntry(custom).kind(), QStringLiteral("custom"));
+        QCOMPARE(WordEntry(custom).kind(), WordEntry::Kind::Custom);
         QCOMPARE(WordEntry(custom).favouriteType(), 6);
         QCOMPARE(WordEntry(full).favouriteType(), 2);
     }

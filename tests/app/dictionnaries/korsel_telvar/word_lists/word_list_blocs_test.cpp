@@ -1,10 +1,10 @@
 // The Korven and Selmir paged word lists and the custom words over a scripted database: every
 // transition of the list holders, the 250 ms first page, overlapping answers and stale lists.
-#include "../fake_dictionary_client.h"
 #include "core/supabase_config.h"
 #include "dictionnaries/korsel_telvar/custom_word_bloc/custom_word_bloc.h"
 #include "dictionnaries/korsel_telvar/korven_bloc/korven_word_bloc.h"
 #include "dictionnaries/korsel_telvar/selmir_bloc/selmir_word_bloc.h"
+#include "support/fake_dictionary_client.h"
 
 #include <QElapsedTimer>
 #include <QTest>

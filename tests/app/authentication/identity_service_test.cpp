@@ -1,6 +1,6 @@
 // The identity service's configuration: Google's keys and issuers by default, the local sign-in
 // provider's when the sign-in is pointed at it; the audience is the OAuth client of ".env".
-#include "core/identity_service.h"
+#include "authentication/identity_service.h"
 
 #include <QTest>
 

@@ -4,9 +4,9 @@
 #include "dictionnaries/ferhold_telvar/model/expression.h"
 #include "dictionnaries/korsel_telvar/model/korven_word.h"
 #include "dictionnaries/proverbs_telvar/model/proverb.h"
-#include "fake_favourite_callables.h"
+#include "repositories/record_favourites.h"
+#include "support/fake_favourite_callables.h"
 #include "utils/globals.h"
-#include "utils/record_favourites.h"
 
 #include <QTest>
 

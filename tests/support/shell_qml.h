@@ -4,9 +4,9 @@
 #pragma once
 
 #include "authentication/auth.h"
-#include "base/asset_bundle.h"
 #include "base/providers.h"
 #include "bottom_navigation/bloc/tab/tab_bloc.h"
+#include "core/asset_bundle.h"
 #include "core/theme/theme.h"
 #include "core/theme/tinted_svg_provider.h"
 #include "routes/app_router.h"

@@ -2,7 +2,7 @@
 // and its answer is held until the test opens the gate with a result (or given at once).
 #pragma once
 
-#include "utils/record_favourites.h"
+#include "repositories/record_favourites.h"
 
 #include <QCoreApplication>
 #include <QObject>

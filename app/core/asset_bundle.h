@@ -1,26 +1,21 @@
-// The application's asset folder, for views that load images and animations by asset key.
+// The application's asset folder, for views that load images and animations by asset key (the
+// views' singleton Assets is declared by base/assets_singleton.h).
 #pragma once
-
-#include "utils/qml_singleton.h"
 
 #include <QDir>
 #include <QObject>
 #include <QUrl>
-#include <QtQml/qqmlregistration.h>
 
 namespace norvind::app {
 
 class AssetBundle : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(Assets)
-    QML_SINGLETON
 public:
     static AssetBundle &instance()
     {
         static auto *b = new AssetBundle; // lives until exit, as QML holds it
         return *b;
     }
-    static AssetBundle *create(QQmlEngine *, QJSEngine *) { return cppOwnedSingleton(&instance()); }
     void setRoot(const QString &root) { root_ = root; }
     QString root() const { return root_; }
     QString path(const QString &key) const { return QDir(root_).filePath(key); }

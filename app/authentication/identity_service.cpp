@@ -1,4 +1,4 @@
-#include "core/identity_service.h"
+#include "authentication/identity_service.h"
 
 #include "authentication/google_desktop_sign_in.h"
 #include "core/env.h"
@@ -12,8 +12,7 @@ namespace norvind::app {
 
 namespace {
 
-// The Google credential of a new desktop sign-in (awaited values are named: GCC 12 destroys
-// temporaries of a co_await expression twice).
+// The Google credential of a new desktop sign-in. Named awaits (GCC 12): docs/ARCHITECTURE.md.
 QCoro::Task<firebase::AuthCredential> googleCredential(QString clientId)
 {
     GoogleDesktopSignIn google(clientId, Env::get(QStringLiteral("GOOGLE_DESKTOP_CLIENT_SECRET")));

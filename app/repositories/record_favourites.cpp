@@ -1,4 +1,4 @@
-#include "utils/record_favourites.h"
+#include "repositories/record_favourites.h"
 
 #include "repositories/cloud_functions_repository.h"
 #include "utils/globals.h"

@@ -1,4 +1,4 @@
-#include "base/locator.h"
+#include "core/locator.h"
 
 #include <plugins/preferences.h>
 

@@ -1,0 +1,52 @@
+// The scanner's top bar: the title with its "BETA" tag, and a refresh action on the outcome views.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Norvind.ObjectScanner
+import Norvind.Utils
+
+Rectangle {
+    id: bar
+    required property ScanPageController scan
+    height: 56
+    color: "black"
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 8
+        Text {
+            text: Loc.tr("scanObject")
+            color: "white"
+            font.pixelSize: 20
+        }
+        Rectangle {
+            radius: 6
+            color: Qt.rgba(1, 0.6, 0, 0.15)
+            implicitWidth: beta.implicitWidth + 10
+            implicitHeight: beta.implicitHeight + 4
+            Text {
+                id: beta
+                anchors.centerIn: parent
+                text: "BETA"
+                color: "orange"
+                font.pixelSize: 11
+                font.bold: true
+            }
+        }
+        Item { Layout.fillWidth: true }
+        ToolButton {
+            visible: bar.scan.showsRefresh
+            // White on the black bar whatever the theme (the style would take the theme's text).
+            contentItem: Text {
+                text: "\u21BB"
+                color: "white"
+                font.pixelSize: 22
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            ToolTip.visible: hovered
+            ToolTip.text: Loc.tr("scanAgain")
+            onClicked: bar.scan.reset()
+        }
+    }
+}

@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""Checks that the folders of app/ include each other in one direction only.
+
+Every source file of app/ belongs to one unit; each unit has a rank. A file may include files of its
+own unit and of units of a lower rank; an include of a unit of the same or a higher rank fails the
+check. The records (app/models/ and every model/ or models/ folder of a feature) are the bottom,
+the composition root (base/) the top. docs/ARCHITECTURE.md explains the layers.
+
+    python3 tools/check_layers.py [source root]
+"""
+import os
+import re
+import sys
+
+# unit -> rank. A feature that uses another's C++ sits above it.
+RANKS = {
+    # the app-wide records (app/models/) and the configuration, services and registries of core/
+    "models": 0,
+    "core": 1,
+    # the app-wide values and helpers every layer above may use (utils/)
+    "utils": 2,
+    # the theme (core/theme/) and the records of the features (their model/ and models/ folders)
+    "theme": 3,
+    "records": 3,
+    # data access (repositories/, core/repositories/) and the route table
+    "repositories": 4,
+    "routes": 4,
+    # the views and helpers the features share (Norvind.Ui)
+    "ui": 5,
+    # the features
+    "dictionnaries": 10,
+    "bottom_navigation": 10,
+    "cleaning": 10,
+    "forum": 10,
+    "object_scanner": 10,
+    "poems": 11,  # its entries are the dictionaries' RecordListModel
+    "authentication": 11,  # loads the user's data with bottom_navigation's loader
+    "alphabet_list_view": 11,
+    "favourites": 11,
+    "home": 11,
+    "splash": 11,
+    "text_translator": 11,
+    "about": 12,
+    "admin_panel": 12,
+    "settings": 12,
+    # the composition root: the start-up and the providers of every feature's holders
+    "base": 20,
+    "entry.cpp": 21,
+}
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+
+
+def unit_of(path):
+    """The unit of a path relative to app/ (a file or an include)."""
+    parts = path.split("/")
+    if parts[0] != "models" and any(p in ("model", "models") for p in parts[1:-1]):
+        return "records"
+    if parts[:2] == ["core", "repositories"]:
+        return "repositories"
+    if parts[:2] == ["core", "theme"]:
+        return "theme"
+    return parts[0]
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
+    app = os.path.join(root, "app")
+    failures = []
+    edges = {}
+    for folder, _, files in os.walk(app):
+        for name in sorted(files):
+            if not name.endswith((".h", ".cpp")):
+                continue
+            path = os.path.join(folder, name)
+            rel = os.path.relpath(path, app)
+            src = unit_of(rel)
+            if src not in RANKS:
+                failures.append(f"app/{rel}: the folder has no rank in tools/check_layers.py")
+                continue
+            with open(path, encoding="utf-8") as f:
+                for number, line in enumerate(f, 1):
+                    m = INCLUDE.match(line)
+                    if not m or "/" not in m.group(1):
+                        continue
+                    dst = unit_of(m.group(1))
+                    if dst not in RANKS or dst == src:
+                        continue
+                    edges.setdefault((src, dst), 0)
+                    edges[(src, dst)] += 1
+                    if RANKS[dst] >= RANKS[src]:
+                        failures.append(
+                            f"app/{rel}:{number}: {src} (rank {RANKS[src]}) includes {m.group(1)} "
+                            f"of {dst} (rank {RANKS[dst]})")
+    for failure in failures:
+        print(failure)
+    units = len({u for e in edges for u in e})
+    print(f"{len(edges)} folder dependencies among {units} units; {len(failures)} against the direction")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

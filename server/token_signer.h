@@ -3,14 +3,14 @@
 // check of tokens presented to it.
 #pragma once
 
-#include <firebase/jwt.h>
-
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 
 #include <memory>
 #include <optional>
+
+using EVP_PKEY = struct evp_pkey_st;
 
 namespace norvind::server {
 
@@ -20,6 +20,9 @@ public:
     // (mode 600) first; instances started together agree on one file, as it appears at once
     // (written aside and linked into place). Throws std::runtime_error when it cannot.
     static std::unique_ptr<TokenSigner> loadOrCreate(const QString &file);
+    ~TokenSigner();
+    TokenSigner(const TokenSigner &) = delete;
+    TokenSigner &operator=(const TokenSigner &) = delete;
 
     // The key id in every token's header: a digest of the public key.
     const QString &keyId() const { return keyId_; }
@@ -30,8 +33,8 @@ public:
     std::optional<QJsonObject> verify(const QByteArray &token) const;
 
 private:
-    explicit TokenSigner(firebase::jwt::RsaKey key);
-    firebase::jwt::RsaKey key_;
+    explicit TokenSigner(EVP_PKEY *key);
+    EVP_PKEY *key_;
     QByteArray modulus_;
     QByteArray exponent_;
     QString keyId_;

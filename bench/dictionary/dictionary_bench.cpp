@@ -677,6 +677,7 @@ void BM_Search(benchmark::State &state)
         procedures.push_back(*fixture->registry.find(name));
     std::vector<double> samples;
     std::vector<double> perFunction(procedures.size());
+    std::vector<std::vector<double>> functionSamples(procedures.size());
     std::size_t next = 0;
     long rows = 0;
     for (auto _ : state) {
@@ -689,15 +690,21 @@ void BM_Search(benchmark::State &state)
             rows += procedures[i](fixture->db, arguments).size();
             const qint64 now = timer.nsecsElapsed();
             perFunction[i] += double(now - last) / 1e6;
+            functionSamples[i].push_back(double(now - last) / 1e6);
             last = now;
         }
         samples.push_back(timer.nsecsElapsed() / 1e6);
     }
     reportPercentiles(state, "ten_calls", samples);
-    // Mean time of each function, to show where a search spends it.
-    for (std::size_t i = 0; i < procedures.size(); ++i)
-        state.counters[kFunctions.at(int(i)).mid(7).toStdString() + "_ms"]
-            = perFunction[i] / double(samples.size());
+    // Mean and median time of each function, to show where a search spends it (on a loaded machine
+    // the means follow the slowest calls, the medians the usual ones).
+    for (std::size_t i = 0; i < procedures.size(); ++i) {
+        const std::string name = kFunctions.at(int(i)).mid(7).toStdString();
+        state.counters[name + "_ms"] = perFunction[i] / double(samples.size());
+        std::vector<double> &own = functionSamples[i];
+        std::nth_element(own.begin(), own.begin() + std::ptrdiff_t(own.size() / 2), own.end());
+        state.counters[name + "_p50_ms"] = own[own.size() / 2];
+    }
     state.counters["rows_per_search"] = double(rows) / double(samples.size());
     state.counters["rss_added_MiB"] = fixture->openedKiB / 1024.0;
 }

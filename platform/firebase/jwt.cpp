@@ -1,54 +1,128 @@
 #include "firebase/jwt.h"
 
+#include "firebase/logging.h"
+
+#include <QDebug>
 #include <QJsonDocument>
 #include <QList>
 
-#include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
+#include <openssl/opensslv.h>
 #include <openssl/param_build.h>
-#include <openssl/pem.h>
-#include <openssl/rsa.h>
 
+#include <dlfcn.h>
 #include <memory>
-#include <stdexcept>
+#include <type_traits>
 
 namespace norvind::firebase::jwt {
 
 namespace {
 
-template <typename T, void (*Free)(T *)> struct Deleter {
-    void operator()(T *p) const { Free(p); }
+// OpenSSL's libcrypto is loaded with the first signature check, not linked: linked, it would be
+// loaded and relocated (about 1.4 MiB) at every start of the program, which checks a signature only
+// when someone signs in. Each function keeps the type its header gives it.
+struct Crypto {
+    decltype(&::BN_bin2bn) BN_bin2bn = nullptr;
+    decltype(&::BN_num_bits) BN_num_bits = nullptr;
+    decltype(&::BN_is_zero) BN_is_zero = nullptr;
+    decltype(&::BN_free) BN_free = nullptr;
+    decltype(&::OSSL_PARAM_BLD_new) OSSL_PARAM_BLD_new = nullptr;
+    decltype(&::OSSL_PARAM_BLD_push_BN) OSSL_PARAM_BLD_push_BN = nullptr;
+    decltype(&::OSSL_PARAM_BLD_to_param) OSSL_PARAM_BLD_to_param = nullptr;
+    decltype(&::OSSL_PARAM_BLD_free) OSSL_PARAM_BLD_free = nullptr;
+    decltype(&::OSSL_PARAM_free) OSSL_PARAM_free = nullptr;
+    decltype(&::EVP_PKEY_CTX_new_from_name) EVP_PKEY_CTX_new_from_name = nullptr;
+    decltype(&::EVP_PKEY_CTX_free) EVP_PKEY_CTX_free = nullptr;
+    decltype(&::EVP_PKEY_fromdata_init) EVP_PKEY_fromdata_init = nullptr;
+    decltype(&::EVP_PKEY_fromdata) EVP_PKEY_fromdata = nullptr;
+    decltype(&::EVP_PKEY_free) EVP_PKEY_free = nullptr;
+    decltype(&::EVP_MD_CTX_new) EVP_MD_CTX_new = nullptr;
+    decltype(&::EVP_MD_CTX_free) EVP_MD_CTX_free = nullptr;
+    decltype(&::EVP_sha256) EVP_sha256 = nullptr;
+    decltype(&::EVP_DigestVerifyInit) EVP_DigestVerifyInit = nullptr;
+    decltype(&::EVP_DigestVerify) EVP_DigestVerify = nullptr;
 };
-using BnPtr = std::unique_ptr<BIGNUM, Deleter<BIGNUM, BN_free>>;
-using ParamBldPtr = std::unique_ptr<OSSL_PARAM_BLD, Deleter<OSSL_PARAM_BLD, OSSL_PARAM_BLD_free>>;
-using ParamPtr = std::unique_ptr<OSSL_PARAM, Deleter<OSSL_PARAM, OSSL_PARAM_free>>;
-using PkeyCtxPtr = std::unique_ptr<EVP_PKEY_CTX, Deleter<EVP_PKEY_CTX, EVP_PKEY_CTX_free>>;
-using PkeyPtr = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
-using MdCtxPtr = std::unique_ptr<EVP_MD_CTX, Deleter<EVP_MD_CTX, EVP_MD_CTX_free>>;
-using BioPtr = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
+
+// The library's functions, or null (said once in the log) when it or one of them cannot be had:
+// then no signature is valid.
+const Crypto *crypto()
+{
+    static const std::optional<Crypto> loaded = []() -> std::optional<Crypto> {
+        const char *name = "libcrypto.so." QT_STRINGIFY(OPENSSL_VERSION_MAJOR);
+        void *library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            qCWarning(lcFirebase).noquote()
+                << "Signatures cannot be checked:" << QString::fromLocal8Bit(dlerror());
+            return std::nullopt;
+        }
+        Crypto functions;
+        bool complete = true;
+        const auto bind = [&](auto &function, const char *symbol) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, symbol));
+            if (!function) {
+                qCWarning(lcFirebase) << "Signatures cannot be checked:" << name << "lacks" << symbol;
+                complete = false;
+            }
+        };
+        bind(functions.BN_bin2bn, "BN_bin2bn");
+        bind(functions.BN_num_bits, "BN_num_bits");
+        bind(functions.BN_is_zero, "BN_is_zero");
+        bind(functions.BN_free, "BN_free");
+        bind(functions.OSSL_PARAM_BLD_new, "OSSL_PARAM_BLD_new");
+        bind(functions.OSSL_PARAM_BLD_push_BN, "OSSL_PARAM_BLD_push_BN");
+        bind(functions.OSSL_PARAM_BLD_to_param, "OSSL_PARAM_BLD_to_param");
+        bind(functions.OSSL_PARAM_BLD_free, "OSSL_PARAM_BLD_free");
+        bind(functions.OSSL_PARAM_free, "OSSL_PARAM_free");
+        bind(functions.EVP_PKEY_CTX_new_from_name, "EVP_PKEY_CTX_new_from_name");
+        bind(functions.EVP_PKEY_CTX_free, "EVP_PKEY_CTX_free");
+        bind(functions.EVP_PKEY_fromdata_init, "EVP_PKEY_fromdata_init");
+        bind(functions.EVP_PKEY_fromdata, "EVP_PKEY_fromdata");
+        bind(functions.EVP_PKEY_free, "EVP_PKEY_free");
+        bind(functions.EVP_MD_CTX_new, "EVP_MD_CTX_new");
+        bind(functions.EVP_MD_CTX_free, "EVP_MD_CTX_free");
+        bind(functions.EVP_sha256, "EVP_sha256");
+        bind(functions.EVP_DigestVerifyInit, "EVP_DigestVerifyInit");
+        bind(functions.EVP_DigestVerify, "EVP_DigestVerify");
+        if (!complete)
+            return std::nullopt;
+        return functions;
+    }();
+    return loaded ? &*loaded : nullptr;
+}
+
+// Frees with the loaded library's function: an object exists only once the library is in.
+template <typename T, auto Crypto::*Free> struct Deleter {
+    void operator()(T *p) const { (crypto()->*Free)(p); }
+};
+using BnPtr = std::unique_ptr<BIGNUM, Deleter<BIGNUM, &Crypto::BN_free>>;
+using ParamBldPtr = std::unique_ptr<OSSL_PARAM_BLD, Deleter<OSSL_PARAM_BLD, &Crypto::OSSL_PARAM_BLD_free>>;
+using ParamPtr = std::unique_ptr<OSSL_PARAM, Deleter<OSSL_PARAM, &Crypto::OSSL_PARAM_free>>;
+using PkeyCtxPtr = std::unique_ptr<EVP_PKEY_CTX, Deleter<EVP_PKEY_CTX, &Crypto::EVP_PKEY_CTX_free>>;
+using PkeyPtr = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, &Crypto::EVP_PKEY_free>>;
+using MdCtxPtr = std::unique_ptr<EVP_MD_CTX, Deleter<EVP_MD_CTX, &Crypto::EVP_MD_CTX_free>>;
 
 constexpr int kMinimumRsaBits = 2048;
 
-PkeyPtr rsaPublicKey(const QByteArray &modulus, const QByteArray &exponent)
+PkeyPtr rsaPublicKey(const Crypto &c, const QByteArray &modulus, const QByteArray &exponent)
 {
-    BnPtr n(BN_bin2bn(
+    BnPtr n(c.BN_bin2bn(
         reinterpret_cast<const unsigned char *>(modulus.constData()), int(modulus.size()), nullptr));
-    BnPtr e(BN_bin2bn(
+    BnPtr e(c.BN_bin2bn(
         reinterpret_cast<const unsigned char *>(exponent.constData()), int(exponent.size()), nullptr));
-    if (!n || !e || BN_num_bits(n.get()) < kMinimumRsaBits || BN_is_zero(e.get()))
+    if (!n || !e || c.BN_num_bits(n.get()) < kMinimumRsaBits || c.BN_is_zero(e.get()))
         return nullptr;
-    ParamBldPtr bld(OSSL_PARAM_BLD_new());
-    if (!bld || !OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_N, n.get())
-        || !OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_E, e.get()))
+    ParamBldPtr bld(c.OSSL_PARAM_BLD_new());
+    if (!bld || !c.OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_N, n.get())
+        || !c.OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_E, e.get()))
         return nullptr;
-    ParamPtr params(OSSL_PARAM_BLD_to_param(bld.get()));
-    PkeyCtxPtr ctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
-    if (!params || !ctx || EVP_PKEY_fromdata_init(ctx.get()) != 1)
+    ParamPtr params(c.OSSL_PARAM_BLD_to_param(bld.get()));
+    PkeyCtxPtr ctx(c.EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
+    if (!params || !ctx || c.EVP_PKEY_fromdata_init(ctx.get()) != 1)
         return nullptr;
     EVP_PKEY *raw = nullptr;
-    if (EVP_PKEY_fromdata(ctx.get(), &raw, EVP_PKEY_PUBLIC_KEY, params.get()) != 1)
+    if (c.EVP_PKEY_fromdata(ctx.get(), &raw, EVP_PKEY_PUBLIC_KEY, params.get()) != 1)
         return nullptr;
     return PkeyPtr(raw);
 }
@@ -63,17 +137,6 @@ std::optional<QJsonObject> jsonObject(const QByteArray &part)
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;
     return doc.object();
-}
-
-QByteArray bnParam(EVP_PKEY *key, const char *name)
-{
-    BIGNUM *raw = nullptr;
-    if (EVP_PKEY_get_bn_param(key, name, &raw) != 1)
-        throw std::runtime_error("the key is not an RSA key");
-    const BnPtr bn(raw);
-    QByteArray out(BN_num_bytes(bn.get()), Qt::Uninitialized);
-    BN_bn2bin(bn.get(), reinterpret_cast<unsigned char *>(out.data()));
-    return out;
 }
 
 } // namespace
@@ -113,85 +176,19 @@ std::optional<Token> parse(const QByteArray &compact)
 bool verifyRs256(const QByteArray &signingInput, const QByteArray &signature, const QByteArray &modulus,
     const QByteArray &exponent)
 {
-    PkeyPtr key = rsaPublicKey(modulus, exponent);
+    const Crypto *c = crypto();
+    if (!c)
+        return false;
+    PkeyPtr key = rsaPublicKey(*c, modulus, exponent);
     if (!key)
         return false;
-    MdCtxPtr md(EVP_MD_CTX_new());
-    if (!md || EVP_DigestVerifyInit(md.get(), nullptr, EVP_sha256(), nullptr, key.get()) != 1)
+    MdCtxPtr md(c->EVP_MD_CTX_new());
+    if (!md || c->EVP_DigestVerifyInit(md.get(), nullptr, c->EVP_sha256(), nullptr, key.get()) != 1)
         return false;
-    return EVP_DigestVerify(md.get(), reinterpret_cast<const unsigned char *>(signature.constData()),
+    return c->EVP_DigestVerify(md.get(), reinterpret_cast<const unsigned char *>(signature.constData()),
                size_t(signature.size()), reinterpret_cast<const unsigned char *>(signingInput.constData()),
                size_t(signingInput.size()))
         == 1;
-}
-
-void RsaKey::Free::operator()(EVP_PKEY *key) const
-{
-    EVP_PKEY_free(key);
-}
-
-RsaKey::RsaKey(EVP_PKEY *key)
-    : key_(key)
-{ }
-
-RsaKey RsaKey::generate(int bits)
-{
-    EVP_PKEY *key = EVP_RSA_gen(unsigned(qMax(bits, kMinimumRsaBits)));
-    if (!key)
-        throw std::runtime_error("cannot make an RSA key");
-    return RsaKey(key);
-}
-
-std::optional<RsaKey> RsaKey::fromPem(const QByteArray &pem)
-{
-    const BioPtr bio(BIO_new_mem_buf(pem.constData(), int(pem.size())));
-    RsaKey key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr) : nullptr);
-    if (!key.key_ || EVP_PKEY_is_a(key.key_.get(), "RSA") != 1
-        || EVP_PKEY_get_bits(key.key_.get()) < kMinimumRsaBits)
-        return std::nullopt;
-    return key;
-}
-
-QByteArray RsaKey::pem() const
-{
-    const BioPtr bio(BIO_new(BIO_s_mem()));
-    if (!bio || PEM_write_bio_PrivateKey(bio.get(), key_.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1)
-        throw std::runtime_error("cannot write the RSA key");
-    char *data = nullptr;
-    const long size = BIO_get_mem_data(bio.get(), &data);
-    return QByteArray(data, qsizetype(size));
-}
-
-QByteArray RsaKey::modulus() const
-{
-    return bnParam(key_.get(), OSSL_PKEY_PARAM_RSA_N);
-}
-
-QByteArray RsaKey::exponent() const
-{
-    return bnParam(key_.get(), OSSL_PKEY_PARAM_RSA_E);
-}
-
-QByteArray RsaKey::sign(const QJsonObject &header, const QJsonObject &payload) const
-{
-    const QByteArray input = base64UrlEncode(QJsonDocument(header).toJson(QJsonDocument::Compact)) + '.'
-        + base64UrlEncode(QJsonDocument(payload).toJson(QJsonDocument::Compact));
-    const auto *data = reinterpret_cast<const unsigned char *>(input.constData());
-    const MdCtxPtr md(EVP_MD_CTX_new());
-    size_t length = 0;
-    QByteArray signature;
-    if (md && EVP_DigestSignInit(md.get(), nullptr, EVP_sha256(), nullptr, key_.get()) == 1
-        && EVP_DigestSign(md.get(), nullptr, &length, data, size_t(input.size())) == 1) {
-        signature.resize(qsizetype(length));
-        if (EVP_DigestSign(md.get(), reinterpret_cast<unsigned char *>(signature.data()), &length, data,
-                size_t(input.size()))
-            != 1)
-            length = 0;
-        signature.resize(qsizetype(length));
-    }
-    if (signature.isEmpty())
-        throw std::runtime_error("signing a token failed");
-    return input + '.' + base64UrlEncode(signature);
 }
 
 } // namespace norvind::firebase::jwt

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <firebase/auth_token_verifier.h>
-#include <firebase/jwt.h>
 #include <support/http_stub.h>
 
 #include <QJsonObject>
@@ -11,11 +10,14 @@
 
 #include <memory>
 
+using EVP_PKEY = struct evp_pkey_st;
+
 namespace norvind::testing {
 
 class TestIdentityProvider {
 public:
     TestIdentityProvider();
+    ~TestIdentityProvider();
 
     QUrl jwksUrl() const;
     int keyRequests() const { return int(server_.requests().size()); }
@@ -33,8 +35,8 @@ public:
         const QJsonObject &overrides, const QJsonObject &headerOverrides = {}, bool forged = false) const;
 
 private:
-    firebase::jwt::RsaKey key_;
-    firebase::jwt::RsaKey otherKey_;
+    EVP_PKEY *key_ = nullptr;
+    EVP_PKEY *otherKey_ = nullptr;
     HttpStub server_;
 };
 

@@ -1,0 +1,109 @@
+#!/usr/bin/env python3
+"""Runs clang-tidy over the files of a compile database, skipping a file whose last clean analysis
+had the same input: the preprocessed translation unit (so every header it includes), the compile
+command, the .clang-tidy configuration, the header filter and the clang-tidy version. Only clean
+results are remembered, so a finding is reported again on every run until it is fixed.
+
+  tidy_cached.py <source root> <build folder> <source regex> <header filter> <jobs>
+
+The cache lives in $NORVIND_TIDY_CACHE (default ~/.cache/norvind-tidy); the analysis costs seconds a
+file, the preprocessing a fraction of one, which is what keeps a rerun on unchanged code short."""
+import concurrent.futures
+import hashlib
+import json
+import os
+import re
+import shlex
+import subprocess
+import sys
+import tempfile
+
+
+def arguments(entry):
+    if "arguments" in entry:
+        return list(entry["arguments"])
+    return shlex.split(entry["command"])
+
+
+def preprocess_command(args):
+    """The compile command turned into one that writes the preprocessed source to standard output."""
+    out = [args[0]]
+    skip = False
+    for arg in args[1:]:
+        if skip:
+            skip = False
+            continue
+        if arg in ("-o", "-MF", "-MT", "-MQ"):
+            skip = True
+            continue
+        if arg in ("-c", "-MD", "-MMD") or arg.startswith("-o"):
+            continue
+        out.append(arg)
+    return out + ["-E", "-P"]
+
+
+def fingerprint(entry, salt, root):
+    """The input of one analysis, with the checkout's own folder left out so that clones share it."""
+    args = arguments(entry)
+    pre = subprocess.run(preprocess_command(args), cwd=entry["directory"], capture_output=True)
+    if pre.returncode != 0:
+        return None  # analysed every time: clang-tidy reports what went wrong
+    digest = hashlib.sha256(salt)
+    digest.update(" ".join(args).replace(root, "@ROOT@").encode())
+    digest.update(pre.stdout.replace(root.encode(), b"@ROOT@"))
+    return digest.hexdigest()
+
+
+def without_gcc_only_flags(entry):
+    """Clang has no -fcoroutines (GCC's switch; clang enables coroutines with C++20 alone)."""
+    entry = dict(entry)
+    if "command" in entry:
+        entry["command"] = entry["command"].replace(" -fcoroutines", "")
+    if "arguments" in entry:
+        entry["arguments"] = [a for a in entry["arguments"] if a != "-fcoroutines"]
+    return entry
+
+
+def main():
+    root, build, source_regex, header_filter, jobs = sys.argv[1:6]
+    cache = os.environ.get("NORVIND_TIDY_CACHE", os.path.expanduser("~/.cache/norvind-tidy"))
+    os.makedirs(cache, exist_ok=True)
+    tidy = os.environ.get("CLANG_TIDY", "clang-tidy")
+    version = subprocess.run([tidy, "--version"], capture_output=True, text=True).stdout
+    config = open(os.path.join(root, ".clang-tidy"), encoding="utf-8").read()
+    salt = (version + header_filter.replace(root, "@ROOT@") + config).encode()
+    pattern = re.compile(source_regex)
+    entries = [e for e in json.load(open(os.path.join(build, "compile_commands.json"))) if pattern.search(e["file"])]
+
+    with tempfile.TemporaryDirectory() as db:
+        with open(os.path.join(db, "compile_commands.json"), "w") as out:
+            json.dump([without_gcc_only_flags(e) for e in entries], out)
+
+        def check(entry):
+            key = fingerprint(entry, salt, root)
+            marker = os.path.join(cache, key[:2], key) if key else None
+            if marker and os.path.exists(marker):
+                return "cached", ""
+            run = subprocess.run([tidy, "-quiet", "-p", db, "-header-filter=" + header_filter, entry["file"]],
+                                 capture_output=True, text=True)
+            if run.returncode != 0:
+                noise = re.compile(r"^(\d+ warnings? generated\.|Suppressed .*|Use -header-filter.*|)$")
+                text = run.stdout + run.stderr
+                return "findings", "\n".join(line for line in text.splitlines() if not noise.match(line)) + "\n"
+            if marker:
+                os.makedirs(os.path.dirname(marker), exist_ok=True)
+                open(marker, "w").close()
+            return "clean", ""
+
+        counts = {"cached": 0, "clean": 0, "findings": 0}
+        with concurrent.futures.ThreadPoolExecutor(max_workers=int(jobs)) as pool:
+            for outcome, output in pool.map(check, entries):
+                counts[outcome] += 1
+                sys.stdout.write(output)
+    print(f"clang-tidy: {len(entries)} files: {counts['clean']} analysed clean, {counts['cached']} unchanged since "
+          f"a clean analysis, {counts['findings']} with findings")
+    return 1 if counts["findings"] else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -321,7 +321,13 @@ QCoro::Task<void> serve(
         auto routing = route(s, std::move(call));
         reply = co_await routing;
     } catch (const FirebaseException &e) {
-        reply = errorReply(e);
+        // An internal failure's message may name the database's own objects: it is logged, not sent.
+        if (e.code() == QLatin1String("internal")) {
+            qCWarning(lcServer).noquote() << "a request failed:" << e.what();
+            reply = errorReply(FirebaseException(QStringLiteral("internal"), QStringLiteral("INTERNAL")));
+        } else {
+            reply = errorReply(e);
+        }
     } catch (const std::exception &e) {
         qCWarning(lcServer).noquote() << "a request failed:" << e.what();
         reply = errorReply(FirebaseException(QStringLiteral("internal"), QStringLiteral("INTERNAL")));

@@ -7,9 +7,9 @@
 #include <firebase/auth_store.h>
 #include <firebase/firebase_exception.h>
 #include <firebase/id_token_claims.h>
+#include <firebase/wire_codec.h>
 
 #include <QDebug>
-#include <QJsonArray>
 
 namespace norvind::server {
 
@@ -44,7 +44,8 @@ QDateTime now()
 
 } // namespace
 
-IdentityService::IdentityService(IdentityConfig config, PgPool &database, const TokenSigner &signer)
+IdentityService::IdentityService(
+    IdentityConfig config, firebase::postgres::Pool &database, const TokenSigner &signer)
     : config_(std::move(config))
     , database_(database)
     , signer_(signer)
@@ -73,22 +74,6 @@ CallerIdentity IdentityService::verify(const QByteArray &idToken) const
     return caller;
 }
 
-QJsonObject IdentityService::userJson(const firebase::User &user)
-{
-    QJsonArray providers;
-    for (const firebase::UserInfo &info : user.providerData)
-        providers.append(QJsonObject { { QStringLiteral("providerId"), info.providerId },
-            { QStringLiteral("uid"), info.uid }, { QStringLiteral("email"), info.email },
-            { QStringLiteral("displayName"), info.displayName },
-            { QStringLiteral("photoURL"), info.photoURL } });
-    return QJsonObject { { QStringLiteral("uid"), user.uid }, { QStringLiteral("email"), user.email },
-        { QStringLiteral("emailVerified"), user.emailVerified },
-        { QStringLiteral("displayName"), user.displayName }, { QStringLiteral("photoURL"), user.photoURL },
-        { QStringLiteral("creationTime"), user.creationTime.toMSecsSinceEpoch() },
-        { QStringLiteral("lastSignInTime"), user.lastSignInTime.toMSecsSinceEpoch() },
-        { QStringLiteral("providerData"), providers } };
-}
-
 CallerIdentity IdentityService::callerOf(const StoredUser &stored) const
 {
     const firebase::User user = firebase::userOf(stored);
@@ -113,7 +98,8 @@ QJsonObject IdentityService::session(
     QJsonObject out { { QStringLiteral("idToken"),
                           QString::fromLatin1(signer_.sign(QJsonObject::fromVariantMap(claims))) },
         { QStringLiteral("expiresIn"), qint64(config_.idTokenLifetime.count()) },
-        { QStringLiteral("isNewUser"), isNewUser }, { QStringLiteral("user"), userJson(user) } };
+        { QStringLiteral("isNewUser"), isNewUser },
+        { QStringLiteral("user"), firebase::wire::encodeUser(user) } };
     if (!refreshToken.isEmpty())
         out.insert(QStringLiteral("refreshToken"), refreshToken);
     return out;
@@ -146,7 +132,7 @@ QCoro::Task<QJsonObject> IdentityService::signIn(QJsonObject body)
     const firebase::ProviderProfile profile = co_await verifying;
     const QDateTime at = now();
     using Result = std::pair<UserStore::SignInResult, QString>;
-    auto storing = database_.run<Result>([profile, at](PgConnection &db) {
+    auto storing = database_.run<Result>([profile, at](firebase::postgres::Connection &db) {
         UserStore::SignInResult result = UserStore::signIn(db, profile, at);
         const QString refresh = UserStore::issueRefreshToken(db, result.user.uid, at);
         return Result { result, refresh };
@@ -165,11 +151,11 @@ QCoro::Task<QJsonObject> IdentityService::signIn(QJsonObject body)
 QCoro::Task<QJsonObject> IdentityService::refresh(QJsonObject body)
 {
     const QString token = textField(body, "refreshToken");
-    auto reading
-        = database_.run<std::optional<StoredUser>>([token](PgConnection &db) -> std::optional<StoredUser> {
-              const auto uid = UserStore::refreshTokenOwner(db, token);
-              return uid ? UserStore::userByUid(db, *uid) : std::nullopt;
-          });
+    auto reading = database_.run<std::optional<StoredUser>>(
+        [token](firebase::postgres::Connection &db) -> std::optional<StoredUser> {
+            const auto uid = UserStore::refreshTokenOwner(db, token);
+            return uid ? UserStore::userByUid(db, *uid) : std::nullopt;
+        });
     const std::optional<StoredUser> user = co_await reading;
     if (!user)
         fail("user-token-expired",
@@ -183,7 +169,7 @@ QCoro::Task<QJsonObject> IdentityService::reauthenticate(CallerIdentity caller, 
     const firebase::ProviderProfile profile = co_await verifying;
     const QDateTime at = now();
     auto storing = database_.run<std::optional<StoredUser>>(
-        [uid = caller.uid, profile, at](PgConnection &db) -> std::optional<StoredUser> {
+        [uid = caller.uid, profile, at](firebase::postgres::Connection &db) -> std::optional<StoredUser> {
             if (!UserStore::reauthenticate(db, uid, profile, at))
                 return std::nullopt;
             return UserStore::userByUid(db, uid);
@@ -200,21 +186,22 @@ QCoro::Task<QJsonObject> IdentityService::updateProfile(CallerIdentity caller, Q
     const QString name = textField(body, "displayName");
     if (name.size() > 1024)
         fail("invalid-argument", QStringLiteral("The display name is too long."));
-    auto storing = database_.run<std::optional<StoredUser>>([uid = caller.uid, name](PgConnection &db) {
-        UserStore::updateDisplayName(db, uid, name);
-        return UserStore::userByUid(db, uid);
-    });
+    auto storing = database_.run<std::optional<StoredUser>>(
+        [uid = caller.uid, name](firebase::postgres::Connection &db) {
+            UserStore::updateDisplayName(db, uid, name);
+            return UserStore::userByUid(db, uid);
+        });
     const std::optional<StoredUser> user = co_await storing;
     if (!user)
         fail("user-not-found", QStringLiteral("The user has been deleted."));
-    co_return QJsonObject { { QStringLiteral("user"), userJson(firebase::userOf(*user)) } };
+    co_return QJsonObject { { QStringLiteral("user"), firebase::wire::encodeUser(firebase::userOf(*user)) } };
 }
 
 QCoro::Task<QJsonObject> IdentityService::deleteUser(CallerIdentity caller)
 {
     const QString uid = caller.uid;
     auto reading = database_.run<std::optional<StoredUser>>(
-        [uid](PgConnection &db) { return UserStore::userByUid(db, uid); });
+        [uid](firebase::postgres::Connection &db) { return UserStore::userByUid(db, uid); });
     const std::optional<StoredUser> user = co_await reading;
     if (!user)
         fail("user-not-found", QStringLiteral("The user has been deleted."));
@@ -222,7 +209,7 @@ QCoro::Task<QJsonObject> IdentityService::deleteUser(CallerIdentity caller)
         fail("requires-recent-login",
             QStringLiteral("This operation is sensitive and requires recent authentication. Log in again "
                            "before retrying this request."));
-    auto deleting = database_.run<bool>([uid](PgConnection &db) {
+    auto deleting = database_.run<bool>([uid](firebase::postgres::Connection &db) {
         UserStore::deleteUser(db, uid);
         return true;
     });
@@ -241,7 +228,7 @@ QCoro::Task<QJsonObject> IdentityService::deleteUser(CallerIdentity caller)
 QCoro::Task<QJsonObject> IdentityService::signOut(QJsonObject body)
 {
     const QString token = textField(body, "refreshToken");
-    auto revoking = database_.run<bool>([token](PgConnection &db) {
+    auto revoking = database_.run<bool>([token](firebase::postgres::Connection &db) {
         UserStore::revokeRefreshToken(db, token);
         return true;
     });

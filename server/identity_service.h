@@ -4,13 +4,13 @@
 // caller every other request runs with.
 #pragma once
 
-#include "pg.h"
 #include "token_signer.h"
 
 #include <firebase/auth.h>
 #include <firebase/auth_store.h>
 #include <firebase/auth_token_verifier.h>
 #include <firebase/identity.h>
+#include <firebase/postgres/postgres_pool.h>
 
 #include <QJsonObject>
 #include <qcoro/qcorotask.h>
@@ -29,7 +29,7 @@ struct IdentityConfig {
 
 class IdentityService {
 public:
-    IdentityService(IdentityConfig config, PgPool &database, const TokenSigner &signer);
+    IdentityService(IdentityConfig config, firebase::postgres::Pool &database, const TokenSigner &signer);
 
     // The caller a server ID token names: signature, issuer, audience and validity checked. Throws
     // FirebaseException "unauthenticated" for any other token.
@@ -44,15 +44,13 @@ public:
     QCoro::Task<QJsonObject> deleteUser(firebase::CallerIdentity caller);
     QCoro::Task<QJsonObject> signOut(QJsonObject body);
 
-    static QJsonObject userJson(const firebase::User &user);
-
 private:
     QCoro::Task<firebase::ProviderProfile> verifyCredential(QJsonObject body);
     QJsonObject session(const firebase::StoredUser &user, const QString &refreshToken, bool isNewUser) const;
     firebase::CallerIdentity callerOf(const firebase::StoredUser &user) const;
 
     IdentityConfig config_;
-    PgPool &database_;
+    firebase::postgres::Pool &database_;
     const TokenSigner &signer_;
     firebase::IdTokenVerifier google_;
 };

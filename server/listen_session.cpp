@@ -64,6 +64,19 @@ void ListenSession::send(const QJsonObject &message)
     socket_->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
 }
 
+const QByteArray &ListenSession::encodedDocuments(const QList<firebase::RawDocument> &docs)
+{
+    EncodedSnapshot &last = services_.lastSnapshot;
+    if (last.json.isEmpty() || last.docs.constData() != docs.constData() || last.docs.size() != docs.size()) {
+        QJsonArray out;
+        for (const firebase::RawDocument &doc : docs)
+            out.append(firebase::wire::encodeDocument(doc));
+        last.docs = docs;
+        last.json = QJsonDocument(out).toJson(QJsonDocument::Compact);
+    }
+    return last.json;
+}
+
 void ListenSession::sendError(std::optional<qint64> id, const FirebaseException &error)
 {
     QJsonObject message = firebase::wire::encodeError(error);
@@ -160,11 +173,8 @@ void ListenSession::listen(qint64 id, const QJsonObject &message)
         listener.storeId = services_.store->listenQuery(
             context, query, this,
             [this, id](const QList<firebase::RawDocument> &docs) {
-                QJsonArray out;
-                for (const firebase::RawDocument &doc : docs)
-                    out.append(firebase::wire::encodeDocument(doc));
-                send({ { QStringLiteral("type"), QStringLiteral("snapshot") }, { QStringLiteral("id"), id },
-                    { QStringLiteral("documents"), out } });
+                socket_->sendTextMessage(QString::fromUtf8(R"({"type":"snapshot","id":)"
+                    + QByteArray::number(id) + R"(,"documents":)" + encodedDocuments(docs) + '}'));
             },
             onError);
     } else if (message.value(QStringLiteral("document")).isString()) {

@@ -40,6 +40,8 @@ private:
     QCoro::Task<> catchUp(QStringList topics, std::optional<qint64> since);
     void sendError(std::optional<qint64> id, const firebase::FirebaseException &error);
     void send(const QJsonObject &message);
+    // The documents of a query snapshot as a JSON array.
+    const QByteArray &encodedDocuments(const QList<firebase::RawDocument> &docs);
     void ping();
 
     std::unique_ptr<QWebSocket> socket_;

@@ -6,14 +6,14 @@
 #include "logging.h"
 #include "message_hub.h"
 #include "object_store.h"
-#include "pg.h"
 #include "schema.h"
 #include "services.h"
 #include "token_signer.h"
 
 #include <community/community_backend.h>
-#include <firebase/embedded_firestore.h>
 #include <firebase/firestore_backend.h>
+#include <firebase/postgres/postgres_pool.h>
+#include <firebase/postgres/postgres_store.h>
 #include <supabase/supabase_client.h>
 
 #include <QCommandLineParser>
@@ -50,9 +50,6 @@ int main(int argc, char **argv)
     const QCommandLineOption database(QStringLiteral("database"),
         QStringLiteral("PostgreSQL connection string (libpq form) of the community's database."),
         QStringLiteral("conninfo"));
-    const QCommandLineOption documentsFile(QStringLiteral("documents-sqlite"),
-        QStringLiteral("Development only: keep the documents in this SQLite file instead."),
-        QStringLiteral("file"));
     const QCommandLineOption listen(QStringLiteral("listen"),
         QStringLiteral("Address to listen on (default 127.0.0.1)."), QStringLiteral("address"),
         QStringLiteral("127.0.0.1"));
@@ -86,8 +83,8 @@ int main(int argc, char **argv)
     const QCommandLineOption rate(QStringLiteral("rate-limit"),
         QStringLiteral("Requests per second per caller and instance (default 200, bursts of 5 s)."),
         QStringLiteral("n"), QStringLiteral("200"));
-    parser.addOptions({ database, documentsFile, listen, port, signingKey, projectId, clientId, googleOrigin,
-        googleJwks, googleIssuer, dictionary, publicUrl, rate });
+    parser.addOptions({ database, listen, port, signingKey, projectId, clientId, googleOrigin, googleJwks,
+        googleIssuer, dictionary, publicUrl, rate });
     parser.process(app);
 
     if (!parser.isSet(database) || !parser.isSet(signingKey)) {
@@ -104,23 +101,21 @@ int main(int argc, char **argv)
     }
 
     const QString conninfo = parser.value(database);
+    std::unique_ptr<firebase::postgres::Pool> pool;
     try {
-        server::PgConnection setup(conninfo.toUtf8());
+        firebase::postgres::Connection setup(conninfo);
         server::migrateServerTables(setup);
+        pool = std::make_unique<firebase::postgres::Pool>(conninfo, 4);
     } catch (const std::exception &e) {
         err << "norvind-server: the database cannot be prepared: " << e.what() << "\n";
         return 1;
     }
-    server::PgPool pool(conninfo, 4);
 
+    // The documents live in the same database: every instance sees every write and wakes the
+    // listeners of the others.
     std::shared_ptr<firebase::FirestoreBackend> store;
     try {
-        if (parser.isSet(documentsFile))
-            store = firebase::EmbeddedFirestore::open(
-                QFileInfo(parser.value(documentsFile)).absoluteFilePath());
-        else
-            throw std::runtime_error(
-                "the PostgreSQL document store is not available yet; use --documents-sqlite");
+        store = firebase::openPostgresStore(conninfo);
     } catch (const std::exception &e) {
         err << "norvind-server: the document store cannot be opened: " << e.what() << "\n";
         return 1;
@@ -157,8 +152,8 @@ int main(int argc, char **argv)
         identityConfig.google.jwksUrl = QUrl(parser.value(googleJwks));
     if (parser.isSet(googleIssuer))
         identityConfig.google.issuers = parser.values(googleIssuer);
-    server::IdentityService identity(identityConfig, pool, *signer);
-    server::ObjectStore objects(pool);
+    server::IdentityService identity(identityConfig, *pool, *signer);
+    server::ObjectStore objects(*pool);
     // Follows the published messages from the start, so none sent while clients subscribe is lost.
     server::MessageHub messages(firebase::FirestoreAccess::store(store, true));
 

@@ -115,7 +115,8 @@ QCoro::Task<QJsonObject> ObjectStore::put(
     const bool admin = who.isAdmin();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     // One statement: the row appears whole or not at all; someone else's object is left as it is.
-    auto storing = database_.run<qint64>([key, data, contentType, uid, admin, now, size](PgConnection &db) {
+    auto storing = database_.run<qint64>([key, data, contentType, uid, admin, now, size](
+                                             firebase::postgres::Connection &db) {
         return db
             .exec("INSERT INTO server_objects(path, data, size, content_type, owner, download_token, "
                   "updated_at) "
@@ -123,8 +124,8 @@ QCoro::Task<QJsonObject> ObjectStore::put(
                   "size = EXCLUDED.size, content_type = EXCLUDED.content_type, updated_at = "
                   "EXCLUDED.updated_at "
                   "WHERE server_objects.owner = $5 OR $8",
-                { key, PgParam::bytes(data), size, contentType, uid, newToken(), now,
-                    PgParam(admin ? "true" : "false") })
+                { key, QVariant::fromValue(firebase::postgres::Binary { data }), size, contentType, uid,
+                    newToken(), now, admin })
             .affected();
     });
     const qint64 written = co_await storing;
@@ -137,10 +138,12 @@ QCoro::Task<QString> ObjectStore::downloadToken(std::optional<CallerIdentity> ca
 {
     requireCaller(caller);
     const QString key = normalisePath(path);
-    auto reading = database_.run<std::optional<QString>>([key](PgConnection &db) -> std::optional<QString> {
-        const PgResult r = db.exec("SELECT download_token FROM server_objects WHERE path = $1", { key });
-        return r.rows() ? std::optional(r.text(0, 0)) : std::nullopt;
-    });
+    auto reading = database_.run<std::optional<QString>>(
+        [key](firebase::postgres::Connection &db) -> std::optional<QString> {
+            const firebase::postgres::Result r
+                = db.exec("SELECT download_token FROM server_objects WHERE path = $1", { key });
+            return r.rows() ? std::optional(r.text(0, 0)) : std::nullopt;
+        });
     const std::optional<QString> token = co_await reading;
     if (!token)
         notFound(key);
@@ -154,9 +157,9 @@ QCoro::Task<void> ObjectStore::remove(std::optional<CallerIdentity> caller, QStr
     const QString uid = who.uid;
     const bool admin = who.isAdmin();
     // 1: deleted, 0: missing, -1: someone else's.
-    auto deleting = database_.run<int>([key, uid, admin](PgConnection &db) {
-        const PgResult r = db.exec("DELETE FROM server_objects WHERE path = $1 AND (owner = $2 OR $3)",
-            { key, uid, PgParam(admin ? "true" : "false") });
+    auto deleting = database_.run<int>([key, uid, admin](firebase::postgres::Connection &db) {
+        const firebase::postgres::Result r = db.exec(
+            "DELETE FROM server_objects WHERE path = $1 AND (owner = $2 OR $3)", { key, uid, admin });
         if (r.affected() > 0)
             return 1;
         return db.exec("SELECT 1 FROM server_objects WHERE path = $1", { key }).rows() ? -1 : 0;
@@ -171,13 +174,13 @@ QCoro::Task<void> ObjectStore::remove(std::optional<CallerIdentity> caller, QStr
 QCoro::Task<ObjectStore::Download> ObjectStore::read(QString path, QString token, QByteArray range)
 {
     const QString key = normalisePath(path);
-    auto reading = database_.run<Download>([key, token, range](PgConnection &db) {
-        const PgResult meta = db.exec(
+    auto reading = database_.run<Download>([key, token, range](firebase::postgres::Connection &db) {
+        const firebase::postgres::Result meta = db.exec(
             "SELECT size, content_type, download_token FROM server_objects WHERE path = $1", { key });
         if (meta.rows() == 0 || !sameToken(meta.bytes(0, 2), token.toUtf8()))
             notFound(key);
         Download out;
-        out.size = meta.number(0, 0);
+        out.size = meta.int64(0, 0);
         out.contentType = meta.text(0, 1);
         qint64 first = 0;
         qint64 last = out.size - 1;
@@ -190,9 +193,9 @@ QCoro::Task<ObjectStore::Download> ObjectStore::read(QString path, QString token
         }
         out.from = first;
         if (out.size > 0) {
-            const PgResult body
+            const firebase::postgres::Result body
                 = db.exec("SELECT substring(data FROM $2 FOR $3) FROM server_objects WHERE path = $1",
-                    { key, first + 1, last - first + 1 }, true);
+                    { key, first + 1, last - first + 1 }, firebase::postgres::Format::Binary);
             if (body.rows() == 0)
                 notFound(key);
             out.bytes = body.bytes(0, 0);

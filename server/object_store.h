@@ -4,7 +4,7 @@
 // leaves nothing. Downloads go by a link carrying the object's unguessable token, with byte ranges.
 #pragma once
 
-#include "pg.h"
+#include <firebase/postgres/postgres_pool.h>
 
 #include <firebase/identity.h>
 
@@ -19,7 +19,7 @@ class ObjectStore {
 public:
     static constexpr qint64 kMaxObjectBytes = 10485760;
 
-    explicit ObjectStore(PgPool &database)
+    explicit ObjectStore(firebase::postgres::Pool &database)
         : database_(database)
     { }
 
@@ -47,7 +47,7 @@ public:
     QCoro::Task<Download> read(QString path, QString token, QByteArray range);
 
 private:
-    PgPool &database_;
+    firebase::postgres::Pool &database_;
 };
 
 } // namespace norvind::server

@@ -47,13 +47,13 @@ constexpr qint64 kSchemaLock = 0x4e6f7276; // "Norv"
 
 } // namespace
 
-void migrateServerTables(PgConnection &db)
+void migrateServerTables(firebase::postgres::Connection &db)
 {
     db.transaction([&db] {
         db.exec("SELECT pg_advisory_xact_lock($1)", { kSchemaLock });
         db.exec("CREATE TABLE IF NOT EXISTS server_schema(version INTEGER NOT NULL)");
-        const PgResult current = db.exec("SELECT version FROM server_schema");
-        qint64 version = current.rows() ? current.number(0, 0) : 0;
+        const firebase::postgres::Result current = db.exec("SELECT version FROM server_schema");
+        qint64 version = current.rows() ? current.int64(0, 0) : 0;
         if (!current.rows())
             db.exec("INSERT INTO server_schema(version) VALUES(0)");
         for (; version < qint64(steps().size()); ++version) {

@@ -3,10 +3,10 @@
 // up to date at start, and instances starting together take turns (an advisory lock).
 #pragma once
 
-#include "pg.h"
+#include <firebase/postgres/postgres_connection.h>
 
 namespace norvind::server {
 
-void migrateServerTables(PgConnection &db);
+void migrateServerTables(firebase::postgres::Connection &db);
 
 } // namespace norvind::server

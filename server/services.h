@@ -22,6 +22,14 @@ struct Limits {
     double requestBurst = 1000;
 };
 
+// The last query snapshot encoded for a WebSocket, kept by the list it was made from: the listeners
+// of one page (many clients watch the forum's first page) are handed one shared list by the store,
+// which is then encoded once. Holding the list keeps its storage from serving another list.
+struct EncodedSnapshot {
+    QList<firebase::RawDocument> docs;
+    QByteArray json;
+};
+
 struct Services {
     std::shared_ptr<firebase::FirestoreBackend> store;
     IdentityService *identity = nullptr;
@@ -31,6 +39,7 @@ struct Services {
     std::unique_ptr<RateLimiter> rateLimiter;
     // The scheme, host and port download links start with; empty: taken from the request's Host.
     QString publicUrl;
+    EncodedSnapshot lastSnapshot; // main thread only
 };
 
 } // namespace norvind::server

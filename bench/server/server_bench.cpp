@@ -107,7 +107,9 @@ struct Instance {
 struct Client {
     std::unique_ptr<QWebSocket> socket;
     int snapshots = 0;
-    QSet<QString> seen; // post ids in its latest snapshot
+    QString latest; // the latest snapshot as received: searched, never parsed, so that the bench's own
+                    // work stays small beside the servers'
+    bool sees(const QString &id) const { return latest.contains(QLatin1Char('/') + id + QLatin1Char('"')); }
     bool subscribed = false; // to the forum's topic
     QSet<QString> announced; // post ids of the topic messages received
     int fanMessages = 0; // of the fan-out's posts, however often each came
@@ -163,7 +165,7 @@ int main(int argc, char **argv)
             instance->process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             QStringList args { "--database", database, "--signing-key", keyFile, "--port", "0",
                 "--project-id", kProject, "--rate-limit", "100000" };
-            args += QCoreApplication::arguments().mid(1); // e.g. --documents-sqlite FILE while developing
+            args += QCoreApplication::arguments().mid(1); // further server options
             instance->process.start(QStringLiteral(NORVIND_SERVER_PATH), args);
             instance->process.waitForStarted(10000);
             waitUntil(
@@ -182,10 +184,12 @@ int main(int argc, char **argv)
 
         // Tokens as the server would issue them (the bench holds the key).
         const qint64 now = QDateTime::currentSecsSinceEpoch();
+        // The profile name is the one the rules accept as the posts' author.
         const auto tokenFor = [&](const QString &uid, const QString &email) {
-            return QString::fromLatin1(signer->sign({ { "iss", "https://securetoken.google.com/" + kProject },
-                { "aud", kProject }, { "sub", uid }, { "user_id", uid }, { "email", email },
-                { "email_verified", true }, { "iat", now }, { "exp", now + 3600 }, { "auth_time", now } }));
+            return QString::fromLatin1(
+                signer->sign({ { "iss", "https://securetoken.google.com/" + kProject }, { "aud", kProject },
+                    { "sub", uid }, { "user_id", uid }, { "email", email }, { "email_verified", true },
+                    { "name", uid }, { "iat", now }, { "exp", now + 3600 }, { "auth_time", now } }));
         };
         const QString writerEmail = QStringLiteral("writer@example.org");
         const QString writer = tokenFor(QStringLiteral("writer"), writerEmail);
@@ -205,25 +209,24 @@ int main(int argc, char **argv)
             Client *raw = client.get();
             QObject::connect(raw->socket.get(), &QWebSocket::textMessageReceived, raw->socket.get(),
                 [raw](const QString &text) {
-                    const QJsonObject m = QJsonDocument::fromJson(text.toUtf8()).object();
-                    if (m.value("type") == "subscribed")
-                        raw->subscribed = true;
-                    if (m.value("type") == "message") {
-                        const QString post = m.value("message")
-                                                 .toObject()
-                                                 .value("data")
-                                                 .toObject()
-                                                 .value("questionId")
-                                                 .toString();
-                        raw->announced.insert(post);
-                        raw->fanMessages += post.startsWith("fan") ? 1 : 0;
-                    }
-                    if (m.value("type") != "snapshot")
+                    if (!text.contains(QLatin1String(R"("type":"snapshot")"))) {
+                        const QJsonObject m = QJsonDocument::fromJson(text.toUtf8()).object();
+                        if (m.value("type") == "subscribed")
+                            raw->subscribed = true;
+                        if (m.value("type") == "message") {
+                            const QString post = m.value("message")
+                                                     .toObject()
+                                                     .value("data")
+                                                     .toObject()
+                                                     .value("questionId")
+                                                     .toString();
+                            raw->announced.insert(post);
+                            raw->fanMessages += post.startsWith("fan") ? 1 : 0;
+                        }
                         return;
+                    }
                     ++raw->snapshots;
-                    raw->seen.clear();
-                    for (const QJsonValue &doc : m.value("documents").toArray())
-                        raw->seen.insert(doc.toObject().value("path").toString().section('/', -1));
+                    raw->latest = text;
                 });
             QUrl url = (i < kListenersPerInstance ? a : b).resolved(QUrl("/v1/listen"));
             url.setScheme("ws");
@@ -253,8 +256,7 @@ int main(int argc, char **argv)
                 60000))
             throw std::runtime_error("not every listener got its first snapshot");
         const auto everyoneSees = [&](const QString &id) {
-            return std::all_of(
-                clients.begin(), clients.end(), [&](const auto &c) { return c->seen.contains(id); });
+            return std::all_of(clients.begin(), clients.end(), [&](const auto &c) { return c->sees(id); });
         };
 
         // Write at A -> snapshot at a client of B (and at every client).
@@ -267,7 +269,7 @@ int main(int argc, char **argv)
             clock.start();
             QNetworkReply *reply = http.post(a, "/v1/documents/write",
                 QJsonDocument(postWrite(id, writerEmail)).toJson(QJsonDocument::Compact), writer);
-            if (!waitUntil([&] { return watcher->seen.contains(id); }, 10000))
+            if (!waitUntil([&] { return watcher->sees(id); }, 10000))
                 throw std::runtime_error("a write did not reach the other instance");
             acrossMs.push_back(double(clock.nsecsElapsed()) / 1e6);
             waitUntil([&] { return everyoneSees(id); }, 10000);
@@ -275,7 +277,8 @@ int main(int argc, char **argv)
             http.wait(reply);
         }
 
-        // Sustained writes through both instances, 32 in flight; every listener must see the last.
+        // Sustained writes through both instances, 32 in flight; then every listener must hold the
+        // first page as it is.
         constexpr int kWrites = 2000;
         int sent = 0;
         int answered = 0;
@@ -303,8 +306,22 @@ int main(int argc, char **argv)
             sendNext();
         waitUntil([&] { return answered == kWrites; }, 600000);
         const double writeSeconds = double(sustained.nsecsElapsed()) / 1e9;
-        const QString last = QStringLiteral("load%1").arg(kWrites - 1, 5, 10, QLatin1Char('0'));
-        const bool served = waitUntil([&] { return everyoneSees(last); }, 60000);
+        const QByteArray pageQuery
+            = QJsonDocument(QJsonObject { { "query", firstPage() } }).toJson(QJsonDocument::Compact);
+        QStringList newest;
+        for (const QJsonValue &doc :
+            QJsonDocument::fromJson(http.wait(http.post(a, "/v1/documents/query", pageQuery, reader)))
+                .object()
+                .value("documents")
+                .toArray())
+            newest.append(doc.toObject().value("path").toString().section('/', -1));
+        const bool served = newest.size() == 20
+            && waitUntil(
+                [&] {
+                    return std::all_of(
+                        newest.begin(), newest.end(), [&](const QString &id) { return everyoneSees(id); });
+                },
+                60000);
         const double servedSeconds = double(sustained.nsecsElapsed()) / 1e9;
 
         const qint64 rssA = residentKb(instances.at(0)->process.processId());
@@ -312,8 +329,6 @@ int main(int argc, char **argv)
 
         // The first page read through the server.
         std::vector<double> pageMs;
-        const QByteArray pageQuery
-            = QJsonDocument(QJsonObject { { "query", firstPage() } }).toJson(QJsonDocument::Compact);
         for (int i = 0; i < 200; ++i) {
             QElapsedTimer clock;
             clock.start();
@@ -434,7 +449,7 @@ int main(int argc, char **argv)
             percentile(acrossMs, 0.5) / std::max(0.001, percentile(embeddedMs, 0.5)));
         out << QString::asprintf(
             "sustained: %d writes through two instances in %.2f s = %.0f writes/s, %d failed; "
-            "every listener served: %s (after %.2f s)\n",
+            "every listener holds the first page: %s (after %.2f s)\n",
             kWrites, writeSeconds, kWrites / writeSeconds, failures, served ? "yes" : "NO", servedSeconds);
         out << QString::asprintf(
             "resident memory: instance A %.1f MB, instance B %.1f MB\n", rssA / 1024.0, rssB / 1024.0);

@@ -433,9 +433,26 @@ struct DocumentStore::Impl {
         check(listener.context, request);
     }
 
+    // What one round of re-running listeners has read: listeners of the same query or document (a
+    // page many clients watch) share one look-up; each still gets its own rule check.
+    struct RoundReads {
+        QHash<QString, QList<std::pair<QuerySpec, QList<RawDocument>>>> queries; // by collection
+        QHash<QString, RawDocument> documents;
+
+        QList<RawDocument> query(StorageEngine &engine, const QuerySpec &spec)
+        {
+            QList<std::pair<QuerySpec, QList<RawDocument>>> &same = queries[spec.collection];
+            for (const auto &[known, docs] : std::as_const(same))
+                if (known == spec)
+                    return docs;
+            same.append({ spec, engine.query(spec) });
+            return same.constLast().second;
+        }
+    };
+
     // Runs a listener's query again and delivers what changed. True unless the engine could not be
     // reached (the listener is then run again once it can).
-    bool refresh(quint64 id)
+    bool refresh(quint64 id, RoundReads *round = nullptr)
     {
         auto it = listeners.find(id);
         if (it == listeners.end())
@@ -443,7 +460,7 @@ struct DocumentStore::Impl {
         try {
             const bool checked = rule && !it->context.privileged;
             if (it->isQuery) {
-                QList<RawDocument> docs = engine->query(it->query);
+                QList<RawDocument> docs = round ? round->query(*engine, it->query) : engine->query(it->query);
                 if (checked) {
                     QHash<QString, const RawDocument *> shown;
                     for (const RawDocument &doc : std::as_const(it->lastDocs))
@@ -456,7 +473,14 @@ struct DocumentStore::Impl {
                 }
                 deliverQuery(*it, std::move(docs));
             } else {
-                RawDocument raw = read(it->path);
+                RawDocument raw;
+                if (!round)
+                    raw = read(it->path);
+                else if (const auto known = round->documents.constFind(it->path);
+                         known != round->documents.cend())
+                    raw = *known;
+                else
+                    raw = round->documents[it->path] = read(it->path);
                 if (checked && !(it->delivered && raw == it->lastDoc))
                     checkStillReadable(*it, raw);
                 deliverDocument(*it, raw);
@@ -485,6 +509,7 @@ struct DocumentStore::Impl {
         if (listeners.isEmpty() || changes.isEmpty())
             return;
         const QList<quint64> ids = listeners.keys();
+        RoundReads round;
         for (quint64 id : ids) {
             const auto it = listeners.constFind(id);
             if (it == listeners.cend())
@@ -492,7 +517,7 @@ struct DocumentStore::Impl {
             const bool affected = changes.all
                 || (it->isQuery ? changes.parents.contains(it->query.collection)
                                 : changes.paths.contains(it->path));
-            if (affected && !refresh(id)) {
+            if (affected && !refresh(id, &round)) {
                 // Not reachable now: every listener runs again on the engine's next signal.
                 ownChanges.all = true;
                 return;

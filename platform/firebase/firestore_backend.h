@@ -29,6 +29,7 @@ struct QuerySpec {
     std::optional<Query::Order> order;
     std::optional<qint64> limit;
     std::optional<RawDocument> startAfter;
+    bool operator==(const QuerySpec &) const = default;
 };
 
 struct RequestContext {

@@ -4,6 +4,9 @@
 #include "firebase/document_codec.h"
 #include "firebase/storage_engine.h"
 
+#include <QCryptographicHash>
+#include <QtEndian>
+
 namespace norvind::firebase {
 
 namespace {
@@ -23,11 +26,11 @@ public:
         return dialect_ == SqlDialect::Sqlite ? QByteArray("?") : "$" + QByteArray::number(params_->size());
     }
 
-    // The value columns of a field row, e.g. "f.value" or "f.num, f.txt".
+    // The value columns of a field row in their order, e.g. "f.value" or "f.num, f.txt, f.txt_rest".
     QByteArray columns(const char *alias) const
     {
         const QByteArray a(alias);
-        return dialect_ == SqlDialect::Sqlite ? a + ".value" : a + ".num, " + a + ".txt";
+        return dialect_ == SqlDialect::Sqlite ? a + ".value" : a + ".num, " + a + ".txt, " + a + ".txt_rest";
     }
 
     // The parameters of a key's value, in the order of columns().
@@ -36,17 +39,29 @@ public:
         if (dialect_ == SqlDialect::Sqlite)
             return param(key.value);
         const bool text = key.value.typeId() == QMetaType::QString;
+        const IndexedText split = text ? indexedText(key.value.toString()) : IndexedText {};
         const QByteArray num = param(text ? QVariant(qint64(0)) : key.value);
-        const QByteArray txt = param(text ? key.value.toString() : QString());
-        return num + "::numeric, " + txt;
+        const QByteArray head = param(split.head);
+        const QByteArray rest = param(split.rest);
+        return num + "::numeric, " + head + ", " + rest;
     }
 
-    // "alias.rank = ? AND <value columns> = <key>".
+    // "alias.rank = ? AND <value columns> = <key>"; on PostgreSQL the hash of a long text narrows
+    // the index look-up before head and rest are compared.
     QByteArray equals(const char *alias, const codec::IndexKey &key)
     {
-        const QByteArray rank = QByteArray(alias) + ".rank = " + param(qint64(key.rank));
-        const QByteArray value = values(key);
-        return rank + " AND (" + columns(alias) + ") = (" + value + ")";
+        const QByteArray a(alias);
+        const QByteArray rank = a + ".rank = " + param(qint64(key.rank));
+        if (dialect_ == SqlDialect::Sqlite)
+            return rank + " AND " + a + ".value = " + param(key.value);
+        const bool text = key.value.typeId() == QMetaType::QString;
+        const IndexedText split = text ? indexedText(key.value.toString()) : IndexedText {};
+        const QByteArray num = param(text ? QVariant(qint64(0)) : key.value);
+        const QByteArray head = param(split.head);
+        const QByteArray hash = param(split.hash);
+        const QByteArray rest = param(split.rest);
+        return rank + " AND (" + a + ".num, " + a + ".txt, " + a + ".txt_hash, " + a + ".txt_rest) = (" + num
+            + "::numeric, " + head + ", " + hash + ", " + rest + ")";
     }
 
 private:
@@ -55,6 +70,20 @@ private:
 };
 
 } // namespace
+
+IndexedText indexedText(const QString &text)
+{
+    // The head ends after kIndexedTextLength code points; a surrogate pair is never split.
+    qsizetype cut = 0;
+    for (int points = 0; cut < text.size() && points < IndexedText::kIndexedTextLength; ++points)
+        cut += text.at(cut).isHighSurrogate() && cut + 1 < text.size() && text.at(cut + 1).isLowSurrogate()
+            ? 2
+            : 1;
+    if (cut == text.size())
+        return { text, QString(), 0 };
+    const QByteArray digest = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256);
+    return { text.left(cut), text.mid(cut), qFromBigEndian<qint64>(digest.constData()) };
+}
 
 QuerySql buildQuerySql(const QuerySpec &q, bool countOnly, SqlDialect dialect)
 {

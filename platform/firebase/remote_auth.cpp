@@ -4,13 +4,13 @@
 
 #include "firebase/jwt.h"
 #include "firebase/logging.h"
+#include "firebase/wire_codec.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QPromise>
 #include <QSaveFile>
@@ -21,52 +21,6 @@ namespace norvind::firebase {
 namespace {
 
 constexpr qint64 kRenewAheadSeconds = 300;
-
-QDateTime timeOf(const QJsonValue &ms)
-{
-    return ms.isDouble() ? QDateTime::fromMSecsSinceEpoch(ms.toInteger(), Qt::UTC) : QDateTime();
-}
-
-QJsonValue jsonTime(const QDateTime &time)
-{
-    return time.isValid() ? QJsonValue(time.toMSecsSinceEpoch()) : QJsonValue();
-}
-
-User userOf(const QJsonObject &json)
-{
-    User user;
-    user.uid = json.value(QStringLiteral("uid")).toString();
-    user.email = json.value(QStringLiteral("email")).toString();
-    user.emailVerified = json.value(QStringLiteral("emailVerified")).toBool();
-    user.displayName = json.value(QStringLiteral("displayName")).toString();
-    user.photoURL = json.value(QStringLiteral("photoURL")).toString();
-    user.creationTime = timeOf(json.value(QStringLiteral("creationTime")));
-    user.lastSignInTime = timeOf(json.value(QStringLiteral("lastSignInTime")));
-    for (const auto &item : json.value(QStringLiteral("providerData")).toArray()) {
-        const QJsonObject info = item.toObject();
-        user.providerData.append(UserInfo { info.value(QStringLiteral("providerId")).toString(),
-            info.value(QStringLiteral("uid")).toString(), info.value(QStringLiteral("email")).toString(),
-            info.value(QStringLiteral("displayName")).toString(),
-            info.value(QStringLiteral("photoURL")).toString() });
-    }
-    return user;
-}
-
-QJsonObject jsonOf(const User &user)
-{
-    QJsonArray providers;
-    for (const UserInfo &info : user.providerData)
-        providers.append(QJsonObject { { QStringLiteral("providerId"), info.providerId },
-            { QStringLiteral("uid"), info.uid }, { QStringLiteral("email"), info.email },
-            { QStringLiteral("displayName"), info.displayName },
-            { QStringLiteral("photoURL"), info.photoURL } });
-    return QJsonObject { { QStringLiteral("uid"), user.uid }, { QStringLiteral("email"), user.email },
-        { QStringLiteral("emailVerified"), user.emailVerified },
-        { QStringLiteral("displayName"), user.displayName }, { QStringLiteral("photoURL"), user.photoURL },
-        { QStringLiteral("creationTime"), jsonTime(user.creationTime) },
-        { QStringLiteral("lastSignInTime"), jsonTime(user.lastSignInTime) },
-        { QStringLiteral("providerData"), providers } };
-}
 
 // The claims of the server's ID token, read for display and rights in the program (the server
 // checks the signature of every token it receives).
@@ -169,7 +123,7 @@ void RemoteAuth::adopt(const QJsonObject &answer)
         session.refreshToken = session_->refreshToken;
     const qint64 lifetime = answer.value(QStringLiteral("expiresIn")).toInteger(3600);
     session.expiresAt = QDateTime::currentDateTimeUtc().addSecs(lifetime);
-    session.user = userOf(answer.value(QStringLiteral("user")).toObject());
+    session.user = wire::decodeUser(answer.value(QStringLiteral("user")).toObject());
     session.claims = claimsOf(session.idToken);
     if (session.idToken.isEmpty() || session.user.uid.isEmpty())
         throw FirebaseAuthException(QStringLiteral("internal-error"),
@@ -214,8 +168,8 @@ void RemoteAuth::save() const
     const QJsonObject json { { QStringLiteral("server"), server_ },
         { QStringLiteral("idToken"), session_->idToken },
         { QStringLiteral("refreshToken"), session_->refreshToken },
-        { QStringLiteral("expiresAt"), jsonTime(session_->expiresAt) },
-        { QStringLiteral("user"), jsonOf(session_->user) } };
+        { QStringLiteral("expiresAt"), wire::encodeTime(session_->expiresAt) },
+        { QStringLiteral("user"), wire::encodeUser(session_->user) } };
     QSaveFile out(file_);
     if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(json).toJson(QJsonDocument::Compact)) < 0
         || !out.commit())
@@ -235,8 +189,8 @@ void RemoteAuth::restore()
     Session session;
     session.idToken = json.value(QStringLiteral("idToken")).toString();
     session.refreshToken = json.value(QStringLiteral("refreshToken")).toString();
-    session.expiresAt = timeOf(json.value(QStringLiteral("expiresAt")));
-    session.user = userOf(json.value(QStringLiteral("user")).toObject());
+    session.expiresAt = wire::decodeTime(json.value(QStringLiteral("expiresAt")));
+    session.user = wire::decodeUser(json.value(QStringLiteral("user")).toObject());
     session.claims = claimsOf(session.idToken);
     if (session.refreshToken.isEmpty() || session.user.uid.isEmpty())
         return;
@@ -383,7 +337,7 @@ QCoro::Task<> RemoteAuth::updateDisplayName(QString displayName)
     if (session_ && session_->user.uid == uid) {
         const QJsonObject user = answer.value(QStringLiteral("user")).toObject();
         if (!user.isEmpty())
-            session_->user = userOf(user);
+            session_->user = wire::decodeUser(user);
         else
             session_->user.displayName = displayName;
         save();

@@ -224,6 +224,52 @@ RawDocument decodeDocument(const QJsonObject &json)
     return document;
 }
 
+QJsonValue encodeTime(const QDateTime &time)
+{
+    return time.isValid() ? QJsonValue(time.toMSecsSinceEpoch()) : QJsonValue();
+}
+
+QDateTime decodeTime(const QJsonValue &ms)
+{
+    return ms.isDouble() ? QDateTime::fromMSecsSinceEpoch(ms.toInteger(), Qt::UTC) : QDateTime();
+}
+
+QJsonObject encodeUser(const User &user)
+{
+    QJsonArray providers;
+    for (const UserInfo &info : user.providerData)
+        providers.append(QJsonObject { { QStringLiteral("providerId"), info.providerId },
+            { QStringLiteral("uid"), info.uid }, { QStringLiteral("email"), info.email },
+            { QStringLiteral("displayName"), info.displayName },
+            { QStringLiteral("photoURL"), info.photoURL } });
+    return QJsonObject { { QStringLiteral("uid"), user.uid }, { QStringLiteral("email"), user.email },
+        { QStringLiteral("emailVerified"), user.emailVerified },
+        { QStringLiteral("displayName"), user.displayName }, { QStringLiteral("photoURL"), user.photoURL },
+        { QStringLiteral("creationTime"), encodeTime(user.creationTime) },
+        { QStringLiteral("lastSignInTime"), encodeTime(user.lastSignInTime) },
+        { QStringLiteral("providerData"), providers } };
+}
+
+User decodeUser(const QJsonObject &json)
+{
+    User user;
+    user.uid = json.value(QStringLiteral("uid")).toString();
+    user.email = json.value(QStringLiteral("email")).toString();
+    user.emailVerified = json.value(QStringLiteral("emailVerified")).toBool();
+    user.displayName = json.value(QStringLiteral("displayName")).toString();
+    user.photoURL = json.value(QStringLiteral("photoURL")).toString();
+    user.creationTime = decodeTime(json.value(QStringLiteral("creationTime")));
+    user.lastSignInTime = decodeTime(json.value(QStringLiteral("lastSignInTime")));
+    for (const auto &item : json.value(QStringLiteral("providerData")).toArray()) {
+        const QJsonObject info = item.toObject();
+        user.providerData.append(UserInfo { info.value(QStringLiteral("providerId")).toString(),
+            info.value(QStringLiteral("uid")).toString(), info.value(QStringLiteral("email")).toString(),
+            info.value(QStringLiteral("displayName")).toString(),
+            info.value(QStringLiteral("photoURL")).toString() });
+    }
+    return user;
+}
+
 QJsonObject encodeError(const FirebaseException &error)
 {
     QJsonObject json { { QStringLiteral("code"), error.code() },

@@ -1,8 +1,9 @@
 // The JSON form of the document store's requests and answers on the network between the program and
 // norvind-server (server/README.md describes the protocol): queries, writes with their sentinels,
-// documents and errors. Values use the store's typed JSON (document_codec.h).
+// documents, users and errors. Values use the store's typed JSON (document_codec.h).
 #pragma once
 
+#include "firebase/auth.h"
 #include "firebase/firebase_exception.h"
 #include "firebase/firestore_backend.h"
 
@@ -27,6 +28,13 @@ WriteRequest decodeWrite(const QJsonObject &json);
 
 QJsonObject encodeDocument(const RawDocument &document);
 RawDocument decodeDocument(const QJsonObject &json);
+
+// A user as the identity requests answer it (server/README.md): times as epoch ms, null when unknown.
+QJsonObject encodeUser(const User &user);
+User decodeUser(const QJsonObject &json);
+QJsonValue encodeTime(const QDateTime &time);
+// An invalid time unless the value is a number.
+QDateTime decodeTime(const QJsonValue &ms);
 
 // {"code": ..., "message": ...} and back; details of a callable's error as typed JSON.
 QJsonObject encodeError(const FirebaseException &error);

@@ -1,5 +1,6 @@
-// PostgreSQL restarted under a running norvind-server: requests that need the database answer
-// "unavailable" while it is down and work again once it is back, without restarting the server.
+// PostgreSQL restarted under a running norvind-server: requests that need the database (identity and
+// documents alike) answer "unavailable" while it is down and work again once it is back, without
+// restarting the server.
 // The test has a cluster of its own (tools/pg_cluster.sh), since it stops it.
 #include "server_harness.h"
 #include "test_identity_provider.h"
@@ -57,10 +58,14 @@ private Q_SLOTS:
             QProcess::execute("psql", { conninfo + " dbname=postgres", "-qc", "CREATE DATABASE restart" }),
             0);
         TestIdentityProvider google;
-        ServerInstance server(conninfo + " dbname=restart", dir.filePath("key.pem"), google,
-            { "--documents-sqlite", dir.filePath("documents.sqlite3") });
+        ServerInstance server(conninfo + " dbname=restart", dir.filePath("key.pem"), google);
         HttpClient http;
         const SignedInUser user = signIn(http, server.url(), google, "g-erin", "erin@example.org");
+        // Her user document, made by the sign-in hook in the same database.
+        const QJsonObject userDocument { { "path", "users/erin@example.org" } };
+        const auto readUser
+            = [&] { return http.post(server.url(), "/v1/documents/get", userDocument, user.idToken); };
+        QCOMPARE(readUser().status, 200);
 
         const QString bin = QStringLiteral("/usr/lib/postgresql/15/bin/pg_ctl");
         int code = 0;
@@ -70,6 +75,9 @@ private Q_SLOTS:
             = http.post(server.url(), "/v1/auth/refresh", { { "refreshToken", user.refreshToken } });
         QCOMPARE(down.status, 503);
         QCOMPARE(down.errorCode(), QStringLiteral("unavailable"));
+        const HttpAnswer documentDown = readUser();
+        QCOMPARE(documentDown.status, 503);
+        QCOMPARE(documentDown.errorCode(), QStringLiteral("unavailable"));
 
         const QString options = "-c listen_addresses=127.0.0.1 -p " + port
             + " -c unix_socket_directories=" + cluster + "/socket";
@@ -79,6 +87,8 @@ private Q_SLOTS:
         const HttpAnswer up
             = http.post(server.url(), "/v1/auth/refresh", { { "refreshToken", user.refreshToken } });
         QCOMPARE(up.status, 200);
+        // The document store reconnects on its own.
+        QTRY_COMPARE_WITH_TIMEOUT(readUser().status, 200, 10000);
         QVERIFY(server.isRunning());
     }
 

@@ -97,14 +97,9 @@ class ServerTest : public QObject {
     SignedInUser bob;
 
     QString keyFile() const { return dir.filePath(QStringLiteral("signing-key.pem")); }
-    QStringList storeArgs() const
-    {
-        return { QStringLiteral("--documents-sqlite"), dir.filePath(QStringLiteral("documents.sqlite3")) };
-    }
     std::unique_ptr<ServerInstance> startInstance(const QStringList &extra = {})
     {
-        return std::make_unique<ServerInstance>(
-            database->conninfo(), keyFile(), *google, storeArgs() + extra);
+        return std::make_unique<ServerInstance>(database->conninfo(), keyFile(), *google, extra);
     }
     // A server ID token with alice's claims changed by the overrides, signed with the given signer.
     QString aliceTokenWith(const QJsonObject &overrides, const server::TokenSigner &with)

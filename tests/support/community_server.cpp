@@ -38,8 +38,6 @@ void CommunityServer::start(quint16 port)
     QStringList arguments { QStringLiteral("--database"), options_.database, QStringLiteral("--signing-key"),
         options_.signingKey, QStringLiteral("--port"), QString::number(port),
         QStringLiteral("--google-origin"), options_.googleOrigin };
-    if (!options_.documentsFile.isEmpty())
-        arguments << QStringLiteral("--documents-sqlite") << options_.documentsFile;
     process_->start(qEnvironmentVariable("NORVIND_SERVER_BINARY"), arguments);
     if (!process_->waitForStarted(10000))
         throw std::runtime_error("norvind-server did not start");

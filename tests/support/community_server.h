@@ -14,7 +14,6 @@ namespace norvind::testing {
 
 struct CommunityServerOptions {
     QString database; // libpq connection string
-    QString documentsFile; // the SQLite documents file, while the server offers it
     QString signingKey; // PEM file, made when missing; shared by the instances
     QString googleOrigin; // the local sign-in provider
 };

@@ -4,7 +4,7 @@
 //   set_claims --data-folder DIR --email someone@example.com --claim role=admin
 //   set_claims --database "host=... dbname=..." --email someone@example.com --claim role=admin
 #include <firebase/auth_store.h>
-#include <pg.h>
+#include <firebase/postgres/postgres_connection.h>
 #include <schema.h>
 #include <user_store.h>
 
@@ -71,11 +71,11 @@ int main(int argc, char **argv)
     }
     try {
         std::unique_ptr<AuthStore> embedded;
-        std::unique_ptr<norvind::server::PgConnection> server;
+        std::unique_ptr<norvind::firebase::postgres::Connection> server;
         Users store;
         if (parser.isSet(database)) {
             using norvind::server::UserStore;
-            server = std::make_unique<norvind::server::PgConnection>(parser.value(database).toUtf8());
+            server = std::make_unique<norvind::firebase::postgres::Connection>(parser.value(database));
             norvind::server::migrateServerTables(*server);
             auto *db = server.get();
             store.byUid = [db](const QString &id) { return UserStore::userByUid(*db, id); };

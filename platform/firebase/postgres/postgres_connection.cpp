@@ -1,8 +1,10 @@
-// libpq under the PostgreSQL engine.
+// libpq under the PostgreSQL engine and the server's tables.
 #include "postgres_connection.h"
 
+#include "firebase/logging.h"
 #include "firebase/storage_engine.h"
 
+#include <QDebug>
 #include <QLocale>
 
 #include <libpq-fe.h>
@@ -12,6 +14,16 @@
 namespace norvind::firebase::postgres {
 
 namespace {
+
+// What libpq says names hosts and ports: it is logged, and callers are told only that the database
+// is out of reach.
+[[noreturn]] void unreachable(const QString &detail)
+{
+    if (!detail.isEmpty())
+        qCWarning(lcFirebase).noquote() << "database:" << detail;
+    throw FirebaseException(
+        QStringLiteral("unavailable"), QStringLiteral("The database cannot be reached; try again later."));
+}
 
 // SQLSTATEs of a transaction that lost a race with another one and may run again: serialization
 // failure, deadlock, and a unique key taken meanwhile (two creations of one document).
@@ -61,6 +73,11 @@ int Result::rows() const
     return PQntuples(result_);
 }
 
+qint64 Result::affected() const
+{
+    return QByteArray(PQcmdTuples(result_)).toLongLong();
+}
+
 bool Result::isNull(int row, int column) const
 {
     return PQgetisnull(result_, row, column) != 0;
@@ -74,11 +91,8 @@ QByteArray Result::bytes(int row, int column) const
 Connection::Connection(QString conninfo)
     : conninfo_(std::move(conninfo))
 {
-    if (!reconnect()) {
-        const QString message = conn_ ? QString::fromUtf8(PQerrorMessage(conn_)).trimmed() : QString();
-        throw FirebaseException(QStringLiteral("unavailable"),
-            QStringLiteral("the document database cannot be reached: %1").arg(message));
-    }
+    if (!reconnect())
+        unreachable(conn_ ? QString::fromUtf8(PQerrorMessage(conn_)).trimmed() : QString());
 }
 
 Connection::~Connection()
@@ -97,7 +111,12 @@ bool Connection::reconnect()
     const char *keywords[] = { "connect_timeout", "dbname", "application_name", nullptr };
     const char *values[] = { "5", info.constData(), "norvind", nullptr };
     conn_ = PQconnectdbParams(keywords, values, 1);
-    return PQstatus(conn_) == CONNECTION_OK;
+    if (PQstatus(conn_) != CONNECTION_OK)
+        return false;
+    // The server's notices ("already exists, skipping") are not for the program's output.
+    PQsetNoticeProcessor(
+        conn_, [](void *, const char *) {}, nullptr);
+    return true;
 }
 
 QByteArray Connection::prepared(const char *sql, int paramCount)
@@ -146,39 +165,40 @@ void Connection::failWith(pg_result *result)
     if (race)
         throw RetryTransaction {};
     if (lost)
-        throw FirebaseException(QStringLiteral("unavailable"),
-            QStringLiteral("the document database cannot be reached: %1").arg(message));
+        unreachable(message);
     throw FirebaseException(QStringLiteral("internal"), message);
 }
 
-Result Connection::exec(const char *sql, const QVariantList &params)
+Result Connection::exec(const char *sql, const QVariantList &params, Format answer)
 {
     if (!isOk())
-        throw FirebaseException(
-            QStringLiteral("unavailable"), QStringLiteral("the document database cannot be reached"));
+        unreachable({});
     std::vector<QByteArray> texts;
     std::vector<const char *> values;
-    texts.reserve(size_t(params.size()));
-    values.reserve(size_t(params.size()));
+    std::vector<int> lengths;
+    std::vector<int> formats;
+    texts.reserve(size_t(params.size())); // values point into texts: no reallocation
     for (const QVariant &param : params) {
-        if (!param.isValid() || param.isNull()) {
-            texts.emplace_back();
-            values.push_back(nullptr);
-            continue;
-        }
-        texts.push_back(textOf(param));
-        values.push_back(texts.back().constData());
+        const bool binary = param.metaType() == QMetaType::fromType<Binary>();
+        const bool null = !param.isValid() || (!binary && param.isNull());
+        texts.push_back(null ? QByteArray() : binary ? param.value<Binary>().data : textOf(param));
+        values.push_back(null ? nullptr : texts.back().constData());
+        lengths.push_back(int(texts.back().size()));
+        formats.push_back(binary ? 1 : 0);
     }
+    const int resultFormat = answer == Format::Binary ? 1 : 0;
     pg_result *result = nullptr;
     const QByteArray name = prepared(sql, int(values.size()));
     if (name.isEmpty())
-        result = PQexecParams(conn_, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+        result = PQexecParams(conn_, sql, int(values.size()), nullptr, values.data(), lengths.data(),
+            formats.data(), resultFormat);
     else
-        result
-            = PQexecPrepared(conn_, name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0);
+        result = PQexecPrepared(conn_, name.constData(), int(values.size()), values.data(), lengths.data(),
+            formats.data(), resultFormat);
     const ExecStatusType status = PQresultStatus(result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         failWith(result);
+    ++completed_;
     keepNotifications();
     return Result(result);
 }
@@ -186,14 +206,20 @@ Result Connection::exec(const char *sql, const QVariantList &params)
 void Connection::execScript(const char *sql)
 {
     if (!isOk())
-        throw FirebaseException(
-            QStringLiteral("unavailable"), QStringLiteral("the document database cannot be reached"));
+        unreachable({});
     pg_result *result = PQexec(conn_, sql);
     const ExecStatusType status = PQresultStatus(result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         failWith(result);
     PQclear(result);
+    ++completed_;
     keepNotifications();
+}
+
+void Connection::rollbackQuietly() noexcept
+{
+    if (isOk())
+        PQclear(PQexec(conn_, "ROLLBACK"));
 }
 
 void Connection::keepNotifications()

@@ -1,6 +1,8 @@
-// One libpq connection used from one thread: parameterised statements whose failures become the
-// store's errors ("unavailable" when the server cannot be reached, RetryTransaction for a lost race,
-// "internal" otherwise), notifications, and reconnection after the server went away.
+// One libpq connection used from one thread, the only libpq wrapper of the project (the document
+// store's engine and the server's own tables use it): parameterised statements whose failures become
+// the store's errors ("unavailable" when the server cannot be reached, RetryTransaction for a lost
+// race, "internal" otherwise), transactions, notifications, and reconnection after the server went
+// away.
 #pragma once
 
 #include "firebase/firebase_exception.h"
@@ -8,6 +10,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QVariant>
 
@@ -18,6 +21,14 @@ struct pg_conn;
 struct pg_result;
 
 namespace norvind::firebase::postgres {
+
+// A parameter sent as bytes (a bytea column), not as text.
+struct Binary {
+    QByteArray data;
+};
+
+// How a statement's answer is sent: text, or bytes as stored (bytea columns read whole).
+enum class Format { Text, Binary };
 
 class Result {
 public:
@@ -33,6 +44,9 @@ public:
     QByteArray bytes(int row, int column) const;
     QString text(int row, int column) const { return QString::fromUtf8(bytes(row, column)); }
     qint64 int64(int row, int column) const { return bytes(row, column).toLongLong(); }
+    bool boolean(int row, int column) const { return bytes(row, column) == "t"; }
+    // The number of rows a command changed.
+    qint64 affected() const;
 
 private:
     pg_result *result_;
@@ -51,11 +65,29 @@ public:
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
-    // Runs one statement with text parameters ($1, $2, ...): qint64 and bool as integers, double in
-    // its shortest exact form, QString and QByteArray as UTF-8 text, an invalid or null value as NULL.
-    Result exec(const char *sql, const QVariantList &params = {});
+    // Runs one statement with parameters ($1, $2, ...): qint64 and bool as integers, double in its
+    // shortest exact form, QString and QByteArray as UTF-8 text, Binary as bytes, an invalid or null
+    // value as NULL.
+    Result exec(const char *sql, const QVariantList &params = {}, Format answer = Format::Text);
     // Runs statements without parameters (schema, LISTEN, transaction control).
     void execScript(const char *sql);
+    // Runs work in one transaction, rolled back when it throws.
+    template <typename F> auto transaction(F work)
+    {
+        execScript("BEGIN");
+        try {
+            auto result = work();
+            execScript("COMMIT");
+            return result;
+        } catch (...) {
+            rollbackQuietly();
+            throw;
+        }
+    }
+    void rollbackQuietly() noexcept;
+    // How many statements have succeeded on this connection: a job that fails with none done may run
+    // again on a fresh session.
+    quint64 completed() const { return completed_; }
 
     // False once the server went away; reconnect() tries again.
     bool isOk() const;
@@ -81,6 +113,9 @@ private:
     QList<Notification> buffered_;
     QHash<QByteArray, QByteArray> prepared_;
     std::function<void()> hook_;
+    quint64 completed_ = 0;
 };
 
 } // namespace norvind::firebase::postgres
+
+Q_DECLARE_METATYPE(norvind::firebase::postgres::Binary)

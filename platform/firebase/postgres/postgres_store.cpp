@@ -31,24 +31,42 @@ constexpr qsizetype kMaxPayload = 7000;
 constexpr int kReconnectIntervalMs = 500;
 
 // Each migration runs once, in order, in the transaction that records its version.
-const char *const kMigrations[] = {
+using Migration = void (*)(Connection &);
+
+void splitLongTexts(Connection &db);
+
+const Migration kMigrations[] = {
     // 1: documents, their field index, pending trigger work.
-    "CREATE TABLE documents("
-    " id bigserial PRIMARY KEY, path text COLLATE \"C\" NOT NULL UNIQUE,"
-    " parent text COLLATE \"C\" NOT NULL, name text COLLATE \"C\" NOT NULL,"
-    " data text NOT NULL, update_time bigint NOT NULL);"
-    "CREATE INDEX documents_by_parent ON documents(parent, name);"
-    // One row per top-level field; a value is a number (num) or a text (txt) by its rank.
-    "CREATE TABLE fields("
-    " doc bigint NOT NULL REFERENCES documents(id) ON DELETE CASCADE,"
-    " parent text COLLATE \"C\" NOT NULL, field text COLLATE \"C\" NOT NULL, rank integer NOT NULL,"
-    " num numeric NOT NULL DEFAULT 0, txt text COLLATE \"C\" NOT NULL DEFAULT '',"
-    " name text COLLATE \"C\" NOT NULL);"
-    "CREATE INDEX fields_by_value ON fields(parent, field, rank, num, txt, name);"
-    "CREATE INDEX fields_by_doc ON fields(doc);"
-    "CREATE TABLE pending_triggers("
-    " id bigserial PRIMARY KEY, path text NOT NULL, before text, after text, owner bigint NOT NULL);"
-    "CREATE INDEX pending_triggers_by_owner ON pending_triggers(owner);",
+    [](Connection &db) {
+        db.execScript("CREATE TABLE documents("
+                      " id bigserial PRIMARY KEY, path text COLLATE \"C\" NOT NULL UNIQUE,"
+                      " parent text COLLATE \"C\" NOT NULL, name text COLLATE \"C\" NOT NULL,"
+                      " data text NOT NULL, update_time bigint NOT NULL);"
+                      "CREATE INDEX documents_by_parent ON documents(parent, name);"
+                      // One row per top-level field; a value is a number (num) or a text (txt) by its rank.
+                      "CREATE TABLE fields("
+                      " doc bigint NOT NULL REFERENCES documents(id) ON DELETE CASCADE,"
+                      " parent text COLLATE \"C\" NOT NULL, field text COLLATE \"C\" NOT NULL,"
+                      " rank integer NOT NULL,"
+                      " num numeric NOT NULL DEFAULT 0, txt text COLLATE \"C\" NOT NULL DEFAULT '',"
+                      " name text COLLATE \"C\" NOT NULL);"
+                      "CREATE INDEX fields_by_value ON fields(parent, field, rank, num, txt, name);"
+                      "CREATE INDEX fields_by_doc ON fields(doc);"
+                      "CREATE TABLE pending_triggers("
+                      " id bigserial PRIMARY KEY, path text NOT NULL, before text, after text,"
+                      " owner bigint NOT NULL);"
+                      "CREATE INDEX pending_triggers_by_owner ON pending_triggers(owner);");
+    },
+    // 2: a text is indexed by its head (IndexedText), with the rest and a hash beside it: a B-tree
+    // entry cannot hold a long text.
+    [](Connection &db) {
+        db.execScript("ALTER TABLE fields ADD COLUMN txt_rest text COLLATE \"C\" NOT NULL DEFAULT '',"
+                      " ADD COLUMN txt_hash bigint NOT NULL DEFAULT 0;"
+                      "DROP INDEX fields_by_value;");
+        splitLongTexts(db);
+        db.execScript(
+            "CREATE INDEX fields_by_value ON fields(parent, field, rank, num, txt, txt_hash, name);");
+    },
 };
 
 [[noreturn]] void fail(const QString &code, const QString &message)
@@ -65,12 +83,29 @@ QString storable(const QString &text)
     return text;
 }
 
-// An index value as (num, txt): numbers and numeric forms in num, texts in txt.
-std::pair<QVariant, QString> columnsOf(const codec::IndexKey &key)
+// An index value as its columns: numbers and numeric forms in num, texts split by indexedText().
+struct IndexColumns {
+    QVariant num;
+    IndexedText text;
+};
+
+IndexColumns columnsOf(const codec::IndexKey &key)
 {
     if (key.value.typeId() == QMetaType::QString)
-        return { QVariant(qint64(0)), storable(key.value.toString()) };
-    return { key.value, QString() };
+        return { QVariant(qint64(0)), indexedText(storable(key.value.toString())) };
+    return { key.value, {} };
+}
+
+// Texts indexed whole by the first schema move their tail out of the index.
+void splitLongTexts(Connection &db)
+{
+    const Result rows = db.exec("SELECT doc, field, txt FROM fields WHERE octet_length(txt) > $1",
+        { qint64(IndexedText::kIndexedTextLength) });
+    for (int row = 0; row < rows.rows(); ++row) {
+        const IndexedText split = indexedText(rows.text(row, 2));
+        db.exec("UPDATE fields SET txt = $3, txt_rest = $4, txt_hash = $5 WHERE doc = $1 AND field = $2",
+            { rows.int64(row, 0), rows.text(row, 1), split.head, split.rest, split.hash });
+    }
 }
 
 QuerySql storableQuery(const QuerySpec &query, bool countOnly)
@@ -192,10 +227,11 @@ public:
         }
         for (auto it = data.cbegin(); it != data.cend(); ++it) {
             const codec::IndexKey key = codec::indexKey(it.value());
-            const auto [num, txt] = columnsOf(key);
-            db_.exec("INSERT INTO fields(doc, parent, field, rank, num, txt, name) "
-                     "VALUES ($1, $2, $3, $4, $5, $6, $7)",
-                { rowId, parent, storable(it.key()), qint64(key.rank), num, txt, name });
+            const IndexColumns columns = columnsOf(key);
+            db_.exec("INSERT INTO fields(doc, parent, field, rank, num, txt, txt_rest, txt_hash, name) "
+                     "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)",
+                { rowId, parent, storable(it.key()), qint64(key.rank), columns.num, columns.text.head,
+                    columns.text.rest, columns.text.hash, name });
         }
         notify(path, parent);
     }
@@ -299,7 +335,7 @@ private:
                         .arg(current)
                         .arg(known));
             for (int version = current + 1; version <= known; ++version) {
-                db_.execScript(kMigrations[version - 1]);
+                kMigrations[version - 1](db_);
                 db_.exec("INSERT INTO schema_migrations(version) VALUES ($1)", { qint64(version) });
                 qCInfo(lcFirebase) << "document store: database schema upgraded to version" << version;
             }

@@ -280,10 +280,6 @@ private Q_SLOTS:
     // between characters.
     void notificationsAreBounded()
     {
-        // The PostgreSQL engine's field index cannot hold a text of this size yet (a B-tree row is
-        // at most 8 KB); the embedded engine runs the case.
-        if (norvind::testing::TestStore::isPostgres())
-            QSKIP("a text field over 8 KB cannot be indexed by the PostgreSQL engine yet");
         FirebaseMessaging messaging(store_);
         QSignalSpy received(&messaging, &FirebaseMessaging::messageReceived);
         wait(messaging.subscribeToTopic(QStringLiteral("chechen")));

@@ -121,8 +121,7 @@ private Q_SLOTS:
         });
         database = testing::PostgresDatabase::create();
         const testing::CommunityServerOptions options { database->conninfo(),
-            dir.filePath(QStringLiteral("documents.sqlite3")), dir.filePath(QStringLiteral("signing.pem")),
-            idp->issuer() };
+            dir.filePath(QStringLiteral("signing.pem")), idp->issuer() };
         first = std::make_unique<testing::CommunityServer>(options);
         second = std::make_unique<testing::CommunityServer>(options);
     }

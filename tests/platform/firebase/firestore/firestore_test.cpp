@@ -17,6 +17,7 @@
 #include <QTest>
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 
@@ -214,6 +215,70 @@ private Q_SLOTS:
             (QStringList { QStringLiteral("p02"), QStringLiteral("p03") }));
         QVERIFY(oldest == poems.orderBy(QStringLiteral("date")).limit(2));
         QVERIFY(!(oldest == poems.orderBy(QStringLiteral("date")).limit(3)));
+    }
+
+    // Texts far longer than an index entry: written, found by equality and ordered bytewise by the
+    // whole text, also where two differ only past their first few hundred characters.
+    void longTextsAreFoundAndOrderedWhole()
+    {
+        // 12,000 characters that do not compress, with letters of one, two, three and four UTF-8 bytes.
+        const QString alphabet = QStringLiteral("az\u00e9\u0436\u20ac\U0001F600");
+        QString base;
+        quint32 seed = 7;
+        while (base.size() < 12000) {
+            seed = seed * 1103515245u + 12345u;
+            const qsizetype i = qsizetype((seed >> 16) % 6);
+            base += i == 5 ? alphabet.right(2) : alphabet.mid(i, 1);
+        }
+        // Over 256 characters (an index entry's share), never half a surrogate pair.
+        const qsizetype cut = base.at(599).isHighSurrogate() ? 601 : 600;
+        const QString head = base.left(cut);
+        const QMap<QString, QString> texts {
+            { QStringLiteral("base"), base },
+            { QStringLiteral("longer"), base + QStringLiteral("z") },
+            // The same first characters, then a letter of three bytes against one of one byte.
+            { QStringLiteral("euro"), head + QStringLiteral("\u20ac") + base.mid(cut) },
+            { QStringLiteral("d"), head + QStringLiteral("d") + base.mid(cut) },
+            { QStringLiteral("head"), head },
+            { QStringLiteral("short"), QStringLiteral("a") },
+            { QStringLiteral("twin"), base },
+        };
+        const CollectionReference notes = store_.collection(QStringLiteral("notes"));
+        for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+            wait(notes.doc(it.key()).set({ { QStringLiteral("text"), it.value() } }));
+
+        for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+            QStringList expected;
+            for (auto other = texts.cbegin(); other != texts.cend(); ++other)
+                if (other.value() == it.value())
+                    expected.append(other.key());
+            QCOMPARE(ids(wait(notes.whereEqualTo(QStringLiteral("text"), it.value()).get())), expected);
+        }
+        QCOMPARE(wait(notes.whereEqualTo(QStringLiteral("text"), base + QStringLiteral("y")).count()), 0);
+        // Bytewise by the whole text, ties by document id; one at a time behind a cursor too.
+        QStringList ascending = texts.keys();
+        std::sort(ascending.begin(), ascending.end(), [&](const QString &a, const QString &b) {
+            const QByteArray x = texts.value(a).toUtf8();
+            const QByteArray y = texts.value(b).toUtf8();
+            return x != y ? x < y : a < b;
+        });
+        QStringList descending = ascending;
+        std::reverse(descending.begin(), descending.end());
+        for (const bool down : { false, true }) {
+            const Query ordered = notes.orderBy(QStringLiteral("text"), down);
+            QCOMPARE(ids(wait(ordered.get())), down ? descending : ascending);
+            QStringList paged;
+            std::optional<DocumentSnapshot> last;
+            for (int i = 0; i < texts.size() + 1; ++i) {
+                const QuerySnapshot page
+                    = wait((last ? ordered.limit(1).startAfterDocument(*last) : ordered.limit(1)).get());
+                if (page.empty())
+                    break;
+                paged += ids(page);
+                last = page.docs().first();
+            }
+            QCOMPARE(paged, down ? descending : ascending);
+        }
     }
 
     void liveQueriesFollowEveryChange()

@@ -1,12 +1,14 @@
 // The document store's PostgreSQL engine where it differs from the embedded one: the schema made and
-// upgraded through numbered migrations, exact counters under writers on several connections, a write
-// on one instance reaching the listeners of another, and a lost connection (the database restarted)
-// failing requests with "unavailable" until the store has reconnected and its listeners resume.
+// upgraded through numbered migrations (texts an older schema indexed whole are split at the
+// upgrade), exact counters under writers on several connections, a write on one instance reaching
+// the listeners of another, and a lost connection (the database restarted) failing requests with
+// "unavailable" until the store has reconnected and its listeners resume.
 #include "support/postgres_fixture.h"
 #include "support/wait_task.h"
 
 #include <firebase/firestore_backend.h>
 #include <firebase/postgres/postgres_store.h>
+#include <firebase/query_sql.h>
 
 #include <QTest>
 #include <qcoro/qcorotask.h>
@@ -59,11 +61,42 @@ private Q_SLOTS:
         QCOMPARE(wait(again.doc(QStringLiteral("a/b")).get()).get(QStringLiteral("x")).toLongLong(), 1);
         QCOMPARE(database_->execute(QStringLiteral("SELECT string_agg(version::text, ',' ORDER BY version) "
                                                    "FROM schema_migrations")),
-            QStringLiteral("1"));
-        QCOMPARE(postgresSchemaVersion(), 1);
+            QStringLiteral("1,2"));
+        QCOMPARE(postgresSchemaVersion(), 2);
         // A database from a newer program is not touched.
         database_->execute(QStringLiteral("INSERT INTO schema_migrations(version) VALUES (99)"));
         QCOMPARE(errorCode<FirebaseException>([&] { open(*database_); }), QStringLiteral("unavailable"));
+    }
+
+    // A database of the first schema held texts whole in the field index; the upgrade moves their
+    // tails out and the same look-ups find the same documents.
+    void upgradeSplitsTextsIndexedWhole()
+    {
+        const QString tail = QStringLiteral("\u00e9").repeated(400);
+        {
+            const FirebaseFirestore store = open(*database_);
+            for (const QString &id : { QStringLiteral("a"), QStringLiteral("b") })
+                wait(store.doc(QStringLiteral("t/") + id).set({ { QStringLiteral("text"), id + tail } }));
+        }
+        // Back to the first schema's form, as an older server left it.
+        database_->execute(QStringLiteral("DROP INDEX fields_by_value"));
+        database_->execute(QStringLiteral("UPDATE fields SET txt = txt || txt_rest"));
+        database_->execute(QStringLiteral("ALTER TABLE fields DROP COLUMN txt_rest, DROP COLUMN txt_hash"));
+        database_->execute(
+            QStringLiteral("CREATE INDEX fields_by_value ON fields(parent, field, rank, num, txt, name)"));
+        database_->execute(QStringLiteral("DELETE FROM schema_migrations WHERE version = 2"));
+
+        const FirebaseFirestore upgraded = open(*database_);
+        QCOMPARE(database_->execute(QStringLiteral("SELECT max(char_length(txt)) FROM fields")),
+            QString::number(IndexedText::kIndexedTextLength));
+        const QuerySnapshot found = wait(upgraded.collection(QStringLiteral("t"))
+                                             .whereEqualTo(QStringLiteral("text"), QStringLiteral("b") + tail)
+                                             .get());
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.docs().first().id(), QStringLiteral("b"));
+        const QuerySnapshot ordered
+            = wait(upgraded.collection(QStringLiteral("t")).orderBy(QStringLiteral("text"), true).get());
+        QCOMPARE(ordered.docs().first().id(), QStringLiteral("b"));
     }
 
     void unreachableDatabaseIsUnavailable()

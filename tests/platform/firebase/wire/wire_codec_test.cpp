@@ -101,6 +101,19 @@ private Q_SLOTS:
         }
     }
 
+    // A user crosses whole; a time never set is null on the wire (not the epoch) and comes back unset.
+    void userRoundTrip()
+    {
+        User user { QStringLiteral("u1"), QStringLiteral("a@x.org"), QStringLiteral("A"), QString(), true,
+            QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC), QDateTime(),
+            { UserInfo { QStringLiteral("google.com"), QStringLiteral("g-1"), QStringLiteral("a@x.org"),
+                QStringLiteral("A"), QString() } } };
+        const QJsonObject json = wire::encodeUser(user);
+        QVERIFY(json.value(QStringLiteral("lastSignInTime")).isNull());
+        QCOMPARE(json.value(QStringLiteral("creationTime")).toInteger(), 1700000000123);
+        QCOMPARE(wire::decodeUser(json), user);
+    }
+
     void errorsKeepCodeAndDetails()
     {
         const FirebaseException error(QStringLiteral("permission-denied"), QStringLiteral("no"),

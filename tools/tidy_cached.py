@@ -39,7 +39,8 @@ def preprocess_command(args):
         if arg in ("-c", "-MD", "-MMD") or arg.startswith("-o"):
             continue
         out.append(arg)
-    return out + ["-E", "-P"]
+    # Comments kept (a NOLINT is one) and line markers kept (NOLINTNEXTLINE and the findings name lines).
+    return out + ["-E", "-C"]
 
 
 def fingerprint(entry, salt, root):

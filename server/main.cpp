@@ -126,7 +126,8 @@ int main(int argc, char **argv)
     std::unique_ptr<supabase::SupabaseClient> dictionaryClient;
     const QString dictionaryFile
         = parser.isSet(dictionary) ? QFileInfo(parser.value(dictionary)).absoluteFilePath() : QString();
-    backend::community::installCommunityBackend(firebase::FirestoreAccess::store(store, false),
+    backend::community::installCommunityBackend(
+        firebase::FirestoreAccess::store(store, false),
         [&dictionaryClient, dictionaryFile]() -> supabase::SupabaseClient * {
             if (!dictionaryClient && !dictionaryFile.isEmpty()) {
                 try {
@@ -144,8 +145,8 @@ int main(int argc, char **argv)
         [origin = QUrl(parser.value(publicUrl)).adjusted(QUrl::RemovePath)](const QUrl &link) {
             return firebase::RemoteStorage::downloadLinkObject(link)
                 && (origin.isEmpty()
-                    || origin.matches(link.adjusted(QUrl::RemovePath | QUrl::RemoveQuery),
-                        QUrl::StripTrailingSlash));
+                    || origin.matches(
+                        link.adjusted(QUrl::RemovePath | QUrl::RemoveQuery), QUrl::StripTrailingSlash));
         });
 
     server::IdentityConfig identityConfig;

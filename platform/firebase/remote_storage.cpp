@@ -89,7 +89,8 @@ std::optional<QString> RemoteStorage::downloadLinkObject(const QUrl &link)
     if (!path.startsWith(prefix) || query.queryItemValue(QStringLiteral("token")).isEmpty())
         return std::nullopt;
     QStringList segments = path.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (segments.isEmpty() || segments.contains(QStringLiteral("..")) || segments.contains(QStringLiteral(".")))
+    if (segments.isEmpty() || segments.contains(QStringLiteral(".."))
+        || segments.contains(QStringLiteral(".")))
         return std::nullopt;
     return segments.join(QLatin1Char('/'));
 }

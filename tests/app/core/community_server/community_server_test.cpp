@@ -29,10 +29,10 @@
 
 #include <firebase/firestore_backend.h>
 #include <firebase/messaging.h>
+#include <firebase/postgres/postgres_store.h>
 #include <firebase/remote_auth.h>
 #include <firebase/remote_firestore.h>
 #include <firebase/remote_functions.h>
-#include <firebase/postgres/postgres_store.h>
 #include <plugins/launcher.h>
 #include <plugins/preferences.h>
 #include <support/community_server.h>
@@ -195,8 +195,8 @@ private Q_SLOTS:
         file.write(recording());
         file.close();
         app::PoemSubmissionForm form;
-        form.setFields(kPoemTitle, kPoemAuthor, {}, QStringLiteral("First line\nSecond line"),
-            QStringLiteral("Alice"));
+        form.setFields(
+            kPoemTitle, kPoemAuthor, {}, QStringLiteral("First line\nSecond line"), QStringLiteral("Alice"));
         form.chooseFile(QUrl::fromLocalFile(file.fileName()));
         wait(form.sendTask());
         QCOMPARE(form.sendState(), app::PoemSubmissionForm::SendState::Success);
@@ -439,7 +439,8 @@ private Q_SLOTS:
         // His shell shows foreground messages; the settings' switch follows new poems.
         app::ForegroundMessages shell;
         QVERIFY(wait(app::requestPermission(true, app::newPoem)));
-        const auto server = std::dynamic_pointer_cast<RemoteFirestore>(FirebaseFirestore::instance().backend());
+        const auto server
+            = std::dynamic_pointer_cast<RemoteFirestore>(FirebaseFirestore::instance().backend());
         QVERIFY(server);
         QTRY_VERIFY_WITH_TIMEOUT(server->channel().topicTimes().value(kNewPoemTopic).from, 10000);
         QVERIFY(wait(app::CloudFunctionsRepository::instance().saveUserFavouriteData(
@@ -483,12 +484,15 @@ private Q_SLOTS:
         QVERIFY(runSecondProgram(QStringLiteral("findPoemAndLeave")));
 
         // On the server: Alice's user document and favourites are gone, Bob's are there.
-        const FirebaseFirestore stored = FirestoreAccess::store(openPostgresStore(database->conninfo()), false).admin();
+        const FirebaseFirestore stored
+            = FirestoreAccess::store(openPostgresStore(database->conninfo()), false).admin();
         const QString alice = QStringLiteral("users/alice@example.org");
         QVERIFY(!wait(stored.doc(alice).get()).exists());
         QCOMPARE(wait(stored.collection(alice + QStringLiteral("/favourites")).get()).size(), 0);
         QVERIFY(wait(stored.doc(QStringLiteral("users/") + bob).get()).exists());
-        QVERIFY(wait(stored.collection(QStringLiteral("users/") + bob + QStringLiteral("/favourites")).get()).size() > 0);
+        QVERIFY(wait(stored.collection(QStringLiteral("users/") + bob + QStringLiteral("/favourites")).get())
+                    .size()
+            > 0);
         app::session().signedInUser.reset();
     }
 };

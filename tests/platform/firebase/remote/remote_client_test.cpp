@@ -319,21 +319,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("object"); // empty: not a link of the form
         QTest::addColumn<bool>("ours");
         const QString own = QStringLiteral("http://127.0.0.1:8080");
-        QTest::newRow("own") << own + "/v1/storage/download/poems/a%20b?token=t" << "poems/a b" << true;
+        QTest::newRow("own") << own + "/v1/storage/download/poems/a%20b?token=t"
+                             << "poems/a b" << true;
         QTest::newRow("second address") << "https://example.org:2/v1/storage/download/poems/x?token=t"
                                         << "poems/x" << true;
         QTest::newRow("another server") << "http://10.0.0.9:8080/v1/storage/download/poems/x?token=t"
                                         << "poems/x" << false;
         QTest::newRow("another port") << "http://127.0.0.1:8081/v1/storage/download/poems/x?token=t"
                                       << "poems/x" << false;
-        QTest::newRow("no token") << own + "/v1/storage/download/poems/x" << "" << false;
-        QTest::newRow("user name") << "http://u:p@127.0.0.1:8080/v1/storage/download/poems/x?token=t" << ""
-                                   << false;
-        QTest::newRow("other path") << own + "/v1/documents/poems/x?token=t" << "" << false;
-        QTest::newRow("climbing") << own + "/v1/storage/download/poems/../users/x?token=t" << "" << false;
-        QTest::newRow("other scheme") << "ftp://127.0.0.1:8080/v1/storage/download/poems/x?token=t" << ""
-                                      << false;
-        QTest::newRow("fragment") << own + "/v1/storage/download/poems/x?token=t#f" << "" << false;
+        QTest::newRow("no token") << own + "/v1/storage/download/poems/x"
+                                  << "" << false;
+        QTest::newRow("user name") << "http://u:p@127.0.0.1:8080/v1/storage/download/poems/x?token=t"
+                                   << "" << false;
+        QTest::newRow("other path") << own + "/v1/documents/poems/x?token=t"
+                                    << "" << false;
+        QTest::newRow("climbing") << own + "/v1/storage/download/poems/../users/x?token=t"
+                                  << "" << false;
+        QTest::newRow("other scheme") << "ftp://127.0.0.1:8080/v1/storage/download/poems/x?token=t"
+                                      << "" << false;
+        QTest::newRow("fragment") << own + "/v1/storage/download/poems/x?token=t#f"
+                                  << "" << false;
     }
     void downloadLinksAreRecognised()
     {

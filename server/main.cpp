@@ -20,12 +20,15 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QTextStream>
 
 #include <csignal>
 #include <memory>
+
+#include <malloc.h>
 
 using namespace norvind;
 
@@ -40,6 +43,11 @@ void quitOnSignal(int)
 
 int main(int argc, char **argv)
 {
+    // Request bodies and objects of megabytes come and go all the time: kept in the heap and reused
+    // instead of being mapped afresh and returned each time, their memory costs no new page faults
+    // (each page a fault, several times slower than the copy into it).
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("norvind-server"));
     QTextStream err(stderr);
@@ -61,6 +69,10 @@ int main(int argc, char **argv)
         QStringLiteral("PEM file of the RSA key the server signs its ID tokens with; made (mode 600) when "
                        "missing. Every instance of one deployment is given the same file."),
         QStringLiteral("file"));
+    const QCommandLineOption objectsFolder(QStringLiteral("objects"),
+        QStringLiteral("Folder of the stored objects' files (default: \"objects\" beside the signing key). "
+                       "Every instance of one deployment is given the same folder."),
+        QStringLiteral("folder"));
     const QCommandLineOption projectId(QStringLiteral("project-id"),
         QStringLiteral("Project id: the audience of the server's ID tokens (default norvind-local)."),
         QStringLiteral("id"), QStringLiteral("norvind-local"));
@@ -88,8 +100,8 @@ int main(int argc, char **argv)
         QStringLiteral("Database sessions that run document requests side by side (default 8): each "
                        "commit waits for the disk, and concurrent commits share the wait."),
         QStringLiteral("n"), QStringLiteral("8"));
-    parser.addOptions({ database, listen, port, signingKey, projectId, clientId, googleOrigin, googleJwks,
-        googleIssuer, dictionary, publicUrl, rate, connections });
+    parser.addOptions({ database, listen, port, signingKey, objectsFolder, projectId, clientId, googleOrigin,
+        googleJwks, googleIssuer, dictionary, publicUrl, rate, connections });
     parser.process(app);
 
     if (!parser.isSet(database) || !parser.isSet(signingKey)) {
@@ -105,12 +117,23 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    const QString objectFiles = parser.isSet(objectsFolder)
+        ? QFileInfo(parser.value(objectsFolder)).absoluteFilePath()
+        : QFileInfo(parser.value(signingKey)).absoluteDir().filePath(QStringLiteral("objects"));
+    if (!QDir().mkpath(objectFiles)) {
+        err << "norvind-server: cannot make the objects folder " << objectFiles << "\n";
+        return 1;
+    }
+
     const QString conninfo = parser.value(database);
     std::unique_ptr<firebase::postgres::Pool> pool;
+    std::unique_ptr<server::ObjectStore> objects;
     try {
         firebase::postgres::Connection setup(conninfo);
         server::migrateServerTables(setup);
         pool = std::make_unique<firebase::postgres::Pool>(conninfo, 4);
+        objects = std::make_unique<server::ObjectStore>(*pool, objectFiles);
+        objects->moveOutOfDatabase(setup);
     } catch (const std::exception &e) {
         err << "norvind-server: the database cannot be prepared: " << e.what() << "\n";
         return 1;
@@ -168,14 +191,13 @@ int main(int argc, char **argv)
     if (parser.isSet(googleIssuer))
         identityConfig.google.issuers = parser.values(googleIssuer);
     server::IdentityService identity(identityConfig, *pool, *signer);
-    server::ObjectStore objects(*pool);
     // Follows the published messages from the start, so none sent while clients subscribe is lost.
     server::MessageHub messages(firebase::FirestoreAccess::store(store, true));
 
     server::Services services;
     services.store = store;
     services.identity = &identity;
-    services.objects = &objects;
+    services.objects = objects.get();
     services.messages = &messages;
     services.publicUrl = parser.value(publicUrl);
     const double perSecond = qMax(1.0, parser.value(rate).toDouble());

@@ -1,12 +1,20 @@
-// Objects in PostgreSQL with their owner, content type and download token.
+// Objects as files of a shared folder, their details in PostgreSQL.
 #include "object_store.h"
+
+#include "logging.h"
 
 #include <firebase/document_codec.h>
 #include <firebase/firebase_exception.h>
 #include <firebase/jwt.h>
 
+#include <QDebug>
+#include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSaveFile>
+
+#include <variant>
 
 namespace norvind::server {
 
@@ -101,6 +109,25 @@ QString ObjectStore::normalisePath(const QString &path)
     return joined;
 }
 
+QString ObjectStore::writeFile(const QByteArray &bytes) const
+{
+    QByteArray random(16, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(random.data()), random.size() / 4);
+    const QString name = QString::fromLatin1(random.toHex());
+    // Written aside and renamed when whole and on the disk.
+    QSaveFile file(QDir(folder_).filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw FirebaseException(QStringLiteral("internal"),
+            QStringLiteral("cannot write an object file in %1: %2").arg(folder_, file.errorString()));
+    return name;
+}
+
+void ObjectStore::removeFile(const QString &name) const
+{
+    if (!name.isEmpty() && !QFile::remove(QDir(folder_).filePath(name)))
+        qCWarning(lcServer).noquote() << "cannot remove the object file" << name;
+}
+
 QCoro::Task<QJsonObject> ObjectStore::put(
     std::optional<CallerIdentity> caller, QString path, QByteArray data, QString contentType)
 {
@@ -114,23 +141,51 @@ QCoro::Task<QJsonObject> ObjectStore::put(
     const QString uid = who.uid;
     const bool admin = who.isAdmin();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    // One statement: the row appears whole or not at all; someone else's object is left as it is.
-    auto storing = database_.run<qint64>([key, data, contentType, uid, admin, now, size](
-                                             firebase::postgres::Connection &db) {
-        return db
-            .exec("INSERT INTO server_objects(path, data, size, content_type, owner, download_token, "
-                  "updated_at) "
-                  "VALUES($1, $2, $3, $4, $5, $6, $7) ON CONFLICT(path) DO UPDATE SET data = EXCLUDED.data, "
-                  "size = EXCLUDED.size, content_type = EXCLUDED.content_type, updated_at = "
-                  "EXCLUDED.updated_at "
-                  "WHERE server_objects.owner = $5 OR $8",
-                { key, QVariant::fromValue(firebase::postgres::Binary { data }), size, contentType, uid,
-                    newToken(), now, admin })
-            .affected();
-    });
-    const qint64 written = co_await storing;
-    if (written == 0)
+    // The file first, then the row that names it: a failure in between leaves the object as it was.
+    auto writing
+        = database_.run<QString>([this, data](firebase::postgres::Connection &) { return writeFile(data); });
+    const QString file = co_await writing;
+    // Answers the replaced object's file (empty when there was none), or none when the object is
+    // someone else's.
+    auto storing = database_.run<std::optional<QString>>(
+        [key, file, contentType, uid, admin, now, size](
+            firebase::postgres::Connection &db) -> std::optional<QString> {
+            return db.transaction([&]() -> std::optional<QString> {
+                // A row made meanwhile by another upload of the path is found by the next look.
+                for (;;) {
+                    const firebase::postgres::Result current = db.exec(
+                        "SELECT owner, file FROM server_objects WHERE path = $1 FOR UPDATE", { key });
+                    if (current.rows() > 0) {
+                        if (current.text(0, 0) != uid && !admin)
+                            return std::nullopt;
+                        db.exec("UPDATE server_objects SET file = $2, data = NULL, size = $3, "
+                                "content_type = $4, updated_at = $5 WHERE path = $1",
+                            { key, file, size, contentType, now });
+                        return current.text(0, 1);
+                    }
+                    if (db.exec("INSERT INTO server_objects(path, file, size, content_type, owner, "
+                                "download_token, updated_at) VALUES($1, $2, $3, $4, $5, $6, $7) "
+                                "ON CONFLICT(path) DO NOTHING",
+                              { key, file, size, contentType, uid, newToken(), now })
+                            .affected()
+                        > 0)
+                        return QString();
+                }
+            });
+        });
+    std::optional<QString> replaced;
+    try {
+        replaced = co_await storing;
+    } catch (...) {
+        removeFile(file);
+        throw;
+    }
+    if (!replaced) {
+        removeFile(file);
         fail("unauthorized", QStringLiteral("User does not have permission to access %1.").arg(key));
+    }
+    // Downloads that opened the old file still read it whole.
+    removeFile(*replaced);
     co_return QJsonObject { { QStringLiteral("path"), key }, { QStringLiteral("size"), size } };
 }
 
@@ -156,57 +211,91 @@ QCoro::Task<void> ObjectStore::remove(std::optional<CallerIdentity> caller, QStr
     const QString key = normalisePath(path);
     const QString uid = who.uid;
     const bool admin = who.isAdmin();
-    // 1: deleted, 0: missing, -1: someone else's.
-    auto deleting = database_.run<int>([key, uid, admin](firebase::postgres::Connection &db) {
-        const firebase::postgres::Result r = db.exec(
-            "DELETE FROM server_objects WHERE path = $1 AND (owner = $2 OR $3)", { key, uid, admin });
-        if (r.affected() > 0)
-            return 1;
-        return db.exec("SELECT 1 FROM server_objects WHERE path = $1", { key }).rows() ? -1 : 0;
-    });
-    const int outcome = co_await deleting;
-    if (outcome == 0)
-        notFound(key);
-    if (outcome < 0)
+    // The deleted object's file, or 0: missing, -1: someone else's.
+    auto deleting = database_.run<std::variant<QString, int>>(
+        [key, uid, admin](firebase::postgres::Connection &db) -> std::variant<QString, int> {
+            const firebase::postgres::Result r
+                = db.exec("DELETE FROM server_objects WHERE path = $1 AND (owner = $2 OR $3) RETURNING file",
+                    { key, uid, admin });
+            if (r.rows() > 0)
+                return r.text(0, 0);
+            return db.exec("SELECT 1 FROM server_objects WHERE path = $1", { key }).rows() ? -1 : 0;
+        });
+    const std::variant<QString, int> outcome = co_await deleting;
+    if (const int *missing = std::get_if<int>(&outcome)) {
+        if (*missing == 0)
+            notFound(key);
         fail("unauthorized", QStringLiteral("User does not have permission to access %1.").arg(key));
+    }
+    removeFile(std::get<QString>(outcome));
 }
 
 QCoro::Task<ObjectStore::Download> ObjectStore::read(QString path, QString token, QByteArray range)
 {
     const QString key = normalisePath(path);
-    auto reading = database_.run<Download>([key, token, range](firebase::postgres::Connection &db) {
-        const firebase::postgres::Result meta = db.exec(
-            "SELECT size, content_type, download_token FROM server_objects WHERE path = $1", { key });
-        if (meta.rows() == 0 || !sameToken(meta.bytes(0, 2), token.toUtf8()))
-            notFound(key);
-        Download out;
-        out.size = meta.int64(0, 0);
-        out.contentType = meta.text(0, 1);
-        qint64 first = 0;
-        qint64 last = out.size - 1;
-        if (!range.isEmpty() && out.size > 0) {
-            if (const auto r = parseRange(range, out.size)) {
-                first = r->first;
-                last = r->second;
-                out.partial = true;
-            }
-        }
-        out.from = first;
-        if (out.size > 0) {
-            // A slice is read chunk by chunk, several times slower than the whole value: only a
-            // range asks for one.
-            const firebase::postgres::Result body = out.partial
-                ? db.exec("SELECT substring(data FROM $2 FOR $3) FROM server_objects WHERE path = $1",
-                    { key, first + 1, last - first + 1 }, firebase::postgres::Format::Binary)
-                : db.exec("SELECT data FROM server_objects WHERE path = $1", { key },
-                    firebase::postgres::Format::Binary);
-            if (body.rows() == 0)
+    auto reading = database_.run<Download>([this, key, token, range](firebase::postgres::Connection &db) {
+        // A file gone between its row's reading and its opening was replaced meanwhile: the row is
+        // read again.
+        for (int attempt = 1;; ++attempt) {
+            const firebase::postgres::Result meta = db.exec(
+                "SELECT size, content_type, download_token, file FROM server_objects WHERE path = $1",
+                { key });
+            if (meta.rows() == 0 || !sameToken(meta.bytes(0, 2), token.toUtf8()))
                 notFound(key);
-            out.bytes = body.bytes(0, 0);
+            Download out;
+            out.size = meta.int64(0, 0);
+            out.contentType = meta.text(0, 1);
+            qint64 first = 0;
+            qint64 last = out.size - 1;
+            if (!range.isEmpty() && out.size > 0) {
+                if (const auto r = parseRange(range, out.size)) {
+                    first = r->first;
+                    last = r->second;
+                    out.partial = true;
+                }
+            }
+            out.from = first;
+            if (out.size == 0)
+                return out;
+            QFile file(QDir(folder_).filePath(meta.text(0, 3)));
+            if (!file.open(QIODevice::ReadOnly)) {
+                if (attempt < 3)
+                    continue;
+                fail("internal", QStringLiteral("the object file of %1 is missing").arg(key));
+            }
+            if (file.seek(first))
+                out.bytes = file.read(last - first + 1);
+            if (out.bytes.size() != last - first + 1)
+                fail("internal", QStringLiteral("the object file of %1 is short").arg(key));
+            return out;
         }
-        return out;
     });
     co_return co_await reading;
+}
+
+void ObjectStore::moveOutOfDatabase(firebase::postgres::Connection &db) const
+{
+    for (;;) {
+        const QString file = db.transaction([&]() -> QString {
+            const firebase::postgres::Result row
+                = db.exec("SELECT path, data FROM server_objects WHERE file IS NULL LIMIT 1 FOR UPDATE "
+                          "SKIP LOCKED",
+                    {}, firebase::postgres::Format::Binary);
+            if (row.rows() == 0)
+                return {};
+            const QString name = writeFile(row.bytes(0, 1));
+            try {
+                db.exec("UPDATE server_objects SET file = $2, data = NULL WHERE path = $1",
+                    { QString::fromUtf8(row.bytes(0, 0)), name });
+            } catch (...) {
+                removeFile(name);
+                throw;
+            }
+            return name;
+        });
+        if (file.isEmpty())
+            return;
+    }
 }
 
 } // namespace norvind::server

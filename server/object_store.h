@@ -1,7 +1,10 @@
-// Object storage of the hosted community (poem recordings): objects kept whole in PostgreSQL, so
-// every instance serves every object and a database backup holds them with the documents that name
-// them. An object is written in one statement after its whole body arrived, so an interrupted upload
-// leaves nothing. Downloads go by a link carrying the object's unguessable token, with byte ranges.
+// Object storage of the hosted community (poem recordings): the bytes are files in a folder every
+// instance shares, their details (owner, size, type, download token, file name) rows in PostgreSQL.
+// Files, because PostgreSQL stores a 5 MB value at a small fraction of the disk's speed (it writes it
+// twice, through its log, and copies it several times on the way). An object's file is complete on
+// disk before its row names it, and a file is never rewritten (a replacement is a new file), so an
+// interrupted upload leaves nothing and a reader never sees half an object. Downloads go by a link
+// carrying the object's unguessable token, with byte ranges.
 #pragma once
 
 #include <firebase/postgres/postgres_pool.h>
@@ -19,9 +22,15 @@ class ObjectStore {
 public:
     static constexpr qint64 kMaxObjectBytes = 10485760;
 
-    explicit ObjectStore(firebase::postgres::Pool &database)
+    // folder: where the objects' files are, the same for every instance of one deployment.
+    ObjectStore(firebase::postgres::Pool &database, QString folder)
         : database_(database)
+        , folder_(std::move(folder))
     { }
+
+    // Moves the objects stored in database rows by earlier versions into files; instances that do
+    // it at once share the work.
+    void moveOutOfDatabase(firebase::postgres::Connection &db) const;
 
     // The object path in its stored form (empty segments dropped); throws FirebaseException
     // "invalid-argument" for a path that names no object.
@@ -47,7 +56,11 @@ public:
     QCoro::Task<Download> read(QString path, QString token, QByteArray range);
 
 private:
+    // Writes bytes to a new file of the folder, flushed to the disk; answers its name.
+    QString writeFile(const QByteArray &bytes) const;
+    void removeFile(const QString &name) const;
     firebase::postgres::Pool &database_;
+    QString folder_;
 };
 
 } // namespace norvind::server

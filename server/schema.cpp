@@ -38,6 +38,10 @@ const std::vector<std::vector<const char *>> &steps()
             " owner TEXT NOT NULL, download_token TEXT NOT NULL, updated_at BIGINT NOT NULL)",
             "ALTER TABLE server_objects ALTER COLUMN data SET STORAGE EXTERNAL",
         },
+        {
+            // The bytes move to files of a shared folder (the store moves the rows' own bytes out).
+            "ALTER TABLE server_objects ADD COLUMN file TEXT, ALTER COLUMN data DROP NOT NULL",
+        },
     };
     return all;
 }

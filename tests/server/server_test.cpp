@@ -7,12 +7,15 @@
 
 #include <firebase/jwt.h>
 #include <firebase/messaging.h>
+#include <firebase/postgres/postgres_connection.h>
 #include <firebase/remote_connection.h>
 #include <firebase/remote_firestore.h>
 #include <support/postgres_fixture.h>
 #include <support/wait_task.h>
 #include <token_signer.h>
 
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QNetworkReply>
 #include <QProcess>
@@ -97,6 +100,17 @@ class ServerTest : public QObject {
     SignedInUser bob;
 
     QString keyFile() const { return dir.filePath(QStringLiteral("signing-key.pem")); }
+    // The files of the folder the instances keep objects in (beside the signing key), also any
+    // left half-written.
+    QStringList objectFiles() const
+    {
+        return QDir(dir.filePath(QStringLiteral("objects"))).entryList(QDir::Files | QDir::Hidden);
+    }
+    QByteArray objectFile(const QString &name) const
+    {
+        QFile file(QDir(dir.filePath(QStringLiteral("objects"))).filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
     std::unique_ptr<ServerInstance> startInstance(const QStringList &extra = {})
     {
         return std::make_unique<ServerInstance>(database->conninfo(), keyFile(), *google, extra);
@@ -402,6 +416,7 @@ private Q_SLOTS:
         QByteArray recording(300000, Qt::Uninitialized);
         for (qsizetype i = 0; i < recording.size(); ++i)
             recording[i] = char(i * 7 % 251);
+        const QStringList filesBefore = objectFiles();
         const QUrl object = a->url().resolved(QUrl("/v1/storage/o/poems/A%20title.m4a"));
         const auto bearer = [](const SignedInUser &u) {
             return qMakePair(QByteArray("Authorization"), "Bearer " + u.idToken.toUtf8());
@@ -410,6 +425,11 @@ private Q_SLOTS:
             = http.send("PUT", object, recording, { bearer(alice), { "Content-Type", "audio/mp4" } });
         QCOMPARE(put.status, 200);
         QCOMPARE(put.json().value("size").toInt(), recording.size());
+        QStringList added = objectFiles();
+        for (const QString &name : filesBefore)
+            added.removeOne(name);
+        QCOMPARE(added.size(), 1);
+        QVERIFY(objectFile(added.first()) == recording);
 
         const HttpAnswer link
             = http.post(b->url(), "/v1/storage/url", { { "path", "poems/A title.m4a" } }, bob.idToken);
@@ -435,19 +455,29 @@ private Q_SLOTS:
             http.send("DELETE", object, {}, { bearer(bob) }).errorCode(), QStringLiteral("unauthorized"));
         QCOMPARE(http.send("PUT", object, "x").errorCode(), QStringLiteral("unauthenticated"));
         QVERIFY(http.send("GET", url, {}).body == recording);
+        QCOMPARE(objectFiles().size(), filesBefore.size() + 1);
         // Over the limit: refused, nothing stored.
         const QUrl big = a->url().resolved(QUrl("/v1/storage/o/poems/big.m4a"));
         QCOMPARE(http.send("PUT", big, QByteArray(10485761, 'x'), { bearer(alice) }).status, 413);
         QCOMPARE(http.post(a->url(), "/v1/storage/url", { { "path", "poems/big.m4a" } }, alice.idToken)
                      .errorCode(),
             QStringLiteral("object-not-found"));
+        QCOMPARE(objectFiles().size(), filesBefore.size() + 1);
+
+        // Its owner replaces it: the same link serves the new bytes, the old file is gone.
+        const QByteArray shorter = recording.left(5000);
+        QCOMPARE(http.send("PUT", object, shorter, { bearer(alice) }).status, 200);
+        QVERIFY(http.send("GET", url, {}).body == shorter);
+        QCOMPARE(objectFiles().size(), filesBefore.size() + 1);
 
         QCOMPARE(http.send("DELETE", object, {}, { bearer(alice) }).status, 200);
         QCOMPARE(http.send("GET", url, {}).status, 404);
+        QCOMPARE(objectFiles(), filesBefore);
     }
 
     void anInterruptedUploadLeavesNothing()
     {
+        const QStringList filesBefore = objectFiles();
         QTcpSocket socket;
         socket.connectToHost(a->url().host(), quint16(a->url().port()));
         QVERIFY(socket.waitForConnected(5000));
@@ -459,6 +489,30 @@ private Q_SLOTS:
         QCOMPARE(http.post(a->url(), "/v1/storage/url", { { "path", "poems/cut.m4a" } }, alice.idToken)
                      .errorCode(),
             QStringLiteral("object-not-found"));
+        QCOMPARE(objectFiles(), filesBefore);
+    }
+
+    void objectsKeptInTheDatabaseMoveToFiles()
+    {
+        // As earlier versions stored them: the bytes in the row.
+        const QByteArray bytes = QByteArray("an older recording ").repeated(1000);
+        {
+            firebase::postgres::Connection db(database->conninfo());
+            db.exec("INSERT INTO server_objects(path, data, size, content_type, owner, download_token, "
+                    "updated_at) VALUES($1, $2, $3, 'audio/mp4', 'someone', 'old-token', 0)",
+                { QStringLiteral("poems/older.m4a"),
+                    QVariant::fromValue(firebase::postgres::Binary { bytes }), qint64(bytes.size()) });
+        }
+        const QStringList filesBefore = objectFiles();
+        const auto c = startInstance();
+        QCOMPARE(objectFiles().size(), filesBefore.size() + 1);
+        const QUrl link = c->url().resolved(QUrl("/v1/storage/download/poems/older.m4a?token=old-token"));
+        QVERIFY(http.send("GET", link, {}).body == bytes);
+        const HttpAnswer part = http.send("GET", link, {}, { { "Range", "bytes=19-37" } });
+        QCOMPARE(part.status, 206);
+        QCOMPARE(part.body, QByteArray("an older recording "));
+        firebase::postgres::Connection db(database->conninfo());
+        QVERIFY(db.exec("SELECT 1 FROM server_objects WHERE data IS NOT NULL").rows() == 0);
     }
 
     void deletingAnAccountRemovesOnlyThatUsersData()

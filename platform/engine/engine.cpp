@@ -12,8 +12,23 @@
 #include <QQuickWindow>
 #include <QTimer>
 #include <QtGui/private/qfontdatabase_p.h>
+#include <QtQuick/private/qquickwindow_p.h>
+#include <QtQuick/private/qsgcontext_p.h>
+#include <QtQuick/private/qsgrenderloop_p.h>
 
 namespace norvind::engine {
+
+namespace {
+
+// Whether the window's frames come from Qt's basic software render loop, which draws on the GUI
+// thread when the window is exposed (the software backend, unless its threaded loop is asked for).
+bool drawsOnExposure(QQuickWindow *window)
+{
+    const QSGRenderLoop *loop = QQuickWindowPrivate::get(window)->windowManager;
+    return loop && qstrcmp(loop->metaObject()->className(), "QSGSoftwareRenderLoop") == 0;
+}
+
+} // namespace
 
 void PluginRegistrar::setMessageHandler(const QString &channel, MessageHandler handler)
 {
@@ -142,8 +157,20 @@ void Engine::produceFirstFrame()
         window_->update();
         return;
     }
-    // The window is not shown yet: draw the first frame offscreen, so the host can show a window
-    // that already has content.
+    // The window is not shown yet: make the first frame offscreen, so the host can show a window
+    // whose content is ready.
+    if (drawsOnExposure(window_.get())) {
+        // This render loop paints on this thread as soon as the window is exposed, so only the
+        // painting is left for then: the items are polished and the scene graph built here. A
+        // grab would also paint into the window's backing store and copy the picture out (a
+        // window-sized image of fresh memory) only for it to be thrown away.
+        auto *d = QQuickWindowPrivate::get(window_.get());
+        d->polishItems();
+        d->syncSceneGraph();
+        d->context->endSync();
+        fireFrameCallback();
+        return;
+    }
     const QImage frame = window_->grabWindow();
     if (frame.isNull()) {
         qCWarning(lcEngine) << "The first frame could not be drawn.";

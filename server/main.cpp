@@ -14,6 +14,7 @@
 #include <firebase/firestore_backend.h>
 #include <firebase/postgres/postgres_pool.h>
 #include <firebase/postgres/postgres_store.h>
+#include <firebase/remote_storage.h>
 #include <supabase/supabase_client.h>
 
 #include <QCommandLineParser>
@@ -125,7 +126,8 @@ int main(int argc, char **argv)
     std::unique_ptr<supabase::SupabaseClient> dictionaryClient;
     const QString dictionaryFile
         = parser.isSet(dictionary) ? QFileInfo(parser.value(dictionary)).absoluteFilePath() : QString();
-    backend::community::installCommunityBackend(firebase::FirestoreAccess::store(store, false),
+    backend::community::installCommunityBackend(
+        firebase::FirestoreAccess::store(store, false),
         [&dictionaryClient, dictionaryFile]() -> supabase::SupabaseClient * {
             if (!dictionaryClient && !dictionaryFile.isEmpty()) {
                 try {
@@ -136,6 +138,15 @@ int main(int argc, char **argv)
                 }
             }
             return dictionaryClient.get();
+        },
+        // A poem's recording is one of this server's download links: at its public address when
+        // one is set; else at any address, as the server does not know the names clients reach it
+        // by (each client plays only its own server's links).
+        [origin = QUrl(parser.value(publicUrl)).adjusted(QUrl::RemovePath)](const QUrl &link) {
+            return firebase::RemoteStorage::downloadLinkObject(link)
+                && (origin.isEmpty()
+                    || origin.matches(
+                        link.adjusted(QUrl::RemovePath | QUrl::RemoveQuery), QUrl::StripTrailingSlash));
         });
 
     server::IdentityConfig identityConfig;

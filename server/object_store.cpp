@@ -193,9 +193,13 @@ QCoro::Task<ObjectStore::Download> ObjectStore::read(QString path, QString token
         }
         out.from = first;
         if (out.size > 0) {
-            const firebase::postgres::Result body
-                = db.exec("SELECT substring(data FROM $2 FOR $3) FROM server_objects WHERE path = $1",
-                    { key, first + 1, last - first + 1 }, firebase::postgres::Format::Binary);
+            // A slice is read chunk by chunk, several times slower than the whole value: only a
+            // range asks for one.
+            const firebase::postgres::Result body = out.partial
+                ? db.exec("SELECT substring(data FROM $2 FOR $3) FROM server_objects WHERE path = $1",
+                    { key, first + 1, last - first + 1 }, firebase::postgres::Format::Binary)
+                : db.exec("SELECT data FROM server_objects WHERE path = $1", { key },
+                    firebase::postgres::Format::Binary);
             if (body.rows() == 0)
                 notFound(key);
             out.bytes = body.bytes(0, 0);

@@ -3,8 +3,9 @@
 # Needs a built folder for its compile_commands.json and generated headers:
 #   tools/check_tidy.sh [build folder, default build-test] [area ...]
 # The areas default to every source folder (app platform backend host tools); the analysis costs
-# about seven CPU seconds a file, some 22 CPU minutes in all, so a file whose input is unchanged
-# since a clean analysis is skipped (tools/tidy_cached.py). Tests and generated code are never
+# about seven CPU seconds a file, some 25 CPU minutes in all, so a file whose input (its source and
+# the headers Ninja recorded for it) is unchanged since a clean analysis is skipped
+# (tools/tidy_cached.py; a rerun on unchanged code takes seconds). Tests and generated code are never
 # checked.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Runs clang-tidy over the files of a compile database, skipping a file whose last clean analysis
-had the same input: the preprocessed translation unit (so every header it includes), the compile
-command, the .clang-tidy configuration, the header filter and the clang-tidy version. Only clean
-results are remembered, so a finding is reported again on every run until it is fixed.
+had the same input: the source and every header it includes (their contents), the compile command,
+the .clang-tidy configuration, the header filter and the clang-tidy version. Only clean results are
+remembered, so a finding is reported again on every run until it is fixed.
 
   tidy_cached.py <source root> <build folder> <source regex> <header filter> <jobs>
 
-The cache lives in $NORVIND_TIDY_CACHE (default ~/.cache/norvind-tidy); the analysis costs seconds a
-file, the preprocessing a fraction of one, which is what keeps a rerun on unchanged code short."""
+The headers of a file are the ones Ninja recorded when it compiled it (`ninja -t deps`), so a rerun
+reads each header once instead of preprocessing every file; a file without a valid record (not built,
+or built by another generator) is preprocessed instead. The cache lives in $NORVIND_TIDY_CACHE
+(default ~/.cache/norvind-tidy)."""
 import concurrent.futures
 import hashlib
 import json
@@ -43,9 +45,62 @@ def preprocess_command(args):
     return out + ["-E", "-C"]
 
 
-def fingerprint(entry, salt, root):
+def ninja_dependencies(build):
+    """Each object's recorded inputs, as Ninja saw them at its last compile; only valid records."""
+    run = subprocess.run(["ninja", "-C", build, "-t", "deps"], capture_output=True, text=True)
+    found, current = {}, None
+    for line in run.stdout.splitlines() if run.returncode == 0 else []:
+        if not line.strip():
+            current = None
+        elif not line.startswith(" "):
+            target, _, state = line.partition(": #deps")
+            current = [] if state.rstrip().endswith("(VALID)") else None
+            if current is not None:
+                found[os.path.normpath(os.path.join(build, target))] = current
+        elif current is not None:
+            current.append(os.path.normpath(os.path.join(build, line.strip())))
+    return found
+
+
+def object_of(entry):
+    args = arguments(entry)
+    for i, arg in enumerate(args):
+        if arg == "-o" and i + 1 < len(args):
+            return os.path.normpath(os.path.join(entry["directory"], args[i + 1]))
+        if arg.startswith("-o") and len(arg) > 2:
+            return os.path.normpath(os.path.join(entry["directory"], arg[2:]))
+    return None
+
+
+class ContentHashes:
+    """One digest per file read, shared by every file that includes it."""
+
+    def __init__(self, root):
+        self.root = root.encode()
+        self.known = {}
+
+    def __call__(self, path):
+        if path not in self.known:
+            try:
+                with open(path, "rb") as f:
+                    self.known[path] = hashlib.sha256(f.read().replace(self.root, b"@ROOT@")).hexdigest()
+            except OSError:
+                self.known[path] = None
+        return self.known[path]
+
+
+def fingerprint(entry, salt, root, recorded, contents):
     """The input of one analysis, with the checkout's own folder left out so that clones share it."""
     args = arguments(entry)
+    inputs = recorded.get(object_of(entry))
+    if inputs and os.path.normpath(entry["file"]) in inputs:
+        digests = [contents(path) for path in inputs]
+        if None not in digests:
+            digest = hashlib.sha256(salt)
+            digest.update(" ".join(args).replace(root, "@ROOT@").encode())
+            for path, content in zip(inputs, digests):
+                digest.update(f"{path.replace(root, '@ROOT@')}\0{content}\n".encode())
+            return "deps-" + digest.hexdigest()
     pre = subprocess.run(preprocess_command(args), cwd=entry["directory"], capture_output=True)
     if pre.returncode != 0:
         return None  # analysed every time: clang-tidy reports what went wrong
@@ -76,13 +131,16 @@ def main():
     pattern = re.compile(source_regex)
     entries = [e for e in json.load(open(os.path.join(build, "compile_commands.json"))) if pattern.search(e["file"])]
 
+    recorded = ninja_dependencies(build)
+    contents = ContentHashes(root)
+
     with tempfile.TemporaryDirectory() as db:
         with open(os.path.join(db, "compile_commands.json"), "w") as out:
             json.dump([without_gcc_only_flags(e) for e in entries], out)
 
         def check(entry):
-            key = fingerprint(entry, salt, root)
-            marker = os.path.join(cache, key[:2], key) if key else None
+            key = fingerprint(entry, salt, root, recorded, contents)
+            marker = os.path.join(cache, key[-2:], key) if key else None
             if marker and os.path.exists(marker):
                 return "cached", ""
             run = subprocess.run([tidy, "-quiet", "-p", db, "-header-filter=" + header_filter, entry["file"]],

@@ -4,17 +4,22 @@ import QtQuick.Layouts
 import QtQuick.Controls
 import Norvind.Base
 import Norvind.Theme
+import Norvind.Utils
 
 Item {
     id: bar
-    property var host
+    property SnackBarHost host
     height: box.visible ? box.height + 12 : 0
 
     Component.onCompleted: if (host) host.mounted = true
     Component.onDestruction: if (host) host.mounted = false
 
     readonly property color textColor: Theme.text
-    readonly property var look: SnackBarStyle.look(host ? host.kind : "", Theme.themeIndex)
+    SnackBarStyle {
+        id: look
+        kind: bar.host ? bar.host.kind : SnackBarHost.Info
+        theme: Theme.themeIndex
+    }
     readonly property color accent: look.accent
     readonly property real backgroundOpacity: look.backgroundOpacity
 
@@ -56,7 +61,7 @@ Item {
                 Layout.preferredHeight: 20
                 Layout.alignment: Qt.AlignVCenter
                 width: 20
-                asset: bar.look.icon
+                asset: look.icon
                 color: bar.accent
             }
             Label {

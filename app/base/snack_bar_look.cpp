@@ -2,24 +2,49 @@
 
 namespace norvind::app {
 
-SnackBarLook snackBarLook(const QString &kind, const ThemeData &theme)
+SnackBarLook snackBarLook(toolkit::SnackBarHost::Kind kind, const ThemeData &theme)
 {
-    if (kind == QLatin1String("error"))
+    switch (kind) {
+    case toolkit::SnackBarHost::Kind::Error:
         return { theme.error, 0.12, QStringLiteral("assets/images/snack_bar/error.svg") };
-    if (kind == QLatin1String("success"))
+    case toolkit::SnackBarHost::Kind::Success:
         return { theme.primary, 0.12, QStringLiteral("assets/images/snack_bar/success.svg") };
+    case toolkit::SnackBarHost::Kind::Info:
+        break;
+    }
     const QColor body = theme.textTheme.bodyMedium.color;
     return { body.isValid() ? body : QColor(Qt::white), 0.08,
         QStringLiteral("assets/images/snack_bar/info.svg") };
 }
 
-QVariantMap SnackBarStyle::look(const QString &kind, int themeIndex) const
+SnackBarStyle::SnackBarStyle(QObject *parent)
+    : QObject(parent)
+{
+    update();
+}
+
+void SnackBarStyle::setKind(toolkit::SnackBarHost::Kind kind)
+{
+    if (kind == kind_)
+        return;
+    kind_ = kind;
+    update();
+}
+
+void SnackBarStyle::setTheme(AppTheme theme)
+{
+    if (theme == theme_)
+        return;
+    theme_ = theme;
+    update();
+}
+
+void SnackBarStyle::update()
 {
     const auto &themes = kAppThemeData();
-    const auto it = themes.find(AppTheme(themeIndex));
-    const SnackBarLook l = snackBarLook(kind, it != themes.end() ? it->second : themes.at(AppTheme::Dark));
-    return { { QStringLiteral("accent"), l.accent },
-        { QStringLiteral("backgroundOpacity"), l.backgroundOpacity }, { QStringLiteral("icon"), l.icon } };
+    const auto it = themes.find(theme_);
+    look_ = snackBarLook(kind_, it != themes.end() ? it->second : themes.at(AppTheme::Dark));
+    Q_EMIT lookChanged();
 }
 
 } // namespace norvind::app

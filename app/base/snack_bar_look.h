@@ -4,10 +4,11 @@
 
 #include "core/theme/theme.h"
 
+#include <toolkit/snack_bar_host.h>
+
 #include <QColor>
 #include <QObject>
 #include <QString>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 namespace norvind::app {
@@ -18,18 +19,37 @@ struct SnackBarLook {
     QString icon; // asset key of the vector icon, drawn in the accent colour
 };
 
-// kind: "error", "success" or "info"; any other kind looks like "info".
-SnackBarLook snackBarLook(const QString &kind, const ThemeData &theme);
+SnackBarLook snackBarLook(toolkit::SnackBarHost::Kind kind, const ThemeData &theme);
 
-// The rule for the snack-bar view.
+// The look for the snack-bar view: the kind and the theme in, the look out.
 class SnackBarStyle : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_SINGLETON
+    Q_PROPERTY(norvind::toolkit::SnackBarHost::Kind kind READ kind WRITE setKind NOTIFY lookChanged)
+    Q_PROPERTY(norvind::app::app_theme::AppTheme theme READ theme WRITE setTheme NOTIFY lookChanged)
+    Q_PROPERTY(QColor accent READ accent NOTIFY lookChanged)
+    Q_PROPERTY(double backgroundOpacity READ backgroundOpacity NOTIFY lookChanged)
+    Q_PROPERTY(QString icon READ icon NOTIFY lookChanged)
 public:
-    using QObject::QObject;
-    // {accent, backgroundOpacity, icon} for the kind in the theme with that number (0 to 3).
-    Q_INVOKABLE QVariantMap look(const QString &kind, int themeIndex) const;
+    explicit SnackBarStyle(QObject *parent = nullptr);
+
+    toolkit::SnackBarHost::Kind kind() const { return kind_; }
+    void setKind(toolkit::SnackBarHost::Kind kind);
+    AppTheme theme() const { return theme_; }
+    void setTheme(AppTheme theme);
+    QColor accent() const { return look_.accent; }
+    double backgroundOpacity() const { return look_.backgroundOpacity; }
+    QString icon() const { return look_.icon; }
+
+Q_SIGNALS:
+    void lookChanged();
+
+private:
+    void update();
+
+    toolkit::SnackBarHost::Kind kind_ = toolkit::SnackBarHost::Kind::Info;
+    AppTheme theme_ = AppTheme::Dark;
+    SnackBarLook look_;
 };
 
 } // namespace norvind::app

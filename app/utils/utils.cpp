@@ -11,7 +11,7 @@ namespace norvind::app {
 
 namespace {
 
-void showSnack(const QString &message, const QString &kind)
+void showSnack(const QString &message, toolkit::SnackBarHost::Kind kind)
 {
     // Without a mounted host nothing is shown and nothing is reported.
     Globals::instance().scaffoldMessengerKey()->show(message, kind, 3000);
@@ -28,15 +28,15 @@ QString htmlText(const QString &html)
 
 void Utils::showError(const QString &message)
 {
-    showSnack(message, QStringLiteral("error"));
+    showSnack(message, toolkit::SnackBarHost::Kind::Error);
 }
 void Utils::showSuccess(const QString &message)
 {
-    showSnack(message, QStringLiteral("success"));
+    showSnack(message, toolkit::SnackBarHost::Kind::Success);
 }
 void Utils::showInfo(const QString &message)
 {
-    showSnack(message, QStringLiteral("info"));
+    showSnack(message, toolkit::SnackBarHost::Kind::Info);
 }
 
 void Utils::showNoInternetConnectionSnackbar()

@@ -1,7 +1,8 @@
 // Daily selection of an expression (table "ferhold_alarsh") and a proverb (table "kicanash"),
 // written in the document layout the daily cards read, and announced on the "dailyAlar*" and
 // "dailyKic*" topics. A reserved marker document per day, created in the transaction that writes
-// the day's documents, makes one process (of all the server's instances) the chooser.
+// the day's documents and their announcements, makes one process (of all the server's instances)
+// the chooser.
 #include "daily_notifications.h"
 
 #include "community_triggers.h"
@@ -91,13 +92,12 @@ QVariantMap proverbDocument(const supabase::Row &row)
     return doc;
 }
 
-QCoro::Task<void> announce(FirebaseFirestore store, QString topic, QString title, QVariant body, QString kind)
+firebase::RemoteMessage announcement(const QString &title, const QVariant &body, const QString &kind)
 {
     firebase::RemoteMessage message;
     message.data.insert(QString::fromLatin1("type"), kind);
     message.notification = notificationOf(title, body.toString());
-    QCoro::Task<QString> send = firebase::sendToTopic(store, topic, message);
-    co_await send;
+    return message;
 }
 
 } // namespace
@@ -121,9 +121,10 @@ QCoro::Task<bool> chooseDailyNotifications(
         = pickRow(dictionary, QString::fromLatin1("kicanash"), QString::fromLatin1("kic"));
     const supabase::Row proverb = co_await proverbRead;
 
-    // The day's marker and its two documents in one transaction: the one process whose marker is
-    // created writes the cards; every other one (another instance, at the same moment) finds the
-    // marker there and writes nothing. A failure leaves neither the marker nor half a day.
+    // The day's marker, its two documents and their six announcements in one transaction: the one
+    // process whose marker is created writes the cards and sends the day's messages; every other one
+    // (another instance, at the same moment) finds the marker there and writes nothing. A failure,
+    // or a process killed at any moment, leaves neither the marker nor half a day.
     const QVariantMap expressionDoc = expressionDocument(expression);
     const QVariantMap proverbDoc = proverbDocument(proverb);
     QVariantMap claim;
@@ -132,6 +133,29 @@ QCoro::Task<bool> chooseDailyNotifications(
     batch.create(marker, claim)
         .set(admin.doc(QString::fromLatin1("dailyNotifications/expression")), expressionDoc)
         .set(admin.doc(QString::fromLatin1("dailyNotifications/proverb")), proverbDoc);
+    const QString expressionWord = expressionDoc.value(QString::fromLatin1("word")).toString();
+    const QString proverbTitle = proverbDoc.value(QString::fromLatin1("title")).toString();
+    const QString expressionType = QString::fromLatin1("expression");
+    const QString proverbType = QString::fromLatin1("proverb");
+    const struct {
+        const char *topic;
+        const QString &title;
+        QVariant body;
+        const QString &kind;
+    } announcements[] = {
+        { "dailyAlar", expressionWord, expressionDoc.value(QString::fromLatin1("translation")),
+            expressionType },
+        { "dailyAlarEn", expressionWord, expressionDoc.value(QString::fromLatin1("translation_en")),
+            expressionType },
+        { "dailyAlarFr", expressionWord, expressionDoc.value(QString::fromLatin1("translation_fr")),
+            expressionType },
+        { "dailyKic", proverbTitle, proverbDoc.value(QString::fromLatin1("content")), proverbType },
+        { "dailyKicEn", proverbTitle, proverbDoc.value(QString::fromLatin1("translation_en")), proverbType },
+        { "dailyKicFr", proverbTitle, proverbDoc.value(QString::fromLatin1("translation_fr")), proverbType },
+    };
+    for (const auto &a : announcements)
+        firebase::addToTopic(
+            batch, admin, QString::fromLatin1(a.topic), announcement(a.title, a.body, a.kind));
     try {
         QCoro::Task<void> commit = batch.commit();
         co_await commit;
@@ -140,29 +164,6 @@ QCoro::Task<bool> chooseDailyNotifications(
             co_return false; // another process chose the day meanwhile
         throw;
     }
-
-    const QString expressionWord = expressionDoc.value(QString::fromLatin1("word")).toString();
-    const QString proverbTitle = proverbDoc.value(QString::fromLatin1("title")).toString();
-    const QString expressionType = QString::fromLatin1("expression");
-    const QString proverbType = QString::fromLatin1("proverb");
-    QCoro::Task<void> a1 = announce(admin, QString::fromLatin1("dailyAlar"), expressionWord,
-        expressionDoc.value(QString::fromLatin1("translation")), expressionType);
-    co_await a1;
-    QCoro::Task<void> a2 = announce(admin, QString::fromLatin1("dailyAlarEn"), expressionWord,
-        expressionDoc.value(QString::fromLatin1("translation_en")), expressionType);
-    co_await a2;
-    QCoro::Task<void> a3 = announce(admin, QString::fromLatin1("dailyAlarFr"), expressionWord,
-        expressionDoc.value(QString::fromLatin1("translation_fr")), expressionType);
-    co_await a3;
-    QCoro::Task<void> k1 = announce(admin, QString::fromLatin1("dailyKic"), proverbTitle,
-        proverbDoc.value(QString::fromLatin1("content")), proverbType);
-    co_await k1;
-    QCoro::Task<void> k2 = announce(admin, QString::fromLatin1("dailyKicEn"), proverbTitle,
-        proverbDoc.value(QString::fromLatin1("translation_en")), proverbType);
-    co_await k2;
-    QCoro::Task<void> k3 = announce(admin, QString::fromLatin1("dailyKicFr"), proverbTitle,
-        proverbDoc.value(QString::fromLatin1("translation_fr")), proverbType);
-    co_await k3;
     co_return true;
 }
 

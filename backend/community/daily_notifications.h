@@ -1,6 +1,6 @@
 // The expression and the proverb of the day: chosen once a day from the dictionary database and
-// written to "dailyNotifications" (documents "expression" and "proverb"), then announced on the
-// daily topics.
+// written to "dailyNotifications" (documents "expression" and "proverb") and announced on the
+// daily topics in the same transaction.
 #pragma once
 
 #include <firebase/firestore.h>

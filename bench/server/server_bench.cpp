@@ -36,6 +36,7 @@ using namespace norvind;
 namespace {
 
 constexpr int kListenersPerInstance = 200;
+constexpr int kTransfers = 5; // of the 5 MB recording, each way
 const QString kPosts = QStringLiteral("questions/chechen/hattarsh");
 const QString kProject = QStringLiteral("norvind-bench");
 
@@ -45,10 +46,14 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
+    // Sleeps until something happens (the tick bounds the sleep for the time-out): a wait that
+    // spun would take a core from the servers and the database it measures.
+    QTimer tick;
+    tick.start(5);
     while (!done()) {
         if (clock.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -380,34 +385,46 @@ int main(int argc, char **argv)
         for (const auto &c : clients)
             fanMessages += c->fanMessages;
 
-        // A 5 MB recording up and down, against a plain copy of the same bytes on the same disk.
+        // A 5 MB recording up and down, against a plain copy of the same bytes on the same disk. The
+        // listeners are closed first: a program transfers a recording beside its one live
+        // connection, not beside the bench's 400 (whose polling would be timed too).
+        clients.clear();
+        waitUntil([] { return false; }, 500);
         QByteArray recording(5 * 1000 * 1000, Qt::Uninitialized);
         for (qsizetype i = 0; i < recording.size(); ++i)
             recording[i] = char(i * 31 % 253);
-        QElapsedTimer clock;
-        clock.start();
-        QNetworkRequest put(a.resolved(QUrl("/v1/storage/o/poems/bench.m4a")));
-        put.setRawHeader("Authorization", "Bearer " + writer.toUtf8());
-        http.wait(http.network.put(put, recording));
-        const double uploadS = double(clock.nsecsElapsed()) / 1e9;
-        const QJsonObject link = QJsonDocument::fromJson(
-            http.wait(http.post(b, "/v1/storage/url",
-                QJsonDocument(QJsonObject { { "path", "poems/bench.m4a" } }).toJson(QJsonDocument::Compact),
-                reader)))
-                                     .object();
-        clock.restart();
-        QNetworkReply *get = http.network.get(QNetworkRequest(QUrl(link.value("url").toString())));
-        const QByteArray downloaded = http.wait(get);
-        const double downloadS = double(clock.nsecsElapsed()) / 1e9;
-        clock.restart();
-        {
-            QFile f(dir.filePath("copy-source"));
-            f.open(QIODevice::WriteOnly);
-            f.write(recording);
+        std::vector<double> uploadS;
+        std::vector<double> downloadS;
+        std::vector<double> copyS;
+        bool intact = true;
+        for (int i = 0; i < kTransfers; ++i) {
+            const QString object = QStringLiteral("poems/bench%1.m4a").arg(i);
+            QElapsedTimer clock;
+            clock.start();
+            QNetworkRequest put(a.resolved(QUrl("/v1/storage/o/" + object)));
+            put.setRawHeader("Authorization", "Bearer " + writer.toUtf8());
+            http.wait(http.network.put(put, recording));
+            uploadS.push_back(double(clock.nsecsElapsed()) / 1e9);
+            const QJsonObject link = QJsonDocument::fromJson(
+                http.wait(http.post(b, "/v1/storage/url",
+                    QJsonDocument(QJsonObject { { "path", object } }).toJson(QJsonDocument::Compact),
+                    reader)))
+                                         .object();
+            clock.restart();
+            QNetworkReply *get = http.network.get(QNetworkRequest(QUrl(link.value("url").toString())));
+            const QByteArray downloaded = http.wait(get);
+            downloadS.push_back(double(clock.nsecsElapsed()) / 1e9);
+            intact = intact && downloaded == recording;
+            const QString source = dir.filePath(QStringLiteral("copy-source%1").arg(i));
+            {
+                QFile f(source);
+                f.open(QIODevice::WriteOnly);
+                f.write(recording);
+            }
+            clock.restart();
+            QFile::copy(source, source + QStringLiteral("-copy"));
+            copyS.push_back(double(clock.nsecsElapsed()) / 1e9);
         }
-        clock.restart();
-        QFile::copy(dir.filePath("copy-source"), dir.filePath("copy-target"));
-        const double copyS = double(clock.nsecsElapsed()) / 1e9;
 
         // The embedded store's write -> snapshot, same machine, same run.
         std::vector<double> embeddedMs;
@@ -439,7 +456,8 @@ int main(int argc, char **argv)
 
         const double mb = double(recording.size()) / 1e6;
         out << "load: " << run("uptime", {}).trimmed() << "\n";
-        out << "listeners: " << clients.size() << " (200 per instance), one writer at instance A\n";
+        out << "listeners: " << 2 * kListenersPerInstance
+            << " (200 per instance), one writer at instance A\n";
         out << QString::asprintf("write -> snapshot at a client of B: p50 %.1f ms, p99 %.1f ms\n",
             percentile(acrossMs, 0.5), percentile(acrossMs, 0.99));
         out << QString::asprintf("write -> snapshot at all 400 clients: p50 %.1f ms, p99 %.1f ms\n",
@@ -456,14 +474,18 @@ int main(int argc, char **argv)
         out << QString::asprintf("topic message (a post's announcement) -> the last of %d subscribers "
                                  "on two instances: p50 %.1f ms, p99 %.1f ms (the first: p50 %.1f ms); "
                                  "%lld messages for %zu x %d expected\n",
-            int(clients.size()), percentile(fanOutMs, 0.5), percentile(fanOutMs, 0.99),
+            2 * kListenersPerInstance, percentile(fanOutMs, 0.5), percentile(fanOutMs, 0.99),
             percentile(firstMs, 0.5), static_cast<long long>(fanMessages), fanOutMs.size(),
-            int(clients.size()));
+            2 * kListenersPerInstance);
         out << QString::asprintf("first page through the server: p50 %.2f ms, p99 %.2f ms\n",
             percentile(pageMs, 0.5), percentile(pageMs, 0.99));
+        const double copyRate = mb / percentile(copyS, 0.5);
         out << QString::asprintf(
-            "5 MB recording: upload %.0f MB/s, download %.0f MB/s (%s), plain file copy %.0f MB/s\n",
-            mb / uploadS, mb / downloadS, downloaded == recording ? "intact" : "CORRUPT", mb / copyS);
+            "5 MB recording, median of %d: upload %.0f MB/s (%.2f of a plain file copy), "
+            "download %.0f MB/s (%.2f) (%s); plain file copy %.0f MB/s\n",
+            kTransfers, mb / percentile(uploadS, 0.5), mb / percentile(uploadS, 0.5) / copyRate,
+            mb / percentile(downloadS, 0.5), mb / percentile(downloadS, 0.5) / copyRate,
+            intact ? "intact" : "CORRUPT", copyRate);
         out.flush();
     } catch (const std::exception &e) {
         QTextStream(stderr) << "server_bench: " << e.what() << "\n";

@@ -9,6 +9,7 @@
 #include "firebase/firebase_app.h"
 #include "firebase/logging.h"
 #include "firebase/remote_firestore.h"
+#include "firebase/write_batch.h"
 
 #include <qcoro/qcorosignal.h>
 
@@ -105,7 +106,8 @@ RemoteMessage messageOf(const DocumentSnapshot &doc)
     return message;
 }
 
-QCoro::Task<QString> publish(FirebaseFirestore store, QString topic, RemoteMessage message)
+// A published message as stored; throws for a malformed topic name.
+QVariantMap messageDocument(const QString &topic, const RemoteMessage &message)
 {
     checkTopic(topic);
     QVariantMap doc;
@@ -115,6 +117,12 @@ QCoro::Task<QString> publish(FirebaseFirestore store, QString topic, RemoteMessa
     doc.insert(QString::fromLatin1("title"), message.notification ? message.notification->title : QString());
     doc.insert(QString::fromLatin1("body"), message.notification ? message.notification->body : QString());
     doc.insert(QString::fromLatin1("sentTime"), FieldValue::serverTimestamp());
+    return doc;
+}
+
+QCoro::Task<QString> publish(FirebaseFirestore store, QString topic, RemoteMessage message)
+{
+    const QVariantMap doc = messageDocument(topic, message);
     const CollectionReference messages = store.collection(kMessages);
     QCoro::Task<DocumentReference> add = messages.add(doc);
     const DocumentReference ref = co_await add;
@@ -364,6 +372,12 @@ QCoro::Task<> TopicRequestQueue::whenIdle()
 QCoro::Task<QString> sendToTopic(const FirebaseFirestore &store, QString topic, RemoteMessage message)
 {
     return publish(store.admin(), std::move(topic), std::move(message));
+}
+
+void addToTopic(
+    WriteBatch &batch, const FirebaseFirestore &store, const QString &topic, const RemoteMessage &message)
+{
+    batch.set(store.admin().collection(kMessages).doc(), messageDocument(topic, message));
 }
 
 void checkTopic(const QString &topic)

@@ -47,6 +47,7 @@ struct RemoteMessage {
 };
 
 class RemoteFirestore;
+class WriteBatch;
 
 class FirebaseMessaging : public QObject {
     Q_OBJECT
@@ -141,6 +142,11 @@ QString topicOf(const RemoteMessage &message);
 // Backend side: publishes a message to a topic (written to the store; returns the message id).
 // "invalid-argument" for an empty or malformed topic name.
 QCoro::Task<QString> sendToTopic(const FirebaseFirestore &store, QString topic, RemoteMessage message);
+// Backend side: adds the publication of a message to a batch of writes to the store (its admin
+// side), so that the message goes out with the batch's other writes or not at all.
+// "invalid-argument" for an empty or malformed topic name.
+void addToTopic(
+    WriteBatch &batch, const FirebaseFirestore &store, const QString &topic, const RemoteMessage &message);
 // Follows the messages published to the store from now on: each reaches onMessage once, oldest
 // first, on the receiver's thread. A burst of more than a hundred messages between two looks of the
 // store may lose its oldest.

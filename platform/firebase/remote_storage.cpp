@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QStringList>
+#include <QUrlQuery>
 
 namespace norvind::firebase {
 
@@ -74,6 +75,34 @@ QCoro::Task<QUrl> RemoteStorage::downloadUrl(QString objectPath)
     const QUrl link(answer.value(QStringLiteral("url")).toString());
     // A link the server gives relative to itself is completed with its address.
     co_return link.isRelative() ? connection_->currentAddress().resolved(link) : link;
+}
+
+std::optional<QString> RemoteStorage::downloadLinkObject(const QUrl &link)
+{
+    static const QString prefix = QStringLiteral("/v1/storage/download/");
+    const QString scheme = link.scheme();
+    if (!link.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        || link.host().isEmpty() || !link.userInfo().isEmpty() || link.hasFragment())
+        return std::nullopt;
+    const QString path = link.path(QUrl::FullyDecoded);
+    const QUrlQuery query(link);
+    if (!path.startsWith(prefix) || query.queryItemValue(QStringLiteral("token")).isEmpty())
+        return std::nullopt;
+    QStringList segments = path.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (segments.isEmpty() || segments.contains(QStringLiteral(".."))
+        || segments.contains(QStringLiteral(".")))
+        return std::nullopt;
+    return segments.join(QLatin1Char('/'));
+}
+
+std::optional<QString> RemoteStorage::objectForLink(const QUrl &link) const
+{
+    const QUrl origin = link.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    for (const QUrl &address : connection_->addresses())
+        if (address.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+                .matches(origin, QUrl::StripTrailingSlash))
+            return downloadLinkObject(link);
+    return std::nullopt;
 }
 
 QCoro::Task<> RemoteStorage::remove(QString objectPath)

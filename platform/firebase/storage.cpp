@@ -361,11 +361,14 @@ FirebaseStorage FirebaseStorage::over(std::shared_ptr<StorageBackend> backend)
 
 StorageReference FirebaseStorage::refFromURL(const QUrl &url) const
 {
-    // Only the plain file: addresses that getDownloadURL makes: no host, query or fragment.
+    // Only the addresses that getDownloadURL makes: plain file: addresses (no host, query or
+    // fragment), or the links of the bucket's server.
     std::optional<QString> object;
     if (backend_ && url.isValid() && url.isLocalFile() && url.host().isEmpty() && !url.hasQuery()
         && !url.hasFragment())
         object = backend_->objectForFile(url.toLocalFile());
+    else if (backend_ && url.isValid() && !url.isLocalFile())
+        object = backend_->objectForLink(url);
     if (!object)
         invalid(QStringLiteral("the address is not one of this bucket's"));
     return ref(*object);

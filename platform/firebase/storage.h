@@ -37,6 +37,9 @@ public:
     // The object path of a local file that one of the bucket's download addresses names; none for any
     // other file (and for a bucket whose addresses are not files).
     virtual std::optional<QString> objectForFile(const QString &) const { return std::nullopt; }
+    // The object path that one of the bucket's download links names, for a bucket whose addresses
+    // are links of a server; none for any other address.
+    virtual std::optional<QString> objectForLink(const QUrl &) const { return std::nullopt; }
 };
 
 class StorageReference {

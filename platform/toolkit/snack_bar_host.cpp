@@ -20,7 +20,7 @@ void SnackBarHost::setMounted(bool m)
     Q_EMIT mountedChanged();
 }
 
-bool SnackBarHost::show(const QString &message, const QString &kind, int durationMs)
+bool SnackBarHost::show(const QString &message, Kind kind, int durationMs)
 {
     if (!mounted_)
         return false;

@@ -13,21 +13,24 @@ class SnackBarHost : public QObject {
     Q_PROPERTY(bool mounted READ mounted WRITE setMounted NOTIFY mountedChanged)
     Q_PROPERTY(bool visible READ visible NOTIFY currentChanged)
     Q_PROPERTY(QString message READ message NOTIFY currentChanged)
-    Q_PROPERTY(QString kind READ kind NOTIFY currentChanged)
+    Q_PROPERTY(norvind::toolkit::SnackBarHost::Kind kind READ kind NOTIFY currentChanged)
     Q_PROPERTY(int serial READ serial NOTIFY currentChanged)
 public:
+    enum class Kind { Info, Success, Error };
+    Q_ENUM(Kind)
+
     explicit SnackBarHost(QObject *parent = nullptr);
 
     bool mounted() const { return mounted_; }
     void setMounted(bool m);
     bool visible() const { return visible_; }
     QString message() const { return message_; }
-    QString kind() const { return kind_; }
+    Kind kind() const { return kind_; }
     int serial() const { return serial_; }
     int remainingMs() const { return timer_.isActive() ? timer_.remainingTime() : 0; }
 
-    // Shows a snack bar (kind: "error", "success" or "info"); false when the host is not mounted.
-    bool show(const QString &message, const QString &kind, int durationMs = 3000);
+    // Shows a snack bar of that kind; false when the host is not mounted.
+    bool show(const QString &message, Kind kind, int durationMs = 3000);
     Q_INVOKABLE void hideCurrent();
 
 Q_SIGNALS:
@@ -38,7 +41,7 @@ private:
     bool mounted_ = false;
     bool visible_ = false;
     QString message_;
-    QString kind_;
+    Kind kind_ = Kind::Info;
     int serial_ = 0;
     QTimer timer_;
 };

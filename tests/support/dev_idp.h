@@ -16,6 +16,10 @@ public:
     static QString missing();
     // Starts it on a free port; throws std::runtime_error when it does not come up.
     DevIdp();
+    // The scripted browser alone, for a provider another process started (a second program).
+    explicit DevIdp(QString issuer)
+        : issuer_(std::move(issuer))
+    { }
     ~DevIdp() override;
 
     // "http://127.0.0.1:<port>": the issuer, the origin of both endpoints, keys at "/jwks".

@@ -8,6 +8,7 @@
 #include <firebase/firebase_app.h>
 #include <firebase/firestore.h>
 
+#include <QMetaEnum>
 #include <QPair>
 #include <QTemporaryDir>
 
@@ -53,7 +54,9 @@ public:
         connection_ = QObject::connect(host(), &toolkit::SnackBarHost::currentChanged, [this] {
             if (host()->visible() && host()->serial() != lastSerial_) {
                 lastSerial_ = host()->serial();
-                shown.append({ host()->kind(), host()->message() });
+                const char *kind
+                    = QMetaEnum::fromType<toolkit::SnackBarHost::Kind>().valueToKey(int(host()->kind()));
+                shown.append({ QString::fromLatin1(kind).toLower(), host()->message() });
             }
         });
         lastSerial_ = host()->serial();
@@ -61,7 +64,7 @@ public:
     ~SnackBars() { QObject::disconnect(connection_); }
     static toolkit::SnackBarHost *host() { return app::Globals::instance().scaffoldMessengerKey(); }
 
-    // (kind, message) of each snack bar shown.
+    // (kind in lower case, message) of each snack bar shown.
     QList<QPair<QString, QString>> shown;
 
 private:

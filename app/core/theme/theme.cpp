@@ -115,25 +115,6 @@ ThemeBridge::ThemeBridge(ThemeCubit *cubit, QObject *parent)
     sub_ = cubit_->listen([this](const ThemeState &) { Q_EMIT changed(); });
 }
 
-QVariantMap ThemeBridge::textTheme() const
-{
-    const TextTheme &tt = d().textTheme;
-    const QString family = familyOrSystem(tt.family);
-    auto entry = [&family](const TextStyle &s) {
-        return QVariantMap { { QStringLiteral("size"), s.size }, { QStringLiteral("bold"), s.bold },
-            { QStringLiteral("color"), s.color }, { QStringLiteral("family"), family } };
-    };
-    return { { QStringLiteral("displayLarge"), entry(tt.displayLarge) },
-        { QStringLiteral("displayMedium"), entry(tt.displayMedium) },
-        { QStringLiteral("displaySmall"), entry(tt.displaySmall) },
-        { QStringLiteral("headlineMedium"), entry(tt.headlineMedium) },
-        { QStringLiteral("titleLarge"), entry(tt.titleLarge) },
-        { QStringLiteral("bodyLarge"), entry(tt.bodyLarge) },
-        { QStringLiteral("bodyMedium"), entry(tt.bodyMedium) },
-        { QStringLiteral("bodySmall"), entry(tt.bodySmall) },
-        { QStringLiteral("appBarTitle"), entry(d().appBarTitle) } };
-}
-
 QColor ThemeBridge::themeSquareColour(int theme, int part)
 {
     if (theme < 0 || theme > 3 || part < 0 || part > 1)

@@ -6,7 +6,6 @@
 
 #include <QColor>
 #include <QObject>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <map>
 #include <memory>
@@ -14,9 +13,19 @@
 class QJSEngine;
 class QQmlEngine;
 
+namespace norvind::app::app_theme {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(AppTheme)
+
+// The persisted number of each theme is its value.
+enum class AppTheme { Dark = 0, Light = 1, HighDark = 2, YellowDark = 3 };
+Q_ENUM_NS(AppTheme)
+
+} // namespace norvind::app::app_theme
+
 namespace norvind::app {
 
-enum class AppTheme { Dark = 0, Light = 1, HighDark = 2, YellowDark = 3 };
+using app_theme::AppTheme;
 
 struct TextStyle {
     int size = 14;
@@ -94,7 +103,7 @@ class ThemeBridge : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(Theme)
     QML_SINGLETON
-    Q_PROPERTY(int themeIndex READ themeIndex NOTIFY changed)
+    Q_PROPERTY(norvind::app::app_theme::AppTheme themeIndex READ themeIndex NOTIFY changed)
     Q_PROPERTY(bool dark READ dark NOTIFY changed)
     Q_PROPERTY(QColor primary READ primary NOTIFY changed)
     Q_PROPERTY(QColor secondary READ secondary NOTIFY changed)
@@ -110,7 +119,6 @@ class ThemeBridge : public QObject {
     Q_PROPERTY(QColor unselectedIcon READ unselectedIcon NOTIFY changed)
     Q_PROPERTY(QColor onPrimary READ onPrimary NOTIFY changed)
     Q_PROPERTY(QColor selectedItem READ primary NOTIFY changed)
-    Q_PROPERTY(QVariantMap textTheme READ textTheme NOTIFY changed)
     // The medium body text's colour, white when the theme gives it none.
     Q_PROPERTY(QColor bodyText READ bodyText NOTIFY changed)
     Q_PROPERTY(int buttonTextSize READ buttonTextSize NOTIFY changed)
@@ -141,7 +149,7 @@ public:
     static ThemeBridge *create(QQmlEngine *, QJSEngine *);
     ThemeCubit *cubit() const { return cubit_; }
 
-    int themeIndex() const { return int(cubit_->currentTheme()); }
+    AppTheme themeIndex() const { return cubit_->currentTheme(); }
     bool dark() const { return d().dark; }
     QColor primary() const { return d().primary; }
     QColor secondary() const { return d().secondary; }
@@ -161,8 +169,6 @@ public:
     QColor unselectedItem() const { return d().unselectedItem; }
     QColor unselectedIcon() const { return d().unselectedIcon; }
     QColor onPrimary() const { return d().onPrimary; }
-    // Role name -> {size, bold, color, family}.
-    QVariantMap textTheme() const;
     int buttonTextSize() const { return d().buttonText.size; }
     int buttonMinHeight() const { return d().buttonMinHeight; }
     // The families, or a system font where one could not be had.

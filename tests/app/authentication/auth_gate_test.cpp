@@ -127,7 +127,7 @@ private Q_SLOTS:
         login()->signIn();
         QVERIFY(host()->visible());
         QCOMPARE(host()->message(), QString("You need to accept the terms and conditions"));
-        QCOMPARE(host()->kind(), QString("info"));
+        QCOMPARE(host()->kind(), toolkit::SnackBarHost::Kind::Info);
         QVERIFY(!login()->loading());
         QCOMPARE(shown(), QString("loginPage"));
     }

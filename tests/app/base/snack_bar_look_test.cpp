@@ -3,10 +3,12 @@
 #include "base/snack_bar_look.h"
 
 #include <QFile>
+#include <QMetaEnum>
 #include <QSvgRenderer>
 #include <QTest>
 
 using namespace norvind::app;
+using Kind = norvind::toolkit::SnackBarHost::Kind;
 
 class SnackBarLookTest : public QObject {
     Q_OBJECT
@@ -14,53 +16,62 @@ class SnackBarLookTest : public QObject {
 private Q_SLOTS:
     void lookByKindAndTheme_data()
     {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<int>("theme");
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<AppTheme>("theme");
         QTest::addColumn<QColor>("accent");
         QTest::addColumn<double>("opacity");
         QTest::addColumn<QString>("icon");
         const QString error = QStringLiteral("assets/images/snack_bar/error.svg");
         const QString success = QStringLiteral("assets/images/snack_bar/success.svg");
         const QString info = QStringLiteral("assets/images/snack_bar/info.svg");
-        QTest::newRow("error, Dark") << "error" << 0 << QColor::fromRgba(0xFFD0524A) << 0.12 << error;
-        QTest::newRow("error, Light") << "error" << 1 << QColor::fromRgba(0xFFE5534B) << 0.12 << error;
-        QTest::newRow("success, Dark") << "success" << 0 << QColor::fromRgba(0xFF1E7169) << 0.12 << success;
+        QTest::newRow("error, Dark") << Kind::Error << AppTheme::Dark << QColor::fromRgba(0xFFD0524A) << 0.12
+                                     << error;
+        QTest::newRow("error, Light")
+            << Kind::Error << AppTheme::Light << QColor::fromRgba(0xFFE5534B) << 0.12 << error;
+        QTest::newRow("success, Dark")
+            << Kind::Success << AppTheme::Dark << QColor::fromRgba(0xFF1E7169) << 0.12 << success;
         QTest::newRow("success, YellowDark")
-            << "success" << 3 << QColor::fromRgba(0xFFB93449) << 0.12 << success;
-        QTest::newRow("info, Dark") << "info" << 0 << QColor::fromRgba(0xFFF2FBF9) << 0.08 << info;
-        QTest::newRow("info, Light") << "info" << 1 << QColor::fromRgba(0xFF1A1A2E) << 0.08 << info;
-        QTest::newRow("info, HighDark") << "info" << 2 << QColor::fromRgba(0xFFF3F5FB) << 0.08 << info;
-        QTest::newRow("info, YellowDark") << "info" << 3 << QColor(Qt::white) << 0.08 << info;
+            << Kind::Success << AppTheme::YellowDark << QColor::fromRgba(0xFFB93449) << 0.12 << success;
+        QTest::newRow("info, Dark") << Kind::Info << AppTheme::Dark << QColor::fromRgba(0xFFF2FBF9) << 0.08
+                                    << info;
+        QTest::newRow("info, Light") << Kind::Info << AppTheme::Light << QColor::fromRgba(0xFF1A1A2E) << 0.08
+                                     << info;
+        QTest::newRow("info, HighDark")
+            << Kind::Info << AppTheme::HighDark << QColor::fromRgba(0xFFF3F5FB) << 0.08 << info;
+        QTest::newRow("info, YellowDark")
+            << Kind::Info << AppTheme::YellowDark << QColor(Qt::white) << 0.08 << info;
     }
     void lookByKindAndTheme()
     {
-        QFETCH(QString, kind);
-        QFETCH(int, theme);
+        QFETCH(Kind, kind);
+        QFETCH(AppTheme, theme);
         QFETCH(QColor, accent);
         QFETCH(double, opacity);
         QFETCH(QString, icon);
-        const SnackBarLook look = snackBarLook(kind, kAppThemeData().at(AppTheme(theme)));
+        const SnackBarLook look = snackBarLook(kind, kAppThemeData().at(theme));
         QCOMPARE(look.accent, accent);
         QCOMPARE(look.backgroundOpacity, opacity);
         QCOMPARE(look.icon, icon);
 
-        // The view's form carries the same values.
-        const QVariantMap map = SnackBarStyle().look(kind, theme);
-        QCOMPARE(map.value(QStringLiteral("accent")).value<QColor>(), accent);
-        QCOMPARE(map.value(QStringLiteral("icon")).toString(), icon);
+        // The view's element carries the same values.
+        SnackBarStyle style;
+        style.setKind(kind);
+        style.setTheme(theme);
+        QCOMPARE(style.accent(), accent);
+        QCOMPARE(style.backgroundOpacity(), opacity);
+        QCOMPARE(style.icon(), icon);
     }
 
     void eachKindHasItsOwnDrawableIcon()
     {
         const QString root = qEnvironmentVariable("NORVIND_SOURCE_DIR") + QLatin1Char('/');
         QList<QByteArray> drawings;
-        for (const char *kind : { "error", "success", "info" }) {
-            QFile file(
-                root + snackBarLook(QString::fromLatin1(kind), kAppThemeData().at(AppTheme::Dark)).icon);
+        for (const Kind kind : { Kind::Error, Kind::Success, Kind::Info }) {
+            QFile file(root + snackBarLook(kind, kAppThemeData().at(AppTheme::Dark)).icon);
             QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
             const QByteArray svg = file.readAll();
             QVERIFY(QSvgRenderer(svg).isValid());
-            QVERIFY2(!drawings.contains(svg), kind);
+            QVERIFY2(!drawings.contains(svg), QMetaEnum::fromType<Kind>().valueToKey(int(kind)));
             drawings << svg;
         }
     }

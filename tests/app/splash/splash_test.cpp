@@ -95,7 +95,7 @@ private Q_SLOTS:
         QTRY_COMPARE(app::goRouter().location(), QString("/tab"));
         auto *host = app::Globals::instance().scaffoldMessengerKey();
         QVERIFY(host->visible());
-        QCOMPARE(host->kind(), QString("error"));
+        QCOMPARE(host->kind(), toolkit::SnackBarHost::Kind::Error);
         QCOMPARE(host->message(), toolkit::tr("noInternetConnection"));
     }
 

@@ -135,7 +135,7 @@ private Q_SLOTS:
                                   " anchors.bottom: parent.bottom; host: Globals.scaffoldMessengerKey } }");
         QVERIFY(holder);
         toolkit::SnackBarHost *host = app::Globals::instance().scaffoldMessengerKey();
-        QVERIFY(host->show(QStringLiteral("Report sent"), QStringLiteral("success"), 60000));
+        QVERIFY(host->show(QStringLiteral("Report sent"), toolkit::SnackBarHost::Kind::Success, 60000));
         QQuickItem *box = nullptr;
         QTRY_VERIFY((box = testing::itemNamed(*window, QStringLiteral("snackBarBox"))));
         // Inside the box, left of its icon.

@@ -136,10 +136,10 @@ private Q_SLOTS:
         Utils::showError("first");
         Utils::showSuccess("second");
         QCOMPARE(host->message(), QStringLiteral("second"));
-        QCOMPARE(host->kind(), QStringLiteral("success"));
+        QCOMPARE(host->kind(), norvind::toolkit::SnackBarHost::Kind::Success);
         QVERIFY(host->remainingMs() > 2900);
         Utils::showInfo("third");
-        QCOMPARE(host->kind(), QStringLiteral("info"));
+        QCOMPARE(host->kind(), norvind::toolkit::SnackBarHost::Kind::Info);
         host->setMounted(false);
     }
 

@@ -346,6 +346,30 @@ private Q_SLOTS:
         QVERIFY(wait(chooseDailyNotifications(store_, &dictionary, today.addDays(2))));
     }
 
+    void theDayAndItsAnnouncementsAreWrittenTogether()
+    {
+        // A store that refuses the announcements (as a process killed between the day's documents
+        // and its messages would leave it): nothing of the day is written and it stays open.
+        FakeDictionary dictionary = dailyDictionary();
+        bool refuse = true;
+        addTransactionTrigger(store_, QStringLiteral("__messages__/{id}"),
+            [&refuse](const WriteEvent &) -> QList<WriteRequest> {
+                if (refuse)
+                    throw FirebaseException(QStringLiteral("unavailable"), QStringLiteral("gone"));
+                return {};
+            });
+        const QDate day(2026, 12, 28);
+        QVERIFY_THROWS_EXCEPTION(FirebaseException, wait(chooseDailyNotifications(store_, &dictionary, day)));
+        QCOMPARE(wait(store_.admin().collection(QStringLiteral("__backend__")).count()), 0);
+        QCOMPARE(wait(store_.admin().collection(QStringLiteral("dailyNotifications")).count()), 0);
+        QCOMPARE(wait(store_.admin().collection(QStringLiteral("__messages__")).count()), 0);
+
+        refuse = false;
+        QVERIFY(wait(chooseDailyNotifications(store_, &dictionary, day)));
+        QCOMPARE(wait(store_.admin().collection(QStringLiteral("dailyNotifications")).count()), 2);
+        QCOMPARE(wait(store_.admin().collection(QStringLiteral("__messages__")).count()), 6);
+    }
+
     void theDayIsChosenOnceByRacingInstances()
     {
         // Two store instances on one database, as two server instances have it, each choosing the

@@ -99,7 +99,7 @@ private Q_SLOTS:
     void snackBarNeedsAMountedHost()
     {
         SnackBarHost host;
-        QVERIFY(!host.show("hidden", "info"));
+        QVERIFY(!host.show("hidden", SnackBarHost::Kind::Info));
         QVERIFY(!host.visible());
     }
 
@@ -107,11 +107,11 @@ private Q_SLOTS:
     {
         SnackBarHost host;
         host.setMounted(true);
-        QVERIFY(host.show("first", "error", 200));
+        QVERIFY(host.show("first", SnackBarHost::Kind::Error, 200));
         QTest::qWait(120);
-        QVERIFY(host.show("second", "success", 200));
+        QVERIFY(host.show("second", SnackBarHost::Kind::Success, 200));
         QCOMPARE(host.message(), QStringLiteral("second"));
-        QCOMPARE(host.kind(), QStringLiteral("success"));
+        QCOMPARE(host.kind(), SnackBarHost::Kind::Success);
         // The second one keeps its whole duration: still shown after the first one's would have ended.
         QTest::qWait(120);
         QVERIFY(host.visible());
@@ -122,7 +122,7 @@ private Q_SLOTS:
     {
         SnackBarHost host;
         host.setMounted(true);
-        host.show("x", "info");
+        host.show("x", SnackBarHost::Kind::Info);
         host.setMounted(false);
         QVERIFY(!host.visible());
     }

@@ -4,24 +4,46 @@
 // post's announcement reaches the other user's messaging, subscribed to the forum's topic; when the
 // listener's instance is killed (SIGKILL) its client moves to the other instance (its list of
 // addresses holds both) and the listener resumes with what changed meanwhile. Last, the program's
-// default app pointed at the server: signed in as another user, its forum screen shows the post.
+// default app pointed at the server: signed in as another user, its forum screen shows the post; and
+// a poem travels between two programs (this process as Bob, an administrator, and a second process
+// of this test as Alice, each with its own data folder): Alice submits it with a recording, Bob
+// approves it in the moderation panel and gets the new poem's desktop notification, both poem lists
+// show it, Bob plays its recording from his cache, and Alice deletes her account, which takes her
+// user document and favourites off the server and leaves Bob's.
+#include "about/about_state.h"
+#include "admin_panel/moderation_queue.h"
+#include "authentication/auth.h"
 #include "authentication/google_desktop_sign_in.h"
+#include "bottom_navigation/bloc/tab/user_info_loader.h"
+#include "bottom_navigation/foreground_messages.h"
+#include "core/locator.h"
 #include "forum/screens/forum_screen_controller.h"
+#include "poems/bloc/poem_bloc.h"
+#include "poems/player/poem_player.h"
+#include "poems/poem_submission/poem_submission_form.h"
+#include "repositories/cloud_functions_repository.h"
+#include "settings/controller/notifications_controller.h"
 #include "utils/globals.h"
 
 #include <firebase/firebase_app.h>
 
 #include <firebase/firestore_backend.h>
 #include <firebase/messaging.h>
+#include <firebase/postgres/postgres_store.h>
 #include <firebase/remote_auth.h>
 #include <firebase/remote_firestore.h>
 #include <firebase/remote_functions.h>
 #include <plugins/launcher.h>
+#include <plugins/preferences.h>
 #include <support/community_server.h>
+#include <support/dbus_session.h>
 #include <support/dev_idp.h>
+#include <support/fake_audio_channel.h>
 #include <support/postgres_fixture.h>
 #include <support/wait_task.h>
 
+#include <QGuiApplication>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -73,7 +95,124 @@ QStringList contents(const QuerySnapshot &snapshot)
     return out;
 }
 
+// The poem that travels from one program to the other.
+const QString kPoemTitle = QStringLiteral("Лаьмнаш");
+const QString kPoemAuthor = QStringLiteral("Alice's teacher");
+const QString kNewPoemTopic = QStringLiteral("newPoemAddedNotification");
+constexpr int kPoemFavourites = 5;
+
+// What the second program is told (its presence makes this process the second program).
+constexpr const char *kProgramFolder = "NORVIND_SECOND_PROGRAM_FOLDER";
+constexpr const char *kProgramServers = "NORVIND_SECOND_PROGRAM_SERVERS";
+constexpr const char *kProgramIssuer = "NORVIND_SECOND_PROGRAM_ISSUER";
+constexpr const char *kProgramEmail = "NORVIND_SECOND_PROGRAM_EMAIL";
+
+// The poem's recording: bytes that differ along the file, so a cut or a mix-up shows.
+QByteArray recording()
+{
+    QByteArray bytes(300 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 7919) >> 5);
+    return bytes;
+}
+
+// The titles of the poem list holder's poems, once it holds a page.
+QStringList titles(const app::PoemState &state)
+{
+    QStringList out;
+    if (const auto *ok = std::get_if<app::PoemSuccess>(&state))
+        for (const app::PoemPtr &poem : ok->poems)
+            out.append(poem->title);
+    return out;
+}
+
+// This process's program: the default app on the servers' addresses with its own data folder and
+// preferences, its identity service and the session loader of start-up (set up once per process).
+RemoteAuth *startProgram(const QString &folder, const QString &servers)
+{
+    static RemoteAuth *auth = nullptr;
+    if (auth)
+        return auth;
+    FirebaseApp::setDataFolderOverride(folder);
+    FirebaseOptions options;
+    options.projectId = QStringLiteral("norvind-local");
+    options.databaseURL = servers;
+    FirebaseApp *app = wait(FirebaseApp::initializeApp(options));
+    auth = RemoteAuth::install(app->remote(), app->dataFolder());
+    static plugins::PreferenceStore prefs(QDir(folder).filePath(QStringLiteral("prefs.json")));
+    app::locator.registerSingleton<plugins::PreferenceStore>(&prefs);
+    app::installUserInfoSources();
+    return auth;
+}
+
+// The sign-in button: the desktop Google sign-in (the launcher's opener fills in the provider's
+// form), then the session loaded as at start-up.
+void signInProgram(RemoteAuth &auth)
+{
+    app::GoogleDesktopSignIn google(QStringLiteral("norvind-desktop-dev"), std::nullopt);
+    google.setTimeLimit(60s);
+    const QString idToken = wait(google.signIn());
+    wait(auth.signInWithCredential(GoogleAuthProvider::credential(idToken)));
+}
+
 } // namespace
+
+// The second program, started by the main test as another process of this binary with a function
+// name: Alice's computer. Each run is one start of her program; the first signs in, later ones find
+// the session kept in her data folder.
+class SecondProgram : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testing::DevIdp> browser;
+    RemoteAuth *auth = nullptr;
+    QString email = qEnvironmentVariable(kProgramEmail);
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        browser = std::make_unique<testing::DevIdp>(qEnvironmentVariable(kProgramIssuer));
+        plugins::UrlLauncher::setOpener([this](const QUrl &url) {
+            QTimer::singleShot(0, this, [this, url] { browser->browse(url, email); });
+            return true;
+        });
+        auth = startProgram(qEnvironmentVariable(kProgramFolder), qEnvironmentVariable(kProgramServers));
+        if (!auth->currentUser())
+            signInProgram(*auth);
+        QVERIFY2(browser->failure().isEmpty(), qPrintable(browser->failure()));
+        QVERIFY(wait(app::getUserInfo()));
+        QCOMPARE(app::session().signedInUser->email, email);
+    }
+
+    void cleanupTestCase() { plugins::UrlLauncher::setOpener({}); }
+
+    // She keeps a poem among her favourites and submits one with a recording from the submission
+    // sheet.
+    void submitPoem()
+    {
+        QVERIFY(wait(app::CloudFunctionsRepository::instance().saveUserFavouriteData(
+            email, kPoemFavourites, QStringLiteral("a-favourite"))));
+        QFile file(QDir(qEnvironmentVariable(kProgramFolder)).filePath(QStringLiteral("recording.mp3")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(recording());
+        file.close();
+        app::PoemSubmissionForm form;
+        form.setFields(
+            kPoemTitle, kPoemAuthor, {}, QStringLiteral("First line\nSecond line"), QStringLiteral("Alice"));
+        form.chooseFile(QUrl::fromLocalFile(file.fileName()));
+        wait(form.sendTask());
+        QCOMPARE(form.sendState(), app::PoemSubmissionForm::SendState::Success);
+    }
+
+    // Approved, the poem is in her list; then she deletes her account from the about screen.
+    void findPoemAndLeave()
+    {
+        app::PoemBloc poems;
+        poems.add(app::PoemFetch {});
+        QTRY_VERIFY_WITH_TIMEOUT(titles(poems.state()).contains(kPoemTitle), 10000);
+        app::AboutState about;
+        QVERIFY(wait(about.deleteUserAccountAsync()));
+        QVERIFY(!auth->currentUser());
+    }
+};
 
 class CommunityServerTest : public QObject {
     Q_OBJECT
@@ -82,7 +221,49 @@ class CommunityServerTest : public QObject {
     std::unique_ptr<testing::PostgresDatabase> database;
     std::unique_ptr<testing::CommunityServer> first;
     std::unique_ptr<testing::CommunityServer> second;
+    std::unique_ptr<testing::PrivateBus> bus;
     QString signingInAs;
+
+    QString programServers() const
+    {
+        return second->origin().toString() + QStringLiteral(",") + first->origin().toString();
+    }
+
+    // Bob's program (this process's default app), signed in as him.
+    RemoteAuth *startBobsProgram()
+    {
+        RemoteAuth *auth = startProgram(dir.filePath(QStringLiteral("program")), programServers());
+        const QString bob = QStringLiteral("bob@example.org");
+        if (!auth->currentUser() || auth->currentUser()->email != bob) {
+            signingInAs = bob;
+            signInProgram(*auth);
+        }
+        return auth;
+    }
+
+    // One start of Alice's program, running one of its steps; false (with its output) when it failed.
+    bool runSecondProgram(const QString &step)
+    {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kProgramFolder), dir.filePath(QStringLiteral("alice-program")));
+        env.insert(QString::fromLatin1(kProgramServers), first->origin().toString());
+        env.insert(QString::fromLatin1(kProgramIssuer), idp->issuer());
+        env.insert(QString::fromLatin1(kProgramEmail), QStringLiteral("alice@example.org"));
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QCoreApplication::applicationFilePath(), { step });
+        // This program's event loop keeps running meanwhile: its listeners follow what Alice does.
+        const bool ended = QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning; }, 120000);
+        if (!ended)
+            program.kill();
+        program.waitForFinished(5000);
+        const bool passed = ended && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
+        if (!passed)
+            qWarning().noquote() << "Alice's program failed at" << step << ":\n"
+                                 << QString::fromUtf8(program.readAll());
+        return passed;
+    }
 
     // Signs in through the program's own desktop sign-in, with the provider's login form filled in
     // by the scripted browser.
@@ -112,6 +293,10 @@ private Q_SLOTS:
             QSKIP(qPrintable(why));
         if (const QString why = testing::CommunityServer::missing(); !why.isEmpty())
             QSKIP(qPrintable(why));
+        // The program's session bus is a private one, set before anything reaches a bus.
+        bus = std::make_unique<testing::PrivateBus>();
+        if (bus->isRunning())
+            qputenv("DBUS_SESSION_BUS_ADDRESS", bus->address().toUtf8());
         idp = std::make_unique<testing::DevIdp>();
         qputenv("NORVIND_GOOGLE_AUTH_ORIGIN", idp->issuer().toUtf8());
         qputenv("NORVIND_GOOGLE_TOKEN_ORIGIN", idp->issuer().toUtf8());
@@ -214,26 +399,16 @@ private Q_SLOTS:
         second->restart();
     }
 
-    // Runs last: the default app of the process is set up once.
+    // The default app of the process is set up once: from here on it is Bob's program.
     void forumScreenShowsAnotherComputersPost()
     {
         Client alice = signIn({ first->origin() }, QStringLiteral("alice@example.org"));
         const DocumentReference written
             = wait(alice.db.collection(kPosts).add(post(alice, QStringLiteral("From another computer"))));
 
-        FirebaseApp::setDataFolderOverride(dir.filePath(QStringLiteral("program")));
-        FirebaseOptions options;
-        options.projectId = QStringLiteral("norvind-local");
-        options.databaseURL = second->origin().toString() + QStringLiteral(",") + first->origin().toString();
-        FirebaseApp *app = wait(FirebaseApp::initializeApp(options));
-        QVERIFY(app->remote());
-        RemoteAuth *auth = RemoteAuth::install(app->remote(), app->dataFolder());
-        signingInAs = QStringLiteral("bob@example.org");
-        app::GoogleDesktopSignIn google(QStringLiteral("norvind-desktop-dev"), std::nullopt);
-        const QString idToken = wait(google.signIn());
-        const UserCredential bob = wait(auth->signInWithCredential(GoogleAuthProvider::credential(idToken)));
-        app::session().signedInUser
-            = app::SessionUser { bob.user->uid, bob.user->email, bob.user->displayName, {} };
+        startBobsProgram();
+        QVERIFY(FirebaseApp::instance()->remote());
+        QVERIFY(wait(app::getUserInfo()));
 
         app::ForumScreenController forum;
         app::LivePagedList *posts = forum.posts();
@@ -242,9 +417,95 @@ private Q_SLOTS:
         for (int row = 0; row < posts->rowCount(); ++row)
             ids.append(posts->documentId(row));
         QVERIFY2(ids.contains(written.id()), qPrintable(ids.join(QLatin1Char(' '))));
+    }
+
+    void poemTravelsBetweenTwoPrograms()
+    {
+        QVERIFY2(bus->isRunning(), "dbus-daemon did not start (tools/setup.sh installs it)");
+        testing::NotificationServer desktop(bus->connect(QStringLiteral("desktop")));
+        QVERIFY(desktop.start());
+
+        // Bob is made an administrator the one way there is; his renewed token carries the role.
+        RemoteAuth *auth = startBobsProgram();
+        const QString bob = QStringLiteral("bob@example.org");
+        QCOMPARE(QProcess::execute(qEnvironmentVariable("NORVIND_SET_CLAIMS_BINARY"),
+                     { QStringLiteral("--database"), database->conninfo(), QStringLiteral("--email"), bob,
+                         QStringLiteral("--claim"), QStringLiteral("role=admin") }),
+            0);
+        wait(auth->getIdTokenResult(true));
+        QVERIFY(wait(app::getUserInfo()));
+        QVERIFY(app::session().isAdmin);
+
+        // His shell shows foreground messages; the settings' switch follows new poems.
+        app::ForegroundMessages shell;
+        QVERIFY(wait(app::requestPermission(true, app::newPoem)));
+        const auto server
+            = std::dynamic_pointer_cast<RemoteFirestore>(FirebaseFirestore::instance().backend());
+        QVERIFY(server);
+        QTRY_VERIFY_WITH_TIMEOUT(server->channel().topicTimes().value(kNewPoemTopic).from, 10000);
+        QVERIFY(wait(app::CloudFunctionsRepository::instance().saveUserFavouriteData(
+            bob, kPoemFavourites, QStringLiteral("bobs-favourite"))));
+
+        QVERIFY(runSecondProgram(QStringLiteral("submitPoem")));
+
+        // The moderation panel shows Alice's submission live; Bob accepts it.
+        app::ModerationQueue queue;
+        queue.start();
+        app::LivePagedList *waiting = queue.list();
+        QTRY_COMPARE_WITH_TIMEOUT(waiting->rowCount(), 1, 15000);
+        QVERIFY(wait(queue.deciding(waiting->documentId(0), true)));
+        QTRY_COMPARE_WITH_TIMEOUT(waiting->rowCount(), 0, 10000);
+
+        // The new poem's announcement is a desktop notification on Bob's computer.
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.shown.size(), 1, 15000);
+        QCOMPARE(desktop.shown[0].summary, kPoemTitle);
+        QCOMPARE(desktop.shown[0].body, kPoemAuthor);
+
+        // His poem list has it, and its recording plays from his cache, downloaded by its link.
+        app::PoemBloc poems;
+        poems.add(app::PoemFetch {});
+        QTRY_VERIFY_WITH_TIMEOUT(titles(poems.state()).contains(kPoemTitle), 10000);
+        const app::PoemPtr poem = std::get<app::PoemSuccess>(poems.state()).poems.value(0);
+        QCOMPARE(poem->title, kPoemTitle);
+        QVERIFY(poem->mediaLink);
+        auto sound = std::make_shared<testing::FakeAudioChannel>();
+        const app::RecordingCache cache(dir.filePath(QStringLiteral("bob-recordings")));
+        app::PoemPlayer player(sound, cache);
+        player.setLink(*poem->mediaLink);
+        wait(player.playTask());
+        QCOMPARE(player.playerState(), app::PoemPlayer::PlayerState::Playing);
+        const QList<QVariantMap> loads = sound->argumentsOf(QStringLiteral("setSourceUrl"));
+        QCOMPARE(loads.size(), 1);
+        QCOMPARE(loads[0].value(QStringLiteral("url")).toString(), cache.pathFor(*poem->mediaLink));
+        QFile played(cache.pathFor(*poem->mediaLink));
+        QVERIFY(played.open(QIODevice::ReadOnly));
+        QVERIFY(played.readAll() == recording());
+
+        QVERIFY(runSecondProgram(QStringLiteral("findPoemAndLeave")));
+
+        // On the server: Alice's user document and favourites are gone, Bob's are there.
+        const FirebaseFirestore stored
+            = FirestoreAccess::store(openPostgresStore(database->conninfo()), false).admin();
+        const QString alice = QStringLiteral("users/alice@example.org");
+        QVERIFY(!wait(stored.doc(alice).get()).exists());
+        QCOMPARE(wait(stored.collection(alice + QStringLiteral("/favourites")).get()).size(), 0);
+        QVERIFY(wait(stored.doc(QStringLiteral("users/") + bob).get()).exists());
+        QVERIFY(wait(stored.collection(QStringLiteral("users/") + bob + QStringLiteral("/favourites")).get())
+                    .size()
+            > 0);
         app::session().signedInUser.reset();
     }
 };
 
-QTEST_MAIN(CommunityServerTest)
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    if (qEnvironmentVariableIsSet(kProgramFolder)) {
+        SecondProgram program;
+        return QTest::qExec(&program, argc, argv);
+    }
+    CommunityServerTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "community_server_test.moc"

@@ -4,7 +4,7 @@
 // error state and snack bar when there is no sound device or it fails while playing.
 #include "poems/player/poem_player.h"
 
-#include "fake_audio_channel.h"
+#include "support/fake_audio_channel.h"
 #include "support/http_stub.h"
 #include "support/repository_test_setup.h"
 #include "support/wait_task.h"

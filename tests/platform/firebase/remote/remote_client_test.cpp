@@ -311,6 +311,50 @@ private Q_SLOTS:
             wait(storage.ref(QStringLiteral("poems/y")).putFile(file.fileName())).state, TaskState::Error);
     }
 
+    // The bucket's own links are those of its server's addresses in the download form; the
+    // recording rule of the server reads the form alone.
+    void downloadLinksAreRecognised_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("object"); // empty: not a link of the form
+        QTest::addColumn<bool>("ours");
+        const QString own = QStringLiteral("http://127.0.0.1:8080");
+        QTest::newRow("own") << own + "/v1/storage/download/poems/a%20b?token=t"
+                             << "poems/a b" << true;
+        QTest::newRow("second address") << "https://example.org:2/v1/storage/download/poems/x?token=t"
+                                        << "poems/x" << true;
+        QTest::newRow("another server") << "http://10.0.0.9:8080/v1/storage/download/poems/x?token=t"
+                                        << "poems/x" << false;
+        QTest::newRow("another port") << "http://127.0.0.1:8081/v1/storage/download/poems/x?token=t"
+                                      << "poems/x" << false;
+        QTest::newRow("no token") << own + "/v1/storage/download/poems/x"
+                                  << "" << false;
+        QTest::newRow("user name") << "http://u:p@127.0.0.1:8080/v1/storage/download/poems/x?token=t"
+                                   << "" << false;
+        QTest::newRow("other path") << own + "/v1/documents/poems/x?token=t"
+                                    << "" << false;
+        QTest::newRow("climbing") << own + "/v1/storage/download/poems/../users/x?token=t"
+                                  << "" << false;
+        QTest::newRow("other scheme") << "ftp://127.0.0.1:8080/v1/storage/download/poems/x?token=t"
+                                      << "" << false;
+        QTest::newRow("fragment") << own + "/v1/storage/download/poems/x?token=t#f"
+                                  << "" << false;
+    }
+    void downloadLinksAreRecognised()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, object);
+        QFETCH(bool, ours);
+        const QUrl url(link);
+        QCOMPARE(RemoteStorage::downloadLinkObject(url).value_or(QString()), object);
+        auto connection = std::make_shared<RemoteConnection>(
+            RemoteConnection::parseAddresses(QStringLiteral("http://127.0.0.1:8080, https://example.org:2")));
+        const FirebaseStorage storage = FirebaseStorage::over(std::make_shared<RemoteStorage>(connection));
+        QCOMPARE(storage.isDownloadUrl(url), ours);
+        if (ours)
+            QCOMPARE(storage.refFromURL(url).fullPath(), object);
+    }
+
     void addressesAreParsed_data()
     {
         QTest::addColumn<QString>("text");

@@ -84,8 +84,12 @@ int main(int argc, char **argv)
     const QCommandLineOption rate(QStringLiteral("rate-limit"),
         QStringLiteral("Requests per second per caller and instance (default 200, bursts of 5 s)."),
         QStringLiteral("n"), QStringLiteral("200"));
+    const QCommandLineOption connections(QStringLiteral("database-connections"),
+        QStringLiteral("Database sessions that run document requests side by side (default 8): each "
+                       "commit waits for the disk, and concurrent commits share the wait."),
+        QStringLiteral("n"), QStringLiteral("8"));
     parser.addOptions({ database, listen, port, signingKey, projectId, clientId, googleOrigin, googleJwks,
-        googleIssuer, dictionary, publicUrl, rate });
+        googleIssuer, dictionary, publicUrl, rate, connections });
     parser.process(app);
 
     if (!parser.isSet(database) || !parser.isSet(signingKey)) {
@@ -116,7 +120,7 @@ int main(int argc, char **argv)
     // listeners of the others.
     std::shared_ptr<firebase::FirestoreBackend> store;
     try {
-        store = firebase::openPostgresStore(conninfo);
+        store = firebase::openPostgresStore(conninfo, qBound(1, parser.value(connections).toInt(), 64));
     } catch (const std::exception &e) {
         err << "norvind-server: the document store cannot be opened: " << e.what() << "\n";
         return 1;

@@ -3,6 +3,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Norvind.AdminPanel
+import Norvind.Cleaning
 import Norvind.Theme
 import Norvind.Ui
 import Norvind.Utils
@@ -62,7 +63,7 @@ Item {
         }
         delegate: Item {
             id: entryItem
-            required property var entry
+            required property sentenceRow entry
             required property string documentId
             required property bool readable
             required property int index

@@ -30,7 +30,7 @@ Item {
         }
         delegate: Item {
             id: entryItem
-            required property var entry
+            required property poemSubmissionRow entry
             required property string documentId
             required property bool readable
             required property int index

@@ -21,26 +21,18 @@ ModerationAccess::ModerationAccess(QObject *parent)
     , allowed_(session().isAdmin)
 { }
 
-QVariantMap poemSubmissionEntry(const firebase::DocumentSnapshot &doc)
+PoemSubmissionRow poemSubmissionEntry(const firebase::DocumentSnapshot &doc)
 {
     const PoemPtr poem = Poem::fromMap(doc.data(), doc.reference());
     QString content = poem->content;
     content.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
-    return {
-        { QStringLiteral("title"), poem->title },
-        { QStringLiteral("author"), poem->author },
-        { QStringLiteral("content"), content },
-    };
+    return { poem->title, poem->author, content };
 }
 
-QVariantMap cleanEntry(const firebase::DocumentSnapshot &doc)
+SentenceRow cleanEntry(const firebase::DocumentSnapshot &doc)
 {
     const Sentence sentence = Sentence::fromMap(doc.data(), doc.reference());
-    return {
-        { QStringLiteral("russian"), sentence.russian },
-        { QStringLiteral("chechen"), sentence.chechen },
-        { QStringLiteral("authorEmail"), sentence.authorEmail.value_or(QString()) },
-    };
+    return { sentence.russian, sentence.chechen, sentence.authorEmail.value_or(QString()) };
 }
 
 firebase::Query waitingQuery(ModerationKind::Kind kind)
@@ -69,7 +61,10 @@ void ModerationQueue::start()
     if (!session().isAdmin)
         return;
     try {
-        list_.setReader(kind_ == ModerationKind::Poems ? poemSubmissionEntry : cleanEntry);
+        if (kind_ == ModerationKind::Poems)
+            list_.setReader(poemSubmissionEntry);
+        else
+            list_.setReader(cleanEntry);
         list_.setQuery(waitingQuery(kind_).orderBy(QStringLiteral("date"), true));
     } catch (const std::exception &e) {
         list_.fail(QString::fromUtf8(e.what()));

@@ -3,13 +3,13 @@
 // Everything here is for administrators: for anyone else nothing is read.
 #pragma once
 
+#include "cleaning/sentence_row.h"
 #include "ui/live_paged_list.h"
 
 #include <firebase/firestore.h>
 
 #include <QObject>
 #include <QQmlParserStatus>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 
@@ -38,11 +38,25 @@ private:
     bool allowed_;
 };
 
+// A waiting poem as the panel shows it.
+struct PoemSubmissionRow {
+    Q_GADGET
+    QML_VALUE_TYPE(poemSubmissionRow)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString author MEMBER author)
+    Q_PROPERTY(QString content MEMBER content)
+public:
+    QString title;
+    QString author;
+    QString content;
+    bool operator==(const PoemSubmissionRow &) const = default;
+};
+
 // The rows the panel shows: a poem's title, author and text (backslash-n sequences as line
 // breaks); a pair's Russian and Chechen texts and author address ("" when none). They throw when
 // the document cannot be read as a poem or a pair.
-QVariantMap poemSubmissionEntry(const firebase::DocumentSnapshot &doc);
-QVariantMap cleanEntry(const firebase::DocumentSnapshot &doc);
+PoemSubmissionRow poemSubmissionEntry(const firebase::DocumentSnapshot &doc);
+SentenceRow cleanEntry(const firebase::DocumentSnapshot &doc);
 
 // The waiting items of one kind, for the administrator: "isApproved" or "isReviewed" false.
 firebase::Query waitingQuery(ModerationKind::Kind kind);

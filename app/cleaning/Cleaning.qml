@@ -91,7 +91,7 @@ Item {
                 }
                 delegate: Item {
                     id: entryItem
-                    required property var entry
+                    required property sentenceRow entry
                     required property string documentId
                     required property bool readable
                     required property int index

@@ -1,6 +1,7 @@
 #include "cleaning/cleaning_controller.h"
 
 #include "cleaning/sentence.h"
+#include "cleaning/sentence_row.h"
 #include "repositories/firestore_repository.h"
 #include "utils/utils.h"
 
@@ -15,11 +16,10 @@ namespace norvind::app {
 namespace {
 constexpr int kPageSize = 12;
 
-QVariantMap pairEntry(const firebase::DocumentSnapshot &doc)
+SentenceRow pairEntry(const firebase::DocumentSnapshot &doc)
 {
     const Sentence sentence = Sentence::fromMap(doc.data(), doc.reference());
-    return { { QStringLiteral("russian"), sentence.russian },
-        { QStringLiteral("chechen"), sentence.chechen } };
+    return { sentence.russian, sentence.chechen, sentence.authorEmail.value_or(QString()) };
 }
 } // namespace
 

@@ -13,7 +13,7 @@ import Norvind.Ui
 Item {
     id: view
     required property LivePagedList model
-    // Each entry: required properties entry (map), documentId, readable and index.
+    // Each entry: required properties entry (the owner's row type), documentId, readable and index.
     property Component delegate
     property Item loadingView: LoadingDots {}
     property Item errorView: Column {

@@ -9,10 +9,9 @@ Q_LOGGING_CATEGORY(lcLiveList, "norvind.app.ui.livelist")
 
 namespace norvind::app {
 
-LivePagedList::LivePagedList(int pageSize, Reader reader, QObject *parent)
+LivePagedList::LivePagedList(int pageSize, QObject *parent)
     : QAbstractListModel(parent)
     , pageSize_(pageSize > 0 ? pageSize : 1)
-    , reader_(std::move(reader))
 { }
 
 void LivePagedList::setQuery(const firebase::Query &query)
@@ -68,6 +67,7 @@ void LivePagedList::apply(const firebase::QuerySnapshot &snapshot)
             row.entry = reader_(doc);
         } catch (const std::exception &e) {
             qCDebug(lcLiveList) << "unreadable document" << doc.path() << e.what();
+            row.entry = unreadable_;
             row.readable = false;
         }
         next.append(std::move(row));

@@ -2,17 +2,19 @@
 // (pages + 1) x pageSize + 1 documents, shows (pages + 1) x pageSize of them and knows from the extra
 // one that more exist. The view reports each entry it builds; building the last shown one while more
 // exist asks for the next page. Changes of the shown documents reach the rows in place (insertions,
-// removals, changed data), so a view keeps its delegates' own state across live updates.
+// removals, changed data), so a view keeps its delegates' own state across live updates. Each row's
+// entry is a value of the owner's row type (a gadget the views declare as their delegates' entry).
 #pragma once
 
 #include <firebase/firestore.h>
 
 #include <QAbstractListModel>
 #include <QString>
-#include <QVariantMap>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <type_traits>
 
 namespace norvind::app {
 
@@ -31,16 +33,26 @@ public:
     Q_ENUM(Status)
     enum Role { EntryRole = Qt::UserRole + 1, DocumentIdRole, ReadableRole };
 
-    // Turns a document into the fields a row shows; throws when the document cannot be read (the
-    // row then holds no fields and is marked unreadable, the others stay).
-    using Reader = std::function<QVariantMap(const firebase::DocumentSnapshot &)>;
-
-    LivePagedList(int pageSize, Reader reader, QObject *parent = nullptr);
+    // Reads a document as its row, any copyable type with operator== (a gadget for the views); throws
+    // when the document cannot be read (the row then holds a default row and is marked unreadable,
+    // the others stay).
+    template <typename Read>
+    LivePagedList(int pageSize, Read read, QObject *parent = nullptr)
+        : LivePagedList(pageSize, parent)
+    {
+        setReader(std::move(read));
+    }
 
     // Follows this query from one page; a query equal to the followed one changes nothing.
     void setQuery(const firebase::Query &query);
     // For the next query's documents.
-    void setReader(Reader reader) { reader_ = std::move(reader); }
+    template <typename Read> void setReader(Read read)
+    {
+        using Row = std::invoke_result_t<Read, const firebase::DocumentSnapshot &>;
+        unreadable_ = QVariant::fromValue(Row {});
+        reader_ = [read = std::move(read)](
+                      const firebase::DocumentSnapshot &doc) { return QVariant::fromValue(read(doc)); };
+    }
     // Shows the error view, e.g. when the query cannot even be made.
     void fail(const QString &text);
 
@@ -65,9 +77,11 @@ Q_SIGNALS:
     void countChanged();
 
 private:
+    LivePagedList(int pageSize, QObject *parent);
+
     struct Row {
         QString id;
-        QVariantMap entry;
+        QVariant entry;
         bool readable = true;
         bool operator==(const Row &) const = default;
     };
@@ -77,7 +91,8 @@ private:
     void setStatus(Status status, const QString &errorText = {});
 
     int pageSize_;
-    Reader reader_;
+    std::function<QVariant(const firebase::DocumentSnapshot &)> reader_;
+    QVariant unreadable_;
     firebase::Query query_;
     bool hasQuery_ = false;
     int pages_ = 0;

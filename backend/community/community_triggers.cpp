@@ -3,6 +3,10 @@
 // author's "nbQuestions" and "lastlyAddedQuestions"/<language> "timestamp"; an approved poem its
 // submitter's "nbPoems". New questions and approved poems are announced on their topics.
 //
+// The counters move in the write's own transaction. The newest question's time moves after it, one
+// write at a time per process for all the questions made meanwhile: every question changes that
+// one document, and in the questions' transactions each would wait for the previous one's commit.
+//
 // The forum has one language: only its documents are watched, and its questions go to the forum's
 // own topic, never to one named by a path segment (anyone may choose those).
 #include "community_triggers.h"
@@ -13,6 +17,11 @@
 #include <firebase/store_hooks.h>
 
 #include <QDebug>
+
+#include <coroutine>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace norvind::backend::community {
 
@@ -116,15 +125,95 @@ QList<firebase::WriteRequest> countQuestion(const WriteEvent &event)
     if (hasUserAddress(present(event)))
         writes.append(bump(userPath(present(event)->value(QString::fromLatin1("authorEmail"))),
             QString::fromLatin1("nbQuestions"), event.isCreate() ? 1 : -1));
-    if (event.isCreate()) {
-        firebase::WriteRequest latest;
-        latest.kind = firebase::WriteKind::Merge;
-        latest.path = QString::fromLatin1("lastlyAddedQuestions/") + QLatin1String(kForumLanguage);
-        latest.data.insert(
-            QString::fromLatin1("timestamp"), event.after->value(QString::fromLatin1("createdAt")));
-        writes.append(latest);
-    }
     return writes;
+}
+
+// "lastlyAddedQuestions"/<language> "timestamp" brought up to the newest question's time. Questions
+// created while a write is under way wait for the next one, which covers them all; the time never
+// moves back (a question written late by another process). A failed write fails its questions'
+// triggers, whose recorded work then runs again.
+class NewestQuestionTime : public std::enable_shared_from_this<NewestQuestionTime> {
+public:
+    explicit NewestQuestionTime(FirebaseFirestore admin)
+        : admin_(std::move(admin))
+    { }
+
+    QCoro::Task<void> reach(QDateTime time)
+    {
+        if (!wanted_.isValid() || wanted_ < time)
+            wanted_ = time;
+        while (!written_.isValid() || written_ < time) {
+            if (!round_)
+                start();
+            const std::shared_ptr<Round> round = round_;
+            Waiting waiting { round };
+            co_await waiting;
+            if (round->error)
+                throw *round->error;
+        }
+    }
+
+private:
+    struct Round {
+        QDateTime target;
+        bool done = false;
+        std::optional<FirebaseException> error;
+        std::vector<std::coroutine_handle<>> waiting;
+    };
+    struct Waiting {
+        std::shared_ptr<Round> round;
+        bool await_ready() const noexcept { return round->done; }
+        void await_suspend(std::coroutine_handle<> handle) { round->waiting.push_back(handle); }
+        void await_resume() const noexcept { }
+    };
+
+    void start()
+    {
+        round_ = std::make_shared<Round>();
+        round_->target = wanted_;
+        write(round_);
+    }
+
+    QCoro::Task<void> write(std::shared_ptr<Round> round)
+    {
+        const std::shared_ptr<NewestQuestionTime> self = shared_from_this();
+        const firebase::DocumentReference doc
+            = admin_.doc(QString::fromLatin1("lastlyAddedQuestions/") + QLatin1String(kForumLanguage));
+        try {
+            QCoro::Task<firebase::DocumentSnapshot> reading = doc.get();
+            const firebase::DocumentSnapshot current = co_await reading;
+            const QVariant stored = current.get(QString::fromLatin1("timestamp"));
+            if (stored.typeId() != QMetaType::QDateTime || stored.toDateTime() < round->target) {
+                QCoro::Task<void> writing = doc.set(
+                    { { QString::fromLatin1("timestamp"), round->target } }, firebase::SetOptions { true });
+                co_await writing;
+            }
+            if (!written_.isValid() || written_ < round->target)
+                written_ = round->target;
+        } catch (const FirebaseException &error) {
+            round->error = error;
+        }
+        round_.reset();
+        round->done = true;
+        for (std::coroutine_handle<> handle : std::exchange(round->waiting, {}))
+            handle.resume();
+    }
+
+    FirebaseFirestore admin_;
+    QDateTime wanted_; // the newest time asked for
+    QDateTime written_; // the newest time known stored
+    std::shared_ptr<Round> round_; // the write under way
+};
+
+QCoro::Task<void> noteNewestQuestion(std::shared_ptr<NewestQuestionTime> newest, WriteEvent event)
+{
+    if (!event.isCreate())
+        co_return;
+    const QVariant created = event.after->value(QString::fromLatin1("createdAt"));
+    if (created.typeId() != QMetaType::QDateTime)
+        co_return;
+    QCoro::Task<void> reaching = newest->reach(created.toDateTime());
+    co_await reaching;
 }
 
 QCoro::Task<void> announceQuestion(FirebaseFirestore store, WriteEvent event)
@@ -184,6 +273,9 @@ void installCommunityTriggers(const FirebaseFirestore &store)
     firebase::addTransactionTrigger(store, question, countQuestion);
     firebase::addTrigger(
         store, question, [admin](WriteEvent event) { return announceQuestion(admin, std::move(event)); });
+    auto newest = std::make_shared<NewestQuestionTime>(admin);
+    firebase::addTrigger(
+        store, question, [newest](WriteEvent event) { return noteNewestQuestion(newest, std::move(event)); });
     firebase::addTransactionTrigger(store, question + QStringLiteral("/answers/{commentId}"), countComment);
     firebase::addTransactionTrigger(
         store, question + QStringLiteral("/answers/{commentId}/responses/{replyId}"), countReply);

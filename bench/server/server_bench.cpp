@@ -282,9 +282,13 @@ int main(int argc, char **argv)
             http.wait(reply);
         }
 
-        // Sustained writes through both instances, 32 in flight; then every listener must hold the
-        // first page as it is.
+        // Sustained writes through both instances, 32 in flight from 8 writers (a network manager
+        // opens at most 6 connections to a server, as a browser does); then every listener must hold
+        // the first page as it is.
         constexpr int kWrites = 2000;
+        std::vector<std::unique_ptr<Http>> writers;
+        for (int i = 0; i < 8; ++i)
+            writers.push_back(std::make_unique<Http>());
         int sent = 0;
         int answered = 0;
         int failures = 0;
@@ -294,11 +298,13 @@ int main(int argc, char **argv)
             if (sent >= kWrites)
                 return;
             const int n = sent++;
-            QNetworkReply *reply = http.post(n % 2 ? b : a, "/v1/documents/write",
-                QJsonDocument(
-                    postWrite(QStringLiteral("load%1").arg(n, 5, 10, QLatin1Char('0')), writerEmail))
-                    .toJson(QJsonDocument::Compact),
-                writer);
+            QNetworkReply *reply
+                = writers.at(size_t(n) % writers.size())
+                      ->post(n % 2 ? b : a, "/v1/documents/write",
+                          QJsonDocument(postWrite(QStringLiteral("load%1").arg(n, 5, 10, QLatin1Char('0')),
+                                            writerEmail))
+                              .toJson(QJsonDocument::Compact),
+                          writer);
             QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply] {
                 ++answered;
                 if (reply->error() != QNetworkReply::NoError)

@@ -147,31 +147,19 @@ struct FiredWrite {
 struct CommitResult {
     QList<WriteOutcome> outcomes;
     QList<FiredWrite> fired;
+    ChangeSet changes;
 };
 
 } // namespace
 
-struct DocumentStore::Impl {
+// One engine and the requests run over it, on its own thread: checks, reads, write transactions.
+// Each session holds its own copy of the rule and the triggers, installed before requests come.
+struct DocumentStore::Session {
     std::unique_ptr<StorageEngine> engine;
     AccessRule rule;
     // Patterns of the asynchronous triggers: a matching write records its trigger work.
     QList<QStringList> triggerPatterns;
     QList<std::pair<QStringList, TransactionTrigger>> transactionTriggers;
-    ChangeSet ownChanges;
-    bool processScheduled = false;
-    WorkerThread *worker = nullptr;
-
-    struct Listener {
-        RequestContext context;
-        bool isQuery = true;
-        QuerySpec query;
-        QString path;
-        std::shared_ptr<Sink> sink;
-        bool delivered = false;
-        QList<RawDocument> lastDocs;
-        RawDocument lastDoc;
-    };
-    QHash<quint64, Listener> listeners;
 
     void check(const RequestContext &context, AccessRequest request)
     {
@@ -259,7 +247,7 @@ struct DocumentStore::Impl {
                 engine->rollback();
                 throw;
             }
-            ownChanges.unite(changes);
+            result.changes = std::move(changes);
             return result;
         }
     }
@@ -331,6 +319,12 @@ struct DocumentStore::Impl {
         changes->parents.insert(parentPath(request.path));
         if (outcome.before == outcome.after)
             return outcome;
+        // Recorded before the derived writes: those lock documents other writers share (counters),
+        // and are better held for as short a time as can be.
+        if (matchesAny(triggerPatterns, request.path)) {
+            const qint64 id = engine->addPendingTrigger({ 0, request.path, outcome.before, outcome.after });
+            result->fired.append({ request.path, outcome, id });
+        }
 
         const QStringList segments = request.path.split(QLatin1Char('/'));
         for (const auto &[pattern, trigger] : std::as_const(transactionTriggers)) {
@@ -354,12 +348,27 @@ struct DocumentStore::Impl {
                 writeInTransaction(backend, write, depth + 1, result, changes);
             }
         }
-        if (matchesAny(triggerPatterns, request.path)) {
-            const qint64 id = engine->addPendingTrigger({ 0, request.path, outcome.before, outcome.after });
-            result->fired.append({ request.path, outcome, id });
-        }
         return outcome;
     }
+};
+
+// The store's first session, which also runs the listeners.
+struct DocumentStore::Impl : DocumentStore::Session {
+    ChangeSet ownChanges;
+    bool processScheduled = false;
+    WorkerThread *worker = nullptr;
+
+    struct Listener {
+        RequestContext context;
+        bool isQuery = true;
+        QuerySpec query;
+        QString path;
+        std::shared_ptr<Sink> sink;
+        bool delivered = false;
+        QList<RawDocument> lastDocs;
+        RawDocument lastDoc;
+    };
+    QHash<quint64, Listener> listeners;
 
     void scheduleProcess()
     {
@@ -526,6 +535,35 @@ struct DocumentStore::Impl {
     }
 };
 
+// A further engine on a thread of its own; load counts the jobs handed to it and not yet done.
+struct DocumentStore::Lane {
+    std::unique_ptr<WorkerThread> worker;
+    std::unique_ptr<Session> session; // touched on the lane's thread only
+    std::atomic<int> load { 0 };
+};
+
+struct DocumentStore::Target {
+    WorkerThread *worker = nullptr;
+    Session *session = nullptr;
+    Lane *lane = nullptr; // none: the store's first engine
+
+    template <typename T> JobAwaiter<T> run(std::function<T(Session &)> job) const
+    {
+        return JobAwaiter<T>(worker, [job = std::move(job), session = session, lane = lane] {
+            try {
+                T result = job(*session);
+                if (lane)
+                    --lane->load;
+                return result;
+            } catch (...) {
+                if (lane)
+                    --lane->load;
+                throw;
+            }
+        });
+    }
+};
+
 struct DocumentStore::UiState {
     QList<std::pair<QStringList, Trigger>> triggers;
     int runningTriggers = 0;
@@ -534,13 +572,17 @@ struct DocumentStore::UiState {
     std::unique_ptr<QTimer> recoveryTimer;
     // Triggers still running per recorded trigger work; the record goes when they all end.
     QHash<qint64, int> pendingRuns;
+    // Finished trigger work not yet cleared; cleared in one go while the previous clearing runs.
+    QList<qint64> finished;
+    bool removing = false;
     std::atomic<quint64> nextListener { 1 };
     QHash<quint64, std::shared_ptr<Sink>> sinks;
 };
 
-std::shared_ptr<DocumentStore> DocumentStore::create(QString name, QString location, EngineFactory engine)
+std::shared_ptr<DocumentStore> DocumentStore::create(
+    QString name, QString location, EngineFactory engine, int connections, EngineFactory connectionEngine)
 {
-    std::shared_ptr<DocumentStore> store(new DocumentStore(std::move(name), std::move(location)));
+    std::shared_ptr<DocumentStore> store(new DocumentStore(name, std::move(location)));
     std::exception_ptr error;
     QSemaphore done;
     Impl *impl = store->impl_.get();
@@ -557,6 +599,24 @@ std::shared_ptr<DocumentStore> DocumentStore::create(QString name, QString locat
     done.acquire();
     if (error)
         std::rethrow_exception(error);
+    for (int i = 0; i < connections; ++i) {
+        auto lane = std::make_unique<Lane>();
+        lane->worker = std::make_unique<WorkerThread>(name + QLatin1Char(' ') + QString::number(i + 1));
+        lane->session = std::make_unique<Session>();
+        Lane *raw = lane.get();
+        store->lanes_.push_back(std::move(lane));
+        raw->worker->post([&] {
+            try {
+                raw->session->engine = connectionEngine();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            done.release();
+        });
+        done.acquire();
+        if (error)
+            std::rethrow_exception(error);
+    }
     return store;
 }
 
@@ -573,26 +633,59 @@ DocumentStore::~DocumentStore()
 {
     for (const std::shared_ptr<Sink> &sink : std::as_const(ui_->sinks))
         sink->active = false;
+    for (const std::unique_ptr<Lane> &lane : lanes_) {
+        lane->worker->post([session = lane->session.get()] { session->engine.reset(); });
+        lane->worker->shutdown();
+    }
+    lanes_.clear();
     worker_->post([impl = impl_.get()] { impl->engine.reset(); });
     worker_->shutdown();
     // The worker has stopped: what is left of its state can go from here.
     impl_.reset();
 }
 
+DocumentStore::Target DocumentStore::pick()
+{
+    if (lanes_.empty())
+        return { worker_.get(), impl_.get(), nullptr };
+    Lane *best = lanes_.front().get();
+    for (const std::unique_ptr<Lane> &lane : lanes_)
+        if (lane->load < best->load)
+            best = lane.get();
+    ++best->load;
+    return { best->worker.get(), best->session.get(), best };
+}
+
+void DocumentStore::onEverySession(const std::function<void(Session &)> &change)
+{
+    QSemaphore done;
+    worker_->post([&] {
+        change(*impl_);
+        done.release();
+    });
+    for (const std::unique_ptr<Lane> &lane : lanes_)
+        lane->worker->post([&, session = lane->session.get()] {
+            change(*session);
+            done.release();
+        });
+    done.acquire(int(lanes_.size()) + 1);
+}
+
 QCoro::Task<RawDocument> DocumentStore::getDocument(RequestContext context, QString path)
 {
     std::shared_ptr<DocumentStore> self = shared_from_this();
     // Named awaits (GCC 12): docs/ARCHITECTURE.md.
-    JobAwaiter<RawDocument> job(worker_.get(), [this, context, path] { return impl_->get(context, path); });
+    JobAwaiter<RawDocument> job
+        = pick().run<RawDocument>([context, path](Session &session) { return session.get(context, path); });
     co_return co_await job;
 }
 
 QCoro::Task<QList<RawDocument>> DocumentStore::runQuery(RequestContext context, QuerySpec query)
 {
     std::shared_ptr<DocumentStore> self = shared_from_this();
-    JobAwaiter<QList<RawDocument>> job(worker_.get(), [this, context, query] {
-        impl_->checkQuery(context, query);
-        return impl_->engine->query(query);
+    JobAwaiter<QList<RawDocument>> job = pick().run<QList<RawDocument>>([context, query](Session &session) {
+        session.checkQuery(context, query);
+        return session.engine->query(query);
     });
     co_return co_await job;
 }
@@ -600,9 +693,9 @@ QCoro::Task<QList<RawDocument>> DocumentStore::runQuery(RequestContext context, 
 QCoro::Task<qint64> DocumentStore::countQuery(RequestContext context, QuerySpec query)
 {
     std::shared_ptr<DocumentStore> self = shared_from_this();
-    JobAwaiter<qint64> job(worker_.get(), [this, context, query] {
-        impl_->checkQuery(context, query);
-        return impl_->engine->count(query);
+    JobAwaiter<qint64> job = pick().run<qint64>([context, query](Session &session) {
+        session.checkQuery(context, query);
+        return session.engine->count(query);
     });
     co_return co_await job;
 }
@@ -618,9 +711,16 @@ QCoro::Task<QList<WriteOutcome>> DocumentStore::commitBatch(
     RequestContext context, QList<WriteRequest> writes)
 {
     std::shared_ptr<DocumentStore> self = shared_from_this();
-    JobAwaiter<CommitResult> job(worker_.get(), [this, context, writes] {
-        CommitResult result = impl_->write(context, writes);
-        impl_->scheduleProcess();
+    const Target target = pick();
+    // The first engine's own writes reach its listeners at once; a further engine's come back through
+    // the database's change signal, as other processes' do.
+    Impl *listening = target.lane ? nullptr : impl_.get();
+    JobAwaiter<CommitResult> job = target.run<CommitResult>([context, writes, listening](Session &session) {
+        CommitResult result = session.write(context, writes);
+        if (listening) {
+            listening->ownChanges.unite(result.changes);
+            listening->scheduleProcess();
+        }
         return result;
     });
     const CommitResult result = co_await job;
@@ -703,35 +803,23 @@ bool DocumentStore::isListenerActive(quint64 id) const
 
 void DocumentStore::setAccessRule(AccessRule rule)
 {
-    QSemaphore done;
-    worker_->post([&] {
-        impl_->rule = std::move(rule);
-        done.release();
-    });
-    done.acquire();
+    onEverySession([&rule](Session &session) { session.rule = rule; });
 }
 
 void DocumentStore::addTrigger(QString pattern, Trigger trigger)
 {
     const QStringList segments = pattern.split(QLatin1Char('/'));
     ui_->triggers.append({ segments, std::move(trigger) });
-    QSemaphore done;
-    worker_->post([&] {
-        impl_->triggerPatterns.append(segments);
-        done.release();
-    });
-    done.acquire();
+    onEverySession([&segments](Session &session) { session.triggerPatterns.append(segments); });
     scheduleRecovery();
 }
 
 void DocumentStore::addTransactionTrigger(QString pattern, TransactionTrigger trigger)
 {
-    QSemaphore done;
-    worker_->post([&] {
-        impl_->transactionTriggers.append({ pattern.split(QLatin1Char('/')), std::move(trigger) });
-        done.release();
+    const QStringList segments = pattern.split(QLatin1Char('/'));
+    onEverySession([&segments, &trigger](Session &session) {
+        session.transactionTriggers.append({ segments, trigger });
     });
-    done.acquire();
 }
 
 namespace {
@@ -786,21 +874,39 @@ void DocumentStore::finishPending(qint64 pendingId)
     ui_->pendingRuns.erase(it);
     if (pendingId == 0)
         return;
-    // The removal counts as running work until the worker has done it.
+    // The removal counts as running work until an engine has done it.
     ++ui_->runningTriggers;
+    ui_->finished.append(pendingId);
+    if (!ui_->removing)
+        removeFinished();
+}
+
+// Clears the finished trigger work in one statement; what finishes meanwhile goes with the next.
+void DocumentStore::removeFinished()
+{
+    ui_->removing = true;
+    const QList<qint64> ids = std::exchange(ui_->finished, {});
+    const Target target = pick();
     std::weak_ptr<DocumentStore> weak = weak_from_this();
-    worker_->post([this, pendingId, weak, owner = threadContext()] {
+    target.worker->post([target, ids, weak, owner = threadContext()] {
         try {
-            impl_->engine->removePendingTrigger(pendingId);
+            target.session->engine->removePendingTriggers(ids);
         } catch (const FirebaseException &error) {
             // Left for a later recovery, which runs the triggers again.
             qCWarning(lcFirebase) << "document store: finished trigger work not cleared:" << error.what();
         }
+        if (target.lane)
+            --target.lane->load;
         QMetaObject::invokeMethod(
             owner,
-            [weak] {
-                if (auto self = weak.lock())
-                    --self->ui_->runningTriggers;
+            [weak, count = int(ids.size())] {
+                auto self = weak.lock();
+                if (!self)
+                    return;
+                self->ui_->runningTriggers -= count;
+                self->ui_->removing = false;
+                if (!self->ui_->finished.isEmpty())
+                    self->removeFinished();
             },
             Qt::QueuedConnection);
     });

@@ -10,6 +10,7 @@
 #include "firebase/worker_thread.h"
 
 #include <memory>
+#include <vector>
 
 namespace norvind::firebase {
 
@@ -21,7 +22,12 @@ public:
 
     // Makes the engine on a new worker thread named name; location names the database in messages
     // and lets callers tell stores apart (never a secret). Rethrows the engine's failure to open.
-    static std::shared_ptr<DocumentStore> create(QString name, QString location, EngineFactory engine);
+    // connections further engines from connectionEngine, each on a thread of its own, run the writes
+    // and one-off reads side by side (for a database that takes concurrent writers, where each
+    // commit waits for the disk); the first engine then only runs the listeners and finds work left
+    // by stopped instances.
+    static std::shared_ptr<DocumentStore> create(QString name, QString location, EngineFactory engine,
+        int connections = 0, EngineFactory connectionEngine = {});
     ~DocumentStore() override;
 
     QCoro::Task<RawDocument> getDocument(RequestContext context, QString path) override;
@@ -46,7 +52,15 @@ public:
     struct Impl;
 
 private:
+    struct Session;
+    struct Lane;
+    struct Target;
     DocumentStore(QString name, QString location);
+    // Where the next request runs: the least busy further engine, else the first.
+    Target pick();
+    // Runs change on every engine's session (the rule and triggers each keeps a copy of).
+    void onEverySession(const std::function<void(Session &)> &change);
+    void removeFinished();
     quint64 listen(RequestContext context, bool isQuery, QuerySpec query, QString path, QObject *receiver,
         QueryCallback onQuery, DocumentCallback onDocument, ErrorCallback onError);
     void runTriggers(const QString &path, const WriteOutcome &outcome, qint64 pendingId);
@@ -57,6 +71,7 @@ private:
     QString location_;
     std::unique_ptr<Impl> impl_; // touched on the worker thread only
     std::unique_ptr<WorkerThread> worker_;
+    std::vector<std::unique_ptr<Lane>> lanes_;
     struct UiState;
     std::unique_ptr<UiState> ui_; // touched on the owner thread only
 };

@@ -252,11 +252,20 @@ public:
         return db_.lastInsertRowId();
     }
 
-    void removePendingTrigger(qint64 id) override
+    void removePendingTriggers(const QList<qint64> &ids) override
     {
-        Statement del = prepare("DELETE FROM pending_triggers WHERE id = ?");
-        del.bind(1, id);
-        del.step();
+        begin();
+        try {
+            for (qint64 id : ids) {
+                Statement del = prepare("DELETE FROM pending_triggers WHERE id = ?");
+                del.bind(1, id);
+                del.step();
+            }
+            commit();
+        } catch (...) {
+            rollback();
+            throw;
+        }
     }
 
     QList<PendingTrigger> claimOrphanedTriggers(const std::function<bool(const QString &)> &matches) override

@@ -93,9 +93,9 @@ public:
     virtual QList<RawDocument> query(const QuerySpec &query) = 0;
     virtual qint64 count(const QuerySpec &query) = 0;
 
-    // Pending trigger work, written in the write's own transaction.
+    // Pending trigger work, written in the write's own transaction; finished work goes in batches.
     virtual qint64 addPendingTrigger(const PendingTrigger &pending) = 0;
-    virtual void removePendingTrigger(qint64 id) = 0;
+    virtual void removePendingTriggers(const QList<qint64> &ids) = 0;
     // Takes over the pending work of store instances that are gone (a killed process), for the paths
     // matches() accepts, and hands it back; never work that a live instance is still doing.
     virtual QList<PendingTrigger> claimOrphanedTriggers(const std::function<bool(const QString &)> &matches)

@@ -12,7 +12,7 @@ Item {
     required property ForumScreenController forum
     required property ContextMenuController menus
     signal openComments(string postId)
-    signal deleteRequested(var post)
+    signal deleteRequested(postRow post)
     signal openProfile(string name, string email)
 
     LivePagedListView {
@@ -24,7 +24,7 @@ Item {
         delegate: Component {
             Item {
                 id: row
-                required property var entry
+                required property postRow entry
                 required property string documentId
                 required property bool readable
                 required property int index
@@ -32,7 +32,8 @@ Item {
                 width: list.width
                 height: readable ? card.implicitHeight : 0
                 visible: readable
-                readonly property var post: readable ? entry : ({})
+                // An unreadable post holds an empty row and is not shown.
+                readonly property postRow post: entry
                 // Re-read on every change of the selection.
                 readonly property bool selected: questions.forum.selectedIds.length > 0
                                                  && questions.forum.isSelected(documentId)

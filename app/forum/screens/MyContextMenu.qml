@@ -11,7 +11,7 @@ import Norvind.Utils
 Popup {
     id: menu
     objectName: "postContextMenu"
-    required property var post
+    required property postRow post
     required property ForumScreenController forum
     property real clickY: 0
     signal deleteRequested()

@@ -37,7 +37,7 @@ ForumScreenController::ForumScreenController(QObject *parent)
           kPageSize,
           [](const firebase::DocumentSnapshot &snapshot) {
               // A post that cannot be read is left out (logged), not the whole list.
-              std::optional<QVariantMap> row = postRow(snapshot);
+              std::optional<PostRow> row = postRow(snapshot);
               if (!row)
                   throw ModelError(snapshot.path(), QStringLiteral("not a post"));
               return *row;
@@ -191,16 +191,12 @@ QCoro::Task<bool> ForumScreenController::reportPostTask(QString content, QString
     co_return written;
 }
 
-std::optional<QVariantMap> ForumScreenController::postRow(const firebase::DocumentSnapshot &snapshot)
+std::optional<PostRow> ForumScreenController::postRow(const firebase::DocumentSnapshot &snapshot)
 {
     try {
         const Post post = Post::fromSnapshot(snapshot);
-        return QVariantMap { { QStringLiteral("id"), post.documentReference.id() },
-            { QStringLiteral("authorName"), post.authorName },
-            { QStringLiteral("authorEmail"), post.authorEmail }, { QStringLiteral("date"), post.date },
-            { QStringLiteral("content"), post.content.value_or(QString()) },
-            { QStringLiteral("nbComments"), post.nbComments }, { QStringLiteral("likes"), post.likes },
-            { QStringLiteral("language"), post.language } };
+        return PostRow { post.documentReference.id(), post.authorName, post.authorEmail, post.date,
+            post.content.value_or(QString()), int(post.nbComments), int(post.likes), post.language };
     } catch (const std::exception &e) {
         logUnreadable(snapshot, e);
         return std::nullopt;

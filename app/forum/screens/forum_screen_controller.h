@@ -2,6 +2,7 @@
 // selection mode, and the deletion of the selected posts with its outcome.
 #pragma once
 
+#include "forum/screens/post_row.h"
 #include "ui/live_paged_list.h"
 
 #include <firebase/firestore.h>
@@ -73,7 +74,7 @@ public:
 
     // What a post card shows of a post document: its id and its fields as a post reads them; none
     // (logged) for a document that cannot be read as a post.
-    static std::optional<QVariantMap> postRow(const firebase::DocumentSnapshot &snapshot);
+    static std::optional<PostRow> postRow(const firebase::DocumentSnapshot &snapshot);
 
 Q_SIGNALS:
     void filterChanged();

@@ -1,10 +1,11 @@
 // The action box of a post card: the comment counter, which opens the comments, and the like control.
 import QtQuick
+import Norvind.Forum
 import Norvind.Ui
 
 Row {
     id: actions
-    required property var post
+    required property postRow post
     signal openComments()
     spacing: 8
     padding: 4

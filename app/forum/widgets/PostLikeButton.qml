@@ -6,7 +6,7 @@ import Norvind.Theme
 
 Item {
     id: button
-    required property var post
+    required property postRow post
     implicitWidth: row.implicitWidth + 8
     implicitHeight: row.implicitHeight + 8
     readonly property color look: like.liked ? Theme.red : "grey"

@@ -1,12 +1,13 @@
 // The author row of a post card: the author's avatar, name and the post's age; a press asks for
 // the author's profile.
 import QtQuick
+import Norvind.Forum
 import Norvind.Theme
 import Norvind.Ui
 
 Item {
     id: profile
-    required property var post
+    required property postRow post
     signal openProfile()
     implicitWidth: row.implicitWidth
     implicitHeight: row.implicitHeight

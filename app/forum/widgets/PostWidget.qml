@@ -1,12 +1,13 @@
 // The card of one forum post: the author row, the post's text, and over the lower right corner the
 // action box with the comment counter and the like control.
 import QtQuick
+import Norvind.Forum
 import Norvind.Theme
 import Norvind.Ui
 
 Item {
     id: card
-    required property var post
+    required property postRow post
     signal openComments()
     signal openProfile()
 

@@ -93,7 +93,7 @@ Rectangle {
     // The details of the best match, in a sheet from the bottom.
     Drawer {
         id: details
-        property var entry: ({})
+        property scanEntry entry
         function show(e) {
             entry = e
             open()
@@ -113,7 +113,7 @@ Rectangle {
             spacing: 12
             Text {
                 Layout.fillWidth: true
-                text: details.entry.che ?? ""
+                text: details.entry.che
                 color: Theme.text
                 font.pixelSize: 26
                 font.bold: true
@@ -121,7 +121,7 @@ Rectangle {
             }
             Text {
                 Layout.fillWidth: true
-                text: details.entry.ru ?? ""
+                text: details.entry.ru
                 color: Theme.text
                 opacity: 0.7
                 lineHeight: 1.4
@@ -129,7 +129,7 @@ Rectangle {
             }
             UserText {
                 Layout.fillWidth: true
-                text: "\u{1F3F7} Matched: " + (details.entry.matchedLabel ?? "")
+                text: "\u{1F3F7} Matched: " + details.entry.matchedLabel
                 color: Theme.primary
                 wrapMode: Text.Wrap
             }

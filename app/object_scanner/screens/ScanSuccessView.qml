@@ -12,7 +12,7 @@ Flickable {
     id: view
     required property ScanPageController scan
     // The best entry was tapped.
-    signal detailsRequested(var entry)
+    signal detailsRequested(scanEntry entry)
     contentHeight: success.implicitHeight + 32
     clip: true
     ColumnLayout {
@@ -62,7 +62,7 @@ Flickable {
         Repeater {
             model: view.scan.alternatives
             ScanResultCard {
-                required property var modelData
+                required property scanEntry modelData
                 Layout.fillWidth: true
                 entry: modelData
                 onTapped: view.scan.selectEntry(modelData.id)

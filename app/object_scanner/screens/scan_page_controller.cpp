@@ -154,26 +154,24 @@ QStringList ScanPageController::labelChips() const
     return chips;
 }
 
-QVariantMap ScanPageController::entryMap(const DictEntry &entry)
+ScanEntryRow ScanPageController::entryRow(const DictEntry &entry)
 {
-    return { { QStringLiteral("id"), entry.id }, { QStringLiteral("che"), Utils::parseHtmlString(entry.che) },
-        { QStringLiteral("ru"), Utils::parseHtmlString(entry.ru) },
-        { QStringLiteral("matchedLabel"), entry.matchedLabel },
-        { QStringLiteral("score"), percent(entry.score) } };
+    return { entry.id, Utils::parseHtmlString(entry.che), Utils::parseHtmlString(entry.ru),
+        entry.matchedLabel, percent(entry.score) };
 }
 
-QVariantMap ScanPageController::bestMatch() const
+ScanEntryRow ScanPageController::bestMatch() const
 {
     const auto *success = std::get_if<ScanSuccess>(&bloc_->state());
-    return success ? entryMap(success->bestMatch) : QVariantMap();
+    return success ? entryRow(success->bestMatch) : ScanEntryRow();
 }
 
-QVariantList ScanPageController::alternatives() const
+QList<ScanEntryRow> ScanPageController::alternatives() const
 {
-    QVariantList out;
+    QList<ScanEntryRow> out;
     if (const auto *success = std::get_if<ScanSuccess>(&bloc_->state())) {
         for (const auto &entry : success->alternatives)
-            out.append(entryMap(entry));
+            out.append(entryRow(entry));
     }
     return out;
 }

@@ -4,16 +4,38 @@
 
 #include "object_scanner/bloc/scan_bloc.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
-#include <QVariantList>
+#include <QUrl>
 #include <QWindow>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
 
 namespace norvind::app {
+
+// One dictionary candidate as the result cards show it: the word and its translation as plain text,
+// the label that found it and its score in percent.
+struct ScanEntryRow {
+    Q_GADGET
+    QML_VALUE_TYPE(scanEntry)
+    // A view's number (exact up to 2^53, far above any entry id).
+    Q_PROPERTY(double id READ viewId)
+    Q_PROPERTY(QString che MEMBER che)
+    Q_PROPERTY(QString ru MEMBER ru)
+    Q_PROPERTY(QString matchedLabel MEMBER matchedLabel)
+    Q_PROPERTY(QString score MEMBER score)
+public:
+    qint64 id = 0;
+    QString che;
+    QString ru;
+    QString matchedLabel;
+    QString score;
+    double viewId() const { return double(id); }
+    bool operator==(const ScanEntryRow &) const = default;
+};
 
 class ScanPageController : public QObject {
     Q_OBJECT
@@ -26,8 +48,8 @@ class ScanPageController : public QObject {
     Q_PROPERTY(bool isPermanentlyDenied READ isPermanentlyDenied NOTIFY stateChanged)
     Q_PROPERTY(QUrl imageUrl READ imageUrl NOTIFY stateChanged)
     Q_PROPERTY(QStringList labelChips READ labelChips NOTIFY stateChanged)
-    Q_PROPERTY(QVariantMap bestMatch READ bestMatch NOTIFY stateChanged)
-    Q_PROPERTY(QVariantList alternatives READ alternatives NOTIFY stateChanged)
+    Q_PROPERTY(norvind::app::ScanEntryRow bestMatch READ bestMatch NOTIFY stateChanged)
+    Q_PROPERTY(QList<norvind::app::ScanEntryRow> alternatives READ alternatives NOTIFY stateChanged)
     Q_PROPERTY(QObject *videoOutput READ videoOutput WRITE setVideoOutput NOTIFY videoOutputChanged)
 public:
     enum class View { Initializing, Camera, Loading, Success, NoMatch, Error, PermissionDenied };
@@ -47,8 +69,8 @@ public:
     bool isPermanentlyDenied() const;
     QUrl imageUrl() const;
     QStringList labelChips() const;
-    QVariantMap bestMatch() const;
-    QVariantList alternatives() const;
+    ScanEntryRow bestMatch() const;
+    QList<ScanEntryRow> alternatives() const;
     QObject *videoOutput() const { return videoOutput_; }
     void setVideoOutput(QObject *output);
     ScanBloc *bloc() const { return bloc_.get(); }
@@ -71,7 +93,7 @@ Q_SIGNALS:
 
 private:
     void onState();
-    static QVariantMap entryMap(const DictEntry &entry);
+    static ScanEntryRow entryRow(const DictEntry &entry);
 
     std::unique_ptr<ScanBloc> bloc_;
     toolkit::Subscription sub_;

@@ -2,12 +2,14 @@
 // match, the label that found it and its score.
 import QtQuick
 import QtQuick.Layouts
+import Norvind.ObjectScanner
 import Norvind.Theme
 import Norvind.Ui
 
 Rectangle {
     id: card
-    required property var entry
+    objectName: "scanResultCard"
+    required property scanEntry entry
     property bool isBestMatch: false
     signal tapped()
 
@@ -29,7 +31,7 @@ Rectangle {
         spacing: 4
         Text {
             Layout.fillWidth: true
-            text: card.entry.che ?? ""
+            text: card.entry.che
             font.bold: true
             font.pixelSize: 18
             color: card.isBestMatch ? Theme.primary : Theme.text
@@ -37,7 +39,7 @@ Rectangle {
         }
         Text {
             Layout.fillWidth: true
-            text: card.entry.ru ?? ""
+            text: card.entry.ru
             color: Theme.text
             opacity: 0.7
             maximumLineCount: 2
@@ -49,7 +51,7 @@ Rectangle {
             Layout.fillWidth: true
             UserText {
                 Layout.fillWidth: true
-                text: "\u{1F3F7} " + (card.entry.matchedLabel ?? "")
+                text: "\u{1F3F7} " + card.entry.matchedLabel
                 color: Theme.secondary
                 elide: Text.ElideRight
             }
@@ -61,7 +63,7 @@ Rectangle {
                 Text {
                     id: scoreText
                     anchors.centerIn: parent
-                    text: card.entry.score ?? ""
+                    text: card.entry.score
                     color: Theme.primary
                     font.bold: true
                 }

@@ -216,6 +216,19 @@ void Connection::execScript(const char *sql)
     keepNotifications();
 }
 
+QByteArray Connection::literal(const QString &text)
+{
+    if (!isOk())
+        unreachable({});
+    const QByteArray utf8 = text.toUtf8();
+    char *escaped = PQescapeLiteral(conn_, utf8.constData(), size_t(utf8.size()));
+    if (!escaped)
+        failWith(nullptr);
+    QByteArray out(escaped);
+    PQfreemem(escaped);
+    return out;
+}
+
 void Connection::rollbackQuietly() noexcept
 {
     if (isOk())

@@ -71,6 +71,8 @@ public:
     Result exec(const char *sql, const QVariantList &params = {}, Format answer = Format::Text);
     // Runs statements without parameters (schema, LISTEN, transaction control).
     void execScript(const char *sql);
+    // text as a quoted SQL literal, escaped for this session, for a script.
+    QByteArray literal(const QString &text);
     // Runs work in one transaction, rolled back when it throws.
     template <typename F> auto transaction(F work)
     {

@@ -29,6 +29,8 @@ constexpr qint64 kMigrationLock = 0x4e6f7276696e64; // "Norvind"
 // A notification payload longer than this is sent empty, which wakes every listener.
 constexpr qsizetype kMaxPayload = 7000;
 constexpr int kReconnectIntervalMs = 500;
+// Notifications a session keeps while it cannot send them, before one empty one replaces them.
+constexpr qsizetype kMaxUnsent = 500;
 
 // Each migration runs once, in order, in the transaction that records its version.
 using Migration = void (*)(Connection &);
@@ -117,14 +119,21 @@ QuerySql storableQuery(const QuerySpec &query, bool countOnly)
     return sql;
 }
 
+// A store's first engine keeps the schema up to date, holds the instance key and follows the change
+// channel; further engines of the same store only run requests, with the same key.
+enum class Role { Listening, Requests };
+
 class PostgresEngine final : public StorageEngine {
 public:
-    explicit PostgresEngine(const QString &conninfo)
+    PostgresEngine(const QString &conninfo, qint64 owner, Role role)
         : db_(conninfo)
-        , owner_(qint64(QRandomGenerator::system()->generate64() >> 1))
+        , owner_(owner)
+        , role_(role)
     {
-        migrate();
-        openSession();
+        if (role_ == Role::Listening) {
+            migrate();
+            openSession();
+        }
     }
 
     // The guard owns the engine's timer and notifier and receives its queued wake-ups: none of them
@@ -145,21 +154,24 @@ public:
         reconnectTimer_ = new QTimer(guard_);
         reconnectTimer_->setInterval(kReconnectIntervalMs);
         QObject::connect(reconnectTimer_, &QTimer::timeout, reconnectTimer_, [this] {
-            if (ensureConnected())
+            if (ensureConnected() || (watching_ && peerGone()))
                 wake_();
         });
         reconnectTimer_->start();
     }
 
-    void setWatching(bool) override
+    void setWatching(bool watching) override
     {
-        // Notifications arrive whether or not anything listens; nothing to poll.
+        // Notifications arrive whether or not anything listens; only gone peers are looked for.
+        watching_ = watching;
     }
 
     ChangeSet takeChanges() override
     {
         ChangeSet changes;
-        changes.all = std::exchange(reconnected_, false);
+        const bool reconnected = std::exchange(reconnected_, false);
+        const bool peerLost = std::exchange(peerLost_, false);
+        changes.all = reconnected || peerLost;
         const QList<postgres::Notification> notes = db_.takeNotifications();
         for (const postgres::Notification &note : notes) {
             if (note.senderPid == ownPid_)
@@ -178,11 +190,23 @@ public:
     void begin() override
     {
         connected();
+        sendNotes();
+        notes_.clear();
         db_.execScript("BEGIN");
     }
-    void commit() override { db_.execScript("COMMIT"); }
+    // The commit waits for the disk. Its change notifications follow in a transaction of their own
+    // that does not: PostgreSQL commits one notifying transaction at a time, which would queue every
+    // write behind the previous one's disk wait instead of letting concurrent commits share it. What
+    // a crash in between leaves unsent, the other instances make up for when they see this one gone.
+    void commit() override
+    {
+        db_.execScript("COMMIT");
+        unsent_ += std::exchange(notes_, {});
+        sendNotes();
+    }
     void rollback() noexcept override
     {
+        notes_.clear();
         try {
             if (db_.isOk())
                 db_.execScript("ROLLBACK");
@@ -212,27 +236,44 @@ public:
         const QByteArray &encoded, const QDateTime &time) override
     {
         const QString parent = parentPath(path);
-        const QString name = lastSegment(path);
-        qint64 rowId = 0;
+        // The document and its index rows in one statement: $1 parent, $2 name, then the document's
+        // own values, then six per field.
+        QVariantList params { parent, lastSegment(path) };
+        QByteArray sql;
         if (stored) {
-            rowId = stored->id;
-            db_.exec("DELETE FROM fields WHERE doc = $1", { rowId });
-            db_.exec("UPDATE documents SET data = $1, update_time = $2 WHERE id = $3",
-                { QVariant(encoded), time.toMSecsSinceEpoch(), rowId });
+            sql = "WITH gone AS (DELETE FROM fields WHERE doc = $3), "
+                  "doc AS (UPDATE documents SET data = $4, update_time = $5 WHERE id = $3 RETURNING id) ";
+            params << stored->id << QVariant(encoded) << time.toMSecsSinceEpoch();
         } else {
-            const Result inserted = db_.exec("INSERT INTO documents(path, parent, name, data, update_time) "
-                                             "VALUES ($1, $2, $3, $4, $5) RETURNING id",
-                { storable(path), parent, name, QVariant(encoded), time.toMSecsSinceEpoch() });
-            rowId = inserted.int64(0, 0);
+            sql = "WITH doc AS (INSERT INTO documents(path, parent, name, data, update_time) "
+                  "VALUES ($3, $1, $2, $4, $5) RETURNING id) ";
+            params << storable(path) << QVariant(encoded) << time.toMSecsSinceEpoch();
         }
-        for (auto it = data.cbegin(); it != data.cend(); ++it) {
-            const codec::IndexKey key = codec::indexKey(it.value());
-            const IndexColumns columns = columnsOf(key);
-            db_.exec("INSERT INTO fields(doc, parent, field, rank, num, txt, txt_rest, txt_hash, name) "
-                     "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)",
-                { rowId, parent, storable(it.key()), qint64(key.rank), columns.num, columns.text.head,
-                    columns.text.rest, columns.text.hash, name });
+        if (data.isEmpty()) {
+            sql += "SELECT id FROM doc";
+        } else {
+            sql += "INSERT INTO fields(doc, parent, name, field, rank, num, txt, txt_rest, txt_hash) "
+                   "SELECT doc.id, $1, $2, v.* FROM doc, (VALUES ";
+            for (auto it = data.cbegin(); it != data.cend(); ++it) {
+                const codec::IndexKey key = codec::indexKey(it.value());
+                const IndexColumns columns = columnsOf(key);
+                const auto n = [&params] { return "$" + QByteArray::number(params.size() + 1); };
+                sql += (it == data.cbegin() ? "(" : ", (") + n() + "::text, ";
+                params << storable(it.key());
+                sql += n() + "::integer, ";
+                params << qint64(key.rank);
+                sql += n() + "::numeric, ";
+                params << columns.num;
+                sql += n() + "::text, ";
+                params << columns.text.head;
+                sql += n() + "::text, ";
+                params << columns.text.rest;
+                sql += n() + "::bigint)";
+                params << columns.text.hash;
+            }
+            sql += ") AS v";
         }
+        db_.exec(sql.constData(), params);
         notify(path, parent);
     }
 
@@ -272,10 +313,14 @@ public:
             .int64(0, 0);
     }
 
-    void removePendingTrigger(qint64 id) override
+    void removePendingTriggers(const QList<qint64> &ids) override
     {
         connected();
-        db_.exec("DELETE FROM pending_triggers WHERE id = $1", { id });
+        QByteArray list = "{";
+        for (qint64 id : ids)
+            list += QByteArray::number(id) + ',';
+        list.back() = '}';
+        db_.exec("DELETE FROM pending_triggers WHERE id = ANY($1::bigint[])", { list });
     }
 
     QList<PendingTrigger> claimOrphanedTriggers(const std::function<bool(const QString &)> &matches) override
@@ -380,6 +425,8 @@ private:
             notifier_->setEnabled(false);
         if (!db_.reconnect())
             return false;
+        if (role_ == Role::Requests)
+            return true;
         try {
             openSession();
         } catch (const FirebaseException &error) {
@@ -398,16 +445,74 @@ private:
             fail(QStringLiteral("unavailable"), QStringLiteral("the document database cannot be reached"));
     }
 
+    // Sends the committed changes' notifications. Those this session could not send wait for its next
+    // use (the others' listeners all run again anyway when the database itself was lost); past a
+    // bound, one empty notification stands for them all.
+    void sendNotes()
+    {
+        if (unsent_.isEmpty() || !db_.isOk())
+            return;
+        if (unsent_.size() > kMaxUnsent)
+            unsent_ = QStringList { QString() };
+        try {
+            QByteArray script = "BEGIN; SET LOCAL synchronous_commit TO off; SELECT ";
+            const QByteArray channel = db_.literal(QString::fromLatin1(kChannel));
+            for (const QString &note : std::as_const(unsent_))
+                script += "pg_notify(" + channel + ", " + db_.literal(note) + "),";
+            script.chop(1);
+            script += "; COMMIT";
+            db_.execScript(script.constData());
+            unsent_.clear();
+        } catch (const FirebaseException &error) {
+            db_.rollbackQuietly();
+            qCWarning(lcFirebase) << "document store: change notifications not sent yet:" << error.what();
+        }
+    }
+
+    // Whether an instance alive at the last look has gone since (its session's key released): its
+    // last writes may have left without their notifications.
+    bool peerGone()
+    {
+        if (!db_.isOk())
+            return false;
+        QSet<QByteArray> live;
+        try {
+            const Result keys = db_.exec(
+                "SELECT classid::text || '.' || objid::text FROM pg_locks WHERE locktype = 'advisory' "
+                "AND objsubid = 1 AND granted AND database = "
+                "(SELECT oid FROM pg_database WHERE datname = current_database())");
+            for (int row = 0; row < keys.rows(); ++row)
+                live.insert(keys.bytes(row, 0));
+        } catch (const FirebaseException &) {
+            return false; // the reconnection says so
+        }
+        const QSet<QByteArray> before = std::exchange(peers_, live);
+        for (const QByteArray &key : before)
+            if (!live.contains(key)) {
+                peerLost_ = true;
+                return true;
+            }
+        return false;
+    }
+
+    // Sent after the commit: a rolled back write wakes nobody.
     void notify(const QString &path, const QString &parent)
     {
         QString payload = parent + QLatin1Char('\n') + path;
         if (payload.toUtf8().size() > kMaxPayload)
             payload.clear();
-        db_.exec("SELECT pg_notify($1, $2)", { QString::fromLatin1(kChannel), payload });
+        if (!notes_.contains(payload))
+            notes_.append(payload);
     }
 
     Connection db_;
     qint64 owner_;
+    Role role_;
+    QStringList notes_; // of the open transaction
+    QStringList unsent_; // of committed transactions
+    bool watching_ = false;
+    QSet<QByteArray> peers_; // instance keys seen at the last look
+    bool peerLost_ = false;
     int ownPid_ = 0;
     bool reconnected_ = false;
     // A child of the worker's context object, which may be gone first when the process exits.
@@ -424,10 +529,15 @@ int postgresSchemaVersion()
     return int(std::size(kMigrations));
 }
 
-std::shared_ptr<DocumentStore> openPostgresStore(const QString &conninfo)
+std::shared_ptr<DocumentStore> openPostgresStore(const QString &conninfo, int connections)
 {
-    return DocumentStore::create(QStringLiteral("document store (PostgreSQL)"), QStringLiteral("postgresql"),
-        [conninfo] { return std::make_unique<PostgresEngine>(conninfo); });
+    // The instance's key: its trigger work is its own while its first session lives.
+    const qint64 owner = qint64(QRandomGenerator::system()->generate64() >> 1);
+    return DocumentStore::create(
+        QStringLiteral("document store (PostgreSQL)"), QStringLiteral("postgresql"),
+        [conninfo, owner] { return std::make_unique<PostgresEngine>(conninfo, owner, Role::Listening); },
+        connections,
+        [conninfo, owner] { return std::make_unique<PostgresEngine>(conninfo, owner, Role::Requests); });
 }
 
 } // namespace norvind::firebase

@@ -12,10 +12,12 @@
 
 namespace norvind::firebase {
 
-// Connects (libpq connection string or URI) and brings the schema up to date. Throws
+// Connects (libpq connection string or URI) and brings the schema up to date. connections further
+// sessions run writes and one-off reads side by side (each commit waits for the disk; concurrent
+// ones share the wait); the first session follows the changes for the listeners. Throws
 // FirebaseException "unavailable" when the database cannot be reached or its schema is newer than
 // this program knows.
-std::shared_ptr<DocumentStore> openPostgresStore(const QString &conninfo);
+std::shared_ptr<DocumentStore> openPostgresStore(const QString &conninfo, int connections = 0);
 
 // The schema version this program creates and upgrades to.
 int postgresSchemaVersion();

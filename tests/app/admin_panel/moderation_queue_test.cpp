@@ -21,6 +21,7 @@ using app::LivePagedList;
 using app::ModerationKind;
 using app::ModerationQueue;
 using app::PendingCount;
+using app::PoemSubmissionRow;
 using testing::SnackBars;
 using testing::wait;
 
@@ -123,9 +124,12 @@ private Q_SLOTS:
         QCOMPARE(list->documentId(0), QStringLiteral("new"));
         QCOMPARE(list->documentId(1), QStringLiteral("broken"));
         QCOMPARE(list->data(list->index(1), LivePagedList::ReadableRole).toBool(), false);
-        const QVariantMap old = list->data(list->index(2), LivePagedList::EntryRole).toMap();
-        QCOMPARE(old.value("content").toString(), QStringLiteral("line one\nline two"));
-        QCOMPARE(old.value("title").toString(), QStringLiteral("Old"));
+        const auto old = list->data(list->index(2), LivePagedList::EntryRole).value<PoemSubmissionRow>();
+        QCOMPARE(old.content, QStringLiteral("line one\nline two"));
+        QCOMPARE(old.title, QStringLiteral("Old"));
+        // The unreadable one holds an empty row of the same type.
+        QCOMPARE(list->data(list->index(1), LivePagedList::EntryRole).metaType(),
+            QMetaType::fromType<PoemSubmissionRow>());
 
         // The unreadable submission can still be deleted.
         QVERIFY(wait(queue.deciding("broken", false)));

@@ -2,6 +2,7 @@
 // the swap, and the proposal: ignored with a field empty or while one is in flight, stored and
 // thanked when accepted, shown as an error with the form kept when refused.
 #include "cleaning/cleaning_controller.h"
+#include "cleaning/sentence_row.h"
 #include "support/interface_texts.h"
 #include "support/repository_test_setup.h"
 
@@ -67,7 +68,7 @@ private Q_SLOTS:
         QCOMPARE(c.list()->pageSize(), 12);
         QCOMPARE(c.list()->rowCount(), 1);
         QCOMPARE(
-            c.list()->data(c.list()->index(0), LivePagedList::EntryRole).toMap().value("chechen").toString(),
+            c.list()->data(c.list()->index(0), LivePagedList::EntryRole).value<app::SentenceRow>().chechen,
             QStringLiteral("цIа"));
         // Accepted in the panel: it joins the list, newest first.
         wait(admin().doc("cleanings/b").update({ { "isReviewed", true } }));

@@ -1,8 +1,9 @@
 // The scanner page's controller: the framing guide, the view each state calls for, the texts of a
-// result, and the window being minimised or shown again.
+// result and their cards, and the window being minimised or shown again.
 #include "firebase/functions.h"
 #include "object_scanner/screens/scan_page_controller.h"
 #include "support/fake_camera.h"
+#include "support/view_scene.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -69,10 +70,32 @@ private Q_SLOTS:
         QCOMPARE(page.labelChips(),
             (QStringList { QStringLiteral("chair (87%)"), QStringLiteral("l1 (87%)"),
                 QStringLiteral("l2 (87%)"), QStringLiteral("l3 (87%)"), QStringLiteral("l4 (87%)") }));
-        QCOMPARE(page.bestMatch().value(QStringLiteral("ru")).toString(), QStringLiteral("стул"));
-        QCOMPARE(page.bestMatch().value(QStringLiteral("score")).toString(), QStringLiteral("270%"));
+        QCOMPARE(page.bestMatch().ru, QStringLiteral("стул"));
+        QCOMPARE(page.bestMatch().score, QStringLiteral("270%"));
         QCOMPARE(page.alternatives().size(), 1);
         QVERIFY(page.imageUrl().isLocalFile());
+
+        {
+            // The success view's cards: the best match first, then the alternative, whose tap makes it
+            // the best match.
+            const auto texts = norvind::testing::viewTextsAndAssets();
+            const auto engine = norvind::testing::viewEngine();
+            QQuickWindow window;
+            const auto view = norvind::testing::showScene(*engine, window,
+                "import Norvind.ObjectScanner\nScanSuccessView { width: 400; height: 700 }", QSize(400, 700),
+                { { QStringLiteral("scan"), QVariant::fromValue(&page) } });
+            QVERIFY(view);
+            const auto cards
+                = norvind::testing::itemsNamed(window.contentItem(), QStringLiteral("scanResultCard"));
+            QCOMPARE(cards.size(), 2);
+            const auto best = cards.at(0)->property("entry").value<ScanEntryRow>();
+            QCOMPARE(best.che, QStringLiteral("гӏант"));
+            QCOMPARE(best.ru, QStringLiteral("стул"));
+            QCOMPARE(best.score, QStringLiteral("270%"));
+            QCOMPARE(cards.at(1)->property("entry").value<ScanEntryRow>().id, qint64(8));
+            norvind::testing::clickItem(window, cards.at(1));
+            QTRY_COMPARE(page.bestMatch().id, qint64(8));
+        }
 
         // Another window taking the focus changes nothing; minimising drops the result.
         page.windowVisibilityChanged(QWindow::Windowed);

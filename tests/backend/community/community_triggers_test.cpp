@@ -17,6 +17,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+#include <vector>
+
 using namespace norvind::firebase;
 using namespace norvind::backend::community;
 using norvind::testing::wait;
@@ -173,6 +176,38 @@ private Q_SLOTS:
 
     // A question is announced on the forum's topic only: no path segment chooses where it goes, even
     // for a question stored elsewhere by backend code.
+    // Questions written together are covered by the newest one's time, which never moves back (a
+    // later time another process wrote meanwhile stays).
+    void newestQuestionTimeCoversQuestionsWrittenTogether()
+    {
+        signIn(QStringLiteral("alice"));
+        const CollectionReference posts = store_.collection(QStringLiteral("questions/chechen/hattarsh"));
+        const QVariantMap question { { QStringLiteral("author"), QStringLiteral("alice") },
+            { QStringLiteral("createdAt"), FieldValue::serverTimestamp() },
+            { QStringLiteral("content"), QStringLiteral("Question?") }, { QStringLiteral("nbComments"), 0 },
+            { QStringLiteral("language"), QStringLiteral("chechen") },
+            { QStringLiteral("authorEmail"), QStringLiteral("alice@x.org") },
+            { QStringLiteral("token"), QVariant::fromValue(nullptr) }, { QStringLiteral("likes"), 0 } };
+        std::vector<QCoro::Task<DocumentReference>> adding;
+        for (int i = 0; i < 20; ++i)
+            adding.push_back(posts.add(question));
+        QDateTime newest;
+        for (QCoro::Task<DocumentReference> &task : adding) {
+            const DocumentReference post = wait(std::move(task));
+            newest = std::max(newest, wait(post.get()).get(QStringLiteral("createdAt")).toDateTime());
+        }
+        wait(waitForTriggers(store_));
+        const DocumentReference latest = store_.admin().doc(QStringLiteral("lastlyAddedQuestions/chechen"));
+        QCOMPARE(wait(latest.get()).get(QStringLiteral("timestamp")).toDateTime(), newest);
+        QCOMPARE(counter(store_, QStringLiteral("users/alice@x.org"), QStringLiteral("nbQuestions")), 20);
+
+        const QDateTime later = newest.addSecs(3600);
+        wait(latest.set({ { QStringLiteral("timestamp"), later } }));
+        wait(posts.add(question));
+        wait(waitForTriggers(store_));
+        QCOMPARE(wait(latest.get()).get(QStringLiteral("timestamp")).toDateTime(), later);
+    }
+
     void questionsAreAnnouncedOnTheForumTopicOnly()
     {
         FirebaseMessaging messaging(store_);

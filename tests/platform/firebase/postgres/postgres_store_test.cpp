@@ -1,8 +1,9 @@
 // The document store's PostgreSQL engine where it differs from the embedded one: the schema made and
 // upgraded through numbered migrations (texts an older schema indexed whole are split at the
 // upgrade), exact counters under writers on several connections, a write on one instance reaching
-// the listeners of another, and a lost connection (the database restarted) failing requests with
-// "unavailable" until the store has reconnected and its listeners resume.
+// the listeners of another (also when its notification was lost with its instance), and a lost
+// connection (the database restarted) failing requests with "unavailable" until the store has
+// reconnected and its listeners resume.
 #include "support/postgres_fixture.h"
 #include "support/wait_task.h"
 
@@ -22,9 +23,9 @@ using norvind::testing::wait;
 
 namespace {
 
-FirebaseFirestore open(const PostgresDatabase &database)
+FirebaseFirestore open(const PostgresDatabase &database, int connections = 0)
 {
-    return FirestoreAccess::store(openPostgresStore(database.conninfo()), false);
+    return FirestoreAccess::store(openPostgresStore(database.conninfo(), connections), false);
 }
 
 QCoro::Task<void> incrementMany(FirebaseFirestore store, int n)
@@ -107,12 +108,11 @@ private Q_SLOTS:
             QStringLiteral("unavailable"));
     }
 
-    // Two instances with their own connections, each with many writes in flight: every increment
-    // counts.
+    // Two instances with several sessions each, many writes in flight: every increment counts.
     void concurrentIncrementsOnTwoInstancesAddUp()
     {
-        const FirebaseFirestore a = open(*database_);
-        const FirebaseFirestore b = open(*database_);
+        const FirebaseFirestore a = open(*database_, 4);
+        const FirebaseFirestore b = open(*database_, 4);
         QCoro::Task<void> first = incrementMany(a, 300);
         QCoro::Task<void> second = incrementMany(b, 300);
         wait(std::move(first));
@@ -142,6 +142,32 @@ private Q_SLOTS:
             seen, (QStringList { QStringLiteral("p2"), QStringLiteral("p1"), QStringLiteral("p0") }), 5000);
         wait(writer.doc(QStringLiteral("posts/p1")).remove());
         QTRY_COMPARE_WITH_TIMEOUT(seen, (QStringList { QStringLiteral("p2"), QStringLiteral("p0") }), 5000);
+    }
+
+    // A write committed by an instance that was stopped before its notification went out (as by a
+    // kill): the other instances' listeners catch up once they see it gone.
+    void changeWithoutNotificationArrivesOnceItsWriterIsGone()
+    {
+        FirebaseFirestore writer = open(*database_, 2);
+        const FirebaseFirestore reader = open(*database_, 2);
+        wait(writer.doc(QStringLiteral("c/model")).set({ { QStringLiteral("n"), 7 } }));
+        qint64 shown = -1;
+        QObject context;
+        ListenerRegistration reg
+            = reader.doc(QStringLiteral("c/one"))
+                  .addSnapshotListener(&context, [&](const DocumentSnapshot &snap) {
+                      shown = snap.exists() ? snap.get(QStringLiteral("n")).toLongLong() : 0;
+                  });
+        QTRY_COMPARE(shown, 0);
+        // The committed document, without its notification.
+        database_->execute(QStringLiteral("INSERT INTO documents(path, parent, name, data, update_time) "
+                                          "SELECT 'c/one', parent, 'one', data, update_time FROM documents "
+                                          "WHERE path = 'c/model'"));
+        QTest::qWait(1500);
+        QCOMPARE(shown, 0);
+        writer = FirebaseFirestore();
+        QTRY_COMPARE_WITH_TIMEOUT(shown, 7, 5000);
+        QVERIFY(reg.isActive());
     }
 
     // The database ends the store's session (as a restart does): the next request fails with

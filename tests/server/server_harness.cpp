@@ -109,7 +109,9 @@ ListenClient::ListenClient(const QUrl &server)
     QUrl url = server.resolved(QUrl(QStringLiteral("/v1/listen")));
     url.setScheme(QStringLiteral("ws"));
     socket_.open(url);
-    QTest::qWaitFor([this] { return socket_.state() == QAbstractSocket::ConnectedState; }, 10000);
+    // A socket still closed after the wait shows in the first message a test waits for.
+    static_cast<void>(
+        QTest::qWaitFor([this] { return socket_.state() == QAbstractSocket::ConnectedState; }, 10000));
 }
 
 void ListenClient::sendJson(const QJsonObject &message)
@@ -122,7 +124,8 @@ std::optional<QJsonObject> ListenClient::waitFor(
 {
     qsizetype seen = 0;
     std::optional<QJsonObject> found;
-    QTest::qWaitFor(
+    // A time-out shows as no message found.
+    static_cast<void>(QTest::qWaitFor(
         [&] {
             for (; seen < messages_.size(); ++seen)
                 if (predicate(messages_.at(seen))) {
@@ -131,7 +134,7 @@ std::optional<QJsonObject> ListenClient::waitFor(
                 }
             return false;
         },
-        timeoutMs);
+        timeoutMs));
     return found;
 }
 

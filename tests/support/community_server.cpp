@@ -41,8 +41,9 @@ void CommunityServer::start(quint16 port)
     process_->start(qEnvironmentVariable("NORVIND_SERVER_BINARY"), arguments);
     if (!process_->waitForStarted(10000))
         throw std::runtime_error("norvind-server did not start");
-    QTest::qWaitFor(
-        [this] { return process_->canReadLine() || process_->state() != QProcess::Running; }, 30000);
+    // A server that says nothing in time is reported below by the line it did not print.
+    static_cast<void>(QTest::qWaitFor(
+        [this] { return process_->canReadLine() || process_->state() != QProcess::Running; }, 30000));
     const QString line = QString::fromUtf8(process_->readLine()).trimmed();
     if (!line.startsWith(QLatin1String("NORVIND_SERVER_READY ")))
         throw std::runtime_error("norvind-server said: " + line.toStdString() + " "

@@ -140,7 +140,8 @@ std::vector<SimilarKey> similarKeyCandidates(sqlite3 *db, const QString &table, 
 {
     const KeyHashes hashes = keyHashes(key);
     const int distance = similarDistance(key);
-    const QString select = QStringLiteral("SELECT position, key_order FROM %1_similar WHERE hash = ?1").arg(table);
+    const QString select
+        = QStringLiteral("SELECT position, key_order FROM %1_similar WHERE hash = ?1").arg(table);
     sqlite::Statement lookup(db, select.toUtf8());
     // Within distance 1 a shared deletion counts only at the same position, so only the rows of
     // that position and of whole keys are read: a short deletion (one or two letters) is shared by

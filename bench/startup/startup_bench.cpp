@@ -438,9 +438,8 @@ int main(int argc, char **argv)
                 if (!m)
                     continue;
                 s.samples.push_back(*m);
-                std::printf(
-                    "%-9s run %2d  first frame %7.1f ms  resident %6.1f MiB  (%.1f MiB %d ms later)  "
-                    "processor %6.1f ms, waited %6.1f ms\n",
+                std::printf("%-9s run %2d  first frame %7.1f ms  resident %6.1f MiB  (%.1f MiB %d ms later)  "
+                            "processor %6.1f ms, waited %6.1f ms\n",
                     s.name.c_str(), run + 1, m->firstFrameMs, mebibytes(m->rssKiB),
                     mebibytes(m->settledRssKiB), o.settleMs, m->cpuMs, m->waitMs);
                 std::fflush(stdout);
@@ -463,14 +462,15 @@ int main(int argc, char **argv)
                     "%d ms later)  %zu runs\n",
             s.name.c_str(), m.frameP50, m.frameMin, m.frameMax, m.rssP50, m.settledP50, o.settleMs,
             s.samples.size());
-        std::printf("%-9s by the first frame: processor time p50 %.1f ms, waiting for a processor p50 %.1f ms\n",
-            "", m.cpuP50, m.waitP50);
+        std::printf(
+            "%-9s by the first frame: processor time p50 %.1f ms, waiting for a processor p50 %.1f ms\n", "",
+            m.cpuP50, m.waitP50);
     }
     if (o.only.empty()) {
         for (size_t i = 1; i < sums.size(); ++i)
             std::printf("%s / floor: first frame %.2fx, resident %.2fx (%.2fx %d ms later)\n",
-                subjects[i].name.c_str(), sums[i].frameP50 / sums[0].frameP50, sums[i].rssP50 / sums[0].rssP50,
-                sums[i].settledP50 / sums[0].settledP50, o.settleMs);
+                subjects[i].name.c_str(), sums[i].frameP50 / sums[0].frameP50,
+                sums[i].rssP50 / sums[0].rssP50, sums[i].settledP50 / sums[0].settledP50, o.settleMs);
     }
     return 0;
 }

@@ -164,6 +164,42 @@ private Q_SLOTS:
         QCOMPARE(wait(added.collection(QStringLiteral("answers")).get()).size(), 1);
     }
 
+    // A maximum keeps the larger of the stored value and its own, of the same kind (integers and
+    // doubles are both numbers); anything else stored is replaced.
+    void maximumKeepsTheLargerValue_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QVariant>("operand");
+        QTest::addColumn<QVariant>("expected");
+        const QDateTime early = QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC);
+        const QDateTime late = early.addMSecs(1);
+        QTest::newRow("later time") << QVariant(early) << QVariant(late) << QVariant(late);
+        QTest::newRow("earlier time") << QVariant(late) << QVariant(early) << QVariant(late);
+        QTest::newRow("no stored time") << QVariant() << QVariant(early) << QVariant(early);
+        QTest::newRow("time over a number") << QVariant(qint64(5)) << QVariant(early) << QVariant(early);
+        QTest::newRow("larger integer") << QVariant(qint64(1) << 60) << QVariant((qint64(1) << 60) + 1)
+                                        << QVariant((qint64(1) << 60) + 1);
+        QTest::newRow("smaller integer") << QVariant(qint64(7)) << QVariant(qint64(3)) << QVariant(qint64(7));
+        QTest::newRow("double over integer") << QVariant(qint64(2)) << QVariant(2.5) << QVariant(2.5);
+        QTest::newRow("integer under double") << QVariant(2.5) << QVariant(qint64(2)) << QVariant(2.5);
+        QTest::newRow("number over a text") << QVariant(QStringLiteral("x")) << QVariant(qint64(1))
+                                            << QVariant(qint64(1));
+    }
+    void maximumKeepsTheLargerValue()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QVariant, operand);
+        QFETCH(QVariant, expected);
+        const DocumentReference ref = store_.doc(QStringLiteral("latest/one"));
+        wait(ref.set({ { QStringLiteral("other"), 1 } }));
+        if (stored.isValid())
+            wait(ref.update({ { QStringLiteral("at"), stored } }));
+        wait(ref.set({ { QStringLiteral("at"), FieldValue::maximum(operand) } }, SetOptions { true }));
+        const QVariant at = wait(ref.get()).get(QStringLiteral("at"));
+        QCOMPARE(at.typeId(), expected.typeId());
+        QCOMPARE(at, expected);
+    }
+
     void queriesFilterOrderLimitAndPage()
     {
         const CollectionReference poems = store_.collection(QStringLiteral("poems"));
@@ -358,6 +394,7 @@ private Q_SLOTS:
         QTest::newRow("reserved segment") << 13;
         QTest::newRow("empty field name") << 14;
         QTest::newRow("zero limit") << 15;
+        QTest::newRow("maximum of a text") << 16;
     }
     void badInputIsRefused()
     {
@@ -402,6 +439,9 @@ private Q_SLOTS:
                 wait(good.set({ { QString(), 1 } }));
             },
             [&] { wait(store_.collection(QStringLiteral("c")).limit(0).get()); },
+            [&] {
+                wait(good.update({ { QStringLiteral("keep"), FieldValue::maximum(QStringLiteral("z")) } }));
+            },
         };
         QCOMPARE(errorCode<FirebaseException>(calls[which]), QStringLiteral("invalid-argument"));
         const DocumentSnapshot after = wait(good.get());

@@ -218,6 +218,12 @@ QStringList checkPath(const QString &path, PathKind kind, bool privileged)
     return segments;
 }
 
+void checkStoredPath(const QString &path)
+{
+    if (path.toUtf8().size() > kMaxPathBytes)
+        invalid(QStringLiteral("a document path is longer than %1 bytes").arg(kMaxPathBytes));
+}
+
 void checkFieldName(const QString &name)
 {
     if (name.isEmpty())

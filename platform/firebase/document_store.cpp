@@ -135,8 +135,10 @@ void checkWrite(const RequestContext &context, const WriteRequest &request)
 {
     codec::checkPath(request.path, codec::PathKind::Document, context.privileged);
     const bool allowDelete = request.kind == WriteKind::Merge || request.kind == WriteKind::Update;
-    if (request.kind != WriteKind::Delete)
+    if (request.kind != WriteKind::Delete) {
+        codec::checkStoredPath(request.path);
         codec::checkWriteData(request.data, allowDelete);
+    }
 }
 
 struct Sink {

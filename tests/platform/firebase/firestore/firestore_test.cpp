@@ -13,6 +13,7 @@
 
 #include <QEventLoop>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +35,22 @@ public:
     std::optional<CallerIdentity> caller;
     std::optional<CallerIdentity> currentCaller() const override { return caller; }
 };
+
+// Letters drawn from a fixed seed: a text no engine can shrink by compressing it.
+QString randomLetters(int count, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QString out;
+    for (int i = 0; i < count; ++i)
+        out.append(QChar(char16_t(u'a' + random.bounded(26))));
+    return out;
+}
+
+// A document path of exactly the stores' longest (2048 bytes).
+QString longestPath()
+{
+    return QStringLiteral("p/") + randomLetters(1000, 1) + QStringLiteral("/c/") + randomLetters(1043, 2);
+}
 
 QStringList ids(const QuerySnapshot &snapshot)
 {
@@ -182,8 +199,8 @@ private Q_SLOTS:
         QTest::newRow("smaller integer") << QVariant(qint64(7)) << QVariant(qint64(3)) << QVariant(qint64(7));
         QTest::newRow("double over integer") << QVariant(qint64(2)) << QVariant(2.5) << QVariant(2.5);
         QTest::newRow("integer under double") << QVariant(2.5) << QVariant(qint64(2)) << QVariant(2.5);
-        QTest::newRow("number over a text") << QVariant(QStringLiteral("x")) << QVariant(qint64(1))
-                                            << QVariant(qint64(1));
+        QTest::newRow("number over a text")
+            << QVariant(QStringLiteral("x")) << QVariant(qint64(1)) << QVariant(qint64(1));
     }
     void maximumKeepsTheLargerValue()
     {
@@ -198,6 +215,23 @@ private Q_SLOTS:
         const QVariant at = wait(ref.get()).get(QStringLiteral("at"));
         QCOMPARE(at.typeId(), expected.typeId());
         QCOMPARE(at, expected);
+    }
+
+    // The longest path a store takes, of letters that do not compress, is stored, found by a query of
+    // its collection and deleted on every engine (the PostgreSQL engine indexes it).
+    void longestPathIsStoredOnEveryEngine()
+    {
+        const QString path = longestPath();
+        QCOMPARE(path.toUtf8().size(), 2048);
+        const DocumentReference doc = store_.doc(path);
+        wait(doc.set({ { QStringLiteral("n"), 1 }, { QStringLiteral("text"), randomLetters(256, 3) } }));
+        QCOMPARE(wait(doc.get()).get(QStringLiteral("n")).toLongLong(), 1);
+        const QuerySnapshot found
+            = wait(doc.parent().whereEqualTo(QStringLiteral("n"), 1).orderBy(QStringLiteral("text")).get());
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.docs().first().path(), path);
+        wait(doc.remove());
+        QVERIFY(!wait(doc.get()).exists());
     }
 
     void queriesFilterOrderLimitAndPage()
@@ -395,6 +429,7 @@ private Q_SLOTS:
         QTest::newRow("empty field name") << 14;
         QTest::newRow("zero limit") << 15;
         QTest::newRow("maximum of a text") << 16;
+        QTest::newRow("document path over 2 KiB") << 17;
     }
     void badInputIsRefused()
     {
@@ -441,6 +476,9 @@ private Q_SLOTS:
             [&] { wait(store_.collection(QStringLiteral("c")).limit(0).get()); },
             [&] {
                 wait(good.update({ { QStringLiteral("keep"), FieldValue::maximum(QStringLiteral("z")) } }));
+            },
+            [&] {
+                wait(store_.doc(longestPath() + QLatin1Char('x')).set({ { QStringLiteral("a"), 1 } }));
             },
         };
         QCOMPARE(errorCode<FirebaseException>(calls[which]), QStringLiteral("invalid-argument"));

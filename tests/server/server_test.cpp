@@ -90,17 +90,18 @@ class ServerTest : public QObject {
     QTemporaryDir dir;
     std::unique_ptr<PostgresDatabase> database;
     std::unique_ptr<TestIdentityProvider> google;
-    std::unique_ptr<ServerInstance> a;
-    std::unique_ptr<ServerInstance> b;
+    std::unique_ptr<CommunityServer> a;
+    std::unique_ptr<CommunityServer> b;
     std::unique_ptr<server::TokenSigner> signer;
     HttpClient http;
     SignedInUser alice;
     SignedInUser bob;
 
     QString keyFile() const { return dir.filePath(QStringLiteral("signing-key.pem")); }
-    std::unique_ptr<ServerInstance> startInstance(const QStringList &extra = {})
+    std::unique_ptr<CommunityServer> startInstance(const QStringList &extra = {})
     {
-        return std::make_unique<ServerInstance>(database->conninfo(), keyFile(), *google, extra);
+        return std::make_unique<CommunityServer>(
+            CommunityServerOptions { database->conninfo(), keyFile(), issuerArguments(*google), extra });
     }
     // A server ID token with alice's claims changed by the overrides, signed with the given signer.
     QString aliceTokenWith(const QJsonObject &overrides, const server::TokenSigner &with)
@@ -391,7 +392,8 @@ private Q_SLOTS:
         database->execute(QStringLiteral("ALTER TABLE documents RENAME TO documents_away"));
         const auto restore = qScopeGuard(
             [&] { database->execute(QStringLiteral("ALTER TABLE documents_away RENAME TO documents")); });
-        const HttpAnswer answer = http.post(a->url(), "/v1/documents/get", getDoc(kPosts + "/p1"), alice.idToken);
+        const HttpAnswer answer
+            = http.post(a->url(), "/v1/documents/get", getDoc(kPosts + "/p1"), alice.idToken);
         QCOMPARE(answer.status, 500);
         const QJsonObject error = answer.json().value(QStringLiteral("error")).toObject();
         QCOMPARE(error.value(QStringLiteral("code")).toString(), QStringLiteral("internal"));

@@ -2,7 +2,7 @@
 
 # norvind_add_test(NAME name SOURCES ... LIBS ...)
 # A Qt Test executable registered with CTest, with the shared helpers of tests/support; views render
-# offscreen.
+# offscreen. Their caches (QML's compiled files, GStreamer's registry) stay in the build folder.
 function(norvind_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -14,7 +14,7 @@ function(norvind_add_test)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;NORVIND_SOURCE_DIR=${CMAKE_SOURCE_DIR};NORVIND_DATA_DIR=${NORVIND_DATA_DIR};ASAN_OPTIONS=detect_leaks=0")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;NORVIND_SOURCE_DIR=${CMAKE_SOURCE_DIR};NORVIND_DATA_DIR=${NORVIND_DATA_DIR};XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/tests/cache;ASAN_OPTIONS=detect_leaks=0")
 endfunction()
 
 # norvind_require_postgres(test...)

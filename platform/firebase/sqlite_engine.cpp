@@ -357,7 +357,15 @@ private:
                     .arg(QString::fromStdString(error.message())));
         }
         db_.setBusyTimeout(10000);
-        exec("PRAGMA journal_mode=WAL");
+        // SQLite reads the file only at the first statement, so a file that is not a database (or
+        // cannot be read) shows here, and is the same failure as one that cannot be opened.
+        try {
+            db_.execute("PRAGMA journal_mode=WAL");
+        } catch (const sqlite::Error &error) {
+            fail(QStringLiteral("unavailable"),
+                QStringLiteral("the document database cannot be opened: %1")
+                    .arg(QString::fromStdString(error.message())));
+        }
         exec("PRAGMA synchronous=NORMAL");
         exec("PRAGMA foreign_keys=OFF");
         exec("BEGIN IMMEDIATE");

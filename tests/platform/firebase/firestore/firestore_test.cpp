@@ -2,6 +2,7 @@
 // values, writes, batches, queries with order, limit, cursor and count, live snapshots, bad input,
 // access rule and triggers, and the cases that need a second process (killed writer, concurrent
 // increments, cross-process live queries, trigger work and counters after kills).
+#include "firebase/embedded_firestore.h"
 #include "firebase/firebase_app.h"
 #include "firebase/firestore.h"
 #include "firebase/storage.h"
@@ -700,6 +701,22 @@ private Q_SLOTS:
                     qPrintable(comment.id()));
         }
         QVERIFY(comments > 0);
+    }
+
+    void aFileThatIsNoDatabaseIsUnavailable()
+    {
+        if (TestStore::isPostgres())
+            QSKIP("the embedded database file");
+        const QString file = QDir(test_->folder()).filePath(QStringLiteral("not-a-database.sqlite3"));
+        QFile garbage(file);
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write(QByteArray(8192, 'x'));
+        garbage.close();
+        QCOMPARE(errorCode<FirebaseException>([&] { EmbeddedFirestore::open(file); }),
+            QStringLiteral("unavailable"));
+        // Nothing was written over it.
+        QVERIFY(garbage.open(QIODevice::ReadOnly));
+        QCOMPARE(garbage.readAll(), QByteArray(8192, 'x'));
     }
 
     void defaultAppSelectsTheEmbeddedServices()

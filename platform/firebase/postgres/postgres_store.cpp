@@ -32,7 +32,7 @@ constexpr int kReconnectIntervalMs = 500;
 // Notifications a session keeps while it cannot send them, before one empty one replaces them.
 constexpr qsizetype kMaxUnsent = 500;
 // Stored bytes of the documents a session keeps parsed, before it starts again from none.
-constexpr qsizetype kMaxDecodedBytes = 4 * 1024 * 1024;
+constexpr qsizetype kMaxDecodedBytes = qsizetype(4) * 1024 * 1024;
 
 // An ordered query walks its field's index backwards or forwards and sorts only texts that share
 // their indexed head (an incremental sort). With the planner's row estimates for a collection low or

@@ -3,6 +3,8 @@
 
 #include "native_plugins.h"
 
+#include <engine/engine.h>
+
 #include <cstdio>
 
 namespace norvind::host {
@@ -11,7 +13,10 @@ namespace p = platform;
 
 HostWindow::HostWindow(const engine::ProjectDescription &project)
     : project_(project)
-{ }
+{
+    // Qt Quick starts loading now, while the native window and its icon are made.
+    engine::Engine::prepare();
+}
 
 HostWindow::~HostWindow()
 {

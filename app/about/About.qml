@@ -47,7 +47,7 @@ Page {
         Layout.fillWidth: true
         leftPadding: 16
         background: Rectangle {
-            color: tile.down ? Qt.rgba(0.5, 0.5, 0.5, 0.15) : "transparent"
+            color: tile.down ? Qt.alpha(Theme.muted, 0.15) : "transparent"
             radius: 8
         }
         contentItem: RowLayout {

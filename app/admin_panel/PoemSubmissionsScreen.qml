@@ -62,7 +62,7 @@ Item {
                             width: 40
                             height: 40
                             radius: 10
-                            color: Qt.rgba(0.298, 0.769, 0.608, 0.15)
+                            color: Qt.alpha(Theme.teal, 0.15)
                             SvgIcon {
                                 anchors.centerIn: parent
                                 path: "openBook"

@@ -94,7 +94,7 @@ Item {
                 Text {
                     anchors.centerIn: parent
                     text: cell.modelData
-                    color: cell.highlighted ? "white" : Theme.indexGrey
+                    color: cell.highlighted ? Theme.onAccent : Theme.indexGrey
                     font.pixelSize: Math.min(12, root.cellHeight * 0.75)
                 }
             }

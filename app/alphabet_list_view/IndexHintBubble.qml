@@ -24,7 +24,7 @@ Item {
         x: (hint.width - implicitWidth) / 2 * 0.75
         anchors.verticalCenter: parent.verticalCenter
         text: hint.letter
-        color: "white"
+        color: Theme.onAccent
         font.pixelSize: 24
     }
 }

@@ -13,7 +13,7 @@ Item {
     signal signedIn()
     readonly property color primary: Theme.primary
     // The terms text is white; on the light theme's pale page it takes the theme's text colour.
-    readonly property color termsColor: !Theme.dark ? Theme.text : "white"
+    readonly property color termsColor: !Theme.dark ? Theme.text : Theme.onDark
     readonly property alias controller: login
 
     LoginController {
@@ -86,7 +86,7 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: 18; height: 18
                                 asset: "assets/images/google.svg"
-                                color: "white"
+                                color: Theme.onAccent
                             }
                             Label {
                                 anchors.verticalCenter: parent.verticalCenter
@@ -121,13 +121,13 @@ Item {
                                 radius: 3
                                 color: "transparent"
                                 border.width: 1.5
-                                border.color: "grey"
+                                border.color: Theme.muted
                                 Text {
                                     anchors.centerIn: parent
                                     visible: termsBox.checked
                                     // The mark comes from a fall-back font; it is looked up when first shown.
                                     text: termsBox.checked ? "\u2713" : ""
-                                    color: "green"
+                                    color: Theme.checkMark
                                     font.pixelSize: 16
                                     font.bold: true
                                 }

@@ -30,7 +30,7 @@ Rectangle {
         Text {
             anchors.centerIn: parent
             text: side.code
-            color: "white"
+            color: Theme.onAccent
             font.pixelSize: 11
             font.bold: true
         }

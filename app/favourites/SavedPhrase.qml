@@ -6,7 +6,7 @@ import Norvind.Favourites
 SavedEntriesView {
     loader: SavedPhrasesLoader {}
     delegate: ExpressionWidget {
-        required property var entry
+        required property ExpressionEntry entry
         width: ListView.view.width
         expression: entry
     }

@@ -6,7 +6,7 @@ import Norvind.Favourites
 SavedEntriesView {
     loader: SavedProverbsLoader {}
     delegate: ProverbWidget {
-        required property var entry
+        required property ProverbEntry entry
         width: ListView.view.width
         proverb: entry
     }

@@ -6,8 +6,7 @@ import Norvind.Favourites
 SavedEntriesView {
     loader: SavedWordsLoader {}
     delegate: BuildWordWidget {
-        required property var model
+        required entry
         width: ListView.view.width
-        entry: model.entry
     }
 }

@@ -150,14 +150,14 @@ Item {
                 contentItem: Row {
                     spacing: 6
                     anchors.centerIn: parent
-                    SvgIcon { path: "clear"; size: 18; color: "grey"; anchors.verticalCenter: parent.verticalCenter }
-                    Text { text: "Cancel"; color: "grey"; font.pixelSize: 14; anchors.verticalCenter: parent.verticalCenter }
+                    SvgIcon { path: "clear"; size: 18; color: Theme.muted; anchors.verticalCenter: parent.verticalCenter }
+                    Text { text: "Cancel"; color: Theme.muted; font.pixelSize: 14; anchors.verticalCenter: parent.verticalCenter }
                 }
                 background: Rectangle {
                     implicitHeight: 44
                     radius: 12
                     color: "transparent"
-                    border.color: "grey"
+                    border.color: Theme.muted
                     opacity: cancelButton.enabled ? 1 : 0.5
                 }
             }
@@ -182,12 +182,12 @@ Item {
                         visible: !forum.deleting
                         path: "delete"
                         size: 18
-                        color: "white"
+                        color: Theme.onAccent
                         anchors.verticalCenter: parent.verticalCenter
                     }
                     Text {
                         text: forum.deleting ? "Deleting..." : "Delete (" + forum.selectedIds.length + ")"
-                        color: Qt.rgba(1, 1, 1, deleteButton.enabled || forum.deleting ? 1 : 0.5)
+                        color: Qt.alpha(Theme.onAccent, deleteButton.enabled || forum.deleting ? 1 : 0.5)
                         font.pixelSize: 14
                         anchors.verticalCenter: parent.verticalCenter
                     }
@@ -195,7 +195,7 @@ Item {
                 background: Rectangle {
                     implicitHeight: 44
                     radius: 12
-                    color: Qt.rgba(0.957, 0.263, 0.212, deleteButton.enabled ? 1 : 0.3)
+                    color: Qt.alpha(Theme.red, deleteButton.enabled ? 1 : 0.3)
                 }
             }
         }
@@ -209,7 +209,7 @@ Item {
         visible: !forum.selectionMode
         width: 56
         height: 56
-        contentItem: SvgIcon { path: "add"; color: "white" }
+        contentItem: SvgIcon { path: "add"; color: Theme.onAccent }
         background: Rectangle { radius: 28; color: Theme.primary }
         onClicked: newPostSheet.open()
     }

@@ -8,8 +8,8 @@ import Norvind.Ui
 Item {
     id: skeleton
     objectName: "dailyShimmer"
-    readonly property color base: Theme.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0.5, 0.5, 0.5, 0.15)
-    readonly property color highlight: Theme.dark ? Qt.rgba(1, 1, 1, 0.18) : Qt.rgba(0.5, 0.5, 0.5, 0.30)
+    readonly property color base: Theme.dark ? Qt.alpha(Theme.shimmer, 0.08) : Qt.alpha(Theme.muted, 0.15)
+    readonly property color highlight: Theme.dark ? Qt.alpha(Theme.shimmer, 0.18) : Qt.alpha(Theme.muted, 0.30)
     clip: true
 
     component Block: Rectangle {

@@ -20,7 +20,7 @@ Rectangle {
         font.pixelSize: 12
         font.weight: Font.DemiBold
         font.family: Theme.fontFamily
-        color: "white"
+        color: Theme.onAccent
     }
     TapHandler {
         enabled: pill.tappable

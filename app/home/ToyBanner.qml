@@ -53,7 +53,7 @@ BannerFrame {
                 fillMode: Image.PreserveAspectFit
                 source: Assets.url(banner.images[0])
             }
-            ShimmerBand { delay: 800; duration: 1200; color: Qt.rgba(1, 1, 1, 0.3) }
+            ShimmerBand { delay: 800; duration: 1200; color: Qt.alpha(Theme.shimmer, 0.3) }
             FadeIn { target: device; duration: 800 }
             ScaleIn { target: device; from: 0.7; duration: 800 }
         }

@@ -51,7 +51,7 @@ BannerFrame {
         }
         ShimmerBand {
             delay: 400
-            color: Qt.rgba(1, 1, 1, 0.24)
+            color: Qt.alpha(Theme.shimmer, 0.24)
             bandWidth: 0.3
         }
         FadeIn { target: logo; duration: 200 }

@@ -104,7 +104,7 @@ BottomSheet {
                     model: sheet.search ? sheet.search.verses : null
                     delegate: BuildVerseWidget {
                         required property string verseText
-                        required property var verseReference
+                        required property string verseReference
                         width: ListView.view.width
                         text: verseText
                         reference: verseReference
@@ -135,9 +135,8 @@ BottomSheet {
             boundsBehavior: Flickable.DragAndOvershootBounds
             model: page.model
             delegate: BuildWordWidget {
-                required property var model
+                required entry
                 width: ListView.view.width
-                entry: model.entry
                 searchText: page.searchText
             }
         }

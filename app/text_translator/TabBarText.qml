@@ -36,7 +36,7 @@ Item {
             id: countText
             anchors.centerIn: parent
             text: badge.shown
-            color: "white"
+            color: Theme.onAccent
             font.pixelSize: 10
             font.bold: true
         }

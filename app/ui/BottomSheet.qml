@@ -57,7 +57,7 @@ Popup {
             width: 40
             height: 4
             radius: 2
-            color: "grey"
+            color: Theme.muted
         }
         Item {
             objectName: "sheetHandle"

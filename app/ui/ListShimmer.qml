@@ -41,21 +41,21 @@ Item {
                         width: shimmer.widths[row.index].upper
                         height: 14
                         radius: 4
-                        color: Qt.rgba(1, 1, 1, 0.5)
+                        color: Qt.alpha(Theme.shimmer, 0.5)
                     }
                     Rectangle {
                         x: 16; y: 14 + 14 + 8
                         width: shimmer.widths[row.index].lower
                         height: 10
                         radius: 4
-                        color: Qt.rgba(1, 1, 1, 0.5)
+                        color: Qt.alpha(Theme.shimmer, 0.5)
                     }
                     SvgIcon {
                         anchors.right: parent.right
                         anchors.rightMargin: 16
                         anchors.verticalCenter: parent.verticalCenter
                         path: "expandMore"
-                        color: Qt.rgba(1, 1, 1, 0.15)
+                        color: Qt.alpha(Theme.shimmer, 0.15)
                     }
                 }
             }

@@ -58,14 +58,14 @@ Rectangle {
         objectName: "sendSuccess"
         anchors.centerIn: parent
         path: "check"
-        color: "white"
+        color: Theme.onAccent
         visible: button.look === SendButtonController.Success
     }
     SvgIcon {
         objectName: "sendError"
         anchors.centerIn: parent
         path: "clear"
-        color: "white"
+        color: Theme.onAccent
         visible: button.look === SendButtonController.Error
     }
     MouseArea {

@@ -1,11 +1,12 @@
 // A 24 x 24 icon drawn from a vector path in one colour.
 import QtQuick
 import QtQuick.Shapes
+import Norvind.Theme
 
 Item {
     id: icon
     property string path
-    property color color: "white"
+    property color color: Theme.onAccent
     property real size: 24
     implicitWidth: size
     implicitHeight: size

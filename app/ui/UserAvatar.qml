@@ -1,6 +1,7 @@
 // A user's avatar: a circle in a colour chosen from the name, holding the name's initials in white.
 import QtQuick
 import Norvind.Ui
+import Norvind.Theme
 
 Rectangle {
     id: avatar
@@ -17,7 +18,7 @@ Rectangle {
     UserText {
         anchors.centerIn: parent
         text: UserAvatarLook.initials(avatar.name)
-        color: "white"
+        color: Theme.onAccent
         font.weight: Font.DemiBold
         font.pixelSize: Math.max(1, 0.8 * avatar.radiusLength)
     }

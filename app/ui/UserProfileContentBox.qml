@@ -21,7 +21,7 @@ Item {
         width: card.width
         height: card.height
         radius: 20
-        color: Qt.rgba(0, 0, 0, 0.2)
+        color: Qt.alpha(Theme.shadow, 0.2)
     }
     Rectangle {
         id: card
@@ -61,7 +61,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 36
                     height: 36
-                    contentItem: SvgIcon { path: "moreVert"; color: "grey"; size: 20 }
+                    contentItem: SvgIcon { path: "moreVert"; color: Theme.muted; size: 20 }
                     onClicked: menu.popup(menuButton, 0, menuButton.height)
                 }
             }

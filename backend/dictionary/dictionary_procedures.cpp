@@ -140,31 +140,42 @@ std::vector<SimilarKey> similarKeyCandidates(sqlite3 *db, const QString &table, 
 {
     const KeyHashes hashes = keyHashes(key);
     const int distance = similarDistance(key);
-    sqlite::Statement lookup(
-        db, QStringLiteral("SELECT position, key_order FROM %1_similar WHERE hash = ?1").arg(table).toUtf8());
+    const QString select
+        = QStringLiteral("SELECT position, key_order FROM %1_similar WHERE hash = ?1").arg(table);
+    sqlite::Statement lookup(db, select.toUtf8());
+    // Within distance 1 a shared deletion counts only at the same position, so only the rows of
+    // that position and of whole keys are read: a short deletion (one or two letters) is shared by
+    // a large part of all keys, at every position.
+    std::optional<sqlite::Statement> samePosition;
+    if (distance < 2)
+        samePosition.emplace(db, (select + QStringLiteral(" AND position IN (?2, ?3)")).toUtf8());
     std::vector<SimilarKey> found;
-    auto read = [&](std::int32_t hash, auto &&rank) {
-        lookup.reset();
-        lookup.bind(1, qint64(hash));
-        while (lookup.step()) {
-            if (const std::optional<SimilarKey> candidate = rank(int(lookup.int64(0)), lookup.int64(1)))
+    auto read = [&](sqlite::Statement &statement, auto &&rank) {
+        while (statement.step()) {
+            if (const std::optional<SimilarKey> candidate = rank(int(statement.int64(0)), statement.int64(1)))
                 found.push_back(*candidate);
         }
     };
-    read(hashes.whole, [](int position, qint64 order) -> std::optional<SimilarKey> {
+    lookup.bind(1, qint64(hashes.whole));
+    read(lookup, [](int position, qint64 order) -> std::optional<SimilarKey> {
         if (position == kWholeKeyPosition)
             return SimilarKey { 0, 0, order };
         return SimilarKey { 1, 1, order };
     });
     for (const std::pair<std::int32_t, int> &deletion : hashes.deletions) {
         const int deleted = deletion.second;
-        read(deletion.first, [deleted, distance](int position, qint64 order) -> std::optional<SimilarKey> {
+        sqlite::Statement &statement = samePosition ? *samePosition : lookup;
+        statement.reset();
+        statement.bind(1, qint64(deletion.first));
+        if (samePosition) {
+            statement.bind(2, qint64(kWholeKeyPosition));
+            statement.bind(3, qint64(deleted));
+        }
+        read(statement, [deleted](int position, qint64 order) -> std::optional<SimilarKey> {
             if (position == kWholeKeyPosition)
                 return SimilarKey { 1, 1, order };
             if (position == deleted)
                 return SimilarKey { 1, 0, order };
-            if (distance < 2)
-                return std::nullopt;
             return SimilarKey { 2, 0, order };
         });
     }
@@ -193,24 +204,22 @@ Rows searchSimilar(sqlite3 *db, const WordTable &table, const QString &term)
     std::make_heap(candidates.begin(), candidates.end(), worse);
 
     // The best kSimilarLimit keys, each checked on its text as it comes: a key whose rank was too
-    // low (a hash collision) goes back with its true rank, or out. Each kept key brings its first
-    // entries (by id; read in the order of the index on (key_order, pure), where the key is the same
-    // on every row, so without sorting); no key gives more than kSimilarLimit.
-    const QString keyColumn = QStringLiteral("similar_key");
-    PreparedStatement entries(db,
-        QStringLiteral("SELECT k.pure AS %1, %2 FROM %3_keys k JOIN %3 t ON t.id = k.id WHERE k.key_order = "
-                       "?1 ORDER BY k.pure, k.id LIMIT %4")
-            .arg(keyColumn, rowColumns(table, QStringLiteral("t")), table.table)
-            .arg(kSimilarLimit));
-    std::vector<Rows> rowsByKey;
-    while (!candidates.empty() && rowsByKey.size() < std::size_t(kSimilarLimit)) {
+    // low (a hash collision) goes back with its true rank, or out. The text is the first of the
+    // key's rows in the order of the index on (key_order, pure), read from that index alone.
+    sqlite::Statement firstText(db,
+        QStringLiteral("SELECT pure FROM %1_keys WHERE key_order = ?1 ORDER BY pure, id LIMIT 1")
+            .arg(table.table)
+            .toUtf8());
+    std::vector<qint64> keys; // kept, best first
+    while (!candidates.empty() && keys.size() < std::size_t(kSimilarLimit)) {
         std::pop_heap(candidates.begin(), candidates.end(), worse);
         const SimilarKey candidate = candidates.back();
         candidates.pop_back();
-        Rows rows = entries.query({ candidate.order });
-        if (rows.isEmpty())
+        firstText.reset();
+        firstText.bind(1, candidate.order);
+        if (!firstText.step())
             continue;
-        const std::u32string pure = rows.first().value(keyColumn).toString().toStdU32String();
+        const std::u32string pure = firstText.text(0).toStdU32String();
         const int d = similarWordDistance(pure, target, distance);
         if (d < 0)
             continue;
@@ -220,17 +229,24 @@ Rows searchSimilar(sqlite3 *db, const WordTable &table, const QString &term)
             std::push_heap(candidates.begin(), candidates.end(), worse);
             continue;
         }
-        for (supabase::Row &row : rows)
-            row.remove(keyColumn);
-        rowsByKey.push_back(std::move(rows));
+        keys.push_back(candidate.order);
     }
-    if (rowsByKey.empty())
+    if (keys.empty())
         return {};
 
     // The cap keeps distinct headwords first: the first entry of every kept key, then second
     // entries, and so on, so that a key shared by many entries does not crowd out the others. As
-    // every other kept key gives at least one entry, one key gives at most limit - (keys - 1).
-    const auto perKey = qsizetype(kSimilarLimit) - (qsizetype(rowsByKey.size()) - 1);
+    // every other kept key gives at least one entry, one key gives at most limit - (keys - 1), and
+    // only that many of its entries (by id, in the same index order) are read.
+    const auto perKey = qsizetype(kSimilarLimit) - (qsizetype(keys.size()) - 1);
+    PreparedStatement entries(db,
+        QStringLiteral("SELECT %1 FROM %2_keys k JOIN %2 t ON t.id = k.id WHERE k.key_order = ?1 ORDER BY "
+                       "k.pure, k.id LIMIT ?2")
+            .arg(rowColumns(table, QStringLiteral("t")), table.table));
+    std::vector<Rows> rowsByKey;
+    rowsByKey.reserve(keys.size());
+    for (const qint64 order : keys)
+        rowsByKey.push_back(entries.query({ order, qint64(perKey) }));
     std::vector<std::pair<std::size_t, qsizetype>> kept; // (key rank, entry)
     for (qsizetype occurrence = 0; occurrence < perKey && kept.size() < std::size_t(kSimilarLimit);
          ++occurrence) {

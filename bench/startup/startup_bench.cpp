@@ -23,6 +23,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -37,7 +38,7 @@ struct Options {
     int runs = 10;
     int settleMs = 1000;
     int timeoutMs = 30000;
-    std::string program = NORVIND_STARTUP_PROGRAM;
+    std::vector<std::string> programs; // the program by default; several are compared in one run
     std::string floor = NORVIND_STARTUP_FLOOR;
     std::string only; // "program" or "floor": measure one of them (profiling)
     std::string snapshots; // a folder for a picture of the screen at each first frame
@@ -48,6 +49,8 @@ struct Sample {
     double firstFrameMs = 0;
     long rssKiB = 0; // at the first frame
     long settledRssKiB = 0; // settleMs later
+    double cpuMs = 0; // processor time of the process's live threads by the first frame
+    double waitMs = 0; // of which time its threads were ready to run but waited for a processor
 };
 
 struct Subject {
@@ -87,7 +90,7 @@ Options parse(int argc, char **argv)
         else if (a == "--timeout")
             o.timeoutMs = std::max(1000, std::atoi(value().c_str()));
         else if (a == "--program")
-            o.program = value();
+            o.programs.push_back(value());
         else if (a == "--floor")
             o.floor = value();
         else if (a == "--only")
@@ -106,7 +109,26 @@ Options parse(int argc, char **argv)
     }
     if (!o.only.empty() && o.only != "program" && o.only != "floor")
         fail("--only takes program or floor");
+    if (o.programs.empty())
+        o.programs.push_back(NORVIND_STARTUP_PROGRAM);
     return o;
+}
+
+// The processor time of a process's threads and the time they waited, ready, for a processor
+// (the kernel's scheduler statistics, in nanoseconds); threads that already ended are not counted.
+std::pair<double, double> schedulerMs(pid_t pid)
+{
+    double run = 0, wait = 0;
+    std::error_code error;
+    for (const auto &task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream in(task.path() / "schedstat");
+        double r = 0, w = 0;
+        if (in >> r >> w) {
+            run += r / 1e6;
+            wait += w / 1e6;
+        }
+    }
+    return { run, wait };
 }
 
 std::string loadAverage()
@@ -325,6 +347,7 @@ std::optional<Sample> measureOnce(
         Sample m;
         m.firstFrameMs = std::chrono::duration<double, std::milli>(frame - start).count();
         m.rssKiB = residentKiB(pid);
+        std::tie(m.cpuMs, m.waitMs) = schedulerMs(pid);
         if (!o.snapshots.empty()) {
             fs::create_directories(o.snapshots);
             watch.saveScreen(
@@ -359,19 +382,22 @@ double median(std::vector<double> v)
 }
 
 struct Summary {
-    double frameP50, frameMin, frameMax, rssP50, settledP50;
+    double frameP50, frameMin, frameMax, rssP50, settledP50, cpuP50, waitP50;
 };
 
 Summary summarise(const Subject &s)
 {
-    std::vector<double> frames, rss, settled;
+    std::vector<double> frames, rss, settled, cpu, wait;
     for (const Sample &m : s.samples) {
+        cpu.push_back(m.cpuMs);
+        wait.push_back(m.waitMs);
         frames.push_back(m.firstFrameMs);
         rss.push_back(mebibytes(m.rssKiB));
         settled.push_back(mebibytes(m.settledRssKiB));
     }
     return { median(frames), *std::min_element(frames.begin(), frames.end()),
-        *std::max_element(frames.begin(), frames.end()), median(rss), median(settled) };
+        *std::max_element(frames.begin(), frames.end()), median(rss), median(settled), median(cpu),
+        median(wait) };
 }
 
 } // namespace
@@ -383,8 +409,12 @@ int main(int argc, char **argv)
     std::vector<Subject> subjects;
     if (o.only != "program")
         subjects.push_back({ "floor", o.floor, work / "floor", {} });
-    if (o.only != "floor")
-        subjects.push_back({ "program", o.program, work / "program", {} });
+    if (o.only != "floor") {
+        for (size_t i = 0; i < o.programs.size(); ++i) {
+            const std::string name = i == 0 ? "program" : "program" + std::to_string(i + 1);
+            subjects.push_back({ name, o.programs[i], work / name, {} });
+        }
+    }
     for (Subject &s : subjects) {
         if (access(s.path.c_str(), X_OK) != 0)
             fail(s.path + " is not an executable (build the targets Norvind and startup_floor)");
@@ -401,15 +431,17 @@ int main(int argc, char **argv)
         for (Subject &s : subjects)
             measureOnce(s, display, watch, o);
         for (int run = 0; run < o.runs; ++run) {
-            for (Subject &s : subjects) {
+            // Each run starts with the next subject, so none always follows the same one.
+            for (size_t k = 0; k < subjects.size(); ++k) {
+                Subject &s = subjects[(size_t(run) + k) % subjects.size()];
                 const std::optional<Sample> m = measureOnce(s, display, watch, o);
                 if (!m)
                     continue;
                 s.samples.push_back(*m);
-                std::printf(
-                    "%-8s run %2d  first frame %7.1f ms  resident %6.1f MiB  (%.1f MiB %d ms later)\n",
+                std::printf("%-9s run %2d  first frame %7.1f ms  resident %6.1f MiB  (%.1f MiB %d ms later)  "
+                            "processor %6.1f ms, waited %6.1f ms\n",
                     s.name.c_str(), run + 1, m->firstFrameMs, mebibytes(m->rssKiB),
-                    mebibytes(m->settledRssKiB), o.settleMs);
+                    mebibytes(m->settledRssKiB), o.settleMs, m->cpuMs, m->waitMs);
                 std::fflush(stdout);
             }
         }
@@ -426,15 +458,19 @@ int main(int argc, char **argv)
             fail(s.name + " never drew a frame");
         const Summary m = summarise(s);
         sums.push_back(m);
-        std::printf("%-8s first frame p50 %7.1f ms (min %.1f, max %.1f)  resident p50 %6.1f MiB  (%.1f MiB "
+        std::printf("%-9s first frame p50 %7.1f ms (min %.1f, max %.1f)  resident p50 %6.1f MiB  (%.1f MiB "
                     "%d ms later)  %zu runs\n",
             s.name.c_str(), m.frameP50, m.frameMin, m.frameMax, m.rssP50, m.settledP50, o.settleMs,
             s.samples.size());
+        std::printf(
+            "%-9s by the first frame: processor time p50 %.1f ms, waiting for a processor p50 %.1f ms\n", "",
+            m.cpuP50, m.waitP50);
     }
-    if (sums.size() == 2) {
-        std::printf("program / floor: first frame %.2fx, resident %.2fx (%.2fx %d ms later)\n",
-            sums[1].frameP50 / sums[0].frameP50, sums[1].rssP50 / sums[0].rssP50,
-            sums[1].settledP50 / sums[0].settledP50, o.settleMs);
+    if (o.only.empty()) {
+        for (size_t i = 1; i < sums.size(); ++i)
+            std::printf("%s / floor: first frame %.2fx, resident %.2fx (%.2fx %d ms later)\n",
+                subjects[i].name.c_str(), sums[i].frameP50 / sums[0].frameP50,
+                sums[i].rssP50 / sums[0].rssP50, sums[i].settledP50 / sums[0].settledP50, o.settleMs);
     }
     return 0;
 }

@@ -10,10 +10,61 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTimer>
 #include <QtGui/private/qfontdatabase_p.h>
 
 namespace norvind::engine {
+
+namespace {
+
+// Whether the window's frames come from Qt's basic software render loop (the software backend,
+// unless its threaded loop is asked for): it draws a frame on this thread the moment the window is
+// exposed, before anything else runs.
+bool drawsOnExposure(QQuickWindow *window)
+{
+    const QSGRendererInterface *renderer = window->rendererInterface();
+    return renderer && renderer->graphicsApi() == QSGRendererInterface::Software
+        && qgetenv("QSG_RENDER_LOOP") != "threaded";
+}
+
+// Loads Qt Quick's module (its types, plug-in and the modules it imports) on the QML loader thread,
+// idle until then.
+std::unique_ptr<QQmlComponent> loadQuickAhead(QQmlEngine *qml)
+{
+    return std::make_unique<QQmlComponent>(
+        qml, QUrl(QStringLiteral("qrc:/norvind/engine/QuickAhead.qml")), QQmlComponent::Asynchronous);
+}
+
+// What Engine::prepare() made, until an engine starts and takes it; it belongs to the application
+// object meanwhile, so it goes with it if no engine ever starts.
+class Prepared : public QObject {
+public:
+    explicit Prepared(QObject *app)
+        : QObject(app)
+        , qml(std::make_unique<QQmlEngine>())
+        , quickAhead(loadQuickAhead(qml.get()))
+    { }
+    ~Prepared() override { quickAhead.reset(); } // the component goes before its engine
+
+    std::unique_ptr<QQmlEngine> qml;
+    std::unique_ptr<QQmlComponent> quickAhead;
+};
+
+QPointer<Prepared> &prepared()
+{
+    static QPointer<Prepared> made;
+    return made;
+}
+
+} // namespace
+
+void Engine::prepare()
+{
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (app && !prepared())
+        prepared() = new Prepared(app);
+}
 
 void PluginRegistrar::setMessageHandler(const QString &channel, MessageHandler handler)
 {
@@ -39,11 +90,14 @@ bool Engine::start(int width, int height)
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return false;
-    qml_ = std::make_unique<QQmlEngine>();
-    // Qt Quick's module (its types, plug-in and the modules it imports) loads on the QML loader
-    // thread, idle until now, while the window is made and the application's library loads.
-    quickAhead_ = std::make_unique<QQmlComponent>(
-        qml_.get(), QUrl(QStringLiteral("qrc:/norvind/engine/QuickAhead.qml")), QQmlComponent::Asynchronous);
+    if (const std::unique_ptr<Prepared> made { std::exchange(prepared(), nullptr).data() }) {
+        qml_ = std::move(made->qml);
+        quickAhead_ = std::move(made->quickAhead);
+    } else {
+        // Qt Quick loads while the window is made and the application's library loads.
+        qml_ = std::make_unique<QQmlEngine>();
+        quickAhead_ = loadQuickAhead(qml_.get());
+    }
     window_ = std::make_unique<QQuickWindow>();
     window_->resize(width, height);
     // The content keeps the window's size.
@@ -142,8 +196,15 @@ void Engine::produceFirstFrame()
         window_->update();
         return;
     }
-    // The window is not shown yet: draw the first frame offscreen, so the host can show a window
-    // that already has content.
+    // The window is not shown yet.
+    if (drawsOnExposure(window_.get())) {
+        // Its first frame is drawn as it appears, before anything else runs, so it is shown at
+        // once: a frame drawn offscreen first would paint the whole window twice and copy a
+        // window-sized picture out.
+        fireFrameCallback();
+        return;
+    }
+    // Draw the first frame offscreen, so the host can show a window that already has content.
     const QImage frame = window_->grabWindow();
     if (frame.isNull()) {
         qCWarning(lcEngine) << "The first frame could not be drawn.";

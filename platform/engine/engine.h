@@ -55,7 +55,11 @@ public:
     explicit Engine(ProjectDescription project, QObject *parent = nullptr);
     ~Engine() override;
 
-    // Creates the QML engine and the window; false when the toolkit could not start.
+    // Starts loading Qt Quick's module on the QML loader thread at once, before the host makes its
+    // window; the next engine to start takes the QML engine made here. Needs the application object.
+    static void prepare();
+    // Creates the QML engine (or takes the prepared one) and the window; false when the toolkit
+    // could not start.
     bool start(int width, int height);
     // Loads the app library and runs its registration, then its entry point. False (with
     // startupError() set) when the library or its symbols are missing.

@@ -4,7 +4,7 @@ import QtQuick
 Image {
     id: icon
     property string asset
-    property color color: "white"
+    property color color: Theme.onAccent
     fillMode: Image.PreserveAspectFit
     smooth: true
     source: asset ? "image://tinted/" + color.toString().substring(1) + "/" + asset : ""

@@ -72,6 +72,26 @@ inline constexpr QRgb kBlue = 0xFF5B9BD5; // the pending cleaning pairs
 inline constexpr QRgb kAmber = 0xFFFFC107; // the version tile
 inline constexpr QRgb kRussianRed = 0xFFCD5C5C; // the Russian side of a cleaning card
 inline constexpr QRgb kChechenGreen = 0xFF5CB85C; // the Chechen side of a cleaning card
+// Texts and icons on a coloured fill (buttons, badges, section bars, avatars, switch knobs); translucent,
+// the chips and tracks drawn on such a fill.
+inline constexpr QRgb kOnAccent = 0xFFFFFFFF;
+// Inactive icons, secondary texts, placeholders, borders and dividers; translucent, unchecked and
+// pressed fills. A darker grey than kGrey.
+inline constexpr QRgb kMuted = 0xFF808080;
+inline constexpr QRgb kOnDark = 0xFFFFFFFF; // texts that stay white on a dark theme's page (sign-in terms)
+inline constexpr QRgb kShimmer = 0xFFFFFFFF; // loading shimmers' bars and light bands (translucent)
+inline constexpr QRgb kShadow = 0xFF000000; // shadows under raised cards (translucent)
+// The scanner's screen around the picture; translucent, the shades on the picture.
+inline constexpr QRgb kCamera = 0xFF000000;
+inline constexpr QRgb kOnCamera = 0xFFFFFFFF; // texts, marks and controls over the scanner's picture
+inline constexpr QRgb kBetaTag = 0xFFFFA500; // the scanner's "BETA" tag
+inline constexpr QRgb kBetaTagFill = 0xFFFF9900; // the fill behind it (translucent)
+inline constexpr QRgb kVerses = 0xFFFFA500; // the Quran verses' section bar among search results
+inline constexpr QRgb kLiked = 0xFFFF0000; // a liked poem's heart
+inline constexpr QRgb kFieldError = 0xFFFF0000; // a form field's message under it
+inline constexpr QRgb kReport = 0xFFFF0000; // the report flag (translucent)
+inline constexpr QRgb kCheckMark = 0xFF008000; // the mark of an accepted check box
+inline constexpr QRgb kSelectedFrame = 0xFFFFFFFF; // the frame of the chosen theme's square
 // Each theme's square in the preferences: its two gradient colours, by theme number.
 inline constexpr QRgb kThemeSquares[4][2] = {
     { 0xFF1E7169, 0xFF262625 },
@@ -137,6 +157,21 @@ class ThemeBridge : public QObject {
     Q_PROPERTY(QColor amber READ amber CONSTANT)
     Q_PROPERTY(QColor russianRed READ russianRed CONSTANT)
     Q_PROPERTY(QColor chechenGreen READ chechenGreen CONSTANT)
+    Q_PROPERTY(QColor onAccent READ onAccent CONSTANT)
+    Q_PROPERTY(QColor muted READ muted CONSTANT)
+    Q_PROPERTY(QColor onDark READ onDark CONSTANT)
+    Q_PROPERTY(QColor shimmer READ shimmer CONSTANT)
+    Q_PROPERTY(QColor shadow READ shadow CONSTANT)
+    Q_PROPERTY(QColor camera READ camera CONSTANT)
+    Q_PROPERTY(QColor onCamera READ onCamera CONSTANT)
+    Q_PROPERTY(QColor betaTag READ betaTag CONSTANT)
+    Q_PROPERTY(QColor betaTagFill READ betaTagFill CONSTANT)
+    Q_PROPERTY(QColor verses READ verses CONSTANT)
+    Q_PROPERTY(QColor liked READ liked CONSTANT)
+    Q_PROPERTY(QColor fieldError READ fieldError CONSTANT)
+    Q_PROPERTY(QColor report READ report CONSTANT)
+    Q_PROPERTY(QColor checkMark READ checkMark CONSTANT)
+    Q_PROPERTY(QColor selectedFrame READ selectedFrame CONSTANT)
 public:
     explicit ThemeBridge(ThemeCubit *cubit, QObject *parent = nullptr);
     // Owns its state holder (the app-wide provider's form).
@@ -188,6 +223,21 @@ public:
     static QColor amber() { return QColor::fromRgba(fixed_colours::kAmber); }
     static QColor russianRed() { return QColor::fromRgba(fixed_colours::kRussianRed); }
     static QColor chechenGreen() { return QColor::fromRgba(fixed_colours::kChechenGreen); }
+    static QColor onAccent() { return QColor::fromRgba(fixed_colours::kOnAccent); }
+    static QColor muted() { return QColor::fromRgba(fixed_colours::kMuted); }
+    static QColor onDark() { return QColor::fromRgba(fixed_colours::kOnDark); }
+    static QColor shimmer() { return QColor::fromRgba(fixed_colours::kShimmer); }
+    static QColor shadow() { return QColor::fromRgba(fixed_colours::kShadow); }
+    static QColor camera() { return QColor::fromRgba(fixed_colours::kCamera); }
+    static QColor onCamera() { return QColor::fromRgba(fixed_colours::kOnCamera); }
+    static QColor betaTag() { return QColor::fromRgba(fixed_colours::kBetaTag); }
+    static QColor betaTagFill() { return QColor::fromRgba(fixed_colours::kBetaTagFill); }
+    static QColor verses() { return QColor::fromRgba(fixed_colours::kVerses); }
+    static QColor liked() { return QColor::fromRgba(fixed_colours::kLiked); }
+    static QColor fieldError() { return QColor::fromRgba(fixed_colours::kFieldError); }
+    static QColor report() { return QColor::fromRgba(fixed_colours::kReport); }
+    static QColor checkMark() { return QColor::fromRgba(fixed_colours::kCheckMark); }
+    static QColor selectedFrame() { return QColor::fromRgba(fixed_colours::kSelectedFrame); }
     // The first or second gradient colour (part 0 or 1) of the square of a theme (0 to 3).
     Q_INVOKABLE static QColor themeSquareColour(int theme, int part);
 

@@ -63,7 +63,7 @@ BottomSheet {
                     Text {
                         Layout.fillWidth: true
                         text: sheet.subtitle
-                        color: "grey"
+                        color: Theme.muted
                         font.pixelSize: 12
                         wrapMode: Text.Wrap
                     }

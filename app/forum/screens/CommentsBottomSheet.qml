@@ -35,7 +35,7 @@ BottomSheet {
         sheet.fraction = sheet.maxFraction
     }
 
-    function respondTo(comment) {
+    function respondTo(comment: commentRow) {
         comments.onRespond(comment.id, comment.parentCommentId, comment.authorEmail)
         extendDraggableSheet()
         if (!input.activeFocus)
@@ -70,7 +70,7 @@ BottomSheet {
             Rectangle {
                 Layout.fillWidth: true
                 implicitHeight: 1
-                color: Qt.rgba(0.5, 0.5, 0.5, 0.3)
+                color: Qt.alpha(Theme.muted, 0.3)
             }
 
             ListView {
@@ -167,7 +167,7 @@ BottomSheet {
                         font.pixelSize: 16
                         color: Theme.text
                         placeholderText: Loc.texts.addComment
-                        placeholderTextColor: "grey"
+                        placeholderTextColor: Theme.muted
                         // The style's text area has no side padding: the filled box needs it.
                         leftPadding: 12
                         rightPadding: 12
@@ -200,8 +200,8 @@ BottomSheet {
     ConfirmDialog {
         id: deleteDialog
         objectName: "deleteCommentDialog"
-        property var comment
-        function ask(c) {
+        property commentRow comment
+        function ask(c: commentRow) {
             comment = c
             open()
         }

@@ -85,15 +85,15 @@ Item {
                     width: 24
                     height: 24
                     radius: 12
-                    color: row.selected ? Theme.red : Qt.rgba(0.5, 0.5, 0.5, 0.3)
+                    color: row.selected ? Theme.red : Qt.alpha(Theme.muted, 0.3)
                     border.width: 2
-                    border.color: row.selected ? Theme.red : Qt.rgba(0.5, 0.5, 0.5, 0.5)
+                    border.color: row.selected ? Theme.red : Qt.alpha(Theme.muted, 0.5)
                     SvgIcon {
                         anchors.centerIn: parent
                         visible: row.selected
                         path: "check"
                         size: 16
-                        color: "white"
+                        color: Theme.onAccent
                     }
                 }
             }

@@ -4,15 +4,6 @@
 
 namespace norvind::app {
 
-namespace {
-
-QString idOf(const QVariantMap &row)
-{
-    return row.value(QStringLiteral("id")).toString();
-}
-
-} // namespace
-
 int CommentListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(rows_.size());
@@ -22,7 +13,7 @@ QVariant CommentListModel::data(const QModelIndex &index, int role) const
 {
     if (role != CommentRole || index.row() < 0 || index.row() >= rows_.size())
         return {};
-    return rows_.at(index.row());
+    return QVariant::fromValue(rows_.at(index.row()));
 }
 
 QHash<int, QByteArray> CommentListModel::roleNames() const
@@ -30,14 +21,14 @@ QHash<int, QByteArray> CommentListModel::roleNames() const
     return { { CommentRole, "comment" } };
 }
 
-void CommentListModel::setRows(const QList<QVariantMap> &rows)
+void CommentListModel::setRows(const QList<CommentRow> &rows)
 {
     const qsizetype before = rows_.size();
     QSet<QString> wanted;
-    for (const QVariantMap &row : rows)
-        wanted.insert(idOf(row));
+    for (const CommentRow &row : rows)
+        wanted.insert(row.id);
     for (qsizetype i = rows_.size() - 1; i >= 0; --i) {
-        if (wanted.contains(idOf(rows_.at(i))))
+        if (wanted.contains(rows_.at(i).id))
             continue;
         beginRemoveRows({}, int(i), int(i));
         rows_.removeAt(i);
@@ -45,8 +36,8 @@ void CommentListModel::setRows(const QList<QVariantMap> &rows)
     }
     // The staying rows must come in the same order in the new list; else the list is made anew.
     qsizetype at = 0;
-    for (const QVariantMap &row : rows)
-        if (at < rows_.size() && idOf(rows_.at(at)) == idOf(row))
+    for (const CommentRow &row : rows)
+        if (at < rows_.size() && rows_.at(at).id == row.id)
             ++at;
     if (at != rows_.size()) {
         beginResetModel();
@@ -54,7 +45,7 @@ void CommentListModel::setRows(const QList<QVariantMap> &rows)
         endResetModel();
     } else {
         for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (i < rows_.size() && idOf(rows_.at(i)) == idOf(rows.at(i))) {
+            if (i < rows_.size() && rows_.at(i).id == rows.at(i).id) {
                 if (rows_.at(i) != rows.at(i)) {
                     rows_[i] = rows.at(i);
                     const QModelIndex changed = index(int(i));

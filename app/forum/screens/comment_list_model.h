@@ -1,11 +1,12 @@
-// The comments of the sheet as list rows, one per top-level comment, each row a map of the values
-// its view shows (its replies among them). Rows are matched by comment id: a comment put first or
+// The comments of the sheet as list rows, one per top-level comment, each row a CommentRow (its
+// replies among them). Rows are matched by comment id: a comment put first or
 // removed moves the others without remaking them, so the list keeps its place.
 #pragma once
 
+#include "forum/screens/comment_row.h"
+
 #include <QAbstractListModel>
 #include <QList>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 namespace norvind::app {
@@ -24,15 +25,15 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    // Each row's map carries its "id". Rows that stay keep their delegates; a change of order
+    // Rows are matched by their id. Rows that stay keep their delegates; a change of order
     // among the staying rows remakes the list.
-    void setRows(const QList<QVariantMap> &rows);
+    void setRows(const QList<CommentRow> &rows);
 
 Q_SIGNALS:
     void countChanged();
 
 private:
-    QList<QVariantMap> rows_;
+    QList<CommentRow> rows_;
 };
 
 } // namespace norvind::app

@@ -19,31 +19,26 @@ QString signedInEmail()
     return user ? user->email : QString();
 }
 
-QVariantMap rowOf(const Comment &c, const CommentsState &state)
+CommentRow rowOf(const Comment &c, const CommentsState &state)
 {
     const QString me = signedInEmail();
-    const QString authorEmail = c.authorEmail.value_or(QString());
-    QVariantMap row {
-        { QStringLiteral("id"), c.id },
-        { QStringLiteral("parentCommentId"), c.parentCommentId.value_or(QString()) },
-        { QStringLiteral("author"), c.author.value_or(QString()) },
-        { QStringLiteral("content"), c.content.value_or(QString()) },
-        { QStringLiteral("age"),
-            c.createdAt ? TimeUtils::formatTimeAgo(c.createdAt->toLocalTime()) : QString() },
-        { QStringLiteral("authorEmail"), authorEmail },
-        { QStringLiteral("nbReplies"), c.nbReplies },
-        { QStringLiteral("showsRespond"), !isSameAuthor(me, authorEmail) },
-        { QStringLiteral("canDelete"), canDeleteContent(session().isAdmin, me, authorEmail) },
-    };
+    CommentRow row;
+    row.id = c.id;
+    row.parentCommentId = c.parentCommentId.value_or(QString());
+    row.author = c.author.value_or(QString());
+    row.content = c.content.value_or(QString());
+    row.age = c.createdAt ? TimeUtils::formatTimeAgo(c.createdAt->toLocalTime()) : QString();
+    row.authorEmail = c.authorEmail.value_or(QString());
+    row.nbReplies = int(c.nbReplies);
+    row.showsRespond = !isSameAuthor(me, row.authorEmail);
+    row.canDelete = canDeleteContent(session().isAdmin, me, row.authorEmail);
     if (c.parentCommentId)
         return row;
-    QVariantList replies;
     for (const Comment &reply : c.replies.value_or(QList<Comment> {}))
-        replies.append(rowOf(reply, state));
-    row.insert(QStringLiteral("replies"), replies);
-    row.insert(QStringLiteral("showsRepliesLink"), CommentsState::showsRepliesLink(c));
-    row.insert(QStringLiteral("showsMoreRepliesLink"), state.showsMoreRepliesLink(c));
-    row.insert(QStringLiteral("repliesLoading"), state.repliesLoading.contains(c.id));
+        row.replies.append(QVariant::fromValue(rowOf(reply, state)));
+    row.showsRepliesLink = CommentsState::showsRepliesLink(c);
+    row.showsMoreRepliesLink = state.showsMoreRepliesLink(c);
+    row.repliesLoading = state.repliesLoading.contains(c.id);
     return row;
 }
 
@@ -95,7 +90,7 @@ QString CommentsScreenController::error() const
 
 void CommentsScreenController::onState(const CommentsState &state)
 {
-    QList<QVariantMap> rows;
+    QList<CommentRow> rows;
     rows.reserve(state.comments.size());
     for (const Comment &c : state.comments)
         rows.append(rowOf(c, state));

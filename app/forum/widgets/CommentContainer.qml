@@ -13,11 +13,11 @@ import Norvind.Utils
 Item {
     id: container
     // The row of the comment: its values, its replies and which links it shows.
-    required property var comment
+    required property commentRow comment
     required property CommentsScreenController sheet
-    signal respond(var comment)
+    signal respond(commentRow comment)
     signal openProfile(string name, string email)
-    signal deleteRequested(var comment)
+    signal deleteRequested(commentRow comment)
 
     implicitHeight: column.implicitHeight + 12
 
@@ -42,7 +42,7 @@ Item {
         Repeater {
             model: container.comment.replies
             delegate: CommentRow {
-                required property var modelData
+                required property commentRow modelData
                 Layout.fillWidth: true
                 Layout.leftMargin: 40
                 entry: modelData
@@ -60,15 +60,15 @@ Item {
 
     // One comment or reply.
     component CommentRow: RowLayout {
-        id: commentRow
-        required property var entry
+        id: commentItem
+        required property commentRow entry
         spacing: 10
 
         PressEffect {
             Layout.alignment: Qt.AlignTop
-            onTriggered: container.openProfile(commentRow.entry.author, commentRow.entry.authorEmail)
+            onTriggered: container.openProfile(commentItem.entry.author, commentItem.entry.authorEmail)
             UserAvatar {
-                name: commentRow.entry.author
+                name: commentItem.entry.author
                 radiusLength: 15
             }
         }
@@ -89,41 +89,41 @@ Item {
                         objectName: "commentAuthor"
                         width: Math.min(implicitWidth,
                             nameRow.width - (age.visible ? age.width + nameRow.spacing : 0))
-                        text: commentRow.entry.author
+                        text: commentItem.entry.author
                         elide: Text.ElideRight
                         color: Theme.text
                         font.pixelSize: 12
                     }
                     Text {
                         id: age
-                        visible: commentRow.entry.age !== ""
-                        text: commentRow.entry.age
-                        color: "grey"
+                        visible: commentItem.entry.age !== ""
+                        text: commentItem.entry.age
+                        color: Theme.muted
                         font.pixelSize: 11
                     }
                 }
                 MouseArea {
                     width: nameRow.childrenRect.width
                     height: parent.height
-                    onClicked: container.openProfile(commentRow.entry.author, commentRow.entry.authorEmail)
+                    onClicked: container.openProfile(commentItem.entry.author, commentItem.entry.authorEmail)
                 }
             }
             UserText {
                 Layout.fillWidth: true
-                text: commentRow.entry.content
+                text: commentItem.entry.content
                 wrapMode: Text.Wrap
                 color: Theme.text
                 font.pixelSize: 15
             }
             Text {
                 objectName: "respondLink"
-                visible: commentRow.entry.showsRespond
+                visible: commentItem.entry.showsRespond
                 text: Loc.texts.respond
-                color: "grey"
+                color: Theme.muted
                 font.pixelSize: 11
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: container.respond(commentRow.entry)
+                    onClicked: container.respond(commentItem.entry)
                 }
             }
         }
@@ -137,22 +137,22 @@ Item {
             contentItem: SvgIcon {
                 path: "moreVert"
                 size: 18
-                color: "grey"
+                color: Theme.muted
             }
             onClicked: menu.popup(more, 0, more.height)
             ThemedMenu {
                 id: menu
                 MenuItem {
                     objectName: "deleteCommentItem"
-                    visible: commentRow.entry.canDelete
+                    visible: commentItem.entry.canDelete
                     height: visible ? implicitHeight : 0
                     text: Loc.texts.delete
-                    onTriggered: container.deleteRequested(commentRow.entry)
+                    onTriggered: container.deleteRequested(commentItem.entry)
                 }
                 MenuItem {
                     objectName: "reportCommentItem"
                     text: Loc.texts.report
-                    onTriggered: container.sheet.report(commentRow.entry.id, commentRow.entry.parentCommentId)
+                    onTriggered: container.sheet.report(commentItem.entry.id, commentItem.entry.parentCommentId)
                 }
             }
         }
@@ -172,11 +172,11 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 25
                 height: 1
-                color: "grey"
+                color: Theme.muted
             }
             Text {
                 text: link.label
-                color: "grey"
+                color: Theme.muted
                 font.pixelSize: 11
             }
         }

@@ -2,6 +2,7 @@
 import QtQuick
 import Norvind.Forum
 import Norvind.Ui
+import Norvind.Theme
 
 Row {
     id: actions
@@ -24,7 +25,7 @@ Row {
                 objectName: "commentCount"
                 anchors.verticalCenter: parent.verticalCenter
                 value: actions.post.nbComments
-                color: "grey"
+                color: Theme.muted
                 pixelSize: 13
                 duration: 500
             }
@@ -32,7 +33,7 @@ Row {
                 anchors.verticalCenter: parent.verticalCenter
                 path: "chatBubble"
                 size: 13
-                color: "grey"
+                color: Theme.muted
             }
         }
         MouseArea {

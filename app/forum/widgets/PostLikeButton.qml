@@ -9,7 +9,7 @@ Item {
     required property postRow post
     implicitWidth: row.implicitWidth + 8
     implicitHeight: row.implicitHeight + 8
-    readonly property color look: like.liked ? Theme.red : "grey"
+    readonly property color look: like.liked ? Theme.red : Theme.muted
 
     PostLikeController {
         id: like

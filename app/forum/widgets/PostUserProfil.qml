@@ -36,7 +36,7 @@ Item {
                 }
                 Text {
                     text: profile.post.date
-                    color: "grey"
+                    color: Theme.muted
                     font.pixelSize: 11
                 }
             }

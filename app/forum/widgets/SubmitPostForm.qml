@@ -46,7 +46,7 @@ Item {
                 font.pixelSize: 14
                 color: Theme.text
                 placeholderText: Loc.texts.enterText + "*"
-                placeholderTextColor: "grey"
+                placeholderTextColor: Theme.muted
                 // The style's text area has no side padding: the filled box needs it.
                 leftPadding: 12
                 rightPadding: 12

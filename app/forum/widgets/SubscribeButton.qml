@@ -24,7 +24,7 @@ Item {
             objectName: "bellIcon"
             path: "notifications"
             size: 23
-            color: subscription.subscribed ? Theme.primary : "grey"
+            color: subscription.subscribed ? Theme.primary : Theme.muted
         }
     }
 }

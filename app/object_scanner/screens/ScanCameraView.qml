@@ -7,6 +7,7 @@ import QtQuick.Layouts
 import QtMultimedia
 import Norvind.ObjectScanner
 import Norvind.Utils
+import Norvind.Theme
 
 Item {
     id: view
@@ -35,14 +36,14 @@ Item {
                 required property var modelData
                 anchors.fill: parent
                 Rectangle {
-                    color: "white"
+                    color: Theme.onCamera
                     width: guide.corner
                     height: 3
                     x: parent.modelData[0] ? guide.width - width : 0
                     y: parent.modelData[1] ? guide.height - height : 0
                 }
                 Rectangle {
-                    color: "white"
+                    color: Theme.onCamera
                     width: 3
                     height: guide.corner
                     x: parent.modelData[0] ? guide.width - width : 0
@@ -57,7 +58,7 @@ Item {
         anchors.top: parent.top
         anchors.topMargin: 16
         radius: 8
-        color: Qt.rgba(0, 0, 0, 0.5)
+        color: Qt.alpha(Theme.camera, 0.5)
         width: Math.min(instructions.implicitWidth + 24, parent.width - 32)
         height: instructions.implicitHeight + 12
         Text {
@@ -65,7 +66,7 @@ Item {
             anchors.fill: parent
             anchors.margins: 6
             text: Loc.tr("scanInstructions")
-            color: "white"
+            color: Theme.onCamera
             font.pixelSize: 13
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
@@ -78,7 +79,7 @@ Item {
         height: 120
         gradient: Gradient {
             GradientStop { position: 0; color: "transparent" }
-            GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.87) }
+            GradientStop { position: 1; color: Qt.alpha(Theme.camera, 0.87) }
         }
         RowLayout {
             anchors.fill: parent
@@ -90,7 +91,7 @@ Item {
                 text: view.scan.isFlashOn ? "\u26A1" : "\u26A1\u0338"
                 font.pixelSize: 24
                 opacity: view.scan.isFlashOn ? 1 : 0.6
-                palette.buttonText: "white"
+                palette.buttonText: Theme.onCamera
                 onClicked: view.scan.toggleFlash()
             }
             Item { Layout.fillWidth: true }
@@ -101,8 +102,8 @@ Item {
                 width: 72
                 height: 72
                 radius: 36
-                color: ready ? Qt.rgba(1, 1, 1, 0.2) : Qt.rgba(0.5, 0.5, 0.5, 0.5)
-                border.color: "white"
+                color: ready ? Qt.alpha(Theme.onCamera, 0.2) : Qt.alpha(Theme.muted, 0.5)
+                border.color: Theme.onCamera
                 border.width: 4
                 Rectangle {
                     visible: shutter.ready
@@ -110,13 +111,13 @@ Item {
                     width: 56
                     height: 56
                     radius: 28
-                    color: "white"
+                    color: Theme.onCamera
                 }
                 Text {
                     visible: !shutter.ready
                     anchors.centerIn: parent
                     text: view.scan.cooldownSeconds
-                    color: "white"
+                    color: Theme.onCamera
                     font.bold: true
                     font.pixelSize: 24
                 }

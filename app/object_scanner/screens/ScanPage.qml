@@ -13,7 +13,7 @@ import Norvind.Ui
 Rectangle {
     id: page
     property string routeTransition
-    color: "black"
+    color: Theme.camera
 
     ScanPageController {
         id: scanner

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Norvind.ObjectScanner
+import Norvind.Theme
 
 Column {
     id: progress
@@ -12,11 +13,11 @@ Column {
         anchors.horizontalCenter: parent.horizontalCenter
         running: progress.visible
         // The application's style draws the spinner in its accent colour.
-        Material.accent: "white"
+        Material.accent: Theme.onCamera
     }
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
         text: progress.scan.view === ScanPageController.Loading ? progress.scan.message : "Initializing camera..."
-        color: "white"
+        color: Theme.onCamera
     }
 }

@@ -4,31 +4,32 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Norvind.ObjectScanner
 import Norvind.Utils
+import Norvind.Theme
 
 Rectangle {
     id: bar
     required property ScanPageController scan
     height: 56
-    color: "black"
+    color: Theme.camera
     RowLayout {
         anchors.fill: parent
         anchors.leftMargin: 16
         anchors.rightMargin: 8
         Text {
             text: Loc.tr("scanObject")
-            color: "white"
+            color: Theme.onCamera
             font.pixelSize: 20
         }
         Rectangle {
             radius: 6
-            color: Qt.rgba(1, 0.6, 0, 0.15)
+            color: Qt.alpha(Theme.betaTagFill, 0.15)
             implicitWidth: beta.implicitWidth + 10
             implicitHeight: beta.implicitHeight + 4
             Text {
                 id: beta
                 anchors.centerIn: parent
                 text: "BETA"
-                color: "orange"
+                color: Theme.betaTag
                 font.pixelSize: 11
                 font.bold: true
             }
@@ -39,7 +40,7 @@ Rectangle {
             // White on the black bar whatever the theme (the style would take the theme's text).
             contentItem: Text {
                 text: "\u21BB"
-                color: "white"
+                color: Theme.onCamera
                 font.pixelSize: 22
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter

@@ -44,7 +44,7 @@ Column {
                 width: seekBar.availableWidth
                 height: 10
                 radius: 5
-                color: Qt.rgba(1, 1, 1, 0.1)
+                color: Qt.alpha(Theme.onAccent, 0.1)
                 Rectangle {
                     width: seekBar.visualPosition * parent.width
                     height: parent.height
@@ -110,7 +110,7 @@ Column {
                         anchors.centerIn: parent
                         size: 25
                         path: "play"
-                        color: "white"
+                        color: Theme.onAccent
                         opacity: player.playerState === PoemPlayer.Playing ? 0 : 1
                         Behavior on opacity { NumberAnimation { duration: 500 } }
                     }
@@ -118,7 +118,7 @@ Column {
                         anchors.centerIn: parent
                         size: 25
                         path: "pause"
-                        color: "white"
+                        color: Theme.onAccent
                         opacity: player.playerState === PoemPlayer.Playing ? 1 : 0
                         Behavior on opacity { NumberAnimation { duration: 500 } }
                     }

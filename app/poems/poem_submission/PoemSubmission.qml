@@ -82,7 +82,7 @@ BottomSheet {
                     Text {
                         visible: sheet.form !== null && sheet.form.titleError
                         text: Loc.texts.empty
-                        color: "red"
+                        color: Theme.fieldError
                         font.pixelSize: 12
                     }
                 }
@@ -115,7 +115,7 @@ BottomSheet {
                 Text {
                     visible: sheet.form !== null && sheet.form.contentError
                     text: Loc.texts.empty
-                    color: "red"
+                    color: Theme.fieldError
                     font.pixelSize: 12
                 }
             }
@@ -143,7 +143,7 @@ BottomSheet {
                 Layout.fillWidth: true
                 visible: sheet.form !== null && sheet.form.chosenFileName !== ""
                 placeholderText: "Йоьшуриг"
-                placeholderTextColor: "grey"
+                placeholderTextColor: Theme.muted
                 onTextChanged: if (sheet.form) sheet.form.reader = text
             }
             RowLayout {

@@ -27,7 +27,7 @@ RowLayout {
             anchors.centerIn: parent
             size: 30
             path: button.poem && button.poem.liked ? "favorite" : "favoriteBorder"
-            color: button.poem && button.poem.liked ? "red" : "grey"
+            color: button.poem && button.poem.liked ? Theme.liked : Theme.muted
         }
         LikeBurst {
             id: burst

@@ -79,7 +79,7 @@ Rectangle {
             Layout.alignment: Qt.AlignHCenter
             visible: card.poem !== null && card.poem.hasMedia
             path: "volume"
-            color: "grey"
+            color: Theme.muted
         }
         UserText {
             objectName: "cardSocialLink"

@@ -81,7 +81,7 @@ ListView {
                 }
                 RowLayout {
                     spacing: 6
-                    SvgIcon { path: "favorite"; color: "red"; size: 16 }
+                    SvgIcon { path: "favorite"; color: Theme.liked; size: 16 }
                     Text { text: row.entry.likes; color: Theme.text; font.pixelSize: 13 }
                     SvgIcon { visible: row.entry.hasMedia; path: "volume"; color: Theme.text; size: 16 }
                     Text { visible: row.entry.hasMedia; text: "Audio"; color: Theme.text; font.pixelSize: 13 }

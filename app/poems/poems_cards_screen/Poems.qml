@@ -80,7 +80,7 @@ Item {
             }
             ToolButton {
                 objectName: "orderButton"
-                contentItem: SvgIcon { path: "filter"; color: "grey" }
+                contentItem: SvgIcon { path: "filter"; color: Theme.muted }
                 onClicked: orderMenu.popup()
                 ThemedMenu {
                     id: orderMenu
@@ -165,7 +165,7 @@ Item {
         width: 56
         height: 56
         background: Rectangle { radius: width / 2; color: Theme.primary }
-        contentItem: Item { SvgIcon { anchors.centerIn: parent; path: "add"; color: "white" } }
+        contentItem: Item { SvgIcon { anchors.centerIn: parent; path: "add"; color: Theme.onAccent } }
         onClicked: submission.open()
     }
 

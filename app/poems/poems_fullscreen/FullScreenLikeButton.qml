@@ -16,7 +16,7 @@ Item {
         anchors.centerIn: parent
         size: 30
         path: button.poem && button.poem.liked ? "favorite" : "favoriteBorder"
-        color: button.poem && button.poem.liked ? Theme.secondary : "grey"
+        color: button.poem && button.poem.liked ? Theme.secondary : Theme.muted
     }
     LikeBurst {
         id: burst

@@ -59,18 +59,18 @@ Flickable {
                 Layout.fillWidth: true
                 poem: details.poem
             }
-            Rectangle { width: 1; height: 24; color: "grey" }
+            Rectangle { width: 1; height: 24; color: Theme.muted }
             ToolButton {
                 objectName: "shareButton"
                 Layout.fillWidth: true
                 contentItem: Item {
                     implicitWidth: 24
                     implicitHeight: 24
-                    SvgIcon { anchors.centerIn: parent; path: "share"; color: "grey" }
+                    SvgIcon { anchors.centerIn: parent; path: "share"; color: Theme.muted }
                 }
                 onClicked: details.poem.share()
             }
-            Rectangle { width: 1; height: 24; color: "grey" }
+            Rectangle { width: 1; height: 24; color: Theme.muted }
             ReportButton {
                 Layout.fillWidth: true
                 poem: details.poem

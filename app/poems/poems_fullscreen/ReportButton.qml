@@ -4,6 +4,7 @@ import QtQuick.Controls
 import Norvind.Poems
 import Norvind.Ui
 import Norvind.Utils
+import Norvind.Theme
 
 ToolButton {
     id: button
@@ -12,7 +13,7 @@ ToolButton {
     contentItem: Item {
         implicitWidth: 24
         implicitHeight: 24
-        SvgIcon { anchors.centerIn: parent; path: "report"; color: Qt.rgba(1, 0, 0, 0.7) }
+        SvgIcon { anchors.centerIn: parent; path: "report"; color: Qt.alpha(Theme.report, 0.7) }
     }
     onClicked: confirm.open()
 

@@ -4,7 +4,7 @@ import QtQuick
 
 Item {
     id: burst
-    property color color: "orange"
+    required property color color
     property real radius: 22
     width: 0
     height: 0

@@ -59,7 +59,7 @@ Dialog {
             text: Loc.texts.changeName
             contentItem: Text {
                 text: change.text
-                color: "white"
+                color: Theme.onAccent
                 font.pixelSize: 16
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter

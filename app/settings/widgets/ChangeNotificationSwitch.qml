@@ -36,7 +36,7 @@ Rectangle {
         id: knob
         objectName: "knob"
         width: 28; height: 28; radius: 14
-        color: "white"
+        color: Theme.onAccent
         anchors.verticalCenter: parent.verticalCenter
         x: control.value ? control.width - width - 4 : 4
         Behavior on x { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }

@@ -4,6 +4,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Norvind.Settings
+import Norvind.Theme
 
 FlexibleContainer {
     id: card
@@ -28,7 +29,7 @@ FlexibleContainer {
                     visible: entry.index > 0
                     Layout.fillWidth: true
                     Layout.preferredHeight: 0.3
-                    color: Qt.rgba(0.5, 0.5, 0.5, 0.5)
+                    color: Qt.alpha(Theme.muted, 0.5)
                 }
                 Item { Layout.fillHeight: true }
                 GeneralOptionCard {

@@ -1,5 +1,6 @@
 // One theme's square: a diagonal gradient of its two colours, framed in white when selected.
 import QtQuick
+import Norvind.Theme
 
 Rectangle {
     id: square
@@ -11,7 +12,7 @@ Rectangle {
     height: 20
     radius: 10
     border.width: 2
-    border.color: selected ? "white" : "transparent"
+    border.color: selected ? Theme.selectedFrame : "transparent"
     gradient: Gradient {
         orientation: Gradient.Horizontal
         GradientStop { position: 0; color: square.firstColour }

@@ -23,7 +23,7 @@ FlexibleContainer {
     component Divider: Rectangle {
         Layout.fillWidth: true
         Layout.preferredHeight: 0.3
-        color: Qt.rgba(0.5, 0.5, 0.5, 0.5)
+        color: Qt.alpha(Theme.muted, 0.5)
     }
 
     ColumnLayout {
@@ -67,7 +67,7 @@ FlexibleContainer {
                     required property int index
                     width: language.width
                     contentItem: Text { text: entry.modelData; color: Theme.bodyText; font: language.font }
-                    background: Rectangle { color: entry.highlighted ? Qt.rgba(0.5, 0.5, 0.5, 0.2) : Theme.background }
+                    background: Rectangle { color: entry.highlighted ? Qt.alpha(Theme.muted, 0.2) : Theme.background }
                     highlighted: language.highlightedIndex === index
                 }
             }

@@ -1,10 +1,11 @@
 // A light band that sweeps once (or for ever) across the item it fills, from left to right: used
 // over pictures and skeletons. The band is `bandWidth` of the width, in `color`.
 import QtQuick
+import Norvind.Theme
 
 Item {
     id: sweep
-    property color color: Qt.rgba(1, 1, 1, 0.24)
+    property color color: Qt.alpha(Theme.shimmer, 0.24)
     property real bandWidth: 0.3
     property int duration: 1200
     property int delay: 0

@@ -46,7 +46,7 @@ Item {
                 // qmllint disable unqualified
                 delegate: ExpressionWidget {
                     required property int index
-                    required property var entry
+                    required property ExpressionEntry entry
                     width: ListView.view.width
                     expression: entry
                     entranceDelay: expressionsList.staggering ? index * 62 : -1

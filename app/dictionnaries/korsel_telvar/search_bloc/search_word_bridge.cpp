@@ -47,7 +47,7 @@ QVariant SearchResultModel::data(const QModelIndex &index, int role) const
     case VerseTextRole:
         return r.verseText;
     case VerseReferenceRole:
-        return r.verseReference ? QVariant(*r.verseReference) : QVariant();
+        return r.verseReference.value_or(QString());
     default:
         return {};
     }
@@ -82,7 +82,7 @@ QVariant VerseListModel::data(const QModelIndex &index, int role) const
     if (role == TextRole)
         return v.text;
     if (role == ReferenceRole)
-        return v.reference ? QVariant(*v.reference) : QVariant();
+        return v.reference.value_or(QString());
     return {};
 }
 

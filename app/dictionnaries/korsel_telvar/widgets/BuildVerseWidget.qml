@@ -7,7 +7,7 @@ import Norvind.Theme
 Item {
     id: view
     property string text
-    property var reference  // text or null
+    property string reference  // empty when the verse has none
     property string searchText: ""
     readonly property color bodyColor: Theme.text
     // A verse without a reference shows its text alone.

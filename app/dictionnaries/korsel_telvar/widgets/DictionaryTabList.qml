@@ -56,7 +56,7 @@ Item {
         section.delegate: Section {
             required property string section
             width: ListView.view ? ListView.view.width : 0
-            color: section === "verses" ? "orange" : Theme.primary
+            color: section === "verses" ? Theme.verses : Theme.primary
             title: {
                 const q = tab.searchBridge ? tab.searchBridge.query : ""
                 switch (section) {
@@ -71,9 +71,9 @@ Item {
         delegate: Loader {
             id: row
             required property string section
-            required property var entry
+            required property WordEntry entry
             required property string verseText
-            required property var verseReference
+            required property string verseReference
             width: ListView.view.width
             sourceComponent: section === "verses" ? verseView : wordView
             Component {
@@ -101,12 +101,12 @@ Item {
             implicitWidth: chipLabel.implicitWidth + 16
             implicitHeight: chipLabel.implicitHeight + 8
             radius: 6
-            color: Qt.rgba(1, 1, 1, 0.25)
+            color: Qt.alpha(Theme.onAccent, 0.25)
             Text {
                 id: chipLabel
                 anchors.centerIn: parent
                 text: "Quran"
-                color: "white"
+                color: Theme.onAccent
                 font.pixelSize: 12
                 font.weight: Font.DemiBold
             }
@@ -130,7 +130,7 @@ Item {
         clip: true
         onContentYChanged: tab.checkEnd(pagedList)
         delegate: Loader {
-            required property var entry
+            required property WordEntry entry
             width: ListView.view.width
             sourceComponent: tab.wordComponent
             onLoaded: item.entry = Qt.binding(() => entry)

@@ -3,10 +3,11 @@
 // is used without children, so that the list keeps the header pinned until the next one pushes it.
 import QtQuick
 import QtQuick.Layouts
+import Norvind.Theme
 
 Item {
     id: section
-    property color color: "teal"
+    required property color color
     property string title
     property Component trailing: null
     default property alias children: body.data
@@ -28,7 +29,7 @@ Item {
             Text {
                 Layout.fillWidth: true
                 text: section.title
-                color: "white"
+                color: Theme.onAccent
                 font.pixelSize: 16
                 elide: Text.ElideRight
             }

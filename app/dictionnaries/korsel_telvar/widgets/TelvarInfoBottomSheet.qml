@@ -68,7 +68,7 @@ Popup {
         width: 40
         height: 4
         radius: 2
-        color: "grey"
+        color: Theme.muted
     }
 
     // Dragging anywhere on the sheet, the 24 px handle strip as well as the content.
@@ -142,7 +142,7 @@ Popup {
                         elide: Text.ElideRight
                     }
                     InfoText { text: block.author }
-                    InfoText { text: block.subtitle; color: "grey" }
+                    InfoText { text: block.subtitle; color: Theme.muted }
                     InfoText { text: block.general }
                 }
             }
@@ -181,7 +181,7 @@ Popup {
                 }
             }
 
-            Rectangle { Layout.fillWidth: true; height: 1; color: "grey"; opacity: 0.5 }
+            Rectangle { Layout.fillWidth: true; height: 1; color: Theme.muted; opacity: 0.5 }
 
             Block {
                 cover: "assets/images/dictionnaries_covers/selmir.png"
@@ -191,7 +191,7 @@ Popup {
                 general: sheet.texts.selmirInfoGeneral
             }
 
-            Rectangle { Layout.fillWidth: true; height: 1; color: "grey"; opacity: 0.5 }
+            Rectangle { Layout.fillWidth: true; height: 1; color: Theme.muted; opacity: 0.5 }
 
             Text {
                 Layout.fillWidth: true

@@ -2,12 +2,13 @@
 // the details and the word's save button. Every card starts collapsed.
 import QtQuick
 import QtQuick.Layouts
+import Norvind.Dictionary
 import Norvind.Theme
 import Norvind.Ui
 
 Item {
     id: card
-    property var entry
+    property WordEntry entry
     property string searchText: ""
     property bool showBadge: true
     property string badgeText: ""
@@ -59,7 +60,7 @@ Item {
                             id: badgeLabel
                             anchors.centerIn: parent
                             text: card.badgeText
-                            color: card.customBadge ? Theme.primary : "white"
+                            color: card.customBadge ? Theme.primary : Theme.onAccent
                             font.pixelSize: card.customBadge ? 8 : 6
                             font.bold: card.customBadge
                         }

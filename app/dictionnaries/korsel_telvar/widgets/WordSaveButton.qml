@@ -1,13 +1,14 @@
 // The bookmark of a word: filled when saved. A tap bounces it and saves the word, or asks before
 // removing it. It follows the word's saved flag, so every view of the word agrees.
 import QtQuick
+import Norvind.Dictionary
 import Norvind.Theme
 import Norvind.Utils
 import Norvind.Ui
 
 Item {
     id: button
-    property var entry
+    property WordEntry entry
     readonly property bool saved: entry ? entry.isSaved : false
 
     implicitWidth: 40

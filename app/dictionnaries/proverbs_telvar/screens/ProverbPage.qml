@@ -46,7 +46,7 @@ Item {
                 // qmllint disable unqualified
                 delegate: ProverbWidget {
                     required property int index
-                    required property var entry
+                    required property ProverbEntry entry
                     width: ListView.view.width
                     proverb: entry
                     entranceDelay: proverbList.staggering ? index * 62 : -1

@@ -20,9 +20,11 @@ class CommentsScreenControllerTest : public QObject {
 
     std::unique_ptr<ForumWorld> world_;
 
-    static QVariantMap row(CommentsScreenController &sheet, int i)
+    static app::CommentRow row(CommentsScreenController &sheet, int i)
     {
-        return sheet.comments()->data(sheet.comments()->index(i), app::CommentListModel::CommentRole).toMap();
+        return sheet.comments()
+            ->data(sheet.comments()->index(i), app::CommentListModel::CommentRole)
+            .value<app::CommentRow>();
     }
     static void loaded(CommentsScreenController &sheet) { QTRY_VERIFY(!sheet.isLoading()); }
 
@@ -58,9 +60,9 @@ private Q_SLOTS:
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sheet.sendLook(), Look::Success);
         QVERIFY(sheet.busy());
-        QCOMPARE(row(sheet, 0).value("content").toString(), QStringLiteral("first!"));
-        QCOMPARE(row(sheet, 0).value("showsRespond").toBool(), false); // own comment
-        QCOMPARE(row(sheet, 0).value("canDelete").toBool(), true);
+        QCOMPARE(row(sheet, 0).content, QStringLiteral("first!"));
+        QCOMPARE(row(sheet, 0).showsRespond, false); // own comment
+        QCOMPARE(row(sheet, 0).canDelete, true);
         QCOMPARE(sheet.comments()->count(), 3);
         QTRY_VERIFY_WITH_TIMEOUT(!sheet.busy(), CommentsScreenController::kResetDelayMs + 1000);
         QCOMPARE(sheet.sendLook(), Look::Idle);
@@ -71,12 +73,12 @@ private Q_SLOTS:
         wait(sheet.sendText("@Writer thanks"));
         QCOMPARE(sent.size(), 2);
         QVERIFY(sheet.replyTarget().isEmpty());
-        const QVariantMap parent = row(sheet, 2);
-        QCOMPARE(parent.value("id").toString(), QStringLiteral("c01"));
-        QCOMPARE(parent.value("nbReplies").toInt(), 1);
-        QCOMPARE(parent.value("replies").toList().size(), 1);
-        QCOMPARE(parent.value("showsRespond").toBool(), true);
-        QCOMPARE(parent.value("canDelete").toBool(), false);
+        const app::CommentRow parent = row(sheet, 2);
+        QCOMPARE(parent.id, QStringLiteral("c01"));
+        QCOMPARE(parent.nbReplies, 1);
+        QCOMPARE(parent.replies.size(), 1);
+        QCOMPARE(parent.showsRespond, true);
+        QCOMPARE(parent.canDelete, false);
     }
 
     void aFailedSendKeepsTheTextAndTarget()
@@ -112,8 +114,8 @@ private Q_SLOTS:
             sheet.comments(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         sheet.setPostId("noaddress");
         loaded(sheet);
-        QCOMPARE(row(sheet, 0).value("showsRespond").toBool(), true);
-        QCOMPARE(row(sheet, 0).value("canDelete").toBool(), false); // nobody's
+        QCOMPARE(row(sheet, 0).showsRespond, true);
+        QCOMPARE(row(sheet, 0).canDelete, false); // nobody's
         sheet.onRespond("c00", QString(), QString());
         QSignalSpy sent(&sheet, &CommentsScreenController::sent);
         wait(sheet.sendText("@Writer hello"));
@@ -138,15 +140,15 @@ private Q_SLOTS:
             sheet.comments(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         sheet.setPostId("links");
         loaded(sheet);
-        QVERIFY(row(sheet, 0).value("showsRepliesLink").toBool());
+        QVERIFY(row(sheet, 0).showsRepliesLink);
         sheet.fetchReplies("c00");
-        QVERIFY(row(sheet, 0).value("repliesLoading").toBool());
-        QTRY_COMPARE(row(sheet, 0).value("replies").toList().size(), 7);
-        QVERIFY(!row(sheet, 0).value("showsRepliesLink").toBool());
-        QVERIFY(row(sheet, 0).value("showsMoreRepliesLink").toBool());
+        QVERIFY(row(sheet, 0).repliesLoading);
+        QTRY_COMPARE(row(sheet, 0).replies.size(), 7);
+        QVERIFY(!row(sheet, 0).showsRepliesLink);
+        QVERIFY(row(sheet, 0).showsMoreRepliesLink);
         sheet.fetchReplies("c00");
-        QTRY_COMPARE(row(sheet, 0).value("replies").toList().size(), 9);
-        QVERIFY(!row(sheet, 0).value("showsMoreRepliesLink").toBool());
+        QTRY_COMPARE(row(sheet, 0).replies.size(), 9);
+        QVERIFY(!row(sheet, 0).showsMoreRepliesLink);
     }
 };
 

@@ -120,6 +120,9 @@ private Q_SLOTS:
         QTRY_COMPARE(itemsNamed(window.contentItem(), "viewMoreLink").size(), 2);
         testing::clickItem(window, itemsNamed(window.contentItem(), "viewMoreLink").first());
         QTRY_COMPARE(itemsNamed(window.contentItem(), "respondLink").size(), 4); // two comments, two replies
+        // Each row, reply or comment, shows its own author.
+        for (QQuickItem *author : itemsNamed(window.contentItem(), "commentAuthor"))
+            QCOMPARE(author->property("text").toString(), QStringLiteral("Writer"));
         QCOMPARE(itemsNamed(window.contentItem(), "viewMoreLink").size(), 1);
     }
 

@@ -5,10 +5,20 @@
 
 #include <QGuiApplication>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace p = norvind::host::platform;
 
 int main(int argc, char **argv)
 {
+#ifdef __GLIBC__
+    // Start-up allocates tens of megabytes in small pieces on several threads: each thread's heap
+    // grows in steps of 8 MiB instead of 128 KiB, each step a system call that every processor
+    // running the process must follow. Untouched pages take no memory.
+    mallopt(M_TOP_PAD, 8 << 20);
+#endif
     // The toolkit's own options (-platform, ...) are taken out of argv here.
     QGuiApplication application(argc, argv);
 

@@ -1,6 +1,7 @@
 // Routes of the protocol's HTTP requests; each runs as a coroutine and answers when it ends.
 #include "http_api.h"
 
+#include "client_error.h"
 #include "listen_session.h"
 #include "logging.h"
 #include "object_store.h"
@@ -317,20 +318,12 @@ QCoro::Task<void> serve(
     Services &s, Call call, std::unique_ptr<QHttpServerResponder> responder, QPointer<QTcpSocket> socket)
 {
     Reply reply;
+    const QString request = QStringLiteral("the request for ") + call.path;
     try {
         auto routing = route(s, std::move(call));
         reply = co_await routing;
-    } catch (const FirebaseException &e) {
-        // An internal failure's message may name the database's own objects: it is logged, not sent.
-        if (e.code() == QLatin1String("internal")) {
-            qCWarning(lcServer).noquote() << "a request failed:" << e.what();
-            reply = errorReply(FirebaseException(QStringLiteral("internal"), QStringLiteral("INTERNAL")));
-        } else {
-            reply = errorReply(e);
-        }
     } catch (const std::exception &e) {
-        qCWarning(lcServer).noquote() << "a request failed:" << e.what();
-        reply = errorReply(FirebaseException(QStringLiteral("internal"), QStringLiteral("INTERNAL")));
+        reply = errorReply(clientError(e, request));
     }
     if (socket && socket->state() == QAbstractSocket::ConnectedState)
         send(*responder, reply);

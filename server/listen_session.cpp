@@ -1,6 +1,7 @@
 // Live listening over a client's WebSocket.
 #include "listen_session.h"
 
+#include "client_error.h"
 #include "logging.h"
 #include "message_hub.h"
 
@@ -28,7 +29,8 @@ ListenSession::ListenSession(std::unique_ptr<QWebSocket> socket, Services &servi
     connect(socket_.get(), &QWebSocket::textMessageReceived, this, &ListenSession::onMessage);
     connect(socket_.get(), &QWebSocket::binaryMessageReceived, this, [this] {
         sendError(std::nullopt,
-            FirebaseException(QStringLiteral("invalid-argument"), QStringLiteral("Messages are JSON text.")));
+            FirebaseException(QStringLiteral("invalid-argument"), QStringLiteral("Messages are JSON text.")),
+            QStringLiteral("a binary message"));
     });
     connect(socket_.get(), &QWebSocket::pong, this, [this] { answeredPing_ = true; });
     connect(socket_.get(), &QWebSocket::disconnected, this, &QObject::deleteLater);
@@ -77,9 +79,9 @@ const QByteArray &ListenSession::encodedDocuments(const QList<firebase::RawDocum
     return last.json;
 }
 
-void ListenSession::sendError(std::optional<qint64> id, const FirebaseException &error)
+void ListenSession::sendError(std::optional<qint64> id, const std::exception &error, const QString &what)
 {
-    QJsonObject message = firebase::wire::encodeError(error);
+    QJsonObject message = firebase::wire::encodeError(clientError(error, what));
     message.insert(QStringLiteral("type"), QStringLiteral("error"));
     if (id)
         message.insert(QStringLiteral("id"), *id);
@@ -122,8 +124,8 @@ void ListenSession::onMessage(const QString &text)
                 QStringLiteral("Unknown message; expected auth, listen or unlisten with an id, subscribe or "
                                "unsubscribe."));
         }
-    } catch (const FirebaseException &error) {
-        sendError(id, error);
+    } catch (const std::exception &error) {
+        sendError(id, error, QStringLiteral("a WebSocket message"));
     }
 }
 
@@ -163,7 +165,7 @@ void ListenSession::listen(qint64 id, const QJsonObject &message)
     const firebase::RequestContext context { caller_, false };
     auto onError = [this, id](const FirebaseException &error) {
         listeners_.remove(id);
-        sendError(id, error);
+        sendError(id, error, QStringLiteral("a live listener"));
     };
     Listener listener;
     listener.request = message;
@@ -260,9 +262,9 @@ QCoro::Task<> ListenSession::catchUp(QStringList topics, std::optional<qint64> s
                 = firebase::recentMessages(firebase::FirestoreAccess::store(services_.store, true), topics,
                     QDateTime::fromMSecsSinceEpoch(*since, Qt::UTC));
             missed = co_await reading;
-        } catch (const FirebaseException &error) {
+        } catch (const std::exception &error) {
             if (self)
-                sendError(std::nullopt, error);
+                sendError(std::nullopt, error, QStringLiteral("a topic catch-up"));
             co_return;
         }
         if (!self)

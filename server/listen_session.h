@@ -38,7 +38,8 @@ private:
     void subscribe(const QJsonObject &message);
     void unsubscribe(const QJsonObject &message);
     QCoro::Task<> catchUp(QStringList topics, std::optional<qint64> since);
-    void sendError(std::optional<qint64> id, const firebase::FirebaseException &error);
+    // Sends the error as clientError() words it; what names the failed message in the log.
+    void sendError(std::optional<qint64> id, const std::exception &error, const QString &what);
     void send(const QJsonObject &message);
     // The documents of a query snapshot as a JSON array.
     const QByteArray &encodedDocuments(const QList<firebase::RawDocument> &docs);

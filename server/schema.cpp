@@ -1,14 +1,15 @@
 // Numbered schema steps of the server's own tables.
 #include "schema.h"
 
-#include <array>
+#include <firebase/postgres/postgres_schema.h>
+
 #include <vector>
 
 namespace norvind::server {
 
 namespace {
 
-// Step n brings version n-1 to n. Steps are only ever appended.
+// Each step's statements. Steps are only ever appended.
 const std::vector<std::vector<const char *>> &steps()
 {
     static const std::vector<std::vector<const char *>> all {
@@ -42,27 +43,27 @@ const std::vector<std::vector<const char *>> &steps()
     return all;
 }
 
-// Any constant shared by every instance: the lock that serialises their schema steps.
-constexpr qint64 kSchemaLock = 0x4e6f7276; // "Norv"
+// Servers before the one migration table counted their steps in "server_schema".
+void adoptServerSchema(firebase::postgres::Connection &db)
+{
+    if (!firebase::postgres::tableExists(db, "server_schema"))
+        return;
+    db.execScript("INSERT INTO schema_migrations(part, version)"
+                  " SELECT 'server', generate_series(1, version) FROM server_schema;"
+                  "DROP TABLE server_schema");
+}
 
 } // namespace
 
 void migrateServerTables(firebase::postgres::Connection &db)
 {
-    db.transaction([&db] {
-        db.exec("SELECT pg_advisory_xact_lock($1)", { kSchemaLock });
-        db.exec("CREATE TABLE IF NOT EXISTS server_schema(version INTEGER NOT NULL)");
-        const firebase::postgres::Result current = db.exec("SELECT version FROM server_schema");
-        qint64 version = current.rows() ? current.int64(0, 0) : 0;
-        if (!current.rows())
-            db.exec("INSERT INTO server_schema(version) VALUES(0)");
-        for (; version < qint64(steps().size()); ++version) {
-            for (const char *statement : steps().at(size_t(version)))
-                db.exec(statement);
-            db.exec("UPDATE server_schema SET version = $1", { version + 1 });
-        }
-        return true;
-    });
+    std::vector<firebase::postgres::SchemaStep> numbered;
+    for (const std::vector<const char *> &statements : steps())
+        numbered.emplace_back([&statements](firebase::postgres::Connection &on) {
+            for (const char *statement : statements)
+                on.exec(statement);
+        });
+    firebase::postgres::migrate(db, QStringLiteral("server"), numbered, adoptServerSchema);
 }
 
 } // namespace norvind::server

@@ -1,6 +1,5 @@
-// The server's own tables (users, provider links, refresh tokens, stored objects), created and
-// upgraded by numbered steps recorded in "server_schema": a newer server brings an older database
-// up to date at start, and instances starting together take turns (an advisory lock).
+// The server's own tables (users, provider links, refresh tokens, stored objects): the database's
+// "server" part, created and upgraded by numbered steps (firebase/postgres/postgres_schema.h).
 #pragma once
 
 #include <firebase/postgres/postgres_connection.h>

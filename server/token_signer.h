@@ -10,7 +10,9 @@
 #include <memory>
 #include <optional>
 
-using EVP_PKEY = struct evp_pkey_st;
+namespace norvind::firebase {
+class RsaSigningKey;
+}
 
 namespace norvind::server {
 
@@ -33,10 +35,8 @@ public:
     std::optional<QJsonObject> verify(const QByteArray &token) const;
 
 private:
-    explicit TokenSigner(EVP_PKEY *key);
-    EVP_PKEY *key_;
-    QByteArray modulus_;
-    QByteArray exponent_;
+    explicit TokenSigner(std::unique_ptr<firebase::RsaSigningKey> key);
+    std::unique_ptr<firebase::RsaSigningKey> key_;
     QString keyId_;
 };
 

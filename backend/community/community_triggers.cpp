@@ -6,6 +6,7 @@
 // The counters move in the write's own transaction. The newest question's time moves after it, one
 // write at a time per process for all the questions made meanwhile: every question changes that
 // one document, and in the questions' transactions each would wait for the previous one's commit.
+// That write keeps the later of the stored and the new time in its own transaction.
 //
 // The forum has one language: only its documents are watched, and its questions go to the forum's
 // own topic, never to one named by a path segment (anyone may choose those).
@@ -128,10 +129,11 @@ QList<firebase::WriteRequest> countQuestion(const WriteEvent &event)
     return writes;
 }
 
-// "lastlyAddedQuestions"/<language> "timestamp" brought up to the newest question's time. Questions
-// created while a write is under way wait for the next one, which covers them all; the time never
-// moves back (a question written late by another process). A failed write fails its questions'
-// triggers, whose recorded work then runs again.
+// "lastlyAddedQuestions"/<language> "timestamp" brought up to the newest question's time. The store
+// keeps the larger time in the write's own transaction, so writers in other processes never move it
+// back. Questions made while a write is under way join the next one, which covers them all: every
+// write locks that one document. A failed write fails its questions' triggers, whose recorded work
+// then runs again.
 class NewestQuestionTime : public std::enable_shared_from_this<NewestQuestionTime> {
 public:
     explicit NewestQuestionTime(FirebaseFirestore admin)
@@ -140,17 +142,17 @@ public:
 
     QCoro::Task<void> reach(QDateTime time)
     {
-        if (!wanted_.isValid() || wanted_ < time)
-            wanted_ = time;
-        while (!written_.isValid() || written_ < time) {
-            if (!round_)
-                start();
-            const std::shared_ptr<Round> round = round_;
-            Waiting waiting { round };
-            co_await waiting;
-            if (round->error)
-                throw *round->error;
-        }
+        if (!next_)
+            next_ = std::make_shared<Round>();
+        const std::shared_ptr<Round> round = next_;
+        if (!round->target.isValid() || round->target < time)
+            round->target = time;
+        if (!writing_)
+            write();
+        Waiting waiting { round };
+        co_await waiting;
+        if (round->error)
+            throw *round->error;
     }
 
 private:
@@ -167,42 +169,33 @@ private:
         void await_resume() const noexcept { }
     };
 
-    void start()
-    {
-        round_ = std::make_shared<Round>();
-        round_->target = wanted_;
-        write(round_);
-    }
-
-    QCoro::Task<void> write(std::shared_ptr<Round> round)
+    // Writes the rounds one after another while questions keep joining them.
+    QCoro::Task<void> write()
     {
         const std::shared_ptr<NewestQuestionTime> self = shared_from_this();
+        writing_ = true;
         const firebase::DocumentReference doc
             = admin_.doc(QString::fromLatin1("lastlyAddedQuestions/") + QLatin1String(kForumLanguage));
-        try {
-            QCoro::Task<firebase::DocumentSnapshot> reading = doc.get();
-            const firebase::DocumentSnapshot current = co_await reading;
-            const QVariant stored = current.get(QString::fromLatin1("timestamp"));
-            if (stored.typeId() != QMetaType::QDateTime || stored.toDateTime() < round->target) {
-                QCoro::Task<void> writing = doc.set(
-                    { { QString::fromLatin1("timestamp"), round->target } }, firebase::SetOptions { true });
+        while (next_) {
+            const std::shared_ptr<Round> round = std::exchange(next_, {});
+            try {
+                QCoro::Task<void> writing
+                    = doc.set({ { QString::fromLatin1("timestamp"), FieldValue::maximum(round->target) } },
+                        firebase::SetOptions { true });
                 co_await writing;
+            } catch (const FirebaseException &error) {
+                round->error = error;
             }
-            if (!written_.isValid() || written_ < round->target)
-                written_ = round->target;
-        } catch (const FirebaseException &error) {
-            round->error = error;
+            round->done = true;
+            for (std::coroutine_handle<> handle : std::exchange(round->waiting, {}))
+                handle.resume();
         }
-        round_.reset();
-        round->done = true;
-        for (std::coroutine_handle<> handle : std::exchange(round->waiting, {}))
-            handle.resume();
+        writing_ = false;
     }
 
     FirebaseFirestore admin_;
-    QDateTime wanted_; // the newest time asked for
-    QDateTime written_; // the newest time known stored
-    std::shared_ptr<Round> round_; // the write under way
+    std::shared_ptr<Round> next_; // the questions waiting for the next write
+    bool writing_ = false;
 };
 
 QCoro::Task<void> noteNewestQuestion(std::shared_ptr<NewestQuestionTime> newest, WriteEvent event)

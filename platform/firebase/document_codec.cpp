@@ -218,6 +218,12 @@ QStringList checkPath(const QString &path, PathKind kind, bool privileged)
     return segments;
 }
 
+void checkStoredPath(const QString &path)
+{
+    if (path.toUtf8().size() > kMaxPathBytes)
+        invalid(QStringLiteral("a document path is longer than %1 bytes").arg(kMaxPathBytes));
+}
+
 void checkFieldName(const QString &name)
 {
     if (name.isEmpty())
@@ -247,6 +253,12 @@ void checkWriteData(const DocumentData &data, bool allowDelete)
                 invalid(QStringLiteral("deleteField is only allowed in an update or a merging set"));
             if (fv.kind() == FieldValue::Kind::ArrayUnion || fv.kind() == FieldValue::Kind::ArrayRemove)
                 checkValue(fv.operand(), 1, it.key());
+            if (fv.kind() == FieldValue::Kind::Maximum) {
+                checkValue(fv.operand(), 1, it.key());
+                const int type = normalise(fv.operand()).typeId();
+                if (type != QMetaType::LongLong && type != QMetaType::Double && type != QMetaType::QDateTime)
+                    invalid(QStringLiteral("%1: a maximum needs a number or a time stamp").arg(it.key()));
+            }
             continue;
         }
         checkValue(it.value(), 1, it.key());

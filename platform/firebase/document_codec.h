@@ -17,6 +17,9 @@ namespace norvind::firebase::codec {
 constexpr qsizetype kMaxDocumentBytes = qsizetype(1024) * 1024;
 constexpr int kMaxDepth = 20;
 constexpr qsizetype kMaxSegmentBytes = 1500;
+// Below the hosted service's 6 KiB: a PostgreSQL B-tree entry holds about 2.7 KB, and the server's
+// engine indexes a document by its path. Every engine refuses a longer one alike.
+constexpr qsizetype kMaxPathBytes = 2048;
 
 enum class PathKind { Collection, Document };
 
@@ -24,6 +27,9 @@ enum class PathKind { Collection, Document };
 // non-empty segments separated by single slashes, no "." or "..", valid text, and, for clients,
 // no reserved "__name__" segment. Returns the segments.
 QStringList checkPath(const QString &path, PathKind kind, bool privileged);
+// Throws "invalid-argument" for a document path too long to be stored (kMaxPathBytes). Reads and
+// deletions do not check it: a document an older store kept under a longer path stays reachable.
+void checkStoredPath(const QString &path);
 // Throws "invalid-argument" for a field name the store refuses (empty, dots, slashes, reserved).
 void checkFieldName(const QString &name);
 // True when text holds no unpaired surrogate (so it has a UTF-8 form).

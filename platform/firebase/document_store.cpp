@@ -91,6 +91,18 @@ QVariant resolveSentinel(const FieldValue &sentinel, const QVariant &current, co
             list.removeAll(codec::normalise(v));
         return list;
     }
+    case FieldValue::Kind::Maximum: {
+        const QVariant value = codec::normalise(sentinel.operand());
+        if (value.typeId() == QMetaType::QDateTime)
+            return current.typeId() == QMetaType::QDateTime && current.toDateTime() > value.toDateTime()
+                ? current
+                : value;
+        if (current.typeId() == QMetaType::LongLong && value.typeId() == QMetaType::LongLong)
+            return current.toLongLong() > value.toLongLong() ? current : value;
+        const bool currentIsNumber
+            = current.typeId() == QMetaType::LongLong || current.typeId() == QMetaType::Double;
+        return currentIsNumber && current.toDouble() > value.toDouble() ? current : value;
+    }
     case FieldValue::Kind::Delete:
         break;
     }
@@ -123,8 +135,10 @@ void checkWrite(const RequestContext &context, const WriteRequest &request)
 {
     codec::checkPath(request.path, codec::PathKind::Document, context.privileged);
     const bool allowDelete = request.kind == WriteKind::Merge || request.kind == WriteKind::Update;
-    if (request.kind != WriteKind::Delete)
+    if (request.kind != WriteKind::Delete) {
+        codec::checkStoredPath(request.path);
         codec::checkWriteData(request.data, allowDelete);
+    }
 }
 
 struct Sink {

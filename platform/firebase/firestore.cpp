@@ -149,6 +149,10 @@ QVariant FieldValue::arrayRemove(const QVariantList &elements)
 {
     return QVariant::fromValue(FieldValue(Kind::ArrayRemove, QVariant(elements)));
 }
+QVariant FieldValue::maximum(const QVariant &value)
+{
+    return QVariant::fromValue(FieldValue(Kind::Maximum, value));
+}
 
 // ---- FirestoreAccess ----
 

@@ -33,7 +33,7 @@ using DocumentData = QVariantMap;
 // Sentinel values written in place of a field's value; resolved by the store at commit time.
 class FieldValue {
 public:
-    enum class Kind { ServerTimestamp, Increment, Delete, ArrayUnion, ArrayRemove };
+    enum class Kind { ServerTimestamp, Increment, Delete, ArrayUnion, ArrayRemove, Maximum };
 
     // The store's commit time as a time stamp.
     static QVariant serverTimestamp();
@@ -46,6 +46,10 @@ public:
     // Adds the elements missing from the stored array / removes every occurrence of them.
     static QVariant arrayUnion(const QVariantList &elements);
     static QVariant arrayRemove(const QVariantList &elements);
+    // Keeps the larger of the stored value and this number or time stamp, read and written in one
+    // transaction, so concurrent writers never move it back; a missing value, or one of the other
+    // kind, is replaced.
+    static QVariant maximum(const QVariant &value);
 
     Kind kind() const { return kind_; }
     const QVariant &operand() const { return operand_; }

@@ -75,6 +75,9 @@ QJsonValue encodeFieldValue(const QVariant &value)
     case FieldValue::Kind::ArrayRemove:
         return QJsonObject { { kSentinel, QStringLiteral("arrayRemove") },
             { QStringLiteral("elements"), codec::toJson(sentinel.operand()) } };
+    case FieldValue::Kind::Maximum:
+        return QJsonObject { { kSentinel, QStringLiteral("maximum") },
+            { QStringLiteral("value"), codec::toJson(sentinel.operand()) } };
     }
     return {};
 }
@@ -105,6 +108,8 @@ QVariant decodeFieldValue(const QJsonValue &value)
         return kind == QLatin1String("arrayUnion") ? FieldValue::arrayUnion(list)
                                                    : FieldValue::arrayRemove(list);
     }
+    if (kind == QLatin1String("maximum"))
+        return FieldValue::maximum(codec::fromJson(object.value(QStringLiteral("value"))));
     invalid(QStringLiteral("unknown field value sentinel \"%1\"").arg(kind));
 }
 

@@ -58,7 +58,8 @@ private Q_SLOTS:
             QProcess::execute("psql", { conninfo + " dbname=postgres", "-qc", "CREATE DATABASE restart" }),
             0);
         TestIdentityProvider google;
-        ServerInstance server(conninfo + " dbname=restart", dir.filePath("key.pem"), google);
+        CommunityServer server(CommunityServerOptions {
+            conninfo + " dbname=restart", dir.filePath("key.pem"), issuerArguments(google), {} });
         HttpClient http;
         const SignedInUser user = signIn(http, server.url(), google, "g-erin", "erin@example.org");
         // Her user document, made by the sign-in hook in the same database.

@@ -1,4 +1,4 @@
-// Server processes, HTTP and WebSocket clients for the server tests.
+// HTTP and WebSocket clients and sign-in for the server tests.
 #include "server_harness.h"
 
 #include "test_identity_provider.h"
@@ -14,52 +14,11 @@
 
 namespace norvind::testing {
 
-QString serverProgram()
+QStringList issuerArguments(const TestIdentityProvider &google)
 {
-    return QStringLiteral(NORVIND_SERVER_PATH);
-}
-
-ServerInstance::ServerInstance(const QString &conninfo, const QString &signingKey,
-    const TestIdentityProvider &google, const QStringList &extra)
-{
-    QStringList args { QStringLiteral("--database"), conninfo, QStringLiteral("--signing-key"), signingKey,
-        QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--google-jwks"),
-        google.jwksUrl().toString(), QStringLiteral("--google-issuer"), google.issuer(),
-        QStringLiteral("--google-client-id"), google.audience(), QStringLiteral("--project-id"),
-        QStringLiteral("norvind-test") };
-    args += extra;
-    process_.setProcessChannelMode(QProcess::SeparateChannels);
-    process_.start(serverProgram(), args);
-    if (!process_.waitForStarted(10000))
-        throw std::runtime_error("norvind-server did not start");
-    QByteArray line;
-    const bool ready = QTest::qWaitFor(
-        [&] {
-            if (process_.canReadLine())
-                line = process_.readLine().trimmed();
-            return line.startsWith("NORVIND_SERVER_READY") || process_.state() != QProcess::Running;
-        },
-        30000);
-    if (!ready || !line.startsWith("NORVIND_SERVER_READY"))
-        throw std::runtime_error(
-            ("norvind-server did not become ready: " + process_.readAllStandardError()).toStdString());
-    url_ = QUrl(QString::fromUtf8(line.mid(line.indexOf(' ') + 1)));
-}
-
-ServerInstance::~ServerInstance()
-{
-    if (process_.state() == QProcess::Running) {
-        process_.terminate();
-        if (!process_.waitForFinished(10000))
-            process_.kill();
-    }
-    process_.waitForFinished(5000);
-}
-
-void ServerInstance::kill()
-{
-    process_.kill();
-    process_.waitForFinished(5000);
+    return { QStringLiteral("--google-jwks"), google.jwksUrl().toString(), QStringLiteral("--google-issuer"),
+        google.issuer(), QStringLiteral("--google-client-id"), google.audience(),
+        QStringLiteral("--project-id"), QStringLiteral("norvind-test") };
 }
 
 QJsonObject HttpAnswer::json() const

@@ -1,15 +1,15 @@
-// What the server tests share: norvind-server instances started as processes on loopback (stopped
-// with the harness, pass or fail), a small synchronous HTTP client, a WebSocket listening client and
-// users signed in through a test stand-in for Google's token issuer.
+// What the server tests share besides the server processes (support/community_server.h): a small
+// synchronous HTTP client, a WebSocket listening client and users signed in through a test stand-in for
+// Google's token issuer.
 #pragma once
+
+#include <support/community_server.h>
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QNetworkAccessManager>
-#include <QProcess>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <QWebSocket>
 
@@ -20,24 +20,8 @@ namespace norvind::testing {
 
 class TestIdentityProvider;
 
-// One norvind-server process.
-class ServerInstance {
-public:
-    // Starts the server on a free port; extra arguments follow the harness's own. Throws
-    // std::runtime_error when it does not become ready.
-    ServerInstance(const QString &conninfo, const QString &signingKey, const TestIdentityProvider &google,
-        const QStringList &extra = {});
-    ~ServerInstance();
-    QUrl url() const { return url_; }
-    // kill -9, as a crash would.
-    void kill();
-    bool isRunning() const { return process_.state() == QProcess::Running; }
-    QByteArray output() { return process_.readAllStandardError(); }
-
-private:
-    QProcess process_;
-    QUrl url_;
-};
+// A server's arguments that take the tests' token issuer as Google (CommunityServerOptions::google).
+QStringList issuerArguments(const TestIdentityProvider &google);
 
 struct HttpAnswer {
     int status = 0;
@@ -87,8 +71,5 @@ struct SignedInUser {
 // Signs the account in at the server with a Google ID token from the test issuer.
 SignedInUser signIn(HttpClient &http, const QUrl &server, const TestIdentityProvider &google,
     const QString &subject, const QString &email);
-
-// The norvind-server program built beside the tests.
-QString serverProgram();
 
 } // namespace norvind::testing

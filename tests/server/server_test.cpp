@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
@@ -89,17 +90,18 @@ class ServerTest : public QObject {
     QTemporaryDir dir;
     std::unique_ptr<PostgresDatabase> database;
     std::unique_ptr<TestIdentityProvider> google;
-    std::unique_ptr<ServerInstance> a;
-    std::unique_ptr<ServerInstance> b;
+    std::unique_ptr<CommunityServer> a;
+    std::unique_ptr<CommunityServer> b;
     std::unique_ptr<server::TokenSigner> signer;
     HttpClient http;
     SignedInUser alice;
     SignedInUser bob;
 
     QString keyFile() const { return dir.filePath(QStringLiteral("signing-key.pem")); }
-    std::unique_ptr<ServerInstance> startInstance(const QStringList &extra = {})
+    std::unique_ptr<CommunityServer> startInstance(const QStringList &extra = {})
     {
-        return std::make_unique<ServerInstance>(database->conninfo(), keyFile(), *google, extra);
+        return std::make_unique<CommunityServer>(
+            CommunityServerOptions { database->conninfo(), keyFile(), issuerArguments(*google), extra });
     }
     // A server ID token with alice's claims changed by the overrides, signed with the given signer.
     QString aliceTokenWith(const QJsonObject &overrides, const server::TokenSigner &with)
@@ -380,6 +382,34 @@ private Q_SLOTS:
             [](const QJsonObject &m) { return m.value("id") == 100 && m.value("type") == "snapshot"; }));
         listener.sendJson({ { "type", "frobnicate" } });
         QVERIFY(listener.waitFor([](const QJsonObject &m) { return m.value("code") == "invalid-argument"; }));
+    }
+
+    // A failure the server did not expect (here the documents' table is gone for a moment) reaches the
+    // client alike on both channels: "internal" with a message that says what to do, and nothing of
+    // the database's own words.
+    void anUnexpectedFailureIsWordedAlikeOnHttpAndTheWebSocket()
+    {
+        database->execute(QStringLiteral("ALTER TABLE documents RENAME TO documents_away"));
+        const auto restore = qScopeGuard(
+            [&] { database->execute(QStringLiteral("ALTER TABLE documents_away RENAME TO documents")); });
+        const HttpAnswer answer
+            = http.post(a->url(), "/v1/documents/get", getDoc(kPosts + "/p1"), alice.idToken);
+        QCOMPARE(answer.status, 500);
+        const QJsonObject error = answer.json().value(QStringLiteral("error")).toObject();
+        QCOMPARE(error.value(QStringLiteral("code")).toString(), QStringLiteral("internal"));
+        const QString message = error.value(QStringLiteral("message")).toString();
+        QVERIFY2(message.contains(QStringLiteral("Try again later")), qPrintable(message));
+        QVERIFY2(!message.contains(QStringLiteral("documents")), qPrintable(message));
+
+        ListenClient listener(a->url());
+        listener.sendJson({ { "type", "auth" }, { "token", alice.idToken } });
+        listener.sendJson({ { "type", "listen" }, { "id", 7 }, { "document", kPosts + "/p1" } });
+        const std::optional<QJsonObject> sent
+            = listener.waitFor([](const QJsonObject &m) { return m.value("type") == "error"; });
+        QVERIFY(sent);
+        QCOMPARE(sent->value(QStringLiteral("id")).toInt(), 7);
+        QCOMPARE(sent->value(QStringLiteral("code")).toString(), QStringLiteral("internal"));
+        QCOMPARE(sent->value(QStringLiteral("message")).toString(), message);
     }
 
     void aCallerOverTheRateIsTurnedAway()

@@ -1,3 +1,4 @@
+// Starting, killing and stopping norvind-server processes for the tests.
 #include "support/community_server.h"
 
 #include <QFileInfo>
@@ -7,12 +8,25 @@
 
 namespace norvind::testing {
 
+namespace {
+
+QString program()
+{
+    return qEnvironmentVariable("NORVIND_SERVER_BINARY");
+}
+
+} // namespace
+
 QString CommunityServer::missing()
 {
-    const QString binary = qEnvironmentVariable("NORVIND_SERVER_BINARY");
-    if (binary.isEmpty() || !QFileInfo(binary).isExecutable())
+    if (program().isEmpty() || !QFileInfo(program()).isExecutable())
         return QStringLiteral("norvind-server is not built (NORVIND_SERVER_BINARY)");
     return {};
+}
+
+QStringList CommunityServer::localProvider(const QString &origin)
+{
+    return { QStringLiteral("--google-origin"), origin };
 }
 
 CommunityServer::CommunityServer(CommunityServerOptions options, quint16 port)
@@ -23,9 +37,9 @@ CommunityServer::CommunityServer(CommunityServerOptions options, quint16 port)
 
 CommunityServer::~CommunityServer()
 {
-    if (process_ && process_->state() == QProcess::Running) {
+    if (isRunning()) {
         process_->terminate();
-        if (!process_->waitForFinished(5000))
+        if (!process_->waitForFinished(10000))
             process_->kill();
         process_->waitForFinished(5000);
     }
@@ -35,20 +49,25 @@ void CommunityServer::start(quint16 port)
 {
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::SeparateChannels);
-    QStringList arguments { QStringLiteral("--database"), options_.database, QStringLiteral("--signing-key"),
-        options_.signingKey, QStringLiteral("--port"), QString::number(port),
-        QStringLiteral("--google-origin"), options_.googleOrigin };
-    process_->start(qEnvironmentVariable("NORVIND_SERVER_BINARY"), arguments);
+    const QStringList arguments
+        = QStringList { QStringLiteral("--database"), options_.database, QStringLiteral("--signing-key"),
+              options_.signingKey, QStringLiteral("--port"), QString::number(port) }
+        + options_.google + options_.extra;
+    process_->start(program(), arguments);
     if (!process_->waitForStarted(10000))
         throw std::runtime_error("norvind-server did not start");
-    // A server that says nothing in time is reported below by the line it did not print.
-    static_cast<void>(QTest::qWaitFor(
-        [this] { return process_->canReadLine() || process_->state() != QProcess::Running; }, 30000));
-    const QString line = QString::fromUtf8(process_->readLine()).trimmed();
-    if (!line.startsWith(QLatin1String("NORVIND_SERVER_READY ")))
-        throw std::runtime_error("norvind-server said: " + line.toStdString() + " "
+    QByteArray line;
+    const bool ready = QTest::qWaitFor(
+        [&] {
+            if (process_->canReadLine())
+                line = process_->readLine().trimmed();
+            return line.startsWith("NORVIND_SERVER_READY ") || process_->state() != QProcess::Running;
+        },
+        30000);
+    if (!ready || !line.startsWith("NORVIND_SERVER_READY "))
+        throw std::runtime_error("norvind-server did not become ready: " + line.toStdString() + " "
             + process_->readAllStandardError().toStdString());
-    origin_ = QUrl(line.section(QLatin1Char(' '), 1));
+    url_ = QUrl(QString::fromUtf8(line.mid(line.indexOf(' ') + 1)));
 }
 
 void CommunityServer::kill()
@@ -60,7 +79,7 @@ void CommunityServer::kill()
 void CommunityServer::restart()
 {
     const quint16 port = this->port();
-    if (process_->state() == QProcess::Running)
+    if (isRunning())
         kill();
     start(port);
 }

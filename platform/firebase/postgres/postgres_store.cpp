@@ -9,6 +9,7 @@
 #include "firebase/query_sql.h"
 #include "firebase/storage_engine.h"
 #include "postgres_connection.h"
+#include "postgres_schema.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -24,15 +25,13 @@ using postgres::Connection;
 using postgres::Result;
 
 const char *const kChannel = "norvind_documents";
-// Advisory lock key serialising schema upgrades of concurrent servers.
-constexpr qint64 kMigrationLock = 0x4e6f7276696e64; // "Norvind"
 // A notification payload longer than this is sent empty, which wakes every listener.
 constexpr qsizetype kMaxPayload = 7000;
 constexpr int kReconnectIntervalMs = 500;
 // Notifications a session keeps while it cannot send them, before one empty one replaces them.
 constexpr qsizetype kMaxUnsent = 500;
 
-// Each migration runs once, in order, in the transaction that records its version.
+// The steps of the database's "documents" part (postgres_schema.h).
 using Migration = void (*)(Connection &);
 
 void splitLongTexts(Connection &db);
@@ -365,30 +364,8 @@ private:
     // Creates or upgrades the schema; concurrent servers take turns.
     void migrate()
     {
-        const int known = int(std::size(kMigrations));
-        db_.execScript("BEGIN");
-        try {
-            db_.exec("SELECT pg_advisory_xact_lock($1)", { kMigrationLock });
-            db_.execScript("CREATE TABLE IF NOT EXISTS schema_migrations("
-                           " version integer PRIMARY KEY, applied_at timestamptz NOT NULL DEFAULT now())");
-            const int current
-                = int(db_.exec("SELECT coalesce(max(version), 0) FROM schema_migrations").int64(0, 0));
-            if (current > known)
-                fail(QStringLiteral("unavailable"),
-                    QStringLiteral(
-                        "the document database's schema (version %1) is newer than this program's (%2)")
-                        .arg(current)
-                        .arg(known));
-            for (int version = current + 1; version <= known; ++version) {
-                kMigrations[version - 1](db_);
-                db_.exec("INSERT INTO schema_migrations(version) VALUES ($1)", { qint64(version) });
-                qCInfo(lcFirebase) << "document store: database schema upgraded to version" << version;
-            }
-            db_.execScript("COMMIT");
-        } catch (...) {
-            rollback();
-            throw;
-        }
+        postgres::migrate(db_, QStringLiteral("documents"),
+            std::vector<postgres::SchemaStep>(std::begin(kMigrations), std::end(kMigrations)));
     }
 
     // What a new session needs: the instance key that shows this instance alive, and the channel.

@@ -208,6 +208,36 @@ private Q_SLOTS:
         QCOMPARE(wait(latest.get()).get(QStringLiteral("timestamp")).toDateTime(), later);
     }
 
+    // Two instances on one database, as two server instances have it (on SQLite the same store with
+    // the triggers installed twice), each bringing the time up for its own questions at once: the
+    // newest question's time wins whichever instance writes last.
+    void newestQuestionTimeHoldsAcrossInstances()
+    {
+        const FirebaseFirestore other = test_->openAnother();
+        installCommunityTriggers(other);
+        const QString posts = QStringLiteral("questions/chechen/hattarsh");
+        const DocumentReference latest = store_.admin().doc(QStringLiteral("lastlyAddedQuestions/chechen"));
+        const QDateTime start = QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC);
+        for (int round = 0; round < 5; ++round) {
+            // The newest question goes through the other instance amid this one's older questions.
+            const QDateTime base = start.addSecs(round * 60);
+            const QDateTime newest = base.addSecs(59);
+            std::vector<QCoro::Task<DocumentReference>> adding;
+            for (int i = 0; i < 30; ++i) {
+                const bool isNewest = i == 10;
+                const FirebaseFirestore through = isNewest ? other : store_;
+                adding.push_back(through.admin().collection(posts).add(
+                    { { QStringLiteral("createdAt"), isNewest ? newest : base.addSecs(i % 10) },
+                        { QStringLiteral("content"), QStringLiteral("Question?") } }));
+            }
+            for (QCoro::Task<DocumentReference> &task : adding)
+                wait(std::move(task));
+            wait(waitForTriggers(store_));
+            wait(waitForTriggers(other));
+            QCOMPARE(wait(latest.get()).get(QStringLiteral("timestamp")).toDateTime(), newest);
+        }
+    }
+
     void questionsAreAnnouncedOnTheForumTopicOnly()
     {
         FirebaseMessaging messaging(store_);

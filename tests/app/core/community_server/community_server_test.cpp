@@ -226,7 +226,7 @@ class CommunityServerTest : public QObject {
 
     QString programServers() const
     {
-        return second->origin().toString() + QStringLiteral(",") + first->origin().toString();
+        return second->url().toString() + QStringLiteral(",") + first->url().toString();
     }
 
     // Bob's program (this process's default app), signed in as him.
@@ -247,7 +247,7 @@ class CommunityServerTest : public QObject {
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kProgramFolder), dir.filePath(QStringLiteral("alice-program")));
-        env.insert(QString::fromLatin1(kProgramServers), first->origin().toString());
+        env.insert(QString::fromLatin1(kProgramServers), first->url().toString());
         env.insert(QString::fromLatin1(kProgramIssuer), idp->issuer());
         env.insert(QString::fromLatin1(kProgramEmail), QStringLiteral("alice@example.org"));
         program.setProcessEnvironment(env);
@@ -306,7 +306,8 @@ private Q_SLOTS:
         });
         database = testing::PostgresDatabase::create();
         const testing::CommunityServerOptions options { database->conninfo(),
-            dir.filePath(QStringLiteral("signing.pem")), idp->issuer() };
+            dir.filePath(QStringLiteral("signing.pem")),
+            testing::CommunityServer::localProvider(idp->issuer()), {} };
         first = std::make_unique<testing::CommunityServer>(options);
         second = std::make_unique<testing::CommunityServer>(options);
     }
@@ -320,8 +321,8 @@ private Q_SLOTS:
 
     void forumWritesReachTheOtherInstanceLive()
     {
-        Client alice = signIn({ first->origin() }, QStringLiteral("alice@example.org"));
-        Client bob = signIn({ second->origin(), first->origin() }, QStringLiteral("bob@example.org"));
+        Client alice = signIn({ first->url() }, QStringLiteral("alice@example.org"));
+        Client bob = signIn({ second->url(), first->url() }, QStringLiteral("bob@example.org"));
         QVERIFY(idp->failure().isEmpty());
 
         QStringList posts;
@@ -374,8 +375,8 @@ private Q_SLOTS:
 
     void listenerResumesOnTheOtherInstance()
     {
-        Client alice = signIn({ first->origin() }, QStringLiteral("alice@example.org"));
-        Client bob = signIn({ second->origin(), first->origin() }, QStringLiteral("bob@example.org"));
+        Client alice = signIn({ first->url() }, QStringLiteral("alice@example.org"));
+        Client bob = signIn({ second->url(), first->url() }, QStringLiteral("bob@example.org"));
         QStringList posts;
         QString failure;
         ListenerRegistration listening = bob.db.collection(kPosts)
@@ -390,7 +391,7 @@ private Q_SLOTS:
         wait(alice.db.collection(kPosts).add(post(alice, QStringLiteral("while moving"))));
         QTRY_COMPARE_WITH_TIMEOUT(
             posts, (QStringList { QStringLiteral("while moving"), QStringLiteral("before") }), 20000);
-        QCOMPARE(bob.connection->currentAddress(), first->origin());
+        QCOMPARE(bob.connection->currentAddress(), first->url());
         wait(alice.db.collection(kPosts).add(post(alice, QStringLiteral("after"))));
         QTRY_COMPARE_WITH_TIMEOUT(posts.value(0), QStringLiteral("after"), 10000);
         QVERIFY(failure.isEmpty());
@@ -402,7 +403,7 @@ private Q_SLOTS:
     // The default app of the process is set up once: from here on it is Bob's program.
     void forumScreenShowsAnotherComputersPost()
     {
-        Client alice = signIn({ first->origin() }, QStringLiteral("alice@example.org"));
+        Client alice = signIn({ first->url() }, QStringLiteral("alice@example.org"));
         const DocumentReference written
             = wait(alice.db.collection(kPosts).add(post(alice, QStringLiteral("From another computer"))));
 

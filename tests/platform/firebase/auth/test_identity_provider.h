@@ -10,7 +10,9 @@
 
 #include <memory>
 
-using EVP_PKEY = struct evp_pkey_st;
+namespace norvind::firebase {
+class RsaSigningKey;
+}
 
 namespace norvind::testing {
 
@@ -35,8 +37,8 @@ public:
         const QJsonObject &overrides, const QJsonObject &headerOverrides = {}, bool forged = false) const;
 
 private:
-    EVP_PKEY *key_ = nullptr;
-    EVP_PKEY *otherKey_ = nullptr;
+    std::unique_ptr<firebase::RsaSigningKey> key_;
+    std::unique_ptr<firebase::RsaSigningKey> otherKey_;
     HttpStub server_;
 };
 

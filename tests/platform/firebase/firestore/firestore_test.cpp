@@ -13,6 +13,7 @@
 
 #include <QEventLoop>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +35,22 @@ public:
     std::optional<CallerIdentity> caller;
     std::optional<CallerIdentity> currentCaller() const override { return caller; }
 };
+
+// Letters drawn from a fixed seed: a text no engine can shrink by compressing it.
+QString randomLetters(int count, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QString out;
+    for (int i = 0; i < count; ++i)
+        out.append(QChar(char16_t(u'a' + random.bounded(26))));
+    return out;
+}
+
+// A document path of exactly the stores' longest (2048 bytes).
+QString longestPath()
+{
+    return QStringLiteral("p/") + randomLetters(1000, 1) + QStringLiteral("/c/") + randomLetters(1043, 2);
+}
 
 QStringList ids(const QuerySnapshot &snapshot)
 {
@@ -162,6 +179,59 @@ private Q_SLOTS:
                  .set({ { QStringLiteral("t"), 1 } }));
         QCOMPARE(wait(store_.collection(QStringLiteral("posts")).get()).size(), 1);
         QCOMPARE(wait(added.collection(QStringLiteral("answers")).get()).size(), 1);
+    }
+
+    // A maximum keeps the larger of the stored value and its own, of the same kind (integers and
+    // doubles are both numbers); anything else stored is replaced.
+    void maximumKeepsTheLargerValue_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QVariant>("operand");
+        QTest::addColumn<QVariant>("expected");
+        const QDateTime early = QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC);
+        const QDateTime late = early.addMSecs(1);
+        QTest::newRow("later time") << QVariant(early) << QVariant(late) << QVariant(late);
+        QTest::newRow("earlier time") << QVariant(late) << QVariant(early) << QVariant(late);
+        QTest::newRow("no stored time") << QVariant() << QVariant(early) << QVariant(early);
+        QTest::newRow("time over a number") << QVariant(qint64(5)) << QVariant(early) << QVariant(early);
+        QTest::newRow("larger integer") << QVariant(qint64(1) << 60) << QVariant((qint64(1) << 60) + 1)
+                                        << QVariant((qint64(1) << 60) + 1);
+        QTest::newRow("smaller integer") << QVariant(qint64(7)) << QVariant(qint64(3)) << QVariant(qint64(7));
+        QTest::newRow("double over integer") << QVariant(qint64(2)) << QVariant(2.5) << QVariant(2.5);
+        QTest::newRow("integer under double") << QVariant(2.5) << QVariant(qint64(2)) << QVariant(2.5);
+        QTest::newRow("number over a text")
+            << QVariant(QStringLiteral("x")) << QVariant(qint64(1)) << QVariant(qint64(1));
+    }
+    void maximumKeepsTheLargerValue()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QVariant, operand);
+        QFETCH(QVariant, expected);
+        const DocumentReference ref = store_.doc(QStringLiteral("latest/one"));
+        wait(ref.set({ { QStringLiteral("other"), 1 } }));
+        if (stored.isValid())
+            wait(ref.update({ { QStringLiteral("at"), stored } }));
+        wait(ref.set({ { QStringLiteral("at"), FieldValue::maximum(operand) } }, SetOptions { true }));
+        const QVariant at = wait(ref.get()).get(QStringLiteral("at"));
+        QCOMPARE(at.typeId(), expected.typeId());
+        QCOMPARE(at, expected);
+    }
+
+    // The longest path a store takes, of letters that do not compress, is stored, found by a query of
+    // its collection and deleted on every engine (the PostgreSQL engine indexes it).
+    void longestPathIsStoredOnEveryEngine()
+    {
+        const QString path = longestPath();
+        QCOMPARE(path.toUtf8().size(), 2048);
+        const DocumentReference doc = store_.doc(path);
+        wait(doc.set({ { QStringLiteral("n"), 1 }, { QStringLiteral("text"), randomLetters(256, 3) } }));
+        QCOMPARE(wait(doc.get()).get(QStringLiteral("n")).toLongLong(), 1);
+        const QuerySnapshot found
+            = wait(doc.parent().whereEqualTo(QStringLiteral("n"), 1).orderBy(QStringLiteral("text")).get());
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.docs().first().path(), path);
+        wait(doc.remove());
+        QVERIFY(!wait(doc.get()).exists());
     }
 
     void queriesFilterOrderLimitAndPage()
@@ -358,6 +428,8 @@ private Q_SLOTS:
         QTest::newRow("reserved segment") << 13;
         QTest::newRow("empty field name") << 14;
         QTest::newRow("zero limit") << 15;
+        QTest::newRow("maximum of a text") << 16;
+        QTest::newRow("document path over 2 KiB") << 17;
     }
     void badInputIsRefused()
     {
@@ -402,6 +474,12 @@ private Q_SLOTS:
                 wait(good.set({ { QString(), 1 } }));
             },
             [&] { wait(store_.collection(QStringLiteral("c")).limit(0).get()); },
+            [&] {
+                wait(good.update({ { QStringLiteral("keep"), FieldValue::maximum(QStringLiteral("z")) } }));
+            },
+            [&] {
+                wait(store_.doc(longestPath() + QLatin1Char('x')).set({ { QStringLiteral("a"), 1 } }));
+            },
         };
         QCOMPARE(errorCode<FirebaseException>(calls[which]), QStringLiteral("invalid-argument"));
         const DocumentSnapshot after = wait(good.get());

@@ -61,11 +61,12 @@ private Q_SLOTS:
         const FirebaseFirestore again = open(*database_);
         QCOMPARE(wait(again.doc(QStringLiteral("a/b")).get()).get(QStringLiteral("x")).toLongLong(), 1);
         QCOMPARE(database_->execute(QStringLiteral("SELECT string_agg(version::text, ',' ORDER BY version) "
-                                                   "FROM schema_migrations")),
+                                                   "FROM schema_migrations WHERE part = 'documents'")),
             QStringLiteral("1,2"));
         QCOMPARE(postgresSchemaVersion(), 2);
         // A database from a newer program is not touched.
-        database_->execute(QStringLiteral("INSERT INTO schema_migrations(version) VALUES (99)"));
+        database_->execute(
+            QStringLiteral("INSERT INTO schema_migrations(part, version) VALUES ('documents', 99)"));
         QCOMPARE(errorCode<FirebaseException>([&] { open(*database_); }), QStringLiteral("unavailable"));
     }
 
@@ -85,7 +86,8 @@ private Q_SLOTS:
         database_->execute(QStringLiteral("ALTER TABLE fields DROP COLUMN txt_rest, DROP COLUMN txt_hash"));
         database_->execute(
             QStringLiteral("CREATE INDEX fields_by_value ON fields(parent, field, rank, num, txt, name)"));
-        database_->execute(QStringLiteral("DELETE FROM schema_migrations WHERE version = 2"));
+        database_->execute(
+            QStringLiteral("DELETE FROM schema_migrations WHERE part = 'documents' AND version = 2"));
 
         const FirebaseFirestore upgraded = open(*database_);
         QCOMPARE(database_->execute(QStringLiteral("SELECT max(char_length(txt)) FROM fields")),

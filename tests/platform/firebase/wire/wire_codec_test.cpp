@@ -28,7 +28,8 @@ private Q_SLOTS:
                                           { "at", FieldValue::serverTimestamp() },
                                           { "gone", FieldValue::deleteField() },
                                           { "u", FieldValue::arrayUnion({ "a" }) },
-                                          { "r", FieldValue::arrayRemove({ qint64(2) }) } };
+                                          { "r", FieldValue::arrayRemove({ qint64(2) }) },
+                                          { "newest", FieldValue::maximum(t) } };
     }
     void writeRoundTrip()
     {

@@ -14,9 +14,9 @@ namespace p = norvind::host::platform;
 int main(int argc, char **argv)
 {
 #ifdef __GLIBC__
-    // Start-up allocates tens of megabytes in small pieces on several threads: each thread's heap
-    // grows in steps of 8 MiB instead of 128 KiB, each step a system call that every processor
-    // running the process must follow. Untouched pages take no memory.
+    // Start-up allocates tens of megabytes in small pieces on several threads: the main heap grows,
+    // and each thread's heap starts, 8 MiB at a time instead of 128 KiB, so far fewer of the system
+    // calls that every processor running the process must follow. Untouched pages take no memory.
     mallopt(M_TOP_PAD, 8 << 20);
 #endif
     // The toolkit's own options (-platform, ...) are taken out of argv here.

@@ -5,10 +5,20 @@
 
 #include <QGuiApplication>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace p = norvind::host::platform;
 
 int main(int argc, char **argv)
 {
+#ifdef __GLIBC__
+    // Start-up allocates tens of megabytes in small pieces on several threads: the main heap grows,
+    // and each thread's heap starts, 8 MiB at a time instead of 128 KiB, so far fewer of the system
+    // calls that every processor running the process must follow. Untouched pages take no memory.
+    mallopt(M_TOP_PAD, 8 << 20);
+#endif
     // The toolkit's own options (-platform, ...) are taken out of argv here.
     QGuiApplication application(argc, argv);
 

@@ -42,6 +42,11 @@ struct Call {
     QByteArray range;
     QByteArray host;
     QString peer;
+    // The bearer token checked once per request (a signature check is the costliest step of a
+    // small read); refused keeps the refusal for the request's own check.
+    bool verified = false;
+    std::optional<CallerIdentity> caller;
+    std::optional<FirebaseException> refused;
 };
 
 struct Reply {
@@ -105,13 +110,22 @@ QJsonObject queryField(const QJsonObject &body)
     return value.toObject();
 }
 
-std::optional<CallerIdentity> callerOf(const Services &services, const Call &call)
+std::optional<CallerIdentity> callerOf(const Services &services, Call &call)
 {
-    if (call.authorization.isEmpty())
-        return std::nullopt;
-    if (!call.authorization.startsWith("Bearer "))
-        fail("unauthenticated", QStringLiteral("The request does not carry a valid ID token."));
-    return services.identity->verify(call.authorization.mid(7).trimmed());
+    if (!call.verified) {
+        call.verified = true;
+        try {
+            if (!call.authorization.isEmpty() && !call.authorization.startsWith("Bearer "))
+                fail("unauthenticated", QStringLiteral("The request does not carry a valid ID token."));
+            if (!call.authorization.isEmpty())
+                call.caller = services.identity->verify(call.authorization.mid(7).trimmed());
+        } catch (const FirebaseException &error) {
+            call.refused = error;
+        }
+    }
+    if (call.refused)
+        throw *call.refused;
+    return call.caller;
 }
 
 const CallerIdentity &requireCaller(const std::optional<CallerIdentity> &caller)

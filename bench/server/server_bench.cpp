@@ -4,6 +4,8 @@
 // per second with every listener served, the instances' resident memory, the embedded store's
 // write -> snapshot in the same run, the first page read through the server, a topic message's
 // fan-out to the 400 clients, and a 5 MB recording uploaded and downloaded against a plain file copy.
+// The listening clients read their sockets on threads of their own and note when they first saw what
+// is looked for, so that the bench's own reading is not what it measures.
 #include <firebase/embedded_firestore.h>
 #include <firebase/firestore.h>
 #include <firebase/firestore_backend.h>
@@ -17,17 +19,22 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 #include <QWebSocket>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -37,6 +44,7 @@ namespace {
 
 constexpr int kListenersPerInstance = 200;
 constexpr int kTransfers = 5; // of the 5 MB recording, each way
+constexpr int kClientThreads = 4;
 const QString kPosts = QStringLiteral("questions/chechen/hattarsh");
 const QString kProject = QStringLiteral("norvind-bench");
 
@@ -109,15 +117,154 @@ struct Instance {
     QUrl url;
 };
 
+// One clock for every thread: a client notes when it saw something, the main thread when it wrote it.
+qint64 nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void wakeMain()
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+}
+
+// A listening client. Its socket lives on one of the client threads (on its context object); the main
+// thread reads what it received under its lock.
 struct Client {
-    std::unique_ptr<QWebSocket> socket;
-    int snapshots = 0;
+    QObject *context = nullptr;
+    QWebSocket *socket = nullptr; // touched on the context's thread only
+    std::atomic<bool> connected { false };
+    std::atomic<bool> subscribed { false }; // to the forum's topic
+    std::atomic<int> snapshots { 0 };
+
+    bool sees(const QString &id) const
+    {
+        const QMutexLocker lock(&mutex);
+        return latest.contains(QLatin1Char('/') + id + QLatin1Char('"'));
+    }
+    // From now on, notes when a snapshot first holds the post.
+    void lookFor(const QString &id)
+    {
+        const QMutexLocker lock(&mutex);
+        needle = id.isEmpty() ? QString() : QLatin1Char('/') + id + QLatin1Char('"');
+        seenNs = -1;
+    }
+    qint64 seenAt() const
+    {
+        const QMutexLocker lock(&mutex);
+        return seenNs;
+    }
+    qint64 announcedAt(const QString &id) const
+    {
+        const QMutexLocker lock(&mutex);
+        return announced.value(id, -1);
+    }
+    int fanCount() const
+    {
+        const QMutexLocker lock(&mutex);
+        return fanMessages;
+    }
+    void send(const QString &text)
+    {
+        QMetaObject::invokeMethod(context, [this, text] { socket->sendTextMessage(text); });
+    }
+    void received(const QString &text)
+    {
+        if (!text.contains(QLatin1String(R"("type":"snapshot")"))) {
+            const QJsonObject m = QJsonDocument::fromJson(text.toUtf8()).object();
+            if (m.value("type") == "subscribed")
+                subscribed = true;
+            if (m.value("type") == "message") {
+                const QString post
+                    = m.value("message").toObject().value("data").toObject().value("questionId").toString();
+                const QMutexLocker lock(&mutex);
+                if (!announced.contains(post)) {
+                    announced.insert(post, nowNs());
+                    if (post.startsWith("fan"))
+                        wakeMain();
+                }
+                fanMessages += post.startsWith("fan") ? 1 : 0;
+            }
+            return;
+        }
+        const QMutexLocker lock(&mutex);
+        latest = text;
+        ++snapshots;
+        if (seenNs < 0 && !needle.isEmpty() && latest.contains(needle)) {
+            seenNs = nowNs();
+            wakeMain();
+        }
+    }
+
+private:
+    mutable QMutex mutex;
     QString latest; // the latest snapshot as received: searched, never parsed, so that the bench's own
                     // work stays small beside the servers'
-    bool sees(const QString &id) const { return latest.contains(QLatin1Char('/') + id + QLatin1Char('"')); }
-    bool subscribed = false; // to the forum's topic
-    QSet<QString> announced; // post ids of the topic messages received
+    QString needle;
+    qint64 seenNs = -1;
+    QHash<QString, qint64> announced; // post id -> when its topic message first came
     int fanMessages = 0; // of the fan-out's posts, however often each came
+};
+
+// The threads the clients' sockets run on; stopped (their sockets closed) when it goes.
+class ClientThreads {
+public:
+    ClientThreads()
+    {
+        for (int i = 0; i < kClientThreads; ++i) {
+            auto thread = std::make_unique<QThread>();
+            auto *context = new QObject;
+            context->moveToThread(thread.get());
+            thread->start();
+            contexts_.push_back(context);
+            threads_.push_back(std::move(thread));
+        }
+    }
+    ~ClientThreads()
+    {
+        for (size_t i = 0; i < threads_.size(); ++i) {
+            QMetaObject::invokeMethod(
+                contexts_.at(i), [context = contexts_.at(i)] { delete context; },
+                Qt::BlockingQueuedConnection);
+            threads_.at(i)->quit();
+            threads_.at(i)->wait();
+        }
+    }
+    ClientThreads(const ClientThreads &) = delete;
+    ClientThreads &operator=(const ClientThreads &) = delete;
+
+    // A client whose socket opens the address on one of the threads, in turn.
+    std::unique_ptr<Client> open(const QUrl &url)
+    {
+        auto client = std::make_unique<Client>();
+        Client *raw = client.get();
+        raw->context = contexts_.at(next_++ % contexts_.size());
+        QMetaObject::invokeMethod(raw->context, [raw, url] {
+            raw->socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, raw->context);
+            QObject::connect(
+                raw->socket, &QWebSocket::connected, raw->socket, [raw] { raw->connected = true; });
+            QObject::connect(raw->socket, &QWebSocket::textMessageReceived, raw->socket,
+                [raw](const QString &text) { raw->received(text); });
+            raw->socket->open(url);
+        });
+        return client;
+    }
+    // Closes the clients' sockets, on their threads.
+    static void close(std::vector<std::unique_ptr<Client>> &clients)
+    {
+        for (const auto &client : clients)
+            QMetaObject::invokeMethod(
+                client->context, [raw = client.get()] { delete raw->socket; }, Qt::BlockingQueuedConnection);
+        clients.clear();
+    }
+
+private:
+    std::vector<std::unique_ptr<QThread>> threads_;
+    std::vector<QObject *> contexts_;
+    size_t next_ = 0;
 };
 
 class Http {
@@ -207,51 +354,26 @@ int main(int argc, char **argv)
                 writer));
 
         // 200 listeners on each instance.
+        // Declared first, so gone last: the threads end (closing the sockets) before the clients go.
         std::vector<std::unique_ptr<Client>> clients;
+        ClientThreads threads;
         for (int i = 0; i < 2 * kListenersPerInstance; ++i) {
-            auto client = std::make_unique<Client>();
-            client->socket = std::make_unique<QWebSocket>();
-            Client *raw = client.get();
-            QObject::connect(raw->socket.get(), &QWebSocket::textMessageReceived, raw->socket.get(),
-                [raw](const QString &text) {
-                    if (!text.contains(QLatin1String(R"("type":"snapshot")"))) {
-                        const QJsonObject m = QJsonDocument::fromJson(text.toUtf8()).object();
-                        if (m.value("type") == "subscribed")
-                            raw->subscribed = true;
-                        if (m.value("type") == "message") {
-                            const QString post = m.value("message")
-                                                     .toObject()
-                                                     .value("data")
-                                                     .toObject()
-                                                     .value("questionId")
-                                                     .toString();
-                            raw->announced.insert(post);
-                            raw->fanMessages += post.startsWith("fan") ? 1 : 0;
-                        }
-                        return;
-                    }
-                    ++raw->snapshots;
-                    raw->latest = text;
-                });
             QUrl url = (i < kListenersPerInstance ? a : b).resolved(QUrl("/v1/listen"));
             url.setScheme("ws");
-            raw->socket->open(url);
-            clients.push_back(std::move(client));
+            clients.push_back(threads.open(url));
         }
         if (!waitUntil(
                 [&] {
-                    return std::all_of(clients.begin(), clients.end(),
-                        [](const auto &c) { return c->socket->state() == QAbstractSocket::ConnectedState; });
+                    return std::all_of(
+                        clients.begin(), clients.end(), [](const auto &c) { return c->connected.load(); });
                 },
                 60000))
             throw std::runtime_error("the WebSocket clients did not connect");
         for (const auto &c : clients) {
-            c->socket->sendTextMessage(QJsonDocument(
-                QJsonObject { { "type", "auth" },
-                    { "token", reader } }).toJson(QJsonDocument::Compact));
-            c->socket->sendTextMessage(
-                QJsonDocument(QJsonObject { { "type", "listen" }, { "id", 1 }, { "query", firstPage() } })
-                    .toJson(QJsonDocument::Compact));
+            c->send(QJsonDocument(QJsonObject { { "type", "auth" }, { "token", reader } })
+                        .toJson(QJsonDocument::Compact));
+            c->send(QJsonDocument(QJsonObject { { "type", "listen" }, { "id", 1 }, { "query", firstPage() } })
+                        .toJson(QJsonDocument::Compact));
         }
         if (!waitUntil(
                 [&] {
@@ -270,17 +392,28 @@ int main(int argc, char **argv)
         Client *watcher = clients.at(kListenersPerInstance).get();
         for (int i = 0; i < 100; ++i) {
             const QString id = QStringLiteral("lat%1").arg(i);
-            QElapsedTimer clock;
-            clock.start();
+            for (const auto &c : clients)
+                c->lookFor(id);
+            const qint64 start = nowNs();
             QNetworkReply *reply = http.post(a, "/v1/documents/write",
                 QJsonDocument(postWrite(id, writerEmail)).toJson(QJsonDocument::Compact), writer);
-            if (!waitUntil([&] { return watcher->sees(id); }, 10000))
+            if (!waitUntil([&] { return watcher->seenAt() >= 0; }, 10000))
                 throw std::runtime_error("a write did not reach the other instance");
-            acrossMs.push_back(double(clock.nsecsElapsed()) / 1e6);
-            waitUntil([&] { return everyoneSees(id); }, 10000);
-            allMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+            acrossMs.push_back(double(watcher->seenAt() - start) / 1e6);
+            waitUntil(
+                [&] {
+                    return std::all_of(
+                        clients.begin(), clients.end(), [](const auto &c) { return c->seenAt() >= 0; });
+                },
+                10000);
+            qint64 last = start;
+            for (const auto &c : clients)
+                last = std::max(last, c->seenAt());
+            allMs.push_back(double(last - start) / 1e6);
             http.wait(reply);
         }
+        for (const auto &c : clients)
+            c->lookFor({});
 
         // Sustained writes through both instances, 32 in flight from 8 writers (a network manager
         // opens at most 6 connections to a server, as a browser does); then every listener must hold
@@ -350,13 +483,13 @@ int main(int argc, char **argv)
         // One topic message to every subscriber of both instances: each post written at A is
         // announced on the forum's topic by the trigger; timed until the last subscriber has it.
         for (const auto &c : clients)
-            c->socket->sendTextMessage(
+            c->send(
                 QJsonDocument(QJsonObject { { "type", "subscribe" }, { "topics", QJsonArray { "chechen" } } })
                     .toJson(QJsonDocument::Compact));
         if (!waitUntil(
                 [&] {
                     return std::all_of(
-                        clients.begin(), clients.end(), [](const auto &c) { return c->subscribed; });
+                        clients.begin(), clients.end(), [](const auto &c) { return c->subscribed.load(); });
                 },
                 60000))
             throw std::runtime_error("not every client subscribed");
@@ -364,37 +497,35 @@ int main(int argc, char **argv)
         std::vector<double> firstMs;
         for (int i = 0; i < 100; ++i) {
             const QString id = QStringLiteral("fan%1").arg(i);
-            QElapsedTimer fan;
-            fan.start();
+            const qint64 start = nowNs();
             QNetworkReply *reply = http.post(a, "/v1/documents/write",
                 QJsonDocument(postWrite(id, writerEmail)).toJson(QJsonDocument::Compact), writer);
             if (!waitUntil(
                     [&] {
-                        return std::any_of(clients.begin(), clients.end(),
-                            [&](const auto &c) { return c->announced.contains(id); });
-                    },
-                    10000))
-                throw std::runtime_error("a topic message reached nobody");
-            firstMs.push_back(double(fan.nsecsElapsed()) / 1e6);
-            if (!waitUntil(
-                    [&] {
                         return std::all_of(clients.begin(), clients.end(),
-                            [&](const auto &c) { return c->announced.contains(id); });
+                            [&](const auto &c) { return c->announcedAt(id) >= 0; });
                     },
                     10000))
                 throw std::runtime_error("a topic message did not reach every subscriber");
-            fanOutMs.push_back(double(fan.nsecsElapsed()) / 1e6);
+            qint64 first = std::numeric_limits<qint64>::max();
+            qint64 last = start;
+            for (const auto &c : clients) {
+                first = std::min(first, c->announcedAt(id));
+                last = std::max(last, c->announcedAt(id));
+            }
+            firstMs.push_back(double(first - start) / 1e6);
+            fanOutMs.push_back(double(last - start) / 1e6);
             http.wait(reply);
         }
         waitUntil([] { return false; }, 500); // late copies, if any, arrive
         qint64 fanMessages = 0;
         for (const auto &c : clients)
-            fanMessages += c->fanMessages;
+            fanMessages += c->fanCount();
 
         // A 5 MB recording up and down, against a plain copy of the same bytes on the same disk. The
         // listeners are closed first: a program transfers a recording beside its one live
         // connection, not beside the bench's 400 (whose polling would be timed too).
-        clients.clear();
+        ClientThreads::close(clients);
         waitUntil([] { return false; }, 500);
         QByteArray recording(5 * 1000 * 1000, Qt::Uninitialized);
         for (qsizetype i = 0; i < recording.size(); ++i)

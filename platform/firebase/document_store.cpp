@@ -8,6 +8,7 @@
 #include "firebase/storage_engine.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
@@ -25,6 +26,10 @@ constexpr int kWriteAttempts = 20;
 constexpr int kMaxDerivedDepth = 8;
 // How often trigger work left by a killed instance is looked for while triggers are installed.
 constexpr int kRecoveryIntervalMs = 10000;
+// While the listeners' receivers still have snapshots of the last round to take, the next round waits
+// and looks again this often, for this long at most (a receiver's thread may be busy elsewhere).
+constexpr int kBacklogRecheckMs = 1;
+constexpr int kMaxBacklogWaitMs = 50;
 
 [[noreturn]] void fail(const QString &code, const QString &message)
 {
@@ -156,6 +161,23 @@ struct FiredWrite {
     QString path;
     WriteOutcome outcome;
     qint64 pendingId = 0;
+};
+
+// Counts a snapshot on its way to a receiver until it was taken, or dropped unrun (a receiver's thread
+// that ended): held by the queued call, it goes with it.
+class InFlight {
+public:
+    explicit InFlight(std::shared_ptr<std::atomic<int>> count)
+        : count_(std::move(count))
+    {
+        ++*count_;
+    }
+    ~InFlight() { --*count_; }
+    InFlight(const InFlight &) = delete;
+    InFlight &operator=(const InFlight &) = delete;
+
+private:
+    std::shared_ptr<std::atomic<int>> count_;
 };
 
 struct CommitResult {
@@ -370,7 +392,11 @@ struct DocumentStore::Session {
 struct DocumentStore::Impl : DocumentStore::Session {
     ChangeSet ownChanges;
     bool processScheduled = false;
+    bool backlogRecheck = false;
+    QElapsedTimer backlogSince; // valid while a round waits for the last one's snapshots to be taken
     WorkerThread *worker = nullptr;
+    // Snapshots handed to receivers and not yet taken (by any thread).
+    std::shared_ptr<std::atomic<int>> undelivered = std::make_shared<std::atomic<int>>(0);
 
     struct Listener {
         RequestContext context;
@@ -404,7 +430,7 @@ struct DocumentStore::Impl : DocumentStore::Session {
         std::shared_ptr<Sink> sink = listener.sink;
         QMetaObject::invokeMethod(
             sink->thread,
-            [sink, docs = std::move(docs)] {
+            [sink, docs = std::move(docs), counted = std::make_shared<InFlight>(undelivered)] {
                 if (sink->active && (!sink->guarded || sink->receiver))
                     sink->onQuery(docs);
             },
@@ -420,7 +446,7 @@ struct DocumentStore::Impl : DocumentStore::Session {
         std::shared_ptr<Sink> sink = listener.sink;
         QMetaObject::invokeMethod(
             sink->thread,
-            [sink, doc = std::move(doc)] {
+            [sink, doc = std::move(doc), counted = std::make_shared<InFlight>(undelivered)] {
                 if (sink->active && (!sink->guarded || sink->receiver))
                     sink->onDocument(doc);
             },
@@ -518,7 +544,9 @@ struct DocumentStore::Impl : DocumentStore::Session {
     }
 
     // Re-runs the listeners whose collection or document changed since the last look, by this
-    // process or another.
+    // process or another. Under load, changes that come while the receivers are still taking the last
+    // round's snapshots wait and are looked at together: a listener gets the newest state, not every
+    // state in between, and the receivers' thread is not buried under snapshots already outdated.
     void processChanges()
     {
         ChangeSet changes;
@@ -531,6 +559,22 @@ struct DocumentStore::Impl : DocumentStore::Session {
         changes.unite(std::exchange(ownChanges, {}));
         if (listeners.isEmpty() || changes.isEmpty())
             return;
+        if (undelivered->load() == 0
+            || (backlogSince.isValid() && backlogSince.elapsed() >= kMaxBacklogWaitMs)) {
+            backlogSince.invalidate();
+        } else {
+            if (!backlogSince.isValid())
+                backlogSince.start();
+            ownChanges = std::move(changes);
+            if (!backlogRecheck) {
+                backlogRecheck = true;
+                QTimer::singleShot(kBacklogRecheckMs, worker->receiver(), [this] {
+                    backlogRecheck = false;
+                    processChanges();
+                });
+            }
+            return;
+        }
         const QList<quint64> ids = listeners.keys();
         RoundReads round;
         for (quint64 id : ids) {

@@ -127,9 +127,16 @@ QCoro::Task<QString> publish(FirebaseFirestore store, QString topic, RemoteMessa
     QCoro::Task<DocumentReference> add = messages.add(doc);
     const DocumentReference ref = co_await add;
 
-    // Old messages go; nobody receives a message after the run it was sent in.
+    // Old messages go; nobody receives a message after the run it was sent in. The oldest alone is
+    // read first: it is seldom stale, and every message sent pays for this look.
     const QDateTime cutoff = QDateTime::currentDateTimeUtc().addMSecs(-kMessageLifetimeMs);
-    QCoro::Task<QuerySnapshot> oldest = messages.orderBy(QString::fromLatin1("sentTime")).limit(50).get();
+    const Query byAge = messages.orderBy(QString::fromLatin1("sentTime"));
+    QCoro::Task<QuerySnapshot> probing = byAge.limit(1).get();
+    const QuerySnapshot probe = co_await probing;
+    if (probe.docs().isEmpty()
+        || probe.docs().first().get(QString::fromLatin1("sentTime")).toDateTime() >= cutoff)
+        co_return ref.id();
+    QCoro::Task<QuerySnapshot> oldest = byAge.limit(50).get();
     const QuerySnapshot old = co_await oldest;
     for (const DocumentSnapshot &stale : old.docs()) {
         if (stale.get(QString::fromLatin1("sentTime")).toDateTime() >= cutoff)

@@ -49,6 +49,11 @@ firebase::FirebaseFirestore TestStore::openAnother() const
     return firebase::FirebaseFirestore::openEmbedded(dir_->path());
 }
 
+QString TestStore::conninfo() const
+{
+    return database_ ? database_->conninfo() : QString();
+}
+
 QString TestStore::location() const
 {
     return database_ ? QString(kPostgresLocation) : dir_->path();

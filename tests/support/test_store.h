@@ -38,6 +38,8 @@ public:
     QProcessEnvironment environment() const;
     // In a helper process: the store named by location() under the environment() given.
     static firebase::FirebaseFirestore openFromLocation(const QString &location);
+    // The PostgreSQL database's connection string, or empty on SQLite.
+    QString conninfo() const;
     // The SQLite folder, or empty on PostgreSQL.
     QString folder() const { return dir_ ? dir_->path() : QString(); }
 

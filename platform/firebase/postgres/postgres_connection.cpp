@@ -88,8 +88,9 @@ QByteArray Result::bytes(int row, int column) const
     return QByteArray(PQgetvalue(result_, row, column), PQgetlength(result_, row, column));
 }
 
-Connection::Connection(QString conninfo)
+Connection::Connection(QString conninfo, QByteArray sessionSetup)
     : conninfo_(std::move(conninfo))
+    , sessionSetup_(std::move(sessionSetup))
 {
     if (!reconnect())
         unreachable(conn_ ? QString::fromUtf8(PQerrorMessage(conn_)).trimmed() : QString());
@@ -116,6 +117,12 @@ bool Connection::reconnect()
     // The server's notices ("already exists, skipping") are not for the program's output.
     PQsetNoticeProcessor(
         conn_, [](void *, const char *) {}, nullptr);
+    if (!sessionSetup_.isEmpty()) {
+        pg_result *result = PQexec(conn_, sessionSetup_.constData());
+        const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+        PQclear(result);
+        return ok;
+    }
     return true;
 }
 

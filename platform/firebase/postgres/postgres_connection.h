@@ -59,8 +59,9 @@ struct Notification {
 
 class Connection {
 public:
-    // Connects at once; throws FirebaseException "unavailable" when it cannot.
-    explicit Connection(QString conninfo);
+    // Connects at once; throws FirebaseException "unavailable" when it cannot. sessionSetup (a
+    // script of SET statements) runs on every new session, reconnections included.
+    explicit Connection(QString conninfo, QByteArray sessionSetup = {});
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
@@ -111,6 +112,7 @@ private:
     // kept.
     QByteArray prepared(const char *sql, int paramCount);
     QString conninfo_;
+    QByteArray sessionSetup_;
     pg_conn *conn_ = nullptr;
     QList<Notification> buffered_;
     QHash<QByteArray, QByteArray> prepared_;

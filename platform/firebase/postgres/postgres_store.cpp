@@ -30,6 +30,14 @@ constexpr qsizetype kMaxPayload = 7000;
 constexpr int kReconnectIntervalMs = 500;
 // Notifications a session keeps while it cannot send them, before one empty one replaces them.
 constexpr qsizetype kMaxUnsent = 500;
+// Stored bytes of the documents a session keeps parsed, before it starts again from none.
+constexpr qsizetype kMaxDecodedBytes = qsizetype(4) * 1024 * 1024;
+
+// An ordered query walks its field's index backwards or forwards and sorts only texts that share
+// their indexed head (an incremental sort). With the planner's row estimates for a collection low or
+// missing (a young database: statistics come a minute after the writes), it would instead read and
+// sort the whole collection for every page; a sort it cannot avoid still runs.
+const char *const kSessionSetup = "SET enable_sort TO off";
 
 // The steps of the database's "documents" part (postgres_schema.h).
 using Migration = void (*)(Connection &);
@@ -125,7 +133,7 @@ enum class Role { Listening, Requests };
 class PostgresEngine final : public StorageEngine {
 public:
     PostgresEngine(const QString &conninfo, qint64 owner, Role role)
-        : db_(conninfo)
+        : db_(conninfo, kSessionSetup)
         , owner_(owner)
         , role_(role)
     {
@@ -290,7 +298,8 @@ public:
         QList<RawDocument> docs;
         docs.reserve(result.rows());
         for (int row = 0; row < result.rows(); ++row)
-            docs.append(RawDocument { result.text(row, 0), true, codec::decode(result.bytes(row, 1)) });
+            docs.append(RawDocument {
+                result.text(row, 0), true, decoded(result.text(row, 0), result.bytes(row, 1)) });
         return docs;
     }
 
@@ -472,6 +481,26 @@ private:
         return false;
     }
 
+    // A document as read. The same documents come back round after round (a page many listen to, the
+    // published messages every instance follows): one that has not changed is not parsed again.
+    DocumentData decoded(const QString &path, const QByteArray &stored)
+    {
+        const auto known = decoded_.constFind(path);
+        if (known != decoded_.cend()) {
+            if (known->first == stored)
+                return known->second;
+            decodedBytes_ -= known->first.size();
+        }
+        if (decodedBytes_ + stored.size() > kMaxDecodedBytes) {
+            decoded_.clear();
+            decodedBytes_ = 0;
+        }
+        DocumentData data = codec::decode(stored);
+        decodedBytes_ += stored.size();
+        decoded_.insert(path, { stored, data });
+        return data;
+    }
+
     // Sent after the commit: a rolled back write wakes nobody.
     void notify(const QString &path, const QString &parent)
     {
@@ -485,6 +514,8 @@ private:
     Connection db_;
     qint64 owner_;
     Role role_;
+    QHash<QString, std::pair<QByteArray, DocumentData>> decoded_; // by path: as stored, as read
+    qsizetype decodedBytes_ = 0;
     QStringList notes_; // of the open transaction
     QStringList unsent_; // of committed transactions
     bool watching_ = false;

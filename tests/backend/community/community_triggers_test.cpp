@@ -12,6 +12,7 @@
 
 #include <firebase/firestore.h>
 #include <firebase/messaging.h>
+#include <firebase/postgres/postgres_connection.h>
 #include <firebase/store_hooks.h>
 
 #include <QSignalSpy>
@@ -208,34 +209,41 @@ private Q_SLOTS:
         QCOMPARE(wait(latest.get()).get(QStringLiteral("timestamp")).toDateTime(), later);
     }
 
-    // Two instances on one database, as two server instances have it (on SQLite the same store with
-    // the triggers installed twice), each bringing the time up for its own questions at once: the
-    // newest question's time wins whichever instance writes last.
+    // Two instances on one database, as two server instances have it, bring the time up at once: the
+    // document is held by a third session, so the newest question's write queues first and an older
+    // one's behind it. Released, the older write must not move the time back.
     void newestQuestionTimeHoldsAcrossInstances()
     {
+        if (!norvind::testing::TestStore::isPostgres())
+            QSKIP("one store instance per database file in a process; its writes take turns whole");
         const FirebaseFirestore other = test_->openAnother();
         installCommunityTriggers(other);
-        const QString posts = QStringLiteral("questions/chechen/hattarsh");
+        const CollectionReference here
+            = store_.admin().collection(QStringLiteral("questions/chechen/hattarsh"));
+        const CollectionReference there = other.admin().collection(here.path());
         const DocumentReference latest = store_.admin().doc(QStringLiteral("lastlyAddedQuestions/chechen"));
         const QDateTime start = QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC);
-        for (int round = 0; round < 5; ++round) {
-            // The newest question goes through the other instance amid this one's older questions.
-            const QDateTime base = start.addSecs(round * 60);
-            const QDateTime newest = base.addSecs(59);
-            std::vector<QCoro::Task<DocumentReference>> adding;
-            for (int i = 0; i < 30; ++i) {
-                const bool isNewest = i == 10;
-                const FirebaseFirestore through = isNewest ? other : store_;
-                adding.push_back(through.admin().collection(posts).add(
-                    { { QStringLiteral("createdAt"), isNewest ? newest : base.addSecs(i % 10) },
-                        { QStringLiteral("content"), QStringLiteral("Question?") } }));
-            }
-            for (QCoro::Task<DocumentReference> &task : adding)
-                wait(std::move(task));
-            wait(waitForTriggers(store_));
-            wait(waitForTriggers(other));
-            QCOMPARE(wait(latest.get()).get(QStringLiteral("timestamp")).toDateTime(), newest);
-        }
+        wait(latest.set({ { QStringLiteral("timestamp"), start } }));
+
+        norvind::firebase::postgres::Connection holder(test_->conninfo());
+        norvind::firebase::postgres::Connection watcher(test_->conninfo());
+        const auto waiting = [&watcher] {
+            return watcher
+                .exec("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                      "AND wait_event_type = 'Lock'")
+                .int64(0, 0);
+        };
+        holder.execScript("BEGIN");
+        holder.exec("SELECT 1 FROM documents WHERE path = $1 FOR UPDATE", { latest.path() });
+        const QDateTime newest = start.addSecs(60);
+        wait(there.add({ { QStringLiteral("createdAt"), newest } }));
+        QVERIFY(QTest::qWaitFor([&] { return waiting() == 1; }, 30000));
+        wait(here.add({ { QStringLiteral("createdAt"), start.addSecs(30) } }));
+        QVERIFY(QTest::qWaitFor([&] { return waiting() == 2; }, 30000));
+        holder.execScript("COMMIT");
+        wait(waitForTriggers(other));
+        wait(waitForTriggers(store_));
+        QCOMPARE(wait(latest.get()).get(QStringLiteral("timestamp")).toDateTime(), newest);
     }
 
     void questionsAreAnnouncedOnTheForumTopicOnly()

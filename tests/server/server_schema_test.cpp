@@ -45,9 +45,9 @@ private Q_SLOTS:
         wait(start(*database).doc(QStringLiteral("a/b")).set({ { QStringLiteral("x"), 1 } }));
         database->execute(
             QStringLiteral("INSERT INTO server_users(uid, created_at, last_sign_in_at) VALUES ('u1', 0, 0)"));
-        QCOMPARE(versions(*database), QStringLiteral("documents:1,documents:2,server:1"));
+        QCOMPARE(versions(*database), QStringLiteral("documents:1,documents:2,server:1,server:2"));
 
-        // Back to the layout an older server left.
+        // Back to the layout an older server left (its objects table as its first step made it).
         database->execute(QStringLiteral("DELETE FROM schema_migrations WHERE part = 'server'"));
         database->execute(
             QStringLiteral("ALTER TABLE schema_migrations DROP CONSTRAINT schema_migrations_pkey"));
@@ -55,12 +55,14 @@ private Q_SLOTS:
         database->execute(QStringLiteral("ALTER TABLE schema_migrations ADD PRIMARY KEY(version)"));
         database->execute(QStringLiteral("CREATE TABLE server_schema(version INTEGER NOT NULL)"));
         database->execute(QStringLiteral("INSERT INTO server_schema(version) VALUES (1)"));
+        database->execute(
+            QStringLiteral("ALTER TABLE server_objects DROP COLUMN file, ALTER COLUMN data SET NOT NULL"));
 
         for (int round = 0; round < 2; ++round) {
             const firebase::FirebaseFirestore store = start(*database);
             QCOMPARE(wait(store.doc(QStringLiteral("a/b")).get()).get(QStringLiteral("x")).toLongLong(), 1);
             QCOMPARE(database->execute(QStringLiteral("SELECT uid FROM server_users")), QStringLiteral("u1"));
-            QCOMPARE(versions(*database), QStringLiteral("documents:1,documents:2,server:1"));
+            QCOMPARE(versions(*database), QStringLiteral("documents:1,documents:2,server:1,server:2"));
             QCOMPARE(
                 database->execute(QStringLiteral("SELECT to_regclass('server_schema')::text")), QString());
         }
@@ -71,7 +73,7 @@ private Q_SLOTS:
         QCOMPARE(
             errorCode<firebase::FirebaseException>([&] { start(*database); }), QStringLiteral("unavailable"));
         QCOMPARE(
-            database->execute(QStringLiteral("SELECT count(*) FROM schema_migrations")), QStringLiteral("4"));
+            database->execute(QStringLiteral("SELECT count(*) FROM schema_migrations")), QStringLiteral("5"));
     }
 };
 

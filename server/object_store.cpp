@@ -43,11 +43,17 @@ const CallerIdentity &requireCaller(const std::optional<CallerIdentity> &caller)
     fail("object-not-found", QStringLiteral("No object exists at the desired reference: %1").arg(path));
 }
 
+// Unpredictable bytes from the system's source; size a multiple of 4.
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray random(size, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(random.data()), random.size() / 4);
+    return random;
+}
+
 QString newToken()
 {
-    QByteArray random(32, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(random.data()), random.size() / 4);
-    return QString::fromLatin1(firebase::jwt::base64UrlEncode(random));
+    return QString::fromLatin1(firebase::jwt::base64UrlEncode(randomBytes(32)));
 }
 
 // Compares without an early exit, so the time taken says nothing about the stored token.
@@ -111,9 +117,7 @@ QString ObjectStore::normalisePath(const QString &path)
 
 QString ObjectStore::writeFile(const QByteArray &bytes) const
 {
-    QByteArray random(16, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(random.data()), random.size() / 4);
-    const QString name = QString::fromLatin1(random.toHex());
+    const QString name = QString::fromLatin1(randomBytes(16).toHex());
     // Written aside and renamed when whole and on the disk.
     QSaveFile file(QDir(folder_).filePath(name));
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())

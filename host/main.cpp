@@ -3,6 +3,7 @@
 #include "arguments.h"
 #include "host_window.h"
 
+#include <QDBusConnection>
 #include <QGuiApplication>
 
 #ifdef __GLIBC__
@@ -21,6 +22,11 @@ int main(int argc, char **argv)
 #endif
     // The toolkit's own options (-platform, ...) are taken out of argv here.
     QGuiApplication application(argc, argv);
+    // The accessibility bridge reaches the session bus while the first page is built. Where no bus
+    // address is set, libdbus forks to look for one; the process's one connection is made now,
+    // while the process is small and the QML loader and the stores' threads have not started: a
+    // fork beside them stalls them all (copy-on-write faults, the allocator's locks held across it).
+    QDBusConnection::sessionBus();
 
     // A process here always writes to its parent's terminal; there is no console to open.
     p::attachParentConsole();

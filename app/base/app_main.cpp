@@ -26,7 +26,6 @@
 #include <toolkit/persisted_state.h>
 #include <toolkit/screen_scaling.h>
 
-#include <QDBusConnection>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -154,11 +153,6 @@ QCoro::Task<> appMain(engine::Engine *engine)
             throw std::runtime_error("the engine has not started");
         const std::vector<std::unique_ptr<QQmlComponent>> compiling
             = compileFirstScreenAhead(engine->qmlEngine());
-        // Qt's controls reach the session bus while the first page is built (the accessibility
-        // bridge asks whether assistive technologies listen). Finding the bus, or finding there is
-        // none when its address has to be looked up, can take tens of milliseconds: a worker thread
-        // makes the process's one connection first, while the set-up steps run.
-        static_cast<void>(QtConcurrent::run([] { QDBusConnection::sessionBus(); }));
 
         // .env first: it may hold the community's address.
         step = QStringLiteral("loading .env");

@@ -15,7 +15,7 @@ HostWindow::HostWindow(const engine::ProjectDescription &project)
     : project_(project)
 {
     // Qt Quick starts loading now, while the native window and its icon are made.
-    engine::Engine::prepare();
+    engine::Engine::prepare(project_);
 }
 
 HostWindow::~HostWindow()

@@ -3,6 +3,7 @@
 #include "engine/logging.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLibrary>
@@ -29,21 +30,24 @@ bool drawsOnExposure(QQuickWindow *window)
 }
 
 // Loads Qt Quick's module (its types, plug-in and the modules it imports) on the QML loader thread,
-// idle until then.
-std::unique_ptr<QQmlComponent> loadQuickAhead(QQmlEngine *qml)
+// idle until then; with the project's ahead file, the modules that file imports too (the ones its
+// first views need), so their plug-ins load while the host still makes its window.
+std::unique_ptr<QQmlComponent> loadQuickAhead(QQmlEngine *qml, const QString &projectAhead)
 {
-    return std::make_unique<QQmlComponent>(
-        qml, QUrl(QStringLiteral("qrc:/norvind/engine/QuickAhead.qml")), QQmlComponent::Asynchronous);
+    const QUrl url = QFileInfo::exists(projectAhead)
+        ? QUrl::fromLocalFile(projectAhead)
+        : QUrl(QStringLiteral("qrc:/norvind/engine/QuickAhead.qml"));
+    return std::make_unique<QQmlComponent>(qml, url, QQmlComponent::Asynchronous);
 }
 
 // What Engine::prepare() made, until an engine starts and takes it; it belongs to the application
 // object meanwhile, so it goes with it if no engine ever starts.
 class Prepared : public QObject {
 public:
-    explicit Prepared(QObject *app)
+    Prepared(QObject *app, const QString &projectAhead)
         : QObject(app)
         , qml(std::make_unique<QQmlEngine>())
-        , quickAhead(loadQuickAhead(qml.get()))
+        , quickAhead(loadQuickAhead(qml.get(), projectAhead))
     { }
     ~Prepared() override { quickAhead.reset(); } // the component goes before its engine
 
@@ -59,11 +63,11 @@ QPointer<Prepared> &prepared()
 
 } // namespace
 
-void Engine::prepare()
+void Engine::prepare(const ProjectDescription &project)
 {
     auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
     if (app && !prepared())
-        prepared() = new Prepared(app);
+        prepared() = new Prepared(app, project.aheadPath);
 }
 
 void PluginRegistrar::setMessageHandler(const QString &channel, MessageHandler handler)
@@ -96,7 +100,7 @@ bool Engine::start(int width, int height)
     } else {
         // Qt Quick loads while the window is made and the application's library loads.
         qml_ = std::make_unique<QQmlEngine>();
-        quickAhead_ = loadQuickAhead(qml_.get());
+        quickAhead_ = loadQuickAhead(qml_.get(), project_.aheadPath);
     }
     window_ = std::make_unique<QQuickWindow>();
     window_->resize(width, height);

@@ -55,9 +55,10 @@ public:
     explicit Engine(ProjectDescription project, QObject *parent = nullptr);
     ~Engine() override;
 
-    // Starts loading Qt Quick's module on the QML loader thread at once, before the host makes its
-    // window; the next engine to start takes the QML engine made here. Needs the application object.
-    static void prepare();
+    // Starts loading Qt Quick's module, and the modules the project's ahead file imports, on the QML
+    // loader thread at once, before the host makes its window; the next engine to start takes the
+    // QML engine made here. Needs the application object.
+    static void prepare(const ProjectDescription &project);
     // Creates the QML engine (or takes the prepared one) and the window; false when the toolkit
     // could not start.
     bool start(int width, int height);

@@ -19,6 +19,7 @@ ProjectDescription ProjectDescription::fromFolder(const QString &dataFolder)
     p.assetsPath = dir.filePath(QStringLiteral("bundle"));
     p.icuDataPath = dir.filePath(QStringLiteral("icudtl.dat"));
     p.appLibraryPath = dir.filePath(QStringLiteral("app.so"));
+    p.aheadPath = dir.filePath(QStringLiteral("ahead.qml"));
     return p;
 }
 

@@ -10,6 +10,7 @@ struct ProjectDescription {
     QString assetsPath; // folder of the application's assets (".env", "assets/...")
     QString icuDataPath; // "icudtl.dat"; optional, used only where present
     QString appLibraryPath; // "app.so"
+    QString aheadPath; // "ahead.qml": a QML file whose imports load while the engine starts; optional
     QString entrypoint; // empty: the default entry point "main"
     QStringList entrypointArguments; // the program's arguments after its name
     QStringList engineSwitches; // passed through unchanged

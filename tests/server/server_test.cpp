@@ -585,6 +585,18 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(outside));
         QVERIFY(http.send("GET", url, {}).body == bytes);
 
+        // The periodic sweep, its file work on the store's own threads, does the same.
+        QVERIFY(make(folder.filePath(stray)) && age(folder.filePath(stray)));
+        {
+            firebase::postgres::Pool pool(database->conninfo(), 1);
+            server::ObjectStore store(pool, folder.path());
+            wait(store.sweep());
+        }
+        left = objectFiles();
+        left.sort();
+        QCOMPARE(left, expected);
+        QVERIFY(http.send("GET", url, {}).body == bytes);
+
         for (const QString &name : { young, foreign, link })
             QVERIFY(QFile::remove(folder.filePath(name)));
     }

@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QTextStream>
+#include <QTimer>
 
 #include <csignal>
 #include <memory>
@@ -134,6 +135,7 @@ int main(int argc, char **argv)
         pool = std::make_unique<firebase::postgres::Pool>(conninfo, 4);
         objects = std::make_unique<server::ObjectStore>(*pool, objectFiles);
         objects->moveOutOfDatabase(setup);
+        objects->sweep(setup);
     } catch (const std::exception &e) {
         err << "norvind-server: the database cannot be prepared: " << e.what() << "\n";
         return 1;
@@ -210,6 +212,11 @@ int main(int argc, char **argv)
     const quint16 bound = api.start(address, parser.value(port).toUShort());
     if (bound == 0)
         return 1;
+
+    // Files left by a crash are swept hourly too, not only when an instance starts.
+    QTimer sweeping;
+    QObject::connect(&sweeping, &QTimer::timeout, &sweeping, [&objects] { objects->sweep(); });
+    sweeping.start(std::chrono::hours(1));
 
     std::signal(SIGTERM, quitOnSignal);
     std::signal(SIGINT, quitOnSignal);

@@ -6,10 +6,12 @@
 #include <firebase/document_codec.h>
 #include <firebase/firebase_exception.h>
 #include <firebase/jwt.h>
+#include <firebase/pool_task.h>
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -93,7 +95,22 @@ std::optional<std::pair<qint64, qint64>> parseRange(const QByteArray &header, qi
     return std::pair { first, last };
 }
 
+// The names this store gives files: an object's, and the one QSaveFile writes it under until it is
+// whole (where the file system cannot make a nameless file).
+bool isStoreFileName(const QString &name)
+{
+    static const QRegularExpression form(QStringLiteral("^[0-9a-f]{32}(\\.[A-Za-z0-9]{6})?$"));
+    return form.match(name).hasMatch();
+}
+
 } // namespace
+
+ObjectStore::ObjectStore(firebase::postgres::Pool &database, QString folder)
+    : database_(database)
+    , folder_(std::move(folder))
+{
+    files_.setMaxThreadCount(4); // uploads flush side by side, as many as the database sessions
+}
 
 QString ObjectStore::normalisePath(const QString &path)
 {
@@ -146,8 +163,7 @@ QCoro::Task<QJsonObject> ObjectStore::put(
     const bool admin = who.isAdmin();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     // The file first, then the row that names it: a failure in between leaves the object as it was.
-    auto writing
-        = database_.run<QString>([this, data](firebase::postgres::Connection &) { return writeFile(data); });
+    auto writing = firebase::runOn(files_, [this, data] { return writeFile(data); });
     const QString file = co_await writing;
     // Answers the replaced object's file (empty when there was none), or none when the object is
     // someone else's.
@@ -275,6 +291,75 @@ QCoro::Task<ObjectStore::Download> ObjectStore::read(QString path, QString token
         }
     });
     co_return co_await reading;
+}
+
+QStringList ObjectStore::oldFiles() const
+{
+    const QDateTime before
+        = QDateTime::currentDateTimeUtc().addSecs(-std::chrono::seconds(kStrayFileAge).count());
+    QStringList out;
+    // Regular files only, links not followed: nothing outside the folder is looked at.
+    const QFileInfoList entries = QDir(folder_).entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::NoSort);
+    for (const QFileInfo &entry : entries)
+        if (entry.isFile() && !entry.isSymLink() && isStoreFileName(entry.fileName())
+            && entry.lastModified() < before)
+            out.append(entry.fileName());
+    return out;
+}
+
+QStringList ObjectStore::unnamed(firebase::postgres::Connection &db, const QStringList &files)
+{
+    if (files.isEmpty())
+        return {};
+    // The store's names hold no space.
+    const firebase::postgres::Result r
+        = db.exec("SELECT f FROM unnest(string_to_array($1, ' ')) AS f "
+                  "WHERE NOT EXISTS (SELECT 1 FROM server_objects WHERE file = f)",
+            { files.join(QLatin1Char(' ')) });
+    QStringList out;
+    for (int i = 0; i < r.rows(); ++i)
+        out.append(r.text(i, 0));
+    return out;
+}
+
+int ObjectStore::removeStray(const QStringList &names) const
+{
+    int removed = 0;
+    int kept = 0;
+    for (const QString &name : names) {
+        const QString file = QDir(folder_).filePath(name);
+        if (QFile::remove(file))
+            ++removed;
+        else if (QFileInfo::exists(file)) // else another instance removed it first
+            ++kept;
+    }
+    if (removed > 0)
+        qCInfo(lcServer) << "removed" << removed << "object files that no object names";
+    if (kept > 0)
+        qCWarning(lcServer) << "cannot remove" << kept << "object files that no object names";
+    return removed;
+}
+
+void ObjectStore::sweep(firebase::postgres::Connection &db) const
+{
+    removeStray(unnamed(db, oldFiles()));
+}
+
+QCoro::Task<void> ObjectStore::sweep()
+{
+    try {
+        auto listing = firebase::runOn(files_, [this] { return oldFiles(); });
+        const QStringList old = co_await listing;
+        if (old.isEmpty())
+            co_return;
+        auto checking = database_.run<QStringList>(
+            [old](firebase::postgres::Connection &db) { return unnamed(db, old); });
+        const QStringList stray = co_await checking;
+        auto removing = firebase::runOn(files_, [this, stray] { return removeStray(stray); });
+        co_await removing;
+    } catch (const std::exception &e) {
+        qCWarning(lcServer).noquote() << "the object files cannot be swept now:" << e.what();
+    }
 }
 
 void ObjectStore::moveOutOfDatabase(firebase::postgres::Connection &db) const

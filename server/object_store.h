@@ -4,7 +4,8 @@
 // twice, through its log, and copies it several times on the way). An object's file is complete on
 // disk before its row names it, and a file is never rewritten (a replacement is a new file), so an
 // interrupted upload leaves nothing and a reader never sees half an object. Downloads go by a link
-// carrying the object's unguessable token, with byte ranges.
+// carrying the object's unguessable token, with byte ranges. Files that no row names (left by a
+// crash between a file and its row) are swept once they are old.
 #pragma once
 
 #include <firebase/postgres/postgres_pool.h>
@@ -12,8 +13,10 @@
 #include <firebase/identity.h>
 
 #include <QJsonObject>
+#include <QThreadPool>
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <optional>
 
 namespace norvind::server {
@@ -23,14 +26,21 @@ public:
     static constexpr qint64 kMaxObjectBytes = 10485760;
 
     // folder: where the objects' files are, the same for every instance of one deployment.
-    ObjectStore(firebase::postgres::Pool &database, QString folder)
-        : database_(database)
-        , folder_(std::move(folder))
-    { }
+    ObjectStore(firebase::postgres::Pool &database, QString folder);
 
     // Moves the objects stored in database rows by earlier versions into files; instances that do
     // it at once share the work.
     void moveOutOfDatabase(firebase::postgres::Connection &db) const;
+
+    // A file no row names is removed once it is this old. Its row is written within moments of the
+    // file (the bytes have all arrived before the file is made); a day is far longer than that
+    // takes, even on a slow shared disk, and than the clocks of machines sharing the folder differ.
+    static constexpr std::chrono::hours kStrayFileAge { 24 };
+    // Removes the files of the folder that this store could have made (an object's, or one left
+    // half-written), that no row names and that are older than kStrayFileAge. At start, with the
+    // set-up session; then periodically, the file work off the database sessions.
+    void sweep(firebase::postgres::Connection &db) const;
+    QCoro::Task<void> sweep();
 
     // The object path in its stored form (empty segments dropped); throws FirebaseException
     // "invalid-argument" for a path that names no object.
@@ -59,8 +69,16 @@ private:
     // Writes bytes to a new file of the folder, flushed to the disk; answers its name.
     QString writeFile(const QByteArray &bytes) const;
     void removeFile(const QString &name) const;
+    // The sweep's steps: the old files of the store's forms; those no row names; their removal,
+    // answering how many went.
+    QStringList oldFiles() const;
+    static QStringList unnamed(firebase::postgres::Connection &db, const QStringList &files);
+    int removeStray(const QStringList &names) const;
     firebase::postgres::Pool &database_;
     QString folder_;
+    // File work (writing, flushing, listing): kept off the database sessions, which other requests
+    // wait for meanwhile.
+    QThreadPool files_;
 };
 
 } // namespace norvind::server

@@ -4,45 +4,15 @@
 #include "firebase/id_token_claims.h"
 #include "firebase/jwt.h"
 #include "firebase/logging.h"
+#include "firebase/pool_task.h"
 
 #include <QDebug>
-#include <QFuture>
 #include <QJsonArray>
-#include <QPromise>
 #include <QRandomGenerator>
-#include <qcoro/qcorofuture.h>
-
-#include <type_traits>
 
 namespace norvind::firebase {
 
 namespace {
-
-// Runs blocking store work on the pool and resumes the caller on its own thread with the result
-// (or the exception).
-template <typename F> auto runOn(QThreadPool &pool, F work) -> QCoro::Task<std::invoke_result_t<F>>
-{
-    using R = std::invoke_result_t<F>;
-    auto promise = std::make_shared<QPromise<R>>();
-    QFuture<R> future = promise->future();
-    pool.start([promise, work]() mutable {
-        promise->start();
-        try {
-            if constexpr (std::is_void_v<R>)
-                work();
-            else
-                promise->addResult(work());
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    // Named awaits (GCC 12): docs/ARCHITECTURE.md.
-    if constexpr (std::is_void_v<R>)
-        co_await future;
-    else
-        co_return co_await future;
-}
 
 FirebaseAuthException noCurrentUser()
 {

@@ -1,7 +1,7 @@
 // norvind-server end to end: two instances on one database, users signed in through a stand-in for
 // Google's issuer; refused tokens, rules that hold whatever a payload names, live delivery across
-// instances, exact counters under concurrent writers, limits, storage, account deletion and a killed
-// instance.
+// instances, exact counters under concurrent writers, limits, storage and its sweep of stray files,
+// account deletion and a killed instance.
 #include "server_harness.h"
 #include "test_identity_provider.h"
 
@@ -10,6 +10,7 @@
 #include <firebase/postgres/postgres_connection.h>
 #include <firebase/remote_connection.h>
 #include <firebase/remote_firestore.h>
+#include <object_store.h>
 #include <support/postgres_fixture.h>
 #include <support/wait_task.h>
 #include <token_signer.h>
@@ -520,6 +521,84 @@ private Q_SLOTS:
                      .errorCode(),
             QStringLiteral("object-not-found"));
         QCOMPARE(objectFiles(), filesBefore);
+    }
+
+    void filesNoObjectNamesAreSweptOnceOld()
+    {
+        const QDir folder(dir.filePath(QStringLiteral("objects")));
+        const QByteArray bytes = QByteArray("a kept recording ").repeated(100);
+        QCOMPARE(http.send("PUT", a->url().resolved(QUrl("/v1/storage/o/poems/kept.m4a")), bytes,
+                         { { "Authorization", "Bearer " + alice.idToken.toUtf8() } })
+                     .status,
+            200);
+        const QUrl url(http.post(a->url(), "/v1/storage/url", { { "path", "poems/kept.m4a" } }, alice.idToken)
+                           .json()
+                           .value("url")
+                           .toString());
+        QStringList named;
+        {
+            firebase::postgres::Connection db(database->conninfo());
+            const firebase::postgres::Result rows = db.exec("SELECT file FROM server_objects");
+            for (int i = 0; i < rows.rows(); ++i)
+                named.append(rows.text(i, 0));
+        }
+        named.sort();
+        QStringList present = objectFiles();
+        present.sort();
+        QCOMPARE(present, named);
+
+        const auto make = [](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write("stray") == 5;
+        };
+        const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(
+            -std::chrono::seconds(server::ObjectStore::kStrayFileAge + std::chrono::hours(1)).count());
+        const auto age = [old](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::Append) && file.setFileTime(old, QFileDevice::FileModificationTime);
+        };
+        // Left by crashes: a finished file and one cut mid-write.
+        const QString stray = QStringLiteral("0123456789abcdef0123456789abcdef");
+        const QString halfWritten = QStringLiteral("00112233445566778899aabbccddeeff.aB3xY9");
+        // Kept: an upload another instance has not named yet, a file the server does not make, and a
+        // link named as an object's that leads out of the folder.
+        const QString young = QStringLiteral("fedcba9876543210fedcba9876543210");
+        const QString foreign = QStringLiteral("notes.txt");
+        const QString link = QStringLiteral("ffffffffffffffffffffffffffffffff");
+        const QString outside = dir.filePath(QStringLiteral("outside"));
+        for (const QString &name : { stray, halfWritten, young, foreign })
+            QVERIFY(make(folder.filePath(name)));
+        QVERIFY(make(outside));
+        QVERIFY(QFile::link(outside, folder.filePath(link)));
+        // Every object's file as old as the strays.
+        for (const QString &name : named + QStringList { stray, halfWritten, foreign })
+            QVERIFY(age(folder.filePath(name)));
+        QVERIFY(age(outside));
+
+        // An instance sweeps when it starts.
+        const auto c = startInstance();
+        QStringList expected = named + QStringList { young, foreign, link };
+        expected.sort();
+        QStringList left = objectFiles();
+        left.sort();
+        QCOMPARE(left, expected);
+        QVERIFY(QFile::exists(outside));
+        QVERIFY(http.send("GET", url, {}).body == bytes);
+
+        // The periodic sweep, its file work on the store's own threads, does the same.
+        QVERIFY(make(folder.filePath(stray)) && age(folder.filePath(stray)));
+        {
+            firebase::postgres::Pool pool(database->conninfo(), 1);
+            server::ObjectStore store(pool, folder.path());
+            wait(store.sweep());
+        }
+        left = objectFiles();
+        left.sort();
+        QCOMPARE(left, expected);
+        QVERIFY(http.send("GET", url, {}).body == bytes);
+
+        for (const QString &name : { young, foreign, link })
+            QVERIFY(QFile::remove(folder.filePath(name)));
     }
 
     void objectsKeptInTheDatabaseMoveToFiles()

@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -43,19 +42,6 @@ const CallerIdentity &requireCaller(const std::optional<CallerIdentity> &caller)
 [[noreturn]] void notFound(const QString &path)
 {
     fail("object-not-found", QStringLiteral("No object exists at the desired reference: %1").arg(path));
-}
-
-// Unpredictable bytes from the system's source; size a multiple of 4.
-QByteArray randomBytes(qsizetype size)
-{
-    QByteArray random(size, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(random.data()), random.size() / 4);
-    return random;
-}
-
-QString newToken()
-{
-    return QString::fromLatin1(firebase::jwt::base64UrlEncode(randomBytes(32)));
 }
 
 // Compares without an early exit, so the time taken says nothing about the stored token.
@@ -134,7 +120,7 @@ QString ObjectStore::normalisePath(const QString &path)
 
 QString ObjectStore::writeFile(const QByteArray &bytes) const
 {
-    const QString name = QString::fromLatin1(randomBytes(16).toHex());
+    const QString name = QString::fromLatin1(firebase::jwt::randomBytes(16).toHex());
     // Written aside and renamed when whole and on the disk.
     QSaveFile file(QDir(folder_).filePath(name));
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
@@ -186,7 +172,7 @@ QCoro::Task<QJsonObject> ObjectStore::put(
                     if (db.exec("INSERT INTO server_objects(path, file, size, content_type, owner, "
                                 "download_token, updated_at) VALUES($1, $2, $3, $4, $5, $6, $7) "
                                 "ON CONFLICT(path) DO NOTHING",
-                              { key, file, size, contentType, uid, newToken(), now })
+                              { key, file, size, contentType, uid, firebase::jwt::randomToken(), now })
                             .affected()
                         > 0)
                         return QString();

@@ -6,7 +6,6 @@
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
-#include <QRandomGenerator>
 
 #include <stdexcept>
 
@@ -151,9 +150,7 @@ void UserStore::setCustomClaims(
 QString UserStore::issueRefreshToken(
     firebase::postgres::Connection &db, const QString &uid, const QDateTime &now)
 {
-    QByteArray random(32, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(random.data()), random.size() / 4);
-    const QString token = QString::fromLatin1(firebase::jwt::base64UrlEncode(random));
+    const QString token = firebase::jwt::randomToken();
     db.exec("INSERT INTO server_refresh_tokens(digest, uid, created_at) VALUES($1, $2, $3)",
         { QString::fromLatin1(digestOf(token)), uid, now.toMSecsSinceEpoch() });
     return token;

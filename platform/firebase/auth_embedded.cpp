@@ -8,7 +8,6 @@
 
 #include <QDebug>
 #include <QJsonArray>
-#include <QRandomGenerator>
 
 namespace norvind::firebase {
 
@@ -148,9 +147,7 @@ IdTokenResult EmbeddedAuth::mintToken() const
 {
     const User &user = *current_;
     IdTokenResult r;
-    QByteArray random(32, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(random.data()), random.size() / 4);
-    r.token = QString::fromLatin1(jwt::base64UrlEncode(random));
+    r.token = jwt::randomToken();
     r.issuedAtTime = now_();
     r.expirationTime = r.issuedAtTime.addSecs(config_.idTokenLifetime.count());
     r.authTime = user.lastSignInTime;

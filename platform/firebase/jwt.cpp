@@ -5,6 +5,8 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QList>
+#include <QRandomGenerator>
+#include <QString>
 
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
@@ -153,6 +155,18 @@ std::optional<QByteArray> base64UrlDecode(const QByteArray &text)
 QByteArray base64UrlEncode(const QByteArray &data)
 {
     return data.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray random(size, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(random.data()), random.size() / 4);
+    return random;
+}
+
+QString randomToken()
+{
+    return QString::fromLatin1(base64UrlEncode(randomBytes(32)));
 }
 
 std::optional<Token> parse(const QByteArray &compact)

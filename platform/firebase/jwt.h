@@ -19,6 +19,11 @@ struct Token {
 std::optional<QByteArray> base64UrlDecode(const QByteArray &text);
 QByteArray base64UrlEncode(const QByteArray &data);
 
+// Unpredictable bytes from the system's source (size a multiple of 4).
+QByteArray randomBytes(qsizetype size);
+// A token no one can guess: 32 random bytes, Base64url.
+QString randomToken();
+
 // The parts of a compact JWS; nullopt when it is not three Base64url parts whose first two are JSON
 // objects.
 std::optional<Token> parse(const QByteArray &compact);

@@ -14,6 +14,7 @@
 #include <QSGRendererInterface>
 #include <QTimer>
 #include <QtGui/private/qfontdatabase_p.h>
+#include <QtQuick/private/qquickwindow_p.h>
 
 namespace norvind::engine {
 
@@ -239,6 +240,8 @@ bool Engine::mountRoot(const QUrl &componentUrl)
 {
     if (!qml_ || !window_)
         return false;
+    if (!root_)
+        settleFontChanges();
     QQmlComponent component(qml_.get(), componentUrl);
     if (component.isError()) {
         mountError_ = component.errorString().trimmed();
@@ -260,6 +263,20 @@ bool Engine::mountRoot(const QUrl &componentUrl)
     if (nextFrame_)
         QTimer::singleShot(0, this, &Engine::produceFirstFrame);
     return true;
+}
+
+void Engine::settleFontChanges()
+{
+    // Fonts the application registered while it started (on any thread) mark the window's texts
+    // for a second layout at its next frame. With no view in the window yet there is nothing to lay
+    // out again: the window's font cache is dropped now, as it would be then, and the first frame
+    // lays each text out once.
+    QCoreApplication::sendPostedEvents(window_.get(), QEvent::MetaCall);
+    QQuickWindowPrivate *window = QQuickWindowPrivate::get(window_.get());
+    if (window->pendingFontUpdate) {
+        QFont::cleanup();
+        window->pendingFontUpdate = false;
+    }
 }
 
 void Engine::reportStartupFailure(const QString &step, const QString &cause)

@@ -108,6 +108,7 @@ private:
     void produceFirstFrame();
     void fireFrameCallback();
     void onFrameSwapped();
+    void settleFontChanges();
 
     ProjectDescription project_;
     std::unique_ptr<QQmlEngine> qml_;

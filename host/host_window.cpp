@@ -42,6 +42,11 @@ bool HostWindow::OnWindowCreated()
     RegisterNativePlugins(engine);
     EmbedContentWindow(controller_->view());
     engine->setNextFrameCallback([this] { ShowNormal(); });
+    // The icon (an SVG, read through an image plug-in) waits for the first frame, which it would
+    // delay by a few milliseconds; the window is only shown with its first frame anyway.
+    QObject::connect(
+        engine, &engine::Engine::firstFramePresented, engine, [this] { ApplyProgramIcon(); },
+        Qt::SingleShotConnection);
     controller_->forceRedraw();
     return true;
 }

@@ -47,7 +47,6 @@ bool Win32Window::OpenWindow(const QString &title, const QPoint &origin, const Q
         p::WindowClass windowClass;
         windowClass.style = p::kClassStyleHRedraw | p::kClassStyleVRedraw;
         windowClass.proc = &Win32Window::WindowProcedure;
-        windowClass.iconPath = programIcon();
         windowClass.className = ClassName();
         p::registerClass(windowClass);
         g_classRegistered = true;
@@ -92,6 +91,11 @@ void Win32Window::EmbedContentWindow(WindowHandle content)
     p::setParent(content, window_);
     p::moveWindow(content, ClientBounds(), true);
     p::setFocus(content);
+}
+
+void Win32Window::ApplyProgramIcon()
+{
+    p::setWindowIcon(window_, programIcon());
 }
 
 bool Win32Window::ShowNormal()

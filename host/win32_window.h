@@ -32,6 +32,8 @@ public:
     void SetQuitWhenClosed(bool quitWhenClosed) { quitWhenClosed_ = quitWhenClosed; }
     // Shows the window in its normal state; returns whether it was visible before.
     bool ShowNormal();
+    // Gives the window the program's icon.
+    void ApplyProgramIcon();
 
     WindowHandle GetHandle() const { return window_; }
     WindowHandle GetContentWindow() const { return content_; }

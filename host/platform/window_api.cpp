@@ -209,8 +209,6 @@ WindowHandle createWindow(const QString &className, const QString &title, unsign
     auto *window = new ClassWindow(it->proc);
     liveWindows().insert(window);
     window->setTitle(title);
-    if (!it->iconPath.isEmpty())
-        window->setIcon(QIcon(it->iconPath));
     QScreen *screen = QGuiApplication::screenAt(QPoint(x, y));
     if (!screen)
         screen = QGuiApplication::primaryScreen();
@@ -387,6 +385,12 @@ void setDarkTitleBar(WindowHandle window, bool dark)
         uint32_t(variant.size()), variant.constData());
     xcb_flush(c);
 #endif
+}
+
+void setWindowIcon(WindowHandle window, const QString &path)
+{
+    if (window && !path.isEmpty())
+        window->setIcon(QIcon(path));
 }
 
 QString titleBarVariant(WindowHandle window)

@@ -44,7 +44,6 @@ inline constexpr unsigned kOverlappedWindowStyle = 0x00CF0000;
 struct WindowClass {
     unsigned style = 0;
     WindowProc proc = nullptr;
-    QString iconPath; // the program's icon; empty for the default
     QString className;
 };
 
@@ -88,6 +87,8 @@ void setMonitorDpiOverride(std::function<int(const QPoint &)> dpiAt);
 std::optional<std::uint32_t> readAppsUseLightTheme();
 // The window manager's dark-variant hint for the title bar.
 void setDarkTitleBar(WindowHandle window, bool dark);
+// The window's icon from an image file (an SVG too); an empty path leaves the default.
+void setWindowIcon(WindowHandle window, const QString &path);
 // The hint last set on a window: "dark", "light" or empty.
 QString titleBarVariant(WindowHandle window);
 

@@ -1,7 +1,7 @@
 // The login page: logo and title, the Google sign-in button and the terms row.
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Norvind.Authentication
 import Norvind.Theme

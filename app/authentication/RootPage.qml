@@ -1,6 +1,6 @@
 // The auth gate ("/"): a spinner until the current user is known, then the login page or the splash.
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Material
 import Norvind.Authentication
 import Norvind.Splash
 import Norvind.Theme

@@ -1,6 +1,6 @@
 // Shows the router's page stack, with each route's transition.
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Material
 
 StackView {
     id: view

@@ -1,7 +1,8 @@
 // The floating snack bar of the host: accent colour, background and icon by kind, above every dialog.
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Templates as T
 import Norvind.Base
 import Norvind.Theme
 import Norvind.Utils
@@ -30,7 +31,9 @@ Item {
         objectName: "snackBarBox"
         // Only while shown: the overlay takes part in the input of the window while it holds anything.
         parent: box.shown && box.overlay ? box.overlay : bar
-        readonly property Item overlay: bar.Overlay.overlay as Item
+        // Templates names the overlay's type: QtQuick.Controls, which also does, is not loaded by the
+        // first screen.
+        readonly property Item overlay: bar.T.Overlay.overlay as Item
         readonly property bool shown: bar.host ? bar.host.visible : false
         z: 1000
         visible: box.shown

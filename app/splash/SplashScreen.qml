@@ -1,7 +1,7 @@
 // The splash: the logo and title growing in with a shimmer while the user's data loads; then the
 // tab shell replaces the gate.
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Material
 import Norvind.Splash
 import Norvind.Theme
 

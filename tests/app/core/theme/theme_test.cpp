@@ -136,6 +136,10 @@ private Q_SLOTS:
         const QString fonts = qEnvironmentVariable("NORVIND_DATA_DIR") + "/bundle/assets/fonts";
         if (!QDir(fonts).exists())
             QSKIP("The bundle has no fonts folder (tools/setup.sh installs the families).");
+        // Asked before the bundled fonts are in, the title family may be the system's; the answer
+        // is kept only until the fonts change.
+        const QString beforeLoading = app::familyOrSystem(app::kTitleFamily);
+        QVERIFY(!beforeLoading.isEmpty());
         const QStringList families = app::loadBundledFonts(fonts);
         QVERIFY(families.contains("Open Sans"));
         if (!QFile::exists(fonts + "/Cormorant-600.ttf"))

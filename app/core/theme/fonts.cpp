@@ -57,7 +57,7 @@ QString familyOrSystem(const QString &family)
             return *known;
         asked = generation;
     }
-    const QString answer = QFontDatabase::hasFamily(family)
+    QString answer = QFontDatabase::hasFamily(family)
         ? family
         : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     const QMutexLocker locked(&lock);

@@ -284,11 +284,10 @@ QStringList ObjectStore::oldFiles() const
     const QDateTime before
         = QDateTime::currentDateTimeUtc().addSecs(-std::chrono::seconds(kStrayFileAge).count());
     QStringList out;
-    // Regular files only, links not followed: nothing outside the folder is looked at.
+    // Regular files only (the listing leaves out links): nothing outside the folder is looked at.
     const QFileInfoList entries = QDir(folder_).entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::NoSort);
     for (const QFileInfo &entry : entries)
-        if (entry.isFile() && !entry.isSymLink() && isStoreFileName(entry.fileName())
-            && entry.lastModified() < before)
+        if (isStoreFileName(entry.fileName()) && entry.lastModified() < before)
             out.append(entry.fileName());
     return out;
 }

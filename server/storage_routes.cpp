@@ -1,0 +1,72 @@
+// Object uploads, deletions, download links and downloads.
+#include "routes.h"
+
+#include "object_store.h"
+
+#include <QUrl>
+
+namespace norvind::server {
+
+namespace {
+
+const QString kDownloadPrefix = QStringLiteral("/v1/storage/download/");
+
+QString baseUrl(const Services &s, const Call &call)
+{
+    if (!s.publicUrl.isEmpty())
+        return s.publicUrl;
+    return QStringLiteral("http://") + QString::fromLatin1(call.request.header("host"));
+}
+
+} // namespace
+
+QCoro::Task<HttpReply> downloadUrlRoute(Services &s, Call call)
+{
+    const std::optional<firebase::CallerIdentity> caller = callerOf(s, call);
+    const QString path = ObjectStore::normalisePath(textField(parseBody(call), "path"));
+    auto t = s.objects->downloadToken(caller, path);
+    const QString token = co_await t;
+    const QString url = baseUrl(s, call) + kDownloadPrefix
+        + QString::fromLatin1(QUrl::toPercentEncoding(path, "/")) + QStringLiteral("?token=") + token;
+    co_return json({ { QStringLiteral("url"), url } });
+}
+
+QCoro::Task<HttpReply> uploadRoute(Services &s, Call call)
+{
+    const std::optional<firebase::CallerIdentity> caller = callerOf(s, call);
+    auto t = s.objects->put(caller, call.args.value(0), call.request.body,
+        QString::fromLatin1(call.request.header("content-type")));
+    co_return json(co_await t);
+}
+
+QCoro::Task<HttpReply> deleteObjectRoute(Services &s, Call call)
+{
+    const std::optional<firebase::CallerIdentity> caller = callerOf(s, call);
+    auto t = s.objects->remove(caller, call.args.value(0));
+    co_await t;
+    co_return json({});
+}
+
+QCoro::Task<HttpReply> downloadRoute(Services &s, Call call)
+{
+    auto t = s.objects->read(call.args.value(0), call.request.query.queryItemValue(QStringLiteral("token")),
+        call.request.header("range"));
+    ObjectStore::Download download = co_await t;
+    HttpReply reply;
+    reply.contentType = download.contentType.toUtf8();
+    reply.stream = std::move(download.file);
+    reply.streamLength = download.length;
+    reply.headers.append(qMakePair(QByteArray("Accept-Ranges"), QByteArray("bytes")));
+    if (download.partial) {
+        reply.status = 206;
+        reply.headers.append({ QByteArray("Content-Range"),
+            QStringLiteral("bytes %1-%2/%3")
+                .arg(download.from)
+                .arg(download.from + download.length - 1)
+                .arg(download.size)
+                .toLatin1() });
+    }
+    co_return reply;
+}
+
+} // namespace norvind::server

@@ -262,6 +262,8 @@ private:
             const QByteArray part = socket_->read(remaining_);
             request_.body += part;
             remaining_ -= part.size();
+            if (!part.isEmpty())
+                timer_.start(limits().bodyTimeoutMs);
         }
         if (remaining_ > 0)
             return;

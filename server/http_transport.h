@@ -21,7 +21,7 @@ namespace norvind::server {
 struct TransportLimits {
     qsizetype maxHeadBytes = 16 * 1024; // request line and headers
     int headTimeoutMs = 15000; // from the first byte of a request to the end of its head
-    int bodyTimeoutMs = 120000; // from the end of the head to the end of the body
+    int bodyTimeoutMs = 60000; // the longest pause while a body arrives
     int idleTimeoutMs = 75000; // a keep-alive connection with no request in flight
     int maxConnectionsPerAddress = 128;
     int maxConnections = 4000; // in all; kept below the descriptor limit

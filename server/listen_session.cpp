@@ -99,6 +99,11 @@ void ListenSession::onMessage(const QString &text)
                     QStringLiteral("invalid-argument"), QStringLiteral("\"id\" must be an integer."));
             id = value.toInteger();
         }
+        // Anonymous clients too say so ("auth" without a token): a connection that names no
+        // intent is closed by the timer.
+        if (type == QLatin1String("auth") || type == QLatin1String("listen")
+            || type == QLatin1String("subscribe"))
+            unidentified_.stop();
         if (type == QLatin1String("auth")) {
             authenticate(message);
         } else if (type == QLatin1String("listen") && id) {
@@ -114,8 +119,6 @@ void ListenSession::onMessage(const QString &text)
                 QStringLiteral("Unknown message; expected auth, listen or unlisten with an id, subscribe or "
                                "unsubscribe."));
         }
-        if (type != QLatin1String("unlisten") && type != QLatin1String("unsubscribe"))
-            unidentified_.stop();
     } catch (const std::exception &error) {
         sendError(id, error, QStringLiteral("a WebSocket message"));
     }

@@ -147,8 +147,8 @@ int main(int argc, char **argv)
         QStringLiteral("Seconds for a request's line and headers to arrive (default 15)."),
         QStringLiteral("s"), QStringLiteral("15"));
     const QCommandLineOption bodyTimeout(QStringLiteral("body-timeout"),
-        QStringLiteral("Seconds for a request's body to arrive after its headers (default 120)."),
-        QStringLiteral("s"), QStringLiteral("120"));
+        QStringLiteral("Seconds a request's body may pause while it arrives (default 60)."),
+        QStringLiteral("s"), QStringLiteral("60"));
     const QCommandLineOption idleTimeout(QStringLiteral("idle-timeout"),
         QStringLiteral("Seconds a connection is kept with no request in flight (default 75)."),
         QStringLiteral("s"), QStringLiteral("75"));

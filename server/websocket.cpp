@@ -253,7 +253,8 @@ void WebSocket::control(quint8 opcode, const QByteArray &payload)
             answered_ = true;
         break;
     case Close: {
-        const quint16 code = payload.size() >= 2 ? qFromBigEndian<quint16>(payload.constData()) : quint16(Normal);
+        const quint16 code
+            = payload.size() >= 2 ? qFromBigEndian<quint16>(payload.constData()) : quint16(Normal);
         // Answered with the same code; the client then closes its end.
         close(code == 1005 || code == 1006 || code == 1015 ? Normal : static_cast<CloseCode>(code), {});
         break;

@@ -478,9 +478,11 @@ private Q_SLOTS:
         QTest::newRow("zero limit") << 15;
         QTest::newRow("maximum of a text") << 16;
         QTest::newRow("document path over 2 KiB") << 17;
-        QTest::newRow("more equality filters than a query may have") << 18;
-        QTest::newRow("a count with too many filters") << 19;
-        QTest::newRow("a listener with too many filters") << 20;
+        QTest::newRow("line break in a document id") << 18;
+        QTest::newRow("control character in a collection name") << 19;
+        QTest::newRow("more equality filters than a query may have") << 20;
+        QTest::newRow("a count with too many filters") << 21;
+        QTest::newRow("a listener with too many filters") << 22;
     }
     void badInputIsRefused()
     {
@@ -532,6 +534,10 @@ private Q_SLOTS:
             [&] {
                 wait(store_.doc(longestPath() + QLatin1Char('x')).set({ { QStringLiteral("a"), 1 } }));
             },
+            [&] {
+                wait(store_.doc(QStringLiteral("c/d\ne")).set({ { QStringLiteral("a"), 1 } }));
+            },
+            [&] { wait(store_.collection(QStringLiteral("c\x7f")).get()); },
             [&] { wait(tooManyFilters.get()); },
             [&] { wait(tooManyFilters.count()); },
             [&] {

@@ -126,6 +126,14 @@ quint16 HttpApi::start(const QHostAddress &address, quint16 port)
             << "cannot listen on" << address.toString() << port << ":" << transport_.errorString();
         return 0;
     }
+    // Links name the address the server listens on unless told otherwise; a request's Host header
+    // is the client's word and never goes into a link.
+    if (services_.publicUrl.isEmpty()) {
+        const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
+            ? QLatin1Char('[') + address.toString() + QLatin1Char(']')
+            : address.toString();
+        services_.publicUrl = QStringLiteral("http://%1:%2").arg(host).arg(transport_.serverPort());
+    }
     return transport_.serverPort();
 }
 

@@ -117,7 +117,7 @@ int main(int argc, char **argv)
         QStringLiteral("The dictionary database file the daily selection reads."), QStringLiteral("file"));
     const QCommandLineOption publicUrl(QStringLiteral("public-url"),
         QStringLiteral("Scheme, host and port clients reach this server at (download links); default: "
-                       "the request's Host."),
+                       "the address listened on."),
         QStringLiteral("url"));
     const QCommandLineOption rate(QStringLiteral("rate-limit"),
         QStringLiteral("Requests per second per caller and instance (default 200, bursts of 5 s)."),
@@ -164,10 +164,15 @@ int main(int argc, char **argv)
         QStringLiteral("Bytes of messages a WebSocket's client may leave untaken; past them its connection "
                        "is closed (1008) and its listeners end (default 8388608)."),
         QStringLiteral("n"), QStringLiteral("8388608"));
+    const QCommandLineOption statementTimeout(QStringLiteral("statement-timeout"),
+        QStringLiteral("Milliseconds a document request's statement may run before the database cancels it "
+                       "and the request answers deadline-exceeded (default %1; 0: no limit).")
+            .arg(firebase::kDefaultStatementTimeoutMs),
+        QStringLiteral("ms"), QString::number(firebase::kDefaultStatementTimeoutMs));
     parser.addOptions({ database, listen, port, signingKey, objectsFolder, projectId, clientId, googleOrigin,
-        googleJwks, googleIssuer, dictionary, publicUrl, rate, connections, createKey, trustedProxy,
-        perAddress, maxConnections, headTimeout, bodyTimeout, idleTimeout, identifyTimeout, pingInterval,
-        queueBytes });
+        googleJwks, googleIssuer, dictionary, publicUrl, rate, connections, statementTimeout, createKey,
+        trustedProxy, perAddress, maxConnections, headTimeout, bodyTimeout, idleTimeout, identifyTimeout,
+        pingInterval, queueBytes });
     parser.process(app);
     const rlim_t descriptors = raiseDescriptorLimit();
 
@@ -226,7 +231,8 @@ int main(int argc, char **argv)
     // listeners of the others.
     std::shared_ptr<firebase::FirestoreBackend> store;
     try {
-        store = firebase::openPostgresStore(conninfo, qBound(1, parser.value(connections).toInt(), 64));
+        store = firebase::openPostgresStore(conninfo, qBound(1, parser.value(connections).toInt(), 64),
+            qMax(0, parser.value(statementTimeout).toInt()));
     } catch (const std::exception &e) {
         err << "norvind-server: the document store cannot be opened: " << e.what() << "\n";
         return 1;

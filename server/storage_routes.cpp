@@ -3,6 +3,7 @@
 
 #include "object_store.h"
 
+#include <QSet>
 #include <QUrl>
 
 namespace norvind::server {
@@ -11,11 +12,24 @@ namespace {
 
 const QString kDownloadPrefix = QStringLiteral("/v1/storage/download/");
 
-QString baseUrl(const Services &s, const Call &call)
+// The type an object is served as: the audio the program plays, as itself; anything else as bytes
+// to save, never as a page or a script the server's address would vouch for.
+struct ServedType {
+    QByteArray type;
+    bool attachment = true;
+};
+
+ServedType servedType(const QString &stored)
 {
-    if (!s.publicUrl.isEmpty())
-        return s.publicUrl;
-    return QStringLiteral("http://") + QString::fromLatin1(call.request.header("host"));
+    static const QSet<QString> played { QStringLiteral("audio/mpeg"), QStringLiteral("audio/mp3"),
+        QStringLiteral("audio/mp4"), QStringLiteral("audio/x-m4a"), QStringLiteral("audio/aac"),
+        QStringLiteral("audio/wav"), QStringLiteral("audio/x-wav"), QStringLiteral("audio/wave"),
+        QStringLiteral("audio/vnd.wave"), QStringLiteral("audio/ogg"), QStringLiteral("audio/opus"),
+        QStringLiteral("audio/flac"), QStringLiteral("audio/x-flac"), QStringLiteral("audio/webm") };
+    const QString type = stored.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+    if (played.contains(type))
+        return { type.toLatin1(), false };
+    return { QByteArrayLiteral("application/octet-stream"), true };
 }
 
 } // namespace
@@ -26,7 +40,7 @@ QCoro::Task<HttpReply> downloadUrlRoute(Services &s, Call call)
     const QString path = ObjectStore::normalisePath(textField(parseBody(call), "path"));
     auto t = s.objects->downloadToken(caller, path);
     const QString token = co_await t;
-    const QString url = baseUrl(s, call) + kDownloadPrefix
+    const QString url = s.publicUrl + kDownloadPrefix
         + QString::fromLatin1(QUrl::toPercentEncoding(path, "/")) + QStringLiteral("?token=") + token;
     co_return json({ { QStringLiteral("url"), url } });
 }
@@ -53,7 +67,11 @@ QCoro::Task<HttpReply> downloadRoute(Services &s, Call call)
         call.request.header("range"));
     ObjectStore::Download download = co_await t;
     HttpReply reply;
-    reply.contentType = download.contentType.toUtf8();
+    const ServedType served = servedType(download.contentType);
+    reply.contentType = served.type;
+    reply.headers.append(qMakePair(QByteArray("X-Content-Type-Options"), QByteArray("nosniff")));
+    if (served.attachment)
+        reply.headers.append(qMakePair(QByteArray("Content-Disposition"), QByteArray("attachment")));
     reply.stream = std::move(download.file);
     reply.streamLength = download.length;
     reply.headers.append(qMakePair(QByteArray("Accept-Ranges"), QByteArray("bytes")));

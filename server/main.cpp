@@ -92,7 +92,7 @@ int main(int argc, char **argv)
         QStringLiteral("The dictionary database file the daily selection reads."), QStringLiteral("file"));
     const QCommandLineOption publicUrl(QStringLiteral("public-url"),
         QStringLiteral("Scheme, host and port clients reach this server at (download links); default: "
-                       "the request's Host."),
+                       "the address listened on."),
         QStringLiteral("url"));
     const QCommandLineOption rate(QStringLiteral("rate-limit"),
         QStringLiteral("Requests per second per caller and instance (default 200, bursts of 5 s)."),
@@ -101,8 +101,13 @@ int main(int argc, char **argv)
         QStringLiteral("Database sessions that run document requests side by side (default 8): each "
                        "commit waits for the disk, and concurrent commits share the wait."),
         QStringLiteral("n"), QStringLiteral("8"));
+    const QCommandLineOption statementTimeout(QStringLiteral("statement-timeout"),
+        QStringLiteral("Milliseconds a document request's statement may run before the database cancels it "
+                       "and the request answers deadline-exceeded (default %1; 0: no limit).")
+            .arg(firebase::kDefaultStatementTimeoutMs),
+        QStringLiteral("ms"), QString::number(firebase::kDefaultStatementTimeoutMs));
     parser.addOptions({ database, listen, port, signingKey, objectsFolder, projectId, clientId, googleOrigin,
-        googleJwks, googleIssuer, dictionary, publicUrl, rate, connections });
+        googleJwks, googleIssuer, dictionary, publicUrl, rate, connections, statementTimeout });
     parser.process(app);
 
     if (!parser.isSet(database) || !parser.isSet(signingKey)) {
@@ -145,7 +150,8 @@ int main(int argc, char **argv)
     // listeners of the others.
     std::shared_ptr<firebase::FirestoreBackend> store;
     try {
-        store = firebase::openPostgresStore(conninfo, qBound(1, parser.value(connections).toInt(), 64));
+        store = firebase::openPostgresStore(conninfo, qBound(1, parser.value(connections).toInt(), 64),
+            qMax(0, parser.value(statementTimeout).toInt()));
     } catch (const std::exception &e) {
         err << "norvind-server: the document store cannot be opened: " << e.what() << "\n";
         return 1;

@@ -8,7 +8,9 @@
 #include "object_store.h"
 #include "schema.h"
 #include "services.h"
+#include "token_revocations.h"
 #include "token_signer.h"
+#include "user_store.h"
 
 #include <community/community_backend.h>
 #include <firebase/firestore_backend.h>
@@ -101,8 +103,11 @@ int main(int argc, char **argv)
         QStringLiteral("Database sessions that run document requests side by side (default 8): each "
                        "commit waits for the disk, and concurrent commits share the wait."),
         QStringLiteral("n"), QStringLiteral("8"));
+    const QCommandLineOption refreshIdle(QStringLiteral("refresh-token-idle-days"),
+        QStringLiteral("Days after which a refresh token not used since is refused (default 30)."),
+        QStringLiteral("days"), QStringLiteral("30"));
     parser.addOptions({ database, listen, port, signingKey, objectsFolder, projectId, clientId, googleOrigin,
-        googleJwks, googleIssuer, dictionary, publicUrl, rate, connections });
+        googleJwks, googleIssuer, dictionary, publicUrl, rate, connections, refreshIdle });
     parser.process(app);
 
     if (!parser.isSet(database) || !parser.isSet(signingKey)) {
@@ -192,7 +197,12 @@ int main(int argc, char **argv)
         identityConfig.google.jwksUrl = QUrl(parser.value(googleJwks));
     if (parser.isSet(googleIssuer))
         identityConfig.google.issuers = parser.values(googleIssuer);
-    server::IdentityService identity(identityConfig, *pool, *signer);
+    identityConfig.refreshTokenIdle
+        = std::chrono::hours(24) * qBound(1, parser.value(refreshIdle).toInt(), 3650);
+    // Follows the revoked ID tokens from the start: no request is answered before they are known
+    // or being read.
+    server::TokenRevocations revocations(conninfo);
+    server::IdentityService identity(identityConfig, *pool, *signer, revocations);
     // Follows the published messages from the start, so none sent while clients subscribe is lost.
     server::MessageHub messages(firebase::FirestoreAccess::store(store, true));
 
@@ -213,9 +223,25 @@ int main(int argc, char **argv)
     if (bound == 0)
         return 1;
 
-    // Files left by a crash are swept hourly too, not only when an instance starts.
+    // Files left by a crash are swept hourly too, not only when an instance starts; so are refresh
+    // tokens unused too long and revocations no token needs any more.
+    const auto sweepTokens = [&pool, idle = identityConfig.refreshTokenIdle]() -> QCoro::Task<> {
+        try {
+            QCoro::Task<bool> sweeping = pool->run<bool>([idle](firebase::postgres::Connection &db) {
+                server::UserStore::sweep(db, QDateTime::currentDateTimeUtc(), idle);
+                return true;
+            });
+            co_await sweeping;
+        } catch (const std::exception &e) {
+            qCWarning(server::lcServer).noquote() << "identity: old tokens not swept:" << e.what();
+        }
+    };
+    sweepTokens();
     QTimer sweeping;
-    QObject::connect(&sweeping, &QTimer::timeout, &sweeping, [&objects] { objects->sweep(); });
+    QObject::connect(&sweeping, &QTimer::timeout, &sweeping, [&objects, &sweepTokens] {
+        objects->sweep();
+        sweepTokens();
+    });
     sweeping.start(std::chrono::hours(1));
 
     std::signal(SIGTERM, quitOnSignal);

@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QSet>
 #include <QTcpSocket>
 #include <QUrlQuery>
 #include <QWebSocket>
@@ -40,7 +41,6 @@ struct Call {
     QByteArray authorization;
     QByteArray contentType;
     QByteArray range;
-    QByteArray host;
     QString peer;
     // The bearer token checked once per request (a signature check is the costliest step of a
     // small read); refused keeps the refusal for the request's own check.
@@ -216,11 +216,24 @@ QCoro::Task<Reply> callFunction(Services &s, Call call, QString region, QString 
     co_return json({ { QStringLiteral("result"), out } });
 }
 
-QString baseUrl(const Services &s, const Call &call)
+// The type an object is served as: the audio the program plays, as itself; anything else as bytes
+// to save, never as a page or a script the server's address would vouch for.
+struct ServedType {
+    QByteArray type;
+    bool attachment = true;
+};
+
+ServedType servedType(const QString &stored)
 {
-    if (!s.publicUrl.isEmpty())
-        return s.publicUrl;
-    return QStringLiteral("http://") + QString::fromLatin1(call.host);
+    static const QSet<QString> played { QStringLiteral("audio/mpeg"), QStringLiteral("audio/mp3"),
+        QStringLiteral("audio/mp4"), QStringLiteral("audio/x-m4a"), QStringLiteral("audio/aac"),
+        QStringLiteral("audio/wav"), QStringLiteral("audio/x-wav"), QStringLiteral("audio/wave"),
+        QStringLiteral("audio/vnd.wave"), QStringLiteral("audio/ogg"), QStringLiteral("audio/opus"),
+        QStringLiteral("audio/flac"), QStringLiteral("audio/x-flac"), QStringLiteral("audio/webm") };
+    const QString type = stored.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+    if (played.contains(type))
+        return { type.toLatin1(), false };
+    return { QByteArrayLiteral("application/octet-stream"), true };
 }
 
 QCoro::Task<Reply> storage(Services &s, Call call)
@@ -234,7 +247,11 @@ QCoro::Task<Reply> storage(Services &s, Call call)
         const ObjectStore::Download download = co_await t;
         Reply reply;
         reply.body = download.bytes;
-        reply.contentType = download.contentType.toUtf8();
+        const ServedType served = servedType(download.contentType);
+        reply.contentType = served.type;
+        reply.headers.append(qMakePair(QByteArray("X-Content-Type-Options"), QByteArray("nosniff")));
+        if (served.attachment)
+            reply.headers.append(qMakePair(QByteArray("Content-Disposition"), QByteArray("attachment")));
         reply.headers.append(qMakePair(QByteArray("Accept-Ranges"), QByteArray("bytes")));
         if (download.partial) {
             reply.status = 206;
@@ -252,7 +269,7 @@ QCoro::Task<Reply> storage(Services &s, Call call)
         const QString path = ObjectStore::normalisePath(textField(parseBody(call), "path"));
         auto t = objects.downloadToken(caller, path);
         const QString token = co_await t;
-        const QString url = baseUrl(s, call) + downloadPrefix
+        const QString url = s.publicUrl + downloadPrefix
             + QString::fromLatin1(QUrl::toPercentEncoding(path, "/")) + QStringLiteral("?token=") + token;
         co_return json({ { QStringLiteral("url"), url } });
     }
@@ -380,6 +397,14 @@ quint16 HttpApi::start(const QHostAddress &address, quint16 port)
         return 0;
     }
     bind(tcp);
+    // Links name the address the server listens on unless told otherwise; a request's Host header
+    // is the client's word and never goes into a link.
+    if (services_.publicUrl.isEmpty()) {
+        const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
+            ? QLatin1Char('[') + address.toString() + QLatin1Char(']')
+            : address.toString();
+        services_.publicUrl = QStringLiteral("http://%1:%2").arg(host).arg(tcp->serverPort());
+    }
     return tcp->serverPort();
 }
 
@@ -396,7 +421,6 @@ bool HttpApi::handleRequest(const QHttpServerRequest &request, QTcpSocket *socke
     call.authorization = header(request, "authorization");
     call.contentType = header(request, "content-type");
     call.range = header(request, "range");
-    call.host = header(request, "host");
     call.peer = socket->peerAddress().toString();
     serve(services_, std::move(call), std::make_unique<QHttpServerResponder>(makeResponder(request, socket)),
         QPointer<QTcpSocket>(socket));

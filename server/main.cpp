@@ -94,7 +94,7 @@ int main(int argc, char **argv)
         QStringLiteral("The dictionary database file the daily selection reads."), QStringLiteral("file"));
     const QCommandLineOption publicUrl(QStringLiteral("public-url"),
         QStringLiteral("Scheme, host and port clients reach this server at (download links); default: "
-                       "the request's Host."),
+                       "the address listened on."),
         QStringLiteral("url"));
     const QCommandLineOption rate(QStringLiteral("rate-limit"),
         QStringLiteral("Requests per second per caller and instance (default 200, bursts of 5 s)."),

@@ -37,7 +37,7 @@ struct Services {
     MessageHub *messages = nullptr;
     Limits limits;
     std::unique_ptr<RateLimiter> rateLimiter;
-    // The scheme, host and port download links start with; empty: taken from the request's Host.
+    // The scheme, host and port download links start with; empty: the address listened on.
     QString publicUrl;
     EncodedSnapshot lastSnapshot; // main thread only
 };

@@ -45,6 +45,7 @@ HttpAnswer HttpClient::send(const QByteArray &verb, const QUrl &url, const QByte
     HttpAnswer answer;
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     answer.body = reply->readAll();
+    answer.headers = reply->rawHeaderPairs();
     if (!reply->isFinished())
         reply->abort();
     reply->deleteLater();

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QStringList>
 #include <QUrl>
 #include <QWebSocket>
@@ -26,6 +27,7 @@ QStringList issuerArguments(const TestIdentityProvider &google);
 struct HttpAnswer {
     int status = 0;
     QByteArray body;
+    QList<QNetworkReply::RawHeaderPair> headers;
     QJsonObject json() const;
     // The error code of an error answer, or empty.
     QString errorCode() const;

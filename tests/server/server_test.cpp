@@ -513,6 +513,65 @@ private Q_SLOTS:
         QCOMPARE(objectFiles(), filesBefore);
     }
 
+    // Audio the program plays is served as itself; any other type as bytes to save, so an upload
+    // cannot become a page of the server's; never sniffed.
+    void objectsAreServedWithSafeTypes_data()
+    {
+        QTest::addColumn<QByteArray>("uploaded");
+        QTest::addColumn<QByteArray>("served");
+        QTest::addColumn<bool>("attachment");
+        QTest::newRow("mp3") << QByteArray("audio/mpeg") << QByteArray("audio/mpeg") << false;
+        QTest::newRow("wav with a parameter")
+            << QByteArray("Audio/X-WAV; codecs=1") << QByteArray("audio/x-wav") << false;
+        QTest::newRow("page") << QByteArray("text/html") << QByteArray("application/octet-stream") << true;
+        QTest::newRow("image with a script")
+            << QByteArray("image/svg+xml") << QByteArray("application/octet-stream") << true;
+        QTest::newRow("none") << QByteArray() << QByteArray("application/octet-stream") << true;
+    }
+    void objectsAreServedWithSafeTypes()
+    {
+        QFETCH(QByteArray, uploaded);
+        QFETCH(QByteArray, served);
+        QFETCH(bool, attachment);
+        const QUrl object = a->url().resolved(QUrl("/v1/storage/o/poems/typed"));
+        QList<QPair<QByteArray, QByteArray>> headers { { "Authorization",
+            "Bearer " + alice.idToken.toUtf8() } };
+        if (!uploaded.isEmpty())
+            headers.append({ "Content-Type", uploaded });
+        QCOMPARE(http.send("PUT", object, "<html><script>alert(1)</script></html>", headers).status, 200);
+        const QUrl url(http.post(a->url(), "/v1/storage/url", { { "path", "poems/typed" } }, alice.idToken)
+                           .json()
+                           .value("url")
+                           .toString());
+        const HttpAnswer got = http.send("GET", url, {});
+        QCOMPARE(got.status, 200);
+        const auto headerOf = [&](const QByteArray &name) {
+            for (const auto &[key, value] : got.headers)
+                if (key.compare(name, Qt::CaseInsensitive) == 0)
+                    return value;
+            return QByteArray();
+        };
+        QCOMPARE(headerOf("Content-Type"), served);
+        QCOMPARE(headerOf("X-Content-Type-Options"), QByteArray("nosniff"));
+        QCOMPARE(headerOf("Content-Disposition"), attachment ? QByteArray("attachment") : QByteArray());
+        QCOMPARE(http.send("DELETE", object, {}, { headers.first() }).status, 200);
+    }
+
+    // A link names the address the instance listens on, whatever Host the request claimed.
+    void aDownloadLinkNeverTakesTheRequestsHost()
+    {
+        const QUrl object = a->url().resolved(QUrl("/v1/storage/o/poems/hosted"));
+        const QPair<QByteArray, QByteArray> bearer { "Authorization", "Bearer " + alice.idToken.toUtf8() };
+        QCOMPARE(http.send("PUT", object, "x", { bearer }).status, 200);
+        const HttpAnswer link
+            = http.send("POST", a->url().resolved(QUrl("/v1/storage/url")), R"({"path":"poems/hosted"})",
+                { bearer, { "Content-Type", "application/json" }, { "Host", "evil.example:666" } });
+        QCOMPARE(link.status, 200);
+        const QUrl url(link.json().value("url").toString());
+        QCOMPARE(url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery), a->url().adjusted(QUrl::RemovePath));
+        QCOMPARE(http.send("DELETE", object, {}, { bearer }).status, 200);
+    }
+
     void anInterruptedUploadLeavesNothing()
     {
         const QStringList filesBefore = objectFiles();

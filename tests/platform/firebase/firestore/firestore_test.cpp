@@ -430,6 +430,8 @@ private Q_SLOTS:
         QTest::newRow("zero limit") << 15;
         QTest::newRow("maximum of a text") << 16;
         QTest::newRow("document path over 2 KiB") << 17;
+        QTest::newRow("line break in a document id") << 18;
+        QTest::newRow("control character in a collection name") << 19;
     }
     void badInputIsRefused()
     {
@@ -480,6 +482,10 @@ private Q_SLOTS:
             [&] {
                 wait(store_.doc(longestPath() + QLatin1Char('x')).set({ { QStringLiteral("a"), 1 } }));
             },
+            [&] {
+                wait(store_.doc(QStringLiteral("c/d\ne")).set({ { QStringLiteral("a"), 1 } }));
+            },
+            [&] { wait(store_.collection(QStringLiteral("c\x7f")).get()); },
         };
         QCOMPARE(errorCode<FirebaseException>(calls[which]), QStringLiteral("invalid-argument"));
         const DocumentSnapshot after = wait(good.get());

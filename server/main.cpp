@@ -103,11 +103,16 @@ int main(int argc, char **argv)
         QStringLiteral("Database sessions that run document requests side by side (default 8): each "
                        "commit waits for the disk, and concurrent commits share the wait."),
         QStringLiteral("n"), QStringLiteral("8"));
+    const QCommandLineOption statementTimeout(QStringLiteral("statement-timeout"),
+        QStringLiteral("Milliseconds a document request's statement may run before the database cancels it "
+                       "and the request answers deadline-exceeded (default %1; 0: no limit).")
+            .arg(firebase::kDefaultStatementTimeoutMs),
+        QStringLiteral("ms"), QString::number(firebase::kDefaultStatementTimeoutMs));
     const QCommandLineOption refreshIdle(QStringLiteral("refresh-token-idle-days"),
         QStringLiteral("Days after which a refresh token not used since is refused (default 30)."),
         QStringLiteral("days"), QStringLiteral("30"));
     parser.addOptions({ database, listen, port, signingKey, objectsFolder, projectId, clientId, googleOrigin,
-        googleJwks, googleIssuer, dictionary, publicUrl, rate, connections, refreshIdle });
+        googleJwks, googleIssuer, dictionary, publicUrl, rate, connections, statementTimeout, refreshIdle });
     parser.process(app);
 
     if (!parser.isSet(database) || !parser.isSet(signingKey)) {
@@ -150,7 +155,8 @@ int main(int argc, char **argv)
     // listeners of the others.
     std::shared_ptr<firebase::FirestoreBackend> store;
     try {
-        store = firebase::openPostgresStore(conninfo, qBound(1, parser.value(connections).toInt(), 64));
+        store = firebase::openPostgresStore(conninfo, qBound(1, parser.value(connections).toInt(), 64),
+            qMax(0, parser.value(statementTimeout).toInt()));
     } catch (const std::exception &e) {
         err << "norvind-server: the document store cannot be opened: " << e.what() << "\n";
         return 1;

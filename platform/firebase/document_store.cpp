@@ -25,6 +25,9 @@ namespace {
 constexpr int kWriteAttempts = 20;
 // Transaction triggers whose writes start further transaction triggers stop at this depth.
 constexpr int kMaxDerivedDepth = 8;
+// Equality filters one query may have: the program's own queries have one; each further filter is
+// one more look-up per candidate document.
+constexpr qsizetype kMaxQueryFilters = 20;
 // How often trigger work left by a killed instance is looked for while triggers are installed.
 constexpr int kRecoveryIntervalMs = 10000;
 // While the listeners' receivers still have snapshots of the last round to take, the next round waits
@@ -243,6 +246,9 @@ struct DocumentStore::Session {
     void checkQuery(const RequestContext &context, const QuerySpec &q)
     {
         codec::checkPath(q.collection, codec::PathKind::Collection, context.privileged);
+        if (q.filters.size() > kMaxQueryFilters)
+            fail(QStringLiteral("invalid-argument"),
+                QStringLiteral("a query has at most %1 equality filters").arg(kMaxQueryFilters));
         for (const Query::Filter &filter : q.filters) {
             codec::checkFieldName(filter.field);
             if (codec::isFieldValue(filter.value))

@@ -375,6 +375,14 @@ private Q_SLOTS:
             << "{\"kind\":\"set\"," + target + ",\"data\":{\"content\":\"" + QByteArray(1100000, 'x') + "\"}}"
             << 413 << "invalid-argument";
         QTest::newRow("unknown request") << "/v1/documents/upsert" << QByteArray("{}") << 404 << "not-found";
+        QByteArray filters;
+        for (int i = 0; i < 21; ++i)
+            filters
+                += (i ? "," : "") + QByteArray("{\"field\":\"f") + QByteArray::number(i) + "\",\"value\":1}";
+        QTest::newRow("more equality filters than a query may have")
+            << "/v1/documents/query"
+            << "{\"query\":{\"collection\":\"" + kPosts.toUtf8() + "\",\"filters\":[" + filters + "]}}" << 400
+            << "invalid-argument";
     }
 
     void malformedRequestsGetAClearErrorAndChangeNothing()

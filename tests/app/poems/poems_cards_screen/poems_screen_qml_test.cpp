@@ -10,6 +10,8 @@
 #include "support/interface_texts.h"
 #include "support/view_scene.h"
 
+#include <firebase/functions.h>
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -56,6 +58,13 @@ class PoemsScreenQmlTest : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
+        // The backend takes every like and favourite; what it answers keeps what the card shows.
+        for (const char *name :
+            { "onIncrementPoemLikes", "onDecrementPoemLikes", "saveUserFavourite", "unSaveUserFavourite" })
+            norvind::firebase::registerCallable(QStringLiteral("europe-central2"), QString::fromLatin1(name),
+                [](norvind::firebase::CallableContext, QVariant) -> QCoro::Task<QVariant> {
+                    co_return QVariant();
+                });
         loc_ = norvind::testing::englishInterfaceTexts();
         engine_ = std::make_unique<QQmlEngine>();
     }

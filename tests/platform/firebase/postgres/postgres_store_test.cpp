@@ -8,6 +8,7 @@
 #include "support/wait_task.h"
 
 #include <firebase/firestore_backend.h>
+#include <firebase/postgres/postgres_connection.h>
 #include <firebase/postgres/postgres_store.h>
 #include <firebase/query_sql.h>
 
@@ -100,6 +101,38 @@ private Q_SLOTS:
         const QuerySnapshot ordered
             = wait(upgraded.collection(QStringLiteral("t")).orderBy(QStringLiteral("text"), true).get());
         QCOMPARE(ordered.docs().first().id(), QStringLiteral("b"));
+    }
+
+    // A statement that runs past the store's time-out (here it waits for tables another session has
+    // locked) is cancelled: the request fails with "deadline-exceeded" and the session serves the next.
+    void aStatementPastTheTimeOutIsCancelled_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::newRow("query") << 0;
+        QTest::newRow("count") << 1;
+        QTest::newRow("get") << 2;
+        QTest::newRow("write") << 3;
+    }
+    void aStatementPastTheTimeOutIsCancelled()
+    {
+        QFETCH(int, which);
+        const FirebaseFirestore store
+            = FirestoreAccess::store(openPostgresStore(database_->conninfo(), 1, 300), false);
+        const CollectionReference poems = store.collection(QStringLiteral("poems"));
+        wait(poems.doc(QStringLiteral("p")).set({ { QStringLiteral("n"), 1 } }));
+        const std::function<void()> calls[] = {
+            [&] { QCOMPARE(wait(poems.whereEqualTo(QStringLiteral("n"), 1).get()).size(), 1); },
+            [&] { QCOMPARE(wait(poems.count()), 1); },
+            [&] { QVERIFY(wait(poems.doc(QStringLiteral("p")).get()).exists()); },
+            [&] {
+                wait(poems.doc(QStringLiteral("p")).set({ { QStringLiteral("n"), 2 } }));
+            },
+        };
+        postgres::Connection holder(database_->conninfo());
+        holder.execScript("BEGIN; LOCK TABLE documents, fields IN ACCESS EXCLUSIVE MODE");
+        QCOMPARE(errorCode<FirebaseException>(calls[which]), QStringLiteral("deadline-exceeded"));
+        holder.execScript("ROLLBACK");
+        QCOMPARE(errorCode<FirebaseException>(calls[which]), QStringLiteral("none"));
     }
 
     void unreachableDatabaseIsUnavailable()

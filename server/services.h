@@ -18,6 +18,7 @@ struct Limits {
     qsizetype maxBodyBytes = qsizetype(1) << 20; // requests and WebSocket messages
     int maxListenersPerConnection = 100;
     int maxTopicsPerConnection = 100;
+    int webSocketIdentifyMs = 10000; // to the first auth, listen or subscribe message
     double requestsPerSecond = 200; // per caller and instance
     double requestBurst = 1000;
 };

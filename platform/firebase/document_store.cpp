@@ -6,6 +6,7 @@
 #include "firebase/document_codec.h"
 #include "firebase/logging.h"
 #include "firebase/storage_engine.h"
+#include "firebase/text_rules.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -151,6 +152,13 @@ void checkWrite(const RequestContext &context, const WriteRequest &request)
     if (request.kind != WriteKind::Delete) {
         codec::checkStoredPath(request.path);
         codec::checkWriteData(request.data, allowDelete);
+        // What a client writes is a person's text; the backend's own writes copy such texts.
+        if (!context.privileged)
+            for (auto it = request.data.cbegin(); it != request.data.cend(); ++it)
+                if (!holdsOnlyPlainText(it.value()))
+                    fail(QStringLiteral("invalid-argument"),
+                        QStringLiteral("%1: a text holds a control or text-direction character")
+                            .arg(it.key()));
     }
 }
 
@@ -308,6 +316,21 @@ struct DocumentStore::Session {
         }
     }
 
+    // The rules decide before a write is told that its document exists or not: a caller who may not
+    // write the path learns nothing of what is stored there.
+    void checkAsIfAbsent(const RequestContext &context, const WriteRequest &request, AccessRequest::Kind kind,
+        const QDateTime &now)
+    {
+        QVariantMap after;
+        mergeInto(after, request.data, now, false);
+        AccessRequest access;
+        access.kind = kind;
+        access.path = request.path;
+        access.data = after;
+        access.time = now;
+        check(context, access);
+    }
+
     WriteOutcome writeInTransaction(const RequestContext &context, const WriteRequest &request, int depth,
         CommitResult *result, ChangeSet *changes)
     {
@@ -318,9 +341,11 @@ struct DocumentStore::Session {
             outcome.before = stored->data;
         switch (request.kind) {
         case WriteKind::Create:
-            if (stored)
+            if (stored) {
+                checkAsIfAbsent(context, request, AccessRequest::Kind::Create, now);
                 fail(QStringLiteral("already-exists"),
                     QStringLiteral("Document already exists: %1").arg(request.path));
+            }
             [[fallthrough]];
         case WriteKind::Set: {
             QVariantMap after;
@@ -335,9 +360,11 @@ struct DocumentStore::Session {
             break;
         }
         case WriteKind::Update: {
-            if (!stored)
+            if (!stored) {
+                checkAsIfAbsent(context, request, AccessRequest::Kind::Update, now);
                 fail(QStringLiteral("not-found"),
                     QStringLiteral("No document to update: %1").arg(request.path));
+            }
             QVariantMap after = stored->data;
             mergeInto(after, request.data, now, false);
             outcome.after = after;

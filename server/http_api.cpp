@@ -8,7 +8,7 @@
 
 #include <firebase/document_codec.h>
 #include <firebase/functions.h>
-#include <firebase/wire_codec.h>
+#include <firebase/remote/wire_codec.h>
 
 #include <QDebug>
 #include <QJsonArray>

@@ -6,7 +6,7 @@
 #include "message_hub.h"
 
 #include <firebase/messaging.h>
-#include <firebase/wire_codec.h>
+#include <firebase/remote/wire_codec.h>
 
 #include <QDebug>
 #include <QJsonArray>

@@ -1,8 +1,8 @@
 // User records, provider links and refresh-token digests in PostgreSQL.
 #include "user_store.h"
 
+#include <docstore/storage_engine.h>
 #include <firebase/jwt.h>
-#include <firebase/storage_engine.h>
 
 #include <QCryptographicHash>
 #include <QJsonDocument>

@@ -737,6 +737,9 @@ struct DocumentStore::Impl : DocumentStore::Session {
     // state in between, and the receivers' thread is not buried under snapshots already outdated.
     void processChanges()
     {
+        // A recheck timer may still fire after the engine went with its store.
+        if (!engine)
+            return;
         ChangeSet changes;
         try {
             changes = engine->takeChanges();

@@ -6,7 +6,7 @@
 #include "websocket.h"
 
 #include <firebase/firebase_exception.h>
-#include <firebase/wire_codec.h>
+#include <firebase/remote/wire_codec.h>
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -279,7 +279,13 @@ private:
 
     void answer(HttpReply reply)
     {
-        socket_->write(replyHead(reply, !keepAlive_));
+        const QByteArray head = replyHead(reply, !keepAlive_);
+        if (!reply.stream && reply.body.size() < kStreamChunkBytes) {
+            socket_->write(head + reply.body);
+            finish();
+            return;
+        }
+        socket_->write(head);
         if (reply.stream) {
             stream_ = std::move(reply.stream);
             streamLeft_ = reply.streamLength;
@@ -455,6 +461,9 @@ void HttpTransport::incomingConnection(qintptr descriptor)
         return;
     }
     socket->setReadBufferSize(kReadBufferBytes);
+    // An answer's last bytes leave at once, not after the client's delayed acknowledgement of the
+    // bytes before them.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     const QString peer = plain(socket->peerAddress()).toString();
     ++open_;
     const int fromPeer = ++perAddress_[peer];

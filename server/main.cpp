@@ -14,6 +14,7 @@
 
 #include <community/community_backend.h>
 #include <firebase/firestore_backend.h>
+#include <firebase/identity.h>
 #include <firebase/postgres/postgres_pool.h>
 #include <firebase/postgres/postgres_store.h>
 #include <firebase/remote_storage.h>
@@ -290,6 +291,9 @@ int main(int argc, char **argv)
     // or being read.
     server::TokenRevocations revocations(conninfo);
     server::IdentityService identity(identityConfig, *pool, *signer, revocations);
+    // A deleted account's recordings go with it (the backend's own hook removes its documents).
+    firebase::addUserDeletedHook(
+        [&objects](firebase::CallerIdentity user) { return objects->removeOwnedBy(user.uid); });
     // Follows the published messages from the start, so none sent while clients subscribe is lost.
     server::MessageHub messages(firebase::FirestoreAccess::store(store, true));
 

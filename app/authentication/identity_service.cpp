@@ -6,7 +6,7 @@
 #include "routes/app_router.h"
 
 #include <firebase/firebase_app.h>
-#include <firebase/remote_auth.h>
+#include <firebase/remote/remote_auth.h>
 
 #include <QDir>
 #include <QLoggingCategory>

@@ -10,9 +10,9 @@
 #include <community/community_triggers.h>
 #include <community/daily_notifications.h>
 
+#include <docstore/postgres/postgres_connection.h>
 #include <firebase/firestore.h>
 #include <firebase/messaging.h>
-#include <firebase/postgres/postgres_connection.h>
 #include <firebase/store_hooks.h>
 
 #include <QSignalSpy>

@@ -728,6 +728,9 @@ struct DocumentStore::Impl : DocumentStore::Session {
     // state in between, and the receivers' thread is not buried under snapshots already outdated.
     void processChanges()
     {
+        // A look scheduled before the store closed may come after its engine has gone.
+        if (!engine)
+            return;
         ChangeSet changes;
         try {
             changes = engine->takeChanges();

@@ -737,7 +737,7 @@ struct DocumentStore::Impl : DocumentStore::Session {
     // state in between, and the receivers' thread is not buried under snapshots already outdated.
     void processChanges()
     {
-        // A recheck timer may still fire after the engine went with its store.
+        // A change noticed while the store closes may arrive after its engine is gone.
         if (!engine)
             return;
         ChangeSet changes;

@@ -14,6 +14,9 @@
 #include <QJsonDocument>
 #include <QPointer>
 
+#include <algorithm>
+#include <limits>
+
 namespace norvind::server {
 
 using firebase::FirebaseException;
@@ -41,6 +44,12 @@ ListenSession::ListenSession(WebSocket *socket, Services &services, QObject *par
         socket_->close(WebSocket::PolicyViolation, "no auth, listen or subscribe message in time");
     });
     unidentified_.start(services_.limits.webSocketIdentifyMs);
+    expiry_.setSingleShot(true);
+    connect(&expiry_, &QTimer::timeout, this,
+        [this] { endCaller(QStringLiteral("The ID token has expired; send a fresh one.")); });
+    if (services_.identity)
+        connect(
+            &services_.identity->revocations(), &TokenRevocations::revoked, this, &ListenSession::onRevoked);
 }
 
 ListenSession::~ListenSession()
@@ -127,27 +136,70 @@ void ListenSession::onMessage(const QString &text)
 void ListenSession::authenticate(const QJsonObject &message)
 {
     std::optional<firebase::CallerIdentity> caller;
+    QByteArray presented;
     const QJsonValue token = message.value(QStringLiteral("token"));
     if (!token.isUndefined() && !token.isNull()) {
         if (!token.isString())
             throw FirebaseException(
                 QStringLiteral("invalid-argument"), QStringLiteral("\"token\" must be a text."));
+        presented = token.toString().toUtf8();
         try {
-            caller = services_.identity->verify(token.toString().toUtf8());
+            caller = services_.identity->verify(presented);
         } catch (const FirebaseException &) {
             // A refused token leaves the connection anonymous, and says so.
-            caller_.reset();
+            setCaller(std::nullopt, {});
             throw;
         }
     }
-    const bool changed = caller != caller_;
-    caller_ = caller;
-    if (!changed)
+    setCaller(caller, presented);
+}
+
+void ListenSession::setCaller(std::optional<firebase::CallerIdentity> caller, QByteArray token)
+{
+    token_ = std::move(token);
+    expiry_.stop();
+    if (caller) {
+        const qint64 left = caller->claims.value(QStringLiteral("exp")).toLongLong() * 1000
+            - QDateTime::currentMSecsSinceEpoch();
+        expiry_.start(int(std::clamp<qint64>(left, 0, std::numeric_limits<int>::max())));
+    }
+    if (caller == caller_)
         return;
-    // The listeners now run for the new caller: each starts again and sends a fresh snapshot.
+    caller_ = std::move(caller);
+    // The listeners now run for the new caller: each starts again and sends a fresh snapshot, or
+    // ends with the error the new caller gets.
     const QList<qint64> ids = listeners_.keys();
-    for (qint64 id : ids)
-        listen(id, listeners_.value(id).request);
+    for (qint64 id : ids) {
+        try {
+            listen(id, listeners_.value(id).request);
+        } catch (const std::exception &error) {
+            sendError(id, error, QStringLiteral("a live listener"));
+        }
+    }
+}
+
+void ListenSession::endCaller(const QString &why)
+{
+    if (!caller_)
+        return;
+    setCaller(std::nullopt, {});
+    sendError(std::nullopt, FirebaseException(QStringLiteral("unauthenticated"), why),
+        QStringLiteral("an ended sign-in"));
+}
+
+void ListenSession::onRevoked(const QString &subject)
+{
+    if (!caller_)
+        return;
+    const QString sessionId = caller_->claims.value(QStringLiteral("sid")).toString();
+    if (!subject.isEmpty() && subject != TokenRevocations::userSubject(caller_->uid)
+        && (sessionId.isEmpty() || subject != TokenRevocations::sessionSubject(sessionId)))
+        return;
+    try {
+        services_.identity->verify(token_);
+    } catch (const FirebaseException &) {
+        endCaller(QStringLiteral("The ID token has been revoked; sign in again or send a fresh one."));
+    }
 }
 
 void ListenSession::listen(qint64 id, const QJsonObject &message)

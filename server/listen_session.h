@@ -33,6 +33,12 @@ private:
     };
     void onMessage(const QString &text);
     void authenticate(const QJsonObject &message);
+    // The connection's caller from now on, with the token that names it: when it changes, every
+    // listener starts again for the new caller.
+    void setCaller(std::optional<firebase::CallerIdentity> caller, QByteArray token);
+    // The caller's token expired or was revoked: the connection goes on anonymous, and is told.
+    void endCaller(const QString &why);
+    void onRevoked(const QString &subject);
     void listen(qint64 id, const QJsonObject &message);
     void unlisten(qint64 id);
     void subscribe(const QJsonObject &message);
@@ -47,6 +53,8 @@ private:
     WebSocket *socket_;
     Services &services_;
     std::optional<firebase::CallerIdentity> caller_;
+    QByteArray token_; // the caller's ID token, checked again when tokens are revoked
+    QTimer expiry_; // ends the caller when its token expires
     QHash<qint64, Listener> listeners_;
     QTimer unidentified_;
     QString rateKey_;

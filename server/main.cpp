@@ -8,7 +8,9 @@
 #include "object_store.h"
 #include "schema.h"
 #include "services.h"
+#include "token_revocations.h"
 #include "token_signer.h"
+#include "user_store.h"
 
 #include <community/community_backend.h>
 #include <firebase/firestore_backend.h>
@@ -169,10 +171,13 @@ int main(int argc, char **argv)
                        "and the request answers deadline-exceeded (default %1; 0: no limit).")
             .arg(firebase::kDefaultStatementTimeoutMs),
         QStringLiteral("ms"), QString::number(firebase::kDefaultStatementTimeoutMs));
+    const QCommandLineOption refreshIdle(QStringLiteral("refresh-token-idle-days"),
+        QStringLiteral("Days after which a refresh token not used since is refused (default 30)."),
+        QStringLiteral("days"), QStringLiteral("30"));
     parser.addOptions({ database, listen, port, signingKey, objectsFolder, projectId, clientId, googleOrigin,
         googleJwks, googleIssuer, dictionary, publicUrl, rate, connections, statementTimeout, createKey,
         trustedProxy, perAddress, maxConnections, headTimeout, bodyTimeout, idleTimeout, identifyTimeout,
-        pingInterval, queueBytes });
+        pingInterval, queueBytes, refreshIdle });
     parser.process(app);
     const rlim_t descriptors = raiseDescriptorLimit();
 
@@ -279,7 +284,12 @@ int main(int argc, char **argv)
         identityConfig.google.jwksUrl = QUrl(parser.value(googleJwks));
     if (parser.isSet(googleIssuer))
         identityConfig.google.issuers = parser.values(googleIssuer);
-    server::IdentityService identity(identityConfig, *pool, *signer);
+    identityConfig.refreshTokenIdle
+        = std::chrono::hours(24) * qBound(1, parser.value(refreshIdle).toInt(), 3650);
+    // Follows the revoked ID tokens from the start: no request is answered before they are known
+    // or being read.
+    server::TokenRevocations revocations(conninfo);
+    server::IdentityService identity(identityConfig, *pool, *signer, revocations);
     // Follows the published messages from the start, so none sent while clients subscribe is lost.
     server::MessageHub messages(firebase::FirestoreAccess::store(store, true));
 
@@ -324,9 +334,25 @@ int main(int argc, char **argv)
     if (bound == 0)
         return 1;
 
-    // Files left by a crash are swept hourly too, not only when an instance starts.
+    // Files left by a crash are swept hourly too, not only when an instance starts; so are refresh
+    // tokens unused too long and revocations no token needs any more.
+    const auto sweepTokens = [&pool, idle = identityConfig.refreshTokenIdle]() -> QCoro::Task<> {
+        try {
+            QCoro::Task<bool> sweeping = pool->run<bool>([idle](firebase::postgres::Connection &db) {
+                server::UserStore::sweep(db, QDateTime::currentDateTimeUtc(), idle);
+                return true;
+            });
+            co_await sweeping;
+        } catch (const std::exception &e) {
+            qCWarning(server::lcServer).noquote() << "identity: old tokens not swept:" << e.what();
+        }
+    };
+    sweepTokens();
     QTimer sweeping;
-    QObject::connect(&sweeping, &QTimer::timeout, &sweeping, [&objects] { objects->sweep(); });
+    QObject::connect(&sweeping, &QTimer::timeout, &sweeping, [&objects, &sweepTokens] {
+        objects->sweep();
+        sweepTokens();
+    });
     sweeping.start(std::chrono::hours(1));
 
     std::signal(SIGTERM, quitOnSignal);

@@ -3,6 +3,7 @@
 #include "community_rules.h"
 
 #include <firebase/identity.h>
+#include <firebase/text_rules.h>
 #include <firebase/write_batch.h>
 
 #include <cmath>
@@ -76,7 +77,8 @@ QString idField(const QVariantMap &data, const QString &key)
     const QVariant v = data.value(key);
     QString id = v.toString();
     if (v.metaType().id() != QMetaType::QString || id.isEmpty() || id.contains(QLatin1Char('/'))
-        || id == QLatin1String(".") || id == QLatin1String("..") || id.size() > 1500)
+        || id == QLatin1String(".") || id == QLatin1String("..") || id.size() > 1500
+        || !firebase::isPlainText(id))
         throw invalid(QStringLiteral("\"%1\" must be a document id.").arg(key));
     return id;
 }
@@ -303,7 +305,7 @@ QCoro::Task<QVariant> updateUserLocale(FirebaseFirestore store, CallableContext 
     const QString email = callersOwnEmail(caller, map);
     const QVariant locale = map.value(QStringLiteral("locale"));
     if (locale.metaType().id() != QMetaType::QString || locale.toString().isEmpty()
-        || locale.toString().size() > 35)
+        || locale.toString().size() > 35 || !firebase::isPlainText(locale.toString()))
         throw invalid(QStringLiteral("\"locale\" must be a language code."));
     const DocumentReference user = store.collection(QStringLiteral("users")).doc(email);
     const DocumentData change { { QStringLiteral("locale"), locale.toString() } };

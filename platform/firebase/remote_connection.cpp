@@ -10,6 +10,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QJsonDocument>
+#include <QMimeDatabase>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
@@ -118,7 +119,9 @@ QCoro::Task<Attempt> attemptOnce(QNetworkAccessManager *network, QNetworkRequest
             throw FirebaseException(
                 QStringLiteral("invalid-argument"), QStringLiteral("cannot read %1").arg(file));
         request.setHeader(QNetworkRequest::ContentLengthHeader, source->size());
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
+        // The file's own type (by its content, then its name): the server serves audio as itself.
+        request.setHeader(
+            QNetworkRequest::ContentTypeHeader, QMimeDatabase().mimeTypeForFile(file).name().toLatin1());
         raw = network->put(request, source.get());
     } else if (method == "DELETE") {
         raw = network->deleteResource(request);

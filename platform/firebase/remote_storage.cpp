@@ -95,14 +95,41 @@ std::optional<QString> RemoteStorage::downloadLinkObject(const QUrl &link)
     return segments.join(QLatin1Char('/'));
 }
 
+namespace {
+
+QUrl originOf(const QUrl &url)
+{
+    return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+}
+
+} // namespace
+
 std::optional<QString> RemoteStorage::objectForLink(const QUrl &link) const
 {
-    const QUrl origin = link.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    const QUrl origin = originOf(link);
     for (const QUrl &address : connection_->addresses())
-        if (address.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
-                .matches(origin, QUrl::StripTrailingSlash))
+        if (originOf(address).matches(origin, QUrl::StripTrailingSlash))
             return downloadLinkObject(link);
     return std::nullopt;
+}
+
+QList<QUrl> RemoteStorage::otherLinksTo(const QUrl &link) const
+{
+    QList<QUrl> others;
+    if (!objectForLink(link))
+        return others;
+    const QUrl origin = originOf(link);
+    for (const QUrl &address : connection_->addresses()) {
+        if (originOf(address).matches(origin, QUrl::StripTrailingSlash))
+            continue;
+        QUrl other = link;
+        other.setScheme(address.scheme());
+        other.setHost(address.host());
+        other.setPort(address.port());
+        if (!others.contains(other))
+            others.append(other);
+    }
+    return others;
 }
 
 QCoro::Task<> RemoteStorage::remove(QString objectPath)

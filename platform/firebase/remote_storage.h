@@ -19,6 +19,8 @@ public:
     QCoro::Task<> remove(QString objectPath) override;
     // The object of a download link at one of the connection's addresses.
     std::optional<QString> objectForLink(const QUrl &link) const override;
+    // The link's path and token at each of the connection's other addresses.
+    QList<QUrl> otherLinksTo(const QUrl &link) const override;
     RemoteConnection &connection() const { return *connection_; }
 
     // "/v1/storage/o/<segments, each percent-encoded>"; "invalid-argument" for an empty path.

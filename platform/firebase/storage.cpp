@@ -384,6 +384,11 @@ bool FirebaseStorage::isDownloadUrl(const QUrl &url) const
     }
 }
 
+QList<QUrl> FirebaseStorage::otherLinksTo(const QUrl &url) const
+{
+    return backend_ && url.isValid() ? backend_->otherLinksTo(url) : QList<QUrl>();
+}
+
 StorageReference FirebaseStorage::ref(const QString &path) const
 {
     StorageReference ref;

@@ -166,16 +166,23 @@ private Q_SLOTS:
         QCOMPARE(firebase::jwt::parse(adminToken.toUtf8())->payload.value("role").toString(),
             QStringLiteral("admin"));
         QVERIFY(!firebase::jwt::parse(alice.idToken.toUtf8())->payload.contains("role"));
-        // Administrators read the forum's reports; alice's earlier token still may not.
+        // Administrators read the forum's reports; alice's earlier token, with the claims of before,
+        // is refused.
         const QJsonObject reports { { "query", QJsonObject { { "collection", "reports/forum/reports" } } } };
         QCOMPARE(http.post(a->url(), "/v1/documents/query", reports, adminToken).status, 200);
         QCOMPARE(http.post(a->url(), "/v1/documents/query", reports, alice.idToken).errorCode(),
-            QStringLiteral("permission-denied"));
+            QStringLiteral("unauthenticated"));
 
         tool.start(QStringLiteral(SET_CLAIMS_PATH),
             { "--database", database->conninfo(), "--email", alice.email, "--unset", "role" });
         QVERIFY(tool.waitForFinished(30000));
         QCOMPARE(tool.exitCode(), 0);
+        const QJsonObject again = http.post(a->url(), "/v1/auth/refresh",
+                                          { { "refreshToken", refreshed.json().value("refreshToken") } })
+                                      .json();
+        alice.idToken = again.value("idToken").toString();
+        alice.refreshToken = again.value("refreshToken").toString();
+        QVERIFY(!firebase::jwt::parse(alice.idToken.toUtf8())->payload.contains("role"));
     }
 
     void refusesTokensItDidNotIssue_data()
@@ -728,16 +735,16 @@ private Q_SLOTS:
                      .toObject()
                      .value("displayName"),
             QJsonValue("Dave D."));
-        QCOMPARE(
-            http.post(a->url(), "/v1/auth/signOut", { { "refreshToken", dave.refreshToken } }).status, 200);
-        QCOMPARE(
-            http.post(b->url(), "/v1/auth/refresh", { { "refreshToken", dave.refreshToken } }).errorCode(),
-            QStringLiteral("user-token-expired"));
         // Re-authentication must be by the same Google account.
         const HttpAnswer other = http.post(b->url(), "/v1/auth/reauthenticate",
             { { "providerId", "google.com" }, { "idToken", google->tokenFor("g-bob", bob.email) } },
             dave.idToken);
         QCOMPARE(other.errorCode(), QStringLiteral("user-mismatch"));
+        QCOMPARE(
+            http.post(a->url(), "/v1/auth/signOut", { { "refreshToken", dave.refreshToken } }).status, 200);
+        QCOMPARE(
+            http.post(b->url(), "/v1/auth/refresh", { { "refreshToken", dave.refreshToken } }).errorCode(),
+            QStringLiteral("user-token-expired"));
     }
 
     void topicMessagesReachEverySubscribedDeviceOnce()

@@ -18,9 +18,11 @@
 #include "bottom_navigation/foreground_messages.h"
 #include "core/locator.h"
 #include "forum/screens/forum_screen_controller.h"
+#include "forum/widgets/post_like_controller.h"
 #include "poems/bloc/poem_bloc.h"
 #include "poems/player/poem_player.h"
 #include "poems/poem_submission/poem_submission_form.h"
+#include "poems/widgets/poem_likes.h"
 #include "repositories/cloud_functions_repository.h"
 #include "settings/controller/notifications_controller.h"
 #include "utils/globals.h"
@@ -208,6 +210,11 @@ private Q_SLOTS:
         app::PoemBloc poems;
         poems.add(app::PoemFetch {});
         QTRY_VERIFY_WITH_TIMEOUT(titles(poems.state()).contains(kPoemTitle), 10000);
+        // Bob liked it on his computer.
+        const app::PoemPtr poem = std::get<app::PoemSuccess>(poems.state()).poems.value(0);
+        QCOMPARE(poem->title, kPoemTitle);
+        QCOMPARE(poem->likes, qint64(1));
+        QVERIFY(!poem->haveILikedThisPoem.value_or(false));
         app::AboutState about;
         QVERIFY(wait(about.deleteUserAccountAsync()));
         QVERIFY(!auth->currentUser());
@@ -418,6 +425,25 @@ private Q_SLOTS:
         for (int row = 0; row < posts->rowCount(); ++row)
             ids.append(posts->documentId(row));
         QVERIFY2(ids.contains(written.id()), qPrintable(ids.join(QLatin1Char(' '))));
+
+        // Bob liked the post on another computer; on this one the heart is empty (the flag is the
+        // device's), and a tap shows the server's count, once, with the heart filled.
+        Client bobElsewhere = signIn({ first->url() }, QStringLiteral("bob@example.org"));
+        wait(callRemote(bobElsewhere.connection, QStringLiteral("europe-central2"),
+            QStringLiteral("onIncrementPostLikes"), {},
+            QVariantMap { { QStringLiteral("postId"), written.id() } }));
+        const auto serverLikes = [&] {
+            return wait(alice.db.doc(written.path()).get()).get(QStringLiteral("likes")).toLongLong();
+        };
+        QCOMPARE(serverLikes(), 1);
+        app::PostLikeController like;
+        like.start(written.id(), serverLikes());
+        QVERIFY(!like.liked());
+        like.toggleLikePost();
+        wait(like.lastWrite());
+        QVERIFY(like.liked());
+        QCOMPARE(like.likeCount(), 1);
+        QCOMPARE(serverLikes(), 1);
     }
 
     void poemTravelsBetweenTwoPrograms()
@@ -482,11 +508,34 @@ private Q_SLOTS:
         QVERIFY(played.open(QIODevice::ReadOnly));
         QVERIFY(played.readAll() == recording());
 
+        // The instance that stored the recording (Alice's) is stopped: a program with an empty cache
+        // fetches the same link from the other instance.
+        QCOMPARE(QUrl(*poem->mediaLink).port(), first->url().port());
+        first->kill();
+        auto otherSound = std::make_shared<testing::FakeAudioChannel>();
+        const app::RecordingCache emptyCache(dir.filePath(QStringLiteral("bob-recordings-later")));
+        app::PoemPlayer later(otherSound, emptyCache);
+        later.setLink(*poem->mediaLink);
+        wait(later.playTask());
+        QCOMPARE(later.playerState(), app::PoemPlayer::PlayerState::Playing);
+        QFile fetched(emptyCache.pathFor(*poem->mediaLink));
+        QVERIFY(fetched.open(QIODevice::ReadOnly));
+        QVERIFY(fetched.readAll() == recording());
+        first->restart();
+
+        // Bob likes the poem: Alice's program shows its count with her heart empty.
+        app::PoemLikes::instance().onLikeButtonTapped(poem, false);
+        const FirebaseFirestore stored
+            = FirestoreAccess::store(openPostgresStore(database->conninfo()), false).admin();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            wait(stored.doc(QStringLiteral("poems/") + poem->documentReference.id()).get())
+                .get(QStringLiteral("likes"))
+                .toLongLong(),
+            qint64(1), 10000);
+
         QVERIFY(runSecondProgram(QStringLiteral("findPoemAndLeave")));
 
         // On the server: Alice's user document and favourites are gone, Bob's are there.
-        const FirebaseFirestore stored
-            = FirestoreAccess::store(openPostgresStore(database->conninfo()), false).admin();
         const QString alice = QStringLiteral("users/alice@example.org");
         QVERIFY(!wait(stored.doc(alice).get()).exists());
         QCOMPARE(wait(stored.collection(alice + QStringLiteral("/favourites")).get()).size(), 0);

@@ -1,7 +1,7 @@
 // Document reads, queries, counts and writes.
 #include "routes.h"
 
-#include <firebase/wire_codec.h>
+#include <firebase/remote/wire_codec.h>
 
 #include <QJsonArray>
 

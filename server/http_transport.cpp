@@ -6,7 +6,7 @@
 #include "websocket.h"
 
 #include <firebase/firebase_exception.h>
-#include <firebase/wire_codec.h>
+#include <firebase/remote/wire_codec.h>
 
 #include <QDebug>
 #include <QJsonDocument>

@@ -13,10 +13,10 @@
 #include "user_store.h"
 
 #include <community/community_backend.h>
+#include <docstore/postgres/postgres_pool.h>
+#include <docstore/postgres/postgres_store.h>
 #include <firebase/firestore_backend.h>
-#include <firebase/postgres/postgres_pool.h>
-#include <firebase/postgres/postgres_store.h>
-#include <firebase/remote_storage.h>
+#include <firebase/remote/remote_storage.h>
 #include <supabase/supabase_client.h>
 
 #include <QCommandLineParser>

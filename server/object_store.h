@@ -8,7 +8,7 @@
 // crash between a file and its row) are swept once they are old.
 #pragma once
 
-#include <firebase/postgres/postgres_pool.h>
+#include <docstore/postgres/postgres_pool.h>
 
 #include <firebase/identity.h>
 

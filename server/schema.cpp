@@ -1,7 +1,7 @@
 // Numbered schema steps of the server's own tables.
 #include "schema.h"
 
-#include <firebase/postgres/postgres_schema.h>
+#include <docstore/postgres/postgres_schema.h>
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 
 #include "logging.h"
 
-#include <firebase/postgres/postgres_connection.h>
+#include <docstore/postgres/postgres_connection.h>
 #include <firebase/worker_thread.h>
 
 #include <QDateTime>

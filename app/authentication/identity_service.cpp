@@ -4,7 +4,7 @@
 #include "core/env.h"
 
 #include <firebase/firebase_app.h>
-#include <firebase/remote_auth.h>
+#include <firebase/remote/remote_auth.h>
 
 #include <QDir>
 

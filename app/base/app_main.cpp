@@ -164,6 +164,7 @@ QCoro::Task<> appMain(engine::Engine *engine)
         step = QStringLiteral("initialising Firebase");
         // Named awaits (GCC 12): docs/ARCHITECTURE.md.
         const firebase::FirebaseOptions options = defaultFirebaseOptions();
+        installServiceImplementations();
         QCoro::Task<firebase::FirebaseApp *> initialising = firebase::FirebaseApp::initializeApp(options);
         co_await initialising;
 

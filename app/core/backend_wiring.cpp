@@ -5,6 +5,7 @@
 
 #include <community/community_backend.h>
 #include <dictionary/dictionary_procedures.h>
+#include <docstore/embedded_firestore.h>
 #include <firebase/firebase_app.h>
 #include <firebase/firestore.h>
 #include <firebase/storage.h>
@@ -13,6 +14,11 @@
 #include <stdexcept>
 
 namespace norvind::app {
+
+void installServiceImplementations()
+{
+    firebase::EmbeddedFirestore::install();
+}
 
 void installEmbeddedBackends()
 {

@@ -7,7 +7,7 @@
 // fan-out to the 400 clients, and a 5 MB recording uploaded and downloaded against a plain file copy.
 // The listening clients read their sockets on threads of their own and note when they first saw what
 // is looked for, so that the bench's own reading is not what it measures.
-#include <firebase/embedded_firestore.h>
+#include <docstore/embedded_firestore.h>
 #include <firebase/firestore.h>
 #include <firebase/firestore_backend.h>
 #include <token_signer.h>

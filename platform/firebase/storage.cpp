@@ -6,7 +6,7 @@
 #include "firebase/storage.h"
 
 #include "firebase/firebase_app.h"
-#include "firebase/remote_storage.h"
+#include "firebase/remote/remote_storage.h"
 #include "firebase/worker_thread.h"
 
 #include <QCryptographicHash>

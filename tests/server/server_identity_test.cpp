@@ -5,8 +5,8 @@
 #include "server_harness.h"
 #include "test_identity_provider.h"
 
+#include <docstore/postgres/postgres_connection.h>
 #include <firebase/jwt.h>
-#include <firebase/postgres/postgres_connection.h>
 #include <support/postgres_fixture.h>
 #include <token_signer.h>
 

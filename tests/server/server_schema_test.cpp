@@ -4,9 +4,9 @@
 // and a part newer than this program is refused.
 #include "schema.h"
 
+#include <docstore/postgres/postgres_connection.h>
+#include <docstore/postgres/postgres_store.h>
 #include <firebase/firestore_backend.h>
-#include <firebase/postgres/postgres_connection.h>
-#include <firebase/postgres/postgres_store.h>
 #include <support/postgres_fixture.h>
 #include <support/wait_task.h>
 

@@ -29,12 +29,12 @@
 
 #include <firebase/firebase_app.h>
 
+#include <docstore/postgres/postgres_store.h>
 #include <firebase/firestore_backend.h>
 #include <firebase/messaging.h>
-#include <firebase/postgres/postgres_store.h>
-#include <firebase/remote_auth.h>
-#include <firebase/remote_firestore.h>
-#include <firebase/remote_functions.h>
+#include <firebase/remote/remote_auth.h>
+#include <firebase/remote/remote_firestore.h>
+#include <firebase/remote/remote_functions.h>
 #include <plugins/launcher.h>
 #include <plugins/preferences.h>
 #include <support/community_server.h>

@@ -5,7 +5,7 @@
 #include "test_identity_provider.h"
 
 #include <community/callables.h>
-#include <firebase/auth_embedded.h>
+#include <firebase/embedded/auth_embedded.h>
 #include <firebase/firestore.h>
 #include <firebase/functions.h>
 #include <firebase/identity.h>

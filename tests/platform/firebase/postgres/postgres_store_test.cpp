@@ -7,10 +7,10 @@
 #include "support/postgres_fixture.h"
 #include "support/wait_task.h"
 
+#include <docstore/postgres/postgres_connection.h>
+#include <docstore/postgres/postgres_store.h>
+#include <docstore/query_sql.h>
 #include <firebase/firestore_backend.h>
-#include <firebase/postgres/postgres_connection.h>
-#include <firebase/postgres/postgres_store.h>
-#include <firebase/query_sql.h>
 
 #include <QTest>
 #include <qcoro/qcorotask.h>

@@ -3,7 +3,7 @@
 // only for the same server); a token about to expire is renewed before it is sent; a refused
 // renewal signs the user out; the server's errors come back as the identity service's codes.
 #include "firebase/jwt.h"
-#include "firebase/remote_auth.h"
+#include "firebase/remote/remote_auth.h"
 #include "support/http_stub.h"
 #include "support/wait_task.h"
 

@@ -5,10 +5,10 @@
 // authenticates and listens again and delivers the fresh snapshot.
 #include "firebase/firestore_backend.h"
 #include "firebase/functions.h"
-#include "firebase/remote_connection.h"
-#include "firebase/remote_firestore.h"
-#include "firebase/remote_functions.h"
-#include "firebase/remote_storage.h"
+#include "firebase/remote/remote_connection.h"
+#include "firebase/remote/remote_firestore.h"
+#include "firebase/remote/remote_functions.h"
+#include "firebase/remote/remote_storage.h"
 #include "support/http_stub.h"
 #include "support/wait_task.h"
 

@@ -487,8 +487,10 @@ private Q_SLOTS:
 
     void installedBackendMakesTheUserAtSignIn()
     {
-        FakeDictionary dictionary;
-        installCommunityBackend(store_, [&dictionary] { return &dictionary; });
+        // The installed daily selection keeps asking for the dictionary after this case (its first
+        // look comes two seconds later): it must outlive the case.
+        static FakeDictionary dictionary;
+        installCommunityBackend(store_, [] { return &dictionary; });
         wait(notifyUserSignedIn(user(QStringLiteral("carol"))));
         QVERIFY(wait(store_.admin().doc(QStringLiteral("users/carol@x.org")).get()).exists());
         clearSignInHooks();

@@ -259,6 +259,16 @@ private Q_SLOTS:
         }
     }
 
+    void anInstanceStartedAfterASignOutRefusesItsTokensAtOnce()
+    {
+        const SignedInUser kim
+            = signIn(http, a->url(), *google, QStringLiteral("g-kim"), QStringLiteral("kim@example.org"));
+        QCOMPARE(
+            http.post(a->url(), "/v1/auth/signOut", { { "refreshToken", kim.refreshToken } }).status, 200);
+        const auto c = startInstance();
+        QCOMPARE(readWith(kim, *c), QStringLiteral("unauthenticated"));
+    }
+
     void refreshTokensRotateWithAGraceAndDieUnused()
     {
         const SignedInUser ida

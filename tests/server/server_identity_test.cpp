@@ -193,7 +193,7 @@ private Q_SLOTS:
         const auto signer
             = server::TokenSigner::loadOrCreate(dir.filePath(QStringLiteral("signing-key.pem")));
         QJsonObject payload = firebase::jwt::parse(bob.idToken.toUtf8())->payload;
-        payload.insert("exp", QDateTime::currentSecsSinceEpoch() + 3);
+        payload.insert("exp", QDateTime::currentSecsSinceEpoch() + 6);
         const auto client = forumListener(*a, QString::fromLatin1(signer->sign(payload)));
         QVERIFY(client);
         QVERIFY(client->waitFor(

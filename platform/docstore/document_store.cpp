@@ -236,8 +236,16 @@ struct DocumentStore::Session {
         return raw;
     }
 
+    // A read whose requester has gone is not run: its session serves the next one.
+    static void checkAwaited(const RequestContext &context)
+    {
+        if (context.abandoned && context.abandoned->load())
+            fail(QStringLiteral("cancelled"), QStringLiteral("The request was abandoned."));
+    }
+
     RawDocument get(const RequestContext &context, const QString &path)
     {
+        checkAwaited(context);
         codec::checkPath(path, codec::PathKind::Document, context.privileged);
         RawDocument raw = read(path);
         AccessRequest request;
@@ -250,6 +258,7 @@ struct DocumentStore::Session {
 
     void checkQuery(const RequestContext &context, const QuerySpec &q)
     {
+        checkAwaited(context);
         codec::checkPath(q.collection, codec::PathKind::Collection, context.privileged);
         if (q.filters.size() > kMaxQueryFilters)
             fail(QStringLiteral("invalid-argument"),

@@ -383,6 +383,7 @@ private Q_SLOTS:
                      .set({ { QStringLiteral("title"), id },
                          { QStringLiteral("authorEmail"), QStringLiteral("alice@x.org") },
                          { QStringLiteral("isApproved"), id == QLatin1String("approved") },
+                         { QStringLiteral("mediaLink"), QStringLiteral("https://example.org/") + id },
                          { QStringLiteral("likes"), 0 } }));
             like(QStringLiteral("poems/") + id, QStringLiteral("bob"));
         }
@@ -402,8 +403,14 @@ private Q_SLOTS:
         wait(waitForTriggers(store_));
         QCOMPARE(counter(store_, QStringLiteral("users/bob@x.org"), QStringLiteral("nbComments")), 2);
 
-        wait(deleteUserDocument(store_, user(QStringLiteral("alice"))));
+        QStringList recordings;
+        wait(deleteUserDocument(store_, user(QStringLiteral("alice")), [&](QUrl link) -> QCoro::Task<void> {
+            recordings.append(link.toString());
+            co_return;
+        }));
         wait(waitForTriggers(store_));
+        recordings.sort();
+        QCOMPARE(recordings, QStringList({ "https://example.org/approved", "https://example.org/pending" }));
 
         const auto exists = [&](const QString &path) { return wait(admin.doc(path).get()).exists(); };
         for (const QString &gone : { alone, alone + QStringLiteral("/answers/own"),

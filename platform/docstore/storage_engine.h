@@ -70,6 +70,9 @@ public:
     virtual void start(QObject *context, std::function<void()> wake) = 0;
     // Whether anything listens: an engine that polls for other processes' writes does so only then.
     virtual void setWatching(bool watching) = 0;
+    // Called from another thread: stops the statement the engine runs now, where it can (the call
+    // running it fails); nothing happens while none runs.
+    virtual void cancelRunning() { }
     // The changes since the last call, by this process and others.
     virtual ChangeSet takeChanges() = 0;
 

@@ -824,6 +824,28 @@ private Q_SLOTS:
         QCOMPARE(received.size(), 1);
     }
 
+    // A user's own topic (what becomes of that user's contributions) is followed by that user only.
+    void aUsersOwnTopicIsFollowedOnlyByThatUser()
+    {
+        const QString alicesTopic = firebase::userTopic(alice.email);
+        const auto refused = [](const QJsonObject &m) { return m.value("code") == "permission-denied"; };
+        const auto subscribed = [](const QJsonObject &m) { return m.value("type") == "subscribed"; };
+        const QJsonObject subscribe { { "type", "subscribe" }, { "topics", QJsonArray { alicesTopic } } };
+
+        ListenClient anonymous(a->url());
+        anonymous.sendJson(subscribe);
+        QVERIFY(anonymous.waitFor(refused));
+        ListenClient other(a->url());
+        other.sendJson({ { "type", "auth" }, { "token", bob.idToken } });
+        other.sendJson(subscribe);
+        QVERIFY(other.waitFor(refused));
+
+        ListenClient own(b->url());
+        own.sendJson({ { "type", "auth" }, { "token", alice.idToken } });
+        own.sendJson(subscribe);
+        QVERIFY(own.waitFor(subscribed));
+    }
+
     void aKilledInstanceLeavesNoTornDocument()
     {
         auto doomed = startInstance();

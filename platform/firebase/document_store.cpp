@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 
@@ -140,7 +141,7 @@ void checkWrite(const RequestContext &context, const WriteRequest &request)
 {
     codec::checkPath(request.path, codec::PathKind::Document, context.privileged);
     const bool allowDelete = request.kind == WriteKind::Merge || request.kind == WriteKind::Update;
-    if (request.kind != WriteKind::Delete) {
+    if (request.kind != WriteKind::Delete && request.kind != WriteKind::DeleteTree) {
         codec::checkStoredPath(request.path);
         codec::checkWriteData(request.data, allowDelete);
     }
@@ -288,9 +289,43 @@ struct DocumentStore::Session {
         }
     }
 
+    // The document (when it exists) and then everything filed under it, deepest first: each
+    // deletion moves its counters (whose documents may go later in the same transaction). The
+    // listing runs again until it finds nothing new: a document filed meanwhile under one the
+    // previous listing locked committed before that lock was granted, so it shows now, and nothing
+    // can be filed under a locked document any more (its creation checks its parent in its own
+    // transaction, and sees it deleted).
+    WriteOutcome deleteTree(const RequestContext &context, const WriteRequest &request, int depth,
+        CommitResult *result, ChangeSet *changes)
+    {
+        WriteOutcome outcome
+            = writeInTransaction(context, { WriteKind::Delete, request.path, {} }, depth, result, changes);
+        QSet<QString> found;
+        QStringList paths;
+        for (;;) {
+            const QList<std::pair<QString, StoredDocument>> listed = engine->loadDescendants(request.path);
+            const qsizetype before = paths.size();
+            for (const auto &[path, stored] : listed)
+                if (!found.contains(path)) {
+                    found.insert(path);
+                    paths.append(path);
+                }
+            if (paths.size() == before)
+                break;
+        }
+        const auto depthOf = [](const QString &path) { return path.count(QLatin1Char('/')); };
+        std::stable_sort(paths.begin(), paths.end(),
+            [&depthOf](const QString &a, const QString &b) { return depthOf(a) > depthOf(b); });
+        for (const QString &path : std::as_const(paths))
+            writeInTransaction(context, { WriteKind::Delete, path, {} }, depth, result, changes);
+        return outcome;
+    }
+
     WriteOutcome writeInTransaction(const RequestContext &context, const WriteRequest &request, int depth,
         CommitResult *result, ChangeSet *changes)
     {
+        if (request.kind == WriteKind::DeleteTree)
+            return deleteTree(context, request, depth, result, changes);
         const auto stored = engine->load(request.path, true);
         const QDateTime now = QDateTime::currentDateTimeUtc();
         WriteOutcome outcome;
@@ -324,6 +359,7 @@ struct DocumentStore::Session {
             break;
         }
         case WriteKind::Delete:
+        case WriteKind::DeleteTree:
             break;
         }
 

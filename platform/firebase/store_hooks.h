@@ -18,8 +18,10 @@
 namespace norvind::firebase {
 
 // One write as the store receives it: set (replace), merging set, update (the document must exist),
-// create (it must not) or delete.
-enum class WriteKind { Set, Merge, Update, Create, Delete };
+// create (it must not), delete, or delete with every document filed under it (its sub-collections,
+// at any depth, deepest first, each as a delete of its own with its rule check and triggers; in the
+// server only, for the backend's deletions and its transaction triggers).
+enum class WriteKind { Set, Merge, Update, Create, Delete, DeleteTree };
 
 struct WriteRequest {
     WriteKind kind = WriteKind::Set;

@@ -1,31 +1,30 @@
-// The HTTP/1.1 side of the protocol of server/README.md on Qt HttpServer: identity, documents,
-// callable functions and object storage, each request run with the caller its bearer token names;
-// WebSocket upgrades of /v1/listen are handed to a ListenSession.
+// The protocol of server/README.md over the HTTP transport: a table of routes (method, path form,
+// body limit, handler), each request run with the caller its bearer token names and counted by the
+// rate limit; WebSocket upgrades of /v1/listen become a ListenSession.
 #pragma once
 
+#include "http_transport.h"
 #include "services.h"
 
-#include <QAbstractHttpServer>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
-#include <QTcpServer>
+#include <QObject>
 
 namespace norvind::server {
 
-class HttpApi : public QAbstractHttpServer {
+class HttpApi : public QObject, public HttpHandler {
     Q_OBJECT
 public:
-    explicit HttpApi(Services &services, QObject *parent = nullptr);
+    HttpApi(Services &services, TransportLimits limits, QObject *parent = nullptr);
     // Listens on the address and port (0: one the system picks); returns the port, 0 on failure.
     quint16 start(const QHostAddress &address, quint16 port);
 
-protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
-    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    qint64 bodyLimit(const HttpRequest &request) const override;
+    void handle(HttpRequest request, std::function<void(HttpReply)> answer) override;
+    bool acceptsWebSocket(const HttpRequest &request) const override;
+    void webSocket(WebSocket *socket, const HttpRequest &request) override;
 
 private:
-    void acceptWebSockets();
     Services &services_;
+    HttpTransport transport_;
 };
 
 } // namespace norvind::server

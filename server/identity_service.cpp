@@ -7,6 +7,7 @@
 #include <firebase/auth_store.h>
 #include <firebase/firebase_exception.h>
 #include <firebase/id_token_claims.h>
+#include <firebase/text_rules.h>
 #include <firebase/wire_codec.h>
 
 #include <QDebug>
@@ -23,6 +24,9 @@ namespace {
 {
     throw FirebaseException(QString::fromLatin1(code), message);
 }
+
+// The claim naming the sign-in (session) an ID token was issued to.
+constexpr const char *kSessionClaim = "sid";
 
 [[noreturn]] void unauthenticated()
 {
@@ -44,11 +48,12 @@ QDateTime now()
 
 } // namespace
 
-IdentityService::IdentityService(
-    IdentityConfig config, firebase::postgres::Pool &database, const TokenSigner &signer)
+IdentityService::IdentityService(IdentityConfig config, firebase::postgres::Pool &database,
+    const TokenSigner &signer, TokenRevocations &revocations)
     : config_(std::move(config))
     , database_(database)
     , signer_(signer)
+    , revocations_(revocations)
     , google_(config_.google)
 { }
 
@@ -63,7 +68,10 @@ CallerIdentity IdentityService::verify(const QByteArray &idToken) const
         || payload->value(QStringLiteral("aud")).toString() != config_.projectId
         || payload->value(QStringLiteral("sub")).toString().isEmpty()
         || payload->value(QStringLiteral("exp")).toInteger() <= seconds
-        || payload->value(QStringLiteral("iat")).toInteger() > seconds + 60)
+        || payload->value(QStringLiteral("iat")).toInteger() > seconds + 60
+        || revocations_.refuses(payload->value(QStringLiteral("sub")).toString(),
+            payload->value(QLatin1String(kSessionClaim)).toString(),
+            payload->value(QStringLiteral("iat")).toInteger()))
         unauthenticated();
     CallerIdentity caller;
     caller.uid = payload->value(QStringLiteral("sub")).toString();
@@ -88,13 +96,16 @@ CallerIdentity IdentityService::callerOf(const StoredUser &stored) const
     return caller;
 }
 
-QJsonObject IdentityService::session(
-    const StoredUser &stored, const QString &refreshToken, bool isNewUser) const
+QJsonObject IdentityService::session(const StoredUser &stored, const QString &sessionId, qint64 validAfter,
+    const QString &refreshToken, bool isNewUser) const
 {
     const firebase::User user = firebase::userOf(stored);
-    const QDateTime issued = now();
-    const QVariantMap claims = firebase::idTokenClaims(user, stored.customClaims, config_.projectId, issued,
+    // A token issued in the second its user's claims changed would be refused: it counts from the
+    // next (a second ahead at most).
+    const QDateTime issued = qMax(now(), QDateTime::fromSecsSinceEpoch(validAfter, Qt::UTC));
+    QVariantMap claims = firebase::idTokenClaims(user, stored.customClaims, config_.projectId, issued,
         issued.addSecs(config_.idTokenLifetime.count()));
+    claims.insert(QLatin1String(kSessionClaim), sessionId);
     QJsonObject out { { QStringLiteral("idToken"),
                           QString::fromLatin1(signer_.sign(QJsonObject::fromVariantMap(claims))) },
         { QStringLiteral("expiresIn"), qint64(config_.idTokenLifetime.count()) },
@@ -131,36 +142,53 @@ QCoro::Task<QJsonObject> IdentityService::signIn(QJsonObject body)
     auto verifying = verifyCredential(body);
     const firebase::ProviderProfile profile = co_await verifying;
     const QDateTime at = now();
-    using Result = std::pair<UserStore::SignInResult, QString>;
+    struct Result {
+        UserStore::SignInResult signIn;
+        UserStore::Session session;
+        qint64 validAfter = 0;
+    };
     auto storing = database_.run<Result>([profile, at](firebase::postgres::Connection &db) {
-        UserStore::SignInResult result = UserStore::signIn(db, profile, at);
-        const QString refresh = UserStore::issueRefreshToken(db, result.user.uid, at);
-        return Result { result, refresh };
+        Result result;
+        result.signIn = UserStore::signIn(db, profile, at);
+        result.session = UserStore::startSession(db, result.signIn.user.uid, at);
+        result.validAfter = UserStore::tokensValidAfter(db, result.signIn.user.uid);
+        return result;
     });
     const Result stored = co_await storing;
     // The backend prepares the user's data (the user document at the first sign-in), as embedded.
     try {
-        auto hooks = firebase::notifyUserSignedIn(callerOf(stored.first.user));
+        auto hooks = firebase::notifyUserSignedIn(callerOf(stored.signIn.user));
         co_await hooks;
     } catch (const std::exception &e) {
         qCWarning(lcServer).noquote() << "identity: a sign-in hook failed:" << e.what();
     }
-    co_return session(stored.first.user, stored.second, stored.first.isNewUser);
+    co_return session(stored.signIn.user, stored.session.sessionId, stored.validAfter,
+        stored.session.refreshToken, stored.signIn.isNewUser);
 }
 
 QCoro::Task<QJsonObject> IdentityService::refresh(QJsonObject body)
 {
     const QString token = textField(body, "refreshToken");
-    auto reading = database_.run<std::optional<StoredUser>>(
-        [token](firebase::postgres::Connection &db) -> std::optional<StoredUser> {
-            const auto uid = UserStore::refreshTokenOwner(db, token);
-            return uid ? UserStore::userByUid(db, *uid) : std::nullopt;
+    struct Result {
+        UserStore::Session session;
+        StoredUser user;
+        qint64 validAfter = 0;
+    };
+    auto reading = database_.run<std::optional<Result>>(
+        [token, at = now(), grace = config_.refreshReuseGrace, idle = config_.refreshTokenIdle](
+            firebase::postgres::Connection &db) -> std::optional<Result> {
+            const auto session = UserStore::refresh(db, token, at, grace, idle);
+            const auto user = session ? UserStore::userByUid(db, session->uid) : std::nullopt;
+            if (!user)
+                return std::nullopt;
+            return Result { *session, *user, UserStore::tokensValidAfter(db, user->uid) };
         });
-    const std::optional<StoredUser> user = co_await reading;
-    if (!user)
+    const std::optional<Result> refreshed = co_await reading;
+    if (!refreshed)
         fail("user-token-expired",
             QStringLiteral("The user's credential is no longer valid. The user must sign in again."));
-    co_return session(*user, token, false);
+    co_return session(refreshed->user, refreshed->session.sessionId, refreshed->validAfter,
+        refreshed->session.refreshToken, false);
 }
 
 QCoro::Task<QJsonObject> IdentityService::reauthenticate(CallerIdentity caller, QJsonObject body)
@@ -168,24 +196,29 @@ QCoro::Task<QJsonObject> IdentityService::reauthenticate(CallerIdentity caller, 
     auto verifying = verifyCredential(body);
     const firebase::ProviderProfile profile = co_await verifying;
     const QDateTime at = now();
-    auto storing = database_.run<std::optional<StoredUser>>(
-        [uid = caller.uid, profile, at](firebase::postgres::Connection &db) -> std::optional<StoredUser> {
+    using Result = std::pair<StoredUser, qint64>;
+    auto storing = database_.run<std::optional<Result>>(
+        [uid = caller.uid, profile, at](firebase::postgres::Connection &db) -> std::optional<Result> {
             if (!UserStore::reauthenticate(db, uid, profile, at))
                 return std::nullopt;
-            return UserStore::userByUid(db, uid);
+            const auto user = UserStore::userByUid(db, uid);
+            if (!user)
+                return std::nullopt;
+            return Result { *user, UserStore::tokensValidAfter(db, uid) };
         });
-    const std::optional<StoredUser> user = co_await storing;
+    const std::optional<Result> user = co_await storing;
     if (!user)
         fail("user-mismatch",
             QStringLiteral("The supplied credentials do not correspond to the previously signed in user."));
-    co_return session(*user, QString(), false);
+    co_return session(user->first, caller.claims.value(QLatin1String(kSessionClaim)).toString(), user->second,
+        QString(), false);
 }
 
 QCoro::Task<QJsonObject> IdentityService::updateProfile(CallerIdentity caller, QJsonObject body)
 {
     const QString name = textField(body, "displayName");
-    if (name.size() > 1024)
-        fail("invalid-argument", QStringLiteral("The display name is too long."));
+    if (const QString problem = firebase::displayNameProblem(name); !problem.isEmpty())
+        fail("invalid-argument", problem);
     auto storing = database_.run<std::optional<StoredUser>>(
         [uid = caller.uid, name](firebase::postgres::Connection &db) {
             UserStore::updateDisplayName(db, uid, name);
@@ -209,11 +242,11 @@ QCoro::Task<QJsonObject> IdentityService::deleteUser(CallerIdentity caller)
         fail("requires-recent-login",
             QStringLiteral("This operation is sensitive and requires recent authentication. Log in again "
                            "before retrying this request."));
-    auto deleting = database_.run<bool>([uid](firebase::postgres::Connection &db) {
-        UserStore::deleteUser(db, uid);
-        return true;
-    });
-    co_await deleting;
+    auto deleting = database_.run<UserStore::Revocation>(
+        [uid, at = now()](firebase::postgres::Connection &db) { return UserStore::deleteUser(db, uid, at); });
+    const UserStore::Revocation revoked = co_await deleting;
+    // Refused here at once; the other instances hear of it through the database.
+    revocations_.note(revoked.subject, revoked.validAfter);
     // The backend removes the user's documents and favourites (its user-deleted hook), for this
     // user only.
     try {
@@ -228,11 +261,12 @@ QCoro::Task<QJsonObject> IdentityService::deleteUser(CallerIdentity caller)
 QCoro::Task<QJsonObject> IdentityService::signOut(QJsonObject body)
 {
     const QString token = textField(body, "refreshToken");
-    auto revoking = database_.run<bool>([token](firebase::postgres::Connection &db) {
-        UserStore::revokeRefreshToken(db, token);
-        return true;
-    });
-    co_await revoking;
+    auto revoking = database_.run<std::optional<UserStore::Revocation>>(
+        [token, at = now()](
+            firebase::postgres::Connection &db) { return UserStore::endSession(db, token, at); });
+    const std::optional<UserStore::Revocation> revoked = co_await revoking;
+    if (revoked)
+        revocations_.note(revoked->subject, revoked->validAfter);
     co_return QJsonObject {};
 }
 

@@ -4,6 +4,7 @@
 // caller every other request runs with.
 #pragma once
 
+#include "token_revocations.h"
 #include "token_signer.h"
 
 #include <firebase/auth.h>
@@ -25,15 +26,23 @@ struct IdentityConfig {
     std::chrono::seconds idTokenLifetime { 3600 };
     // Deleting the user needs a sign-in or re-authentication at most this long ago.
     std::chrono::seconds recentLoginWindow { 300 };
+    // A refresh token replaced by a refresh is still good this long (refreshes racing with it).
+    std::chrono::seconds refreshReuseGrace { 30 };
+    // A refresh token unused this long is refused.
+    std::chrono::seconds refreshTokenIdle { std::chrono::hours(24 * 30) };
 };
 
 class IdentityService {
 public:
-    IdentityService(IdentityConfig config, firebase::postgres::Pool &database, const TokenSigner &signer);
+    IdentityService(IdentityConfig config, firebase::postgres::Pool &database, const TokenSigner &signer,
+        TokenRevocations &revocations);
 
-    // The caller a server ID token names: signature, issuer, audience and validity checked. Throws
-    // FirebaseException "unauthenticated" for any other token.
+    // The caller a server ID token names: signature, issuer, audience, validity and revocation
+    // checked. Throws FirebaseException "unauthenticated" for any other token.
     firebase::CallerIdentity verify(const QByteArray &idToken) const;
+    // The ID tokens refused before they expire; tells when some of them are.
+    TokenRevocations &revocations() { return revocations_; }
+    const IdentityConfig &config() const { return config_; }
 
     // The requests of server/README.md ("Identity"); each answers its JSON body or throws
     // FirebaseException with the identity service's codes.
@@ -46,12 +55,16 @@ public:
 
 private:
     QCoro::Task<firebase::ProviderProfile> verifyCredential(QJsonObject body);
-    QJsonObject session(const firebase::StoredUser &user, const QString &refreshToken, bool isNewUser) const;
+    // The answer of a sign-in or refresh: an ID token of the session, issued no earlier than the
+    // user's tokens are valid (seconds), and the refresh token when there is a new one.
+    QJsonObject session(const firebase::StoredUser &user, const QString &sessionId, qint64 validAfter,
+        const QString &refreshToken, bool isNewUser) const;
     firebase::CallerIdentity callerOf(const firebase::StoredUser &user) const;
 
     IdentityConfig config_;
     firebase::postgres::Pool &database_;
     const TokenSigner &signer_;
+    TokenRevocations &revocations_;
     firebase::IdTokenVerifier google_;
 };
 

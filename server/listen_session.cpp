@@ -4,6 +4,7 @@
 #include "client_error.h"
 #include "logging.h"
 #include "message_hub.h"
+#include "websocket.h"
 
 #include <firebase/messaging.h>
 #include <firebase/wire_codec.h>
@@ -13,30 +14,42 @@
 #include <QJsonDocument>
 #include <QPointer>
 
+#include <algorithm>
+#include <limits>
+
 namespace norvind::server {
 
 using firebase::FirebaseException;
 
-ListenSession::ListenSession(std::unique_ptr<QWebSocket> socket, Services &services, QObject *parent)
+ListenSession::ListenSession(WebSocket *socket, Services &services, QObject *parent)
     : QObject(parent)
-    , socket_(std::move(socket))
+    , socket_(socket)
     , services_(services)
 {
-    socket_->setParent(nullptr);
-    socket_->setMaxAllowedIncomingMessageSize(quint64(services_.limits.maxBodyBytes));
-    socket_->setMaxAllowedIncomingFrameSize(quint64(services_.limits.maxBodyBytes));
-    rateKey_ = socket_->peerAddress().toString();
-    connect(socket_.get(), &QWebSocket::textMessageReceived, this, &ListenSession::onMessage);
-    connect(socket_.get(), &QWebSocket::binaryMessageReceived, this, [this] {
+    socket_->setParent(this);
+    rateKey_ = socket_->client();
+    connect(socket_, &WebSocket::textMessage, this,
+        [this](const QByteArray &text) { onMessage(QString::fromUtf8(text)); });
+    connect(socket_, &WebSocket::binaryMessage, this, [this] {
         sendError(std::nullopt,
             FirebaseException(QStringLiteral("invalid-argument"), QStringLiteral("Messages are JSON text.")),
             QStringLiteral("a binary message"));
     });
-    connect(socket_.get(), &QWebSocket::pong, this, [this] { answeredPing_ = true; });
-    connect(socket_.get(), &QWebSocket::disconnected, this, &QObject::deleteLater);
-    pingTimer_.setInterval(kPingIntervalMs);
-    connect(&pingTimer_, &QTimer::timeout, this, &ListenSession::ping);
-    pingTimer_.start();
+    // Its listeners end with the connection, also one closed for not taking its messages.
+    connect(socket_, &WebSocket::closed, this, &QObject::deleteLater);
+    unidentified_.setSingleShot(true);
+    connect(&unidentified_, &QTimer::timeout, this, [this] {
+        qCInfo(lcServer).noquote() << "closing the WebSocket of" << socket_->client()
+                                   << "that neither authenticated nor listened";
+        socket_->close(WebSocket::PolicyViolation, "no auth, listen or subscribe message in time");
+    });
+    unidentified_.start(services_.limits.webSocketIdentifyMs);
+    expiry_.setSingleShot(true);
+    connect(&expiry_, &QTimer::timeout, this,
+        [this] { endCaller(QStringLiteral("The ID token has expired; send a fresh one.")); });
+    if (services_.identity)
+        connect(
+            &services_.identity->revocations(), &TokenRevocations::revoked, this, &ListenSession::onRevoked);
 }
 
 ListenSession::~ListenSession()
@@ -45,25 +58,11 @@ ListenSession::~ListenSession()
         services_.messages->leave(this);
     for (const Listener &listener : std::as_const(listeners_))
         services_.store->removeListener(listener.storeId);
-    socket_->disconnect(this);
-    socket_->abort();
-}
-
-void ListenSession::ping()
-{
-    if (!answeredPing_) {
-        qCInfo(lcServer) << "closing a WebSocket that did not answer its ping";
-        socket_->abort();
-        deleteLater();
-        return;
-    }
-    answeredPing_ = false;
-    socket_->ping();
 }
 
 void ListenSession::send(const QJsonObject &message)
 {
-    socket_->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+    socket_->sendText(QJsonDocument(message).toJson(QJsonDocument::Compact));
 }
 
 const QByteArray &ListenSession::encodedDocuments(const QList<firebase::RawDocument> &docs)
@@ -109,6 +108,11 @@ void ListenSession::onMessage(const QString &text)
                     QStringLiteral("invalid-argument"), QStringLiteral("\"id\" must be an integer."));
             id = value.toInteger();
         }
+        // Anonymous clients too say so ("auth" without a token): a connection that names no
+        // intent is closed by the timer.
+        if (type == QLatin1String("auth") || type == QLatin1String("listen")
+            || type == QLatin1String("subscribe"))
+            unidentified_.stop();
         if (type == QLatin1String("auth")) {
             authenticate(message);
         } else if (type == QLatin1String("listen") && id) {
@@ -132,27 +136,70 @@ void ListenSession::onMessage(const QString &text)
 void ListenSession::authenticate(const QJsonObject &message)
 {
     std::optional<firebase::CallerIdentity> caller;
+    QByteArray presented;
     const QJsonValue token = message.value(QStringLiteral("token"));
     if (!token.isUndefined() && !token.isNull()) {
         if (!token.isString())
             throw FirebaseException(
                 QStringLiteral("invalid-argument"), QStringLiteral("\"token\" must be a text."));
+        presented = token.toString().toUtf8();
         try {
-            caller = services_.identity->verify(token.toString().toUtf8());
+            caller = services_.identity->verify(presented);
         } catch (const FirebaseException &) {
             // A refused token leaves the connection anonymous, and says so.
-            caller_.reset();
+            setCaller(std::nullopt, {});
             throw;
         }
     }
-    const bool changed = caller != caller_;
-    caller_ = caller;
-    if (!changed)
+    setCaller(caller, presented);
+}
+
+void ListenSession::setCaller(std::optional<firebase::CallerIdentity> caller, QByteArray token)
+{
+    token_ = std::move(token);
+    expiry_.stop();
+    if (caller) {
+        const qint64 left = caller->claims.value(QStringLiteral("exp")).toLongLong() * 1000
+            - QDateTime::currentMSecsSinceEpoch();
+        expiry_.start(int(std::clamp<qint64>(left, 0, std::numeric_limits<int>::max())));
+    }
+    if (caller == caller_)
         return;
-    // The listeners now run for the new caller: each starts again and sends a fresh snapshot.
+    caller_ = std::move(caller);
+    // The listeners now run for the new caller: each starts again and sends a fresh snapshot, or
+    // ends with the error the new caller gets.
     const QList<qint64> ids = listeners_.keys();
-    for (qint64 id : ids)
-        listen(id, listeners_.value(id).request);
+    for (qint64 id : ids) {
+        try {
+            listen(id, listeners_.value(id).request);
+        } catch (const std::exception &error) {
+            sendError(id, error, QStringLiteral("a live listener"));
+        }
+    }
+}
+
+void ListenSession::endCaller(const QString &why)
+{
+    if (!caller_)
+        return;
+    setCaller(std::nullopt, {});
+    sendError(std::nullopt, FirebaseException(QStringLiteral("unauthenticated"), why),
+        QStringLiteral("an ended sign-in"));
+}
+
+void ListenSession::onRevoked(const QString &subject)
+{
+    if (!caller_)
+        return;
+    const QString sessionId = caller_->claims.value(QStringLiteral("sid")).toString();
+    if (!subject.isEmpty() && subject != TokenRevocations::userSubject(caller_->uid)
+        && (sessionId.isEmpty() || subject != TokenRevocations::sessionSubject(sessionId)))
+        return;
+    try {
+        services_.identity->verify(token_);
+    } catch (const FirebaseException &) {
+        endCaller(QStringLiteral("The ID token has been revoked; sign in again or send a fresh one."));
+    }
 }
 
 void ListenSession::listen(qint64 id, const QJsonObject &message)
@@ -175,8 +222,8 @@ void ListenSession::listen(qint64 id, const QJsonObject &message)
         listener.storeId = services_.store->listenQuery(
             context, query, this,
             [this, id](const QList<firebase::RawDocument> &docs) {
-                socket_->sendTextMessage(QString::fromUtf8(R"({"type":"snapshot","id":)"
-                    + QByteArray::number(id) + R"(,"documents":)" + encodedDocuments(docs) + '}'));
+                socket_->sendText(R"({"type":"snapshot","id":)" + QByteArray::number(id) + R"(,"documents":)"
+                    + encodedDocuments(docs) + '}');
             },
             onError);
     } else if (message.value(QStringLiteral("document")).isString()) {
@@ -248,7 +295,7 @@ void ListenSession::subscribe(const QJsonObject &message)
     // Subscribed before the catch-up is read: a message is then sent live, or found by the catch-up,
     // or both (the client knows it by its id).
     services_.messages->subscribe(
-        this, topics, [this](const QString &text) { socket_->sendTextMessage(text); });
+        this, topics, [this](const QString &text) { socket_->sendText(text.toUtf8()); });
     catchUp(topics, since);
 }
 

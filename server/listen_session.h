@@ -1,7 +1,7 @@
 // One client's WebSocket on /v1/listen: its verified caller (set by "auth" messages), its live
 // listeners on the document store (at most the limit per connection), its topic subscriptions with
-// the messages published to them, the snapshots and errors sent to it, and the pings that find a
-// dead peer.
+// the messages published to them and the snapshots and errors sent to it. A connection that has not
+// authenticated, listened or subscribed within a short time is closed.
 #pragma once
 
 #include "services.h"
@@ -10,7 +10,6 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QTimer>
-#include <QWebSocket>
 #include <qcoro/qcorotask.h>
 
 #include <memory>
@@ -18,12 +17,13 @@
 
 namespace norvind::server {
 
+class WebSocket;
+
 class ListenSession : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kPingIntervalMs = 20000;
-
-    ListenSession(std::unique_ptr<QWebSocket> socket, Services &services, QObject *parent);
+    // Takes the socket.
+    ListenSession(WebSocket *socket, Services &services, QObject *parent);
     ~ListenSession() override;
 
 private:
@@ -33,6 +33,12 @@ private:
     };
     void onMessage(const QString &text);
     void authenticate(const QJsonObject &message);
+    // The connection's caller from now on, with the token that names it: when it changes, every
+    // listener starts again for the new caller.
+    void setCaller(std::optional<firebase::CallerIdentity> caller, QByteArray token);
+    // The caller's token expired or was revoked: the connection goes on anonymous, and is told.
+    void endCaller(const QString &why);
+    void onRevoked(const QString &subject);
     void listen(qint64 id, const QJsonObject &message);
     void unlisten(qint64 id);
     void subscribe(const QJsonObject &message);
@@ -43,14 +49,14 @@ private:
     void send(const QJsonObject &message);
     // The documents of a query snapshot as a JSON array.
     const QByteArray &encodedDocuments(const QList<firebase::RawDocument> &docs);
-    void ping();
 
-    std::unique_ptr<QWebSocket> socket_;
+    WebSocket *socket_;
     Services &services_;
     std::optional<firebase::CallerIdentity> caller_;
+    QByteArray token_; // the caller's ID token, checked again when tokens are revoked
+    QTimer expiry_; // ends the caller when its token expires
     QHash<qint64, Listener> listeners_;
-    QTimer pingTimer_;
-    bool answeredPing_ = true;
+    QTimer unidentified_;
     QString rateKey_;
 };
 

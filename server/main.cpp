@@ -8,7 +8,9 @@
 #include "object_store.h"
 #include "schema.h"
 #include "services.h"
+#include "token_revocations.h"
 #include "token_signer.h"
+#include "user_store.h"
 
 #include <community/community_backend.h>
 #include <firebase/firestore_backend.h>
@@ -30,6 +32,7 @@
 #include <memory>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 using namespace norvind;
 
@@ -38,6 +41,30 @@ namespace {
 void quitOnSignal(int)
 {
     QCoreApplication::quit();
+}
+
+// Raises the descriptor limit to its hard limit (a service manager's default soft limit of 1,024 is
+// reached by a thousand idle clients); answers the limit now in force.
+rlim_t raiseDescriptorLimit()
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 1024;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit = raised;
+    }
+    return limit.rlim_cur;
+}
+
+// Milliseconds of a "seconds" option value (fractions allowed); fallback when it is not a number > 0.
+int milliseconds(const QString &seconds, int fallback)
+{
+    bool ok = false;
+    const double value = seconds.toDouble(&ok);
+    return ok && value > 0 ? int(qMin(value * 1000, 24.0 * 3600 * 1000)) : fallback;
 }
 
 } // namespace
@@ -92,7 +119,7 @@ int main(int argc, char **argv)
         QStringLiteral("The dictionary database file the daily selection reads."), QStringLiteral("file"));
     const QCommandLineOption publicUrl(QStringLiteral("public-url"),
         QStringLiteral("Scheme, host and port clients reach this server at (download links); default: "
-                       "the request's Host."),
+                       "the address listened on."),
         QStringLiteral("url"));
     const QCommandLineOption rate(QStringLiteral("rate-limit"),
         QStringLiteral("Requests per second per caller and instance (default 200, bursts of 5 s)."),
@@ -101,21 +128,62 @@ int main(int argc, char **argv)
         QStringLiteral("Database sessions that run document requests side by side (default 8): each "
                        "commit waits for the disk, and concurrent commits share the wait."),
         QStringLiteral("n"), QStringLiteral("8"));
+    const QCommandLineOption createKey(QStringLiteral("create-signing-key"),
+        QStringLiteral("Make the signing key when its file is missing although the database already has "
+                       "users (the tokens signed with the lost key are then refused: every user signs in "
+                       "again). Without it, a missing key is made only for a database with no user yet."));
+    const QCommandLineOption trustedProxy(QStringLiteral("trusted-proxy"),
+        QStringLiteral("A reverse proxy (address or subnet; repeatable, or a comma-separated list) whose "
+                       "X-Forwarded-For names the client: its rightmost address that is not a trusted "
+                       "proxy is then the client's address for limits and logs."),
+        QStringLiteral("address"));
+    const QCommandLineOption perAddress(QStringLiteral("max-connections-per-address"),
+        QStringLiteral("Open connections per client address (default 128; trusted proxies are not "
+                       "counted)."),
+        QStringLiteral("n"), QStringLiteral("128"));
+    const QCommandLineOption maxConnections(QStringLiteral("max-connections"),
+        QStringLiteral("Open connections in all; more are answered 503 and closed (default: what the "
+                       "descriptor limit, raised to its hard limit, leaves room for)."),
+        QStringLiteral("n"));
+    const QCommandLineOption headTimeout(QStringLiteral("header-timeout"),
+        QStringLiteral("Seconds for a request's line and headers to arrive (default 15)."),
+        QStringLiteral("s"), QStringLiteral("15"));
+    const QCommandLineOption bodyTimeout(QStringLiteral("body-timeout"),
+        QStringLiteral("Seconds a request's body may pause while it arrives (default 60)."),
+        QStringLiteral("s"), QStringLiteral("60"));
+    const QCommandLineOption idleTimeout(QStringLiteral("idle-timeout"),
+        QStringLiteral("Seconds a connection is kept with no request in flight (default 75)."),
+        QStringLiteral("s"), QStringLiteral("75"));
+    const QCommandLineOption identifyTimeout(QStringLiteral("websocket-identify-timeout"),
+        QStringLiteral("Seconds a WebSocket may stay without an auth, listen or subscribe message "
+                       "(default 10)."),
+        QStringLiteral("s"), QStringLiteral("10"));
+    const QCommandLineOption pingInterval(QStringLiteral("websocket-ping-interval"),
+        QStringLiteral("Seconds between the pings of a WebSocket; one whose client has not answered the "
+                       "last ping by the next is closed (default 20)."),
+        QStringLiteral("s"), QStringLiteral("20"));
+    const QCommandLineOption queueBytes(QStringLiteral("websocket-queue-bytes"),
+        QStringLiteral("Bytes of messages a WebSocket's client may leave untaken; past them its connection "
+                       "is closed (1008) and its listeners end (default 8388608)."),
+        QStringLiteral("n"), QStringLiteral("8388608"));
+    const QCommandLineOption statementTimeout(QStringLiteral("statement-timeout"),
+        QStringLiteral("Milliseconds a document request's statement may run before the database cancels it "
+                       "and the request answers deadline-exceeded (default %1; 0: no limit).")
+            .arg(firebase::kDefaultStatementTimeoutMs),
+        QStringLiteral("ms"), QString::number(firebase::kDefaultStatementTimeoutMs));
+    const QCommandLineOption refreshIdle(QStringLiteral("refresh-token-idle-days"),
+        QStringLiteral("Days after which a refresh token not used since is refused (default 30)."),
+        QStringLiteral("days"), QStringLiteral("30"));
     parser.addOptions({ database, listen, port, signingKey, objectsFolder, projectId, clientId, googleOrigin,
-        googleJwks, googleIssuer, dictionary, publicUrl, rate, connections });
+        googleJwks, googleIssuer, dictionary, publicUrl, rate, connections, statementTimeout, createKey,
+        trustedProxy, perAddress, maxConnections, headTimeout, bodyTimeout, idleTimeout, identifyTimeout,
+        pingInterval, queueBytes, refreshIdle });
     parser.process(app);
+    const rlim_t descriptors = raiseDescriptorLimit();
 
     if (!parser.isSet(database) || !parser.isSet(signingKey)) {
         err << "norvind-server: --database and --signing-key are required (--help)\n";
         return 2;
-    }
-
-    std::unique_ptr<server::TokenSigner> signer;
-    try {
-        signer = server::TokenSigner::loadOrCreate(parser.value(signingKey));
-    } catch (const std::exception &e) {
-        err << "norvind-server: " << e.what() << "\n";
-        return 1;
     }
 
     const QString objectFiles = parser.isSet(objectsFolder)
@@ -129,6 +197,7 @@ int main(int argc, char **argv)
     const QString conninfo = parser.value(database);
     std::unique_ptr<firebase::postgres::Pool> pool;
     std::unique_ptr<server::ObjectStore> objects;
+    bool hasUsers = true;
     try {
         firebase::postgres::Connection setup(conninfo);
         server::migrateServerTables(setup);
@@ -136,16 +205,39 @@ int main(int argc, char **argv)
         objects = std::make_unique<server::ObjectStore>(*pool, objectFiles);
         objects->moveOutOfDatabase(setup);
         objects->sweep(setup);
+        hasUsers = setup.exec("SELECT 1 FROM server_users LIMIT 1").rows() > 0;
     } catch (const std::exception &e) {
         err << "norvind-server: the database cannot be prepared: " << e.what() << "\n";
         return 1;
     }
 
+    // A new key where users already hold tokens of another would have this instance refuse theirs
+    // (and the other instances its tokens): made only when nobody can hold a token yet, or when
+    // asked for.
+    const QString keyFile = parser.value(signingKey);
+    if (!QFileInfo::exists(keyFile) && hasUsers && !parser.isSet(createKey)) {
+        err << "norvind-server: the signing key file " << keyFile
+            << " is missing, and the database already has users whose tokens were signed with a key. Give "
+               "this instance the deployment's key file (every instance has the same one), or start once "
+               "with "
+               "--create-signing-key to make a new key (every user must then sign in again).\n";
+        return 1;
+    }
+    std::unique_ptr<server::TokenSigner> signer;
+    try {
+        signer = server::TokenSigner::loadOrCreate(keyFile);
+    } catch (const std::exception &e) {
+        err << "norvind-server: " << e.what() << "\n";
+        return 1;
+    }
+    qCInfo(server::lcServer).noquote() << "signing ID tokens with the key" << signer->keyId();
+
     // The documents live in the same database: every instance sees every write and wakes the
     // listeners of the others.
     std::shared_ptr<firebase::FirestoreBackend> store;
     try {
-        store = firebase::openPostgresStore(conninfo, qBound(1, parser.value(connections).toInt(), 64));
+        store = firebase::openPostgresStore(conninfo, qBound(1, parser.value(connections).toInt(), 64),
+            qMax(0, parser.value(statementTimeout).toInt()));
     } catch (const std::exception &e) {
         err << "norvind-server: the document store cannot be opened: " << e.what() << "\n";
         return 1;
@@ -192,7 +284,12 @@ int main(int argc, char **argv)
         identityConfig.google.jwksUrl = QUrl(parser.value(googleJwks));
     if (parser.isSet(googleIssuer))
         identityConfig.google.issuers = parser.values(googleIssuer);
-    server::IdentityService identity(identityConfig, *pool, *signer);
+    identityConfig.refreshTokenIdle
+        = std::chrono::hours(24) * qBound(1, parser.value(refreshIdle).toInt(), 3650);
+    // Follows the revoked ID tokens from the start: no request is answered before they are known
+    // or being read.
+    server::TokenRevocations revocations(conninfo);
+    server::IdentityService identity(identityConfig, *pool, *signer, revocations);
     // Follows the published messages from the start, so none sent while clients subscribe is lost.
     server::MessageHub messages(firebase::FirestoreAccess::store(store, true));
 
@@ -207,15 +304,55 @@ int main(int argc, char **argv)
     services.limits.requestBurst = perSecond * 5;
     services.rateLimiter = std::make_unique<server::RateLimiter>(perSecond, perSecond * 5);
 
-    server::HttpApi api(services);
+    server::TransportLimits transport;
+    transport.headTimeoutMs = milliseconds(parser.value(headTimeout), transport.headTimeoutMs);
+    transport.bodyTimeoutMs = milliseconds(parser.value(bodyTimeout), transport.bodyTimeoutMs);
+    transport.idleTimeoutMs = milliseconds(parser.value(idleTimeout), transport.idleTimeoutMs);
+    transport.maxConnectionsPerAddress = qMax(1, parser.value(perAddress).toInt());
+    // Room kept for the database sessions, the object files being written and the log; a
+    // connection may hold a second descriptor (a download's file).
+    const qint64 room
+        = (qint64(qMin<rlim_t>(descriptors, 1 << 24)) - 64 - 2 * parser.value(connections).toInt()) / 2;
+    transport.maxConnections = parser.isSet(maxConnections) ? qMax(1, parser.value(maxConnections).toInt())
+                                                            : int(qMax<qint64>(16, room));
+    transport.webSocket.maxMessageBytes = services.limits.maxBodyBytes;
+    transport.webSocket.maxQueuedBytes = qMax<qint64>(64 * 1024, parser.value(queueBytes).toLongLong());
+    transport.webSocket.pingIntervalMs
+        = milliseconds(parser.value(pingInterval), transport.webSocket.pingIntervalMs);
+    services.limits.webSocketIdentifyMs
+        = milliseconds(parser.value(identifyTimeout), services.limits.webSocketIdentifyMs);
+    try {
+        transport.trustedProxies = server::parseTrustedProxies(parser.values(trustedProxy));
+    } catch (const std::exception &e) {
+        err << "norvind-server: --trusted-proxy: " << e.what() << "\n";
+        return 2;
+    }
+
+    server::HttpApi api(services, transport);
     const QHostAddress address(parser.value(listen));
     const quint16 bound = api.start(address, parser.value(port).toUShort());
     if (bound == 0)
         return 1;
 
-    // Files left by a crash are swept hourly too, not only when an instance starts.
+    // Files left by a crash are swept hourly too, not only when an instance starts; so are refresh
+    // tokens unused too long and revocations no token needs any more.
+    const auto sweepTokens = [&pool, idle = identityConfig.refreshTokenIdle]() -> QCoro::Task<> {
+        try {
+            QCoro::Task<bool> sweeping = pool->run<bool>([idle](firebase::postgres::Connection &db) {
+                server::UserStore::sweep(db, QDateTime::currentDateTimeUtc(), idle);
+                return true;
+            });
+            co_await sweeping;
+        } catch (const std::exception &e) {
+            qCWarning(server::lcServer).noquote() << "identity: old tokens not swept:" << e.what();
+        }
+    };
+    sweepTokens();
     QTimer sweeping;
-    QObject::connect(&sweeping, &QTimer::timeout, &sweeping, [&objects] { objects->sweep(); });
+    QObject::connect(&sweeping, &QTimer::timeout, &sweeping, [&objects, &sweepTokens] {
+        objects->sweep();
+        sweepTokens();
+    });
     sweeping.start(std::chrono::hours(1));
 
     std::signal(SIGTERM, quitOnSignal);

@@ -239,44 +239,50 @@ QCoro::Task<void> ObjectStore::remove(std::optional<CallerIdentity> caller, QStr
 QCoro::Task<ObjectStore::Download> ObjectStore::read(QString path, QString token, QByteArray range)
 {
     const QString key = normalisePath(path);
-    auto reading = database_.run<Download>([this, key, token, range](firebase::postgres::Connection &db) {
-        // A file gone between its row's reading and its opening was replaced meanwhile: the row is
-        // read again.
-        for (int attempt = 1;; ++attempt) {
+    struct Row {
+        Download details;
+        QString file;
+    };
+    // A file gone between its row's reading and its opening was replaced meanwhile: the row is read
+    // again.
+    for (int attempt = 1;; ++attempt) {
+        auto reading = database_.run<Row>([key, token, range](firebase::postgres::Connection &db) {
             const firebase::postgres::Result meta = db.exec(
                 "SELECT size, content_type, download_token, file FROM server_objects WHERE path = $1",
                 { key });
             if (meta.rows() == 0 || !sameToken(meta.bytes(0, 2), token.toUtf8()))
                 notFound(key);
-            Download out;
+            Row row;
+            Download &out = row.details;
             out.size = meta.int64(0, 0);
             out.contentType = meta.text(0, 1);
-            qint64 first = 0;
             qint64 last = out.size - 1;
             if (!range.isEmpty() && out.size > 0) {
                 if (const auto r = parseRange(range, out.size)) {
-                    first = r->first;
+                    out.from = r->first;
                     last = r->second;
                     out.partial = true;
                 }
             }
-            out.from = first;
-            if (out.size == 0)
-                return out;
-            QFile file(QDir(folder_).filePath(meta.text(0, 3)));
-            if (!file.open(QIODevice::ReadOnly)) {
-                if (attempt < 3)
-                    continue;
-                fail("internal", QStringLiteral("the object file of %1 is missing").arg(key));
-            }
-            if (file.seek(first))
-                out.bytes = file.read(last - first + 1);
-            if (out.bytes.size() != last - first + 1)
-                fail("internal", QStringLiteral("the object file of %1 is short").arg(key));
-            return out;
+            out.length = last - out.from + 1;
+            row.file = meta.text(0, 3);
+            return row;
+        });
+        Row row = co_await reading;
+        Download &out = row.details;
+        if (out.size == 0)
+            co_return out;
+        auto file = std::make_shared<QFile>(QDir(folder_).filePath(row.file));
+        if (!file->open(QIODevice::ReadOnly)) {
+            if (attempt < 3)
+                continue;
+            fail("internal", QStringLiteral("the object file of %1 is missing").arg(key));
         }
-    });
-    co_return co_await reading;
+        if (file->size() < out.from + out.length || !file->seek(out.from))
+            fail("internal", QStringLiteral("the object file of %1 is short").arg(key));
+        out.file = std::move(file);
+        co_return out;
+    }
 }
 
 QStringList ObjectStore::oldFiles() const

@@ -12,11 +12,13 @@
 
 #include <firebase/identity.h>
 
+#include <QFile>
 #include <QJsonObject>
 #include <QThreadPool>
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 namespace norvind::server {
@@ -58,11 +60,14 @@ public:
         qint64 size = 0; // of the whole object
         QString contentType;
         qint64 from = 0; // the first byte sent
-        QByteArray bytes;
+        qint64 length = 0; // the bytes sent
         bool partial = false;
+        // Open at from; none for an empty object. The bytes are read from it as the client takes
+        // them, with no database session held.
+        std::shared_ptr<QFile> file;
     };
-    // The bytes of the object when the token is its own ("object-not-found" otherwise). range is
-    // an HTTP Range header value (one range of bytes) or empty; "out-of-range" when it cannot be met.
+    // The object when the token is its own ("object-not-found" otherwise). range is an HTTP Range
+    // header value (one range of bytes) or empty; "out-of-range" when it cannot be met.
     QCoro::Task<Download> read(QString path, QString token, QByteArray range);
 
 private:

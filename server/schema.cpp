@@ -43,6 +43,20 @@ const std::vector<std::vector<const char *>> &steps()
             // The bytes move to files of a shared folder (the store moves the rows' own bytes out).
             "ALTER TABLE server_objects ADD COLUMN file TEXT, ALTER COLUMN data DROP NOT NULL",
         },
+        {
+            // A refresh token belongs to one sign-in (its session, named in its ID tokens), is
+            // replaced at each use and dies after a time unused. A token from before sessions is its
+            // own session.
+            "ALTER TABLE server_refresh_tokens ADD COLUMN session_id TEXT NOT NULL DEFAULT '',"
+            " ADD COLUMN last_used_at BIGINT NOT NULL DEFAULT 0, ADD COLUMN replaced_at BIGINT",
+            "UPDATE server_refresh_tokens SET session_id = substr(digest, 1, 32), last_used_at = created_at",
+            "CREATE INDEX server_refresh_tokens_session ON server_refresh_tokens(session_id)",
+            // ID tokens refused before they expire: those of a subject ("uid:<uid>" or
+            // "sid:<session>") issued before valid_after (seconds), until expires_at (ms), when no
+            // token it refuses is valid any more.
+            "CREATE TABLE server_token_revocations(subject TEXT PRIMARY KEY, valid_after BIGINT NOT NULL,"
+            " expires_at BIGINT NOT NULL)",
+        },
     };
     return all;
 }

@@ -18,6 +18,7 @@ struct Limits {
     qsizetype maxBodyBytes = qsizetype(1) << 20; // requests and WebSocket messages
     int maxListenersPerConnection = 100;
     int maxTopicsPerConnection = 100;
+    int webSocketIdentifyMs = 10000; // to the first auth, listen or subscribe message
     double requestsPerSecond = 200; // per caller and instance
     double requestBurst = 1000;
 };
@@ -37,7 +38,7 @@ struct Services {
     MessageHub *messages = nullptr;
     Limits limits;
     std::unique_ptr<RateLimiter> rateLimiter;
-    // The scheme, host and port download links start with; empty: taken from the request's Host.
+    // The scheme, host and port download links start with; empty: the address listened on.
     QString publicUrl;
     EncodedSnapshot lastSnapshot; // main thread only
 };

@@ -1,6 +1,8 @@
 // User records, provider links and refresh-token digests in PostgreSQL.
 #include "user_store.h"
 
+#include "token_revocations.h"
+
 #include <firebase/jwt.h>
 #include <firebase/storage_engine.h>
 
@@ -128,10 +130,43 @@ void UserStore::updateDisplayName(
     db.exec("UPDATE server_users SET display_name = $2 WHERE uid = $1", { uid, displayName });
 }
 
-void UserStore::deleteUser(firebase::postgres::Connection &db, const QString &uid)
+namespace {
+
+UserStore::Revocation revoke(
+    firebase::postgres::Connection &db, const QString &subject, qint64 validAfter, const QDateTime &now)
 {
-    // Links and refresh tokens go with the user (ON DELETE CASCADE).
-    db.exec("DELETE FROM server_users WHERE uid = $1", { uid });
+    const firebase::postgres::Result r
+        = db.exec("INSERT INTO server_token_revocations(subject, valid_after, expires_at) VALUES($1, $2, $3) "
+                  "ON CONFLICT(subject) DO UPDATE SET "
+                  "valid_after = GREATEST(server_token_revocations.valid_after, EXCLUDED.valid_after), "
+                  "expires_at = GREATEST(server_token_revocations.expires_at, EXCLUDED.expires_at) "
+                  "RETURNING valid_after",
+            { subject, validAfter, now.toMSecsSinceEpoch() + TokenRevocations::kKeptMs });
+    const qint64 stored = r.int64(0, 0);
+    // Sent at the commit: no instance hears of a revocation that did not happen.
+    db.exec(
+        "SELECT pg_notify('norvind_identity', $1)", { subject + QLatin1Char(' ') + QString::number(stored) });
+    return { subject, stored };
+}
+
+void insertRefreshToken(firebase::postgres::Connection &db, const QString &token, const QString &uid,
+    const QString &sessionId, qint64 ms)
+{
+    db.exec("INSERT INTO server_refresh_tokens(digest, uid, created_at, session_id, last_used_at) "
+            "VALUES($1, $2, $3, $4, $3)",
+        { QString::fromLatin1(digestOf(token)), uid, ms, sessionId });
+}
+
+} // namespace
+
+UserStore::Revocation UserStore::deleteUser(
+    firebase::postgres::Connection &db, const QString &uid, const QDateTime &now)
+{
+    return db.transaction([&] {
+        // Links and refresh tokens go with the user (ON DELETE CASCADE).
+        db.exec("DELETE FROM server_users WHERE uid = $1", { uid });
+        return revoke(db, TokenRevocations::userSubject(uid), TokenRevocations::kNever, now);
+    });
 }
 
 void UserStore::setCustomClaims(
@@ -141,33 +176,84 @@ void UserStore::setCustomClaims(
         if (firebase::AuthStore::isReservedClaim(it.key()))
             throw std::invalid_argument(
                 QStringLiteral("\"%1\" is a reserved claim name").arg(it.key()).toStdString());
-    const firebase::postgres::Result r = db.exec("UPDATE server_users SET custom_claims = $2 WHERE uid = $1",
-        { uid, QString::fromUtf8(QJsonDocument(claims).toJson(QJsonDocument::Compact)) });
-    if (r.affected() == 0)
-        throw std::invalid_argument("no such user");
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    db.transaction([&] {
+        const firebase::postgres::Result r
+            = db.exec("UPDATE server_users SET custom_claims = $2 WHERE uid = $1",
+                { uid, QString::fromUtf8(QJsonDocument(claims).toJson(QJsonDocument::Compact)) });
+        if (r.affected() == 0)
+            throw std::invalid_argument("no such user");
+        // Tokens of this second may carry the old claims: the new ones are issued from the next.
+        revoke(db, TokenRevocations::userSubject(uid), now.toSecsSinceEpoch() + 1, now);
+        return true;
+    });
 }
 
-QString UserStore::issueRefreshToken(
+qint64 UserStore::tokensValidAfter(firebase::postgres::Connection &db, const QString &uid)
+{
+    const firebase::postgres::Result r
+        = db.exec("SELECT valid_after FROM server_token_revocations WHERE subject = $1",
+            { TokenRevocations::userSubject(uid) });
+    return r.rows() == 0 ? 0 : r.int64(0, 0);
+}
+
+UserStore::Session UserStore::startSession(
     firebase::postgres::Connection &db, const QString &uid, const QDateTime &now)
 {
-    const QString token = firebase::jwt::randomToken();
-    db.exec("INSERT INTO server_refresh_tokens(digest, uid, created_at) VALUES($1, $2, $3)",
-        { QString::fromLatin1(digestOf(token)), uid, now.toMSecsSinceEpoch() });
-    return token;
+    Session session { uid, firebase::jwt::randomToken(), firebase::jwt::randomToken() };
+    insertRefreshToken(db, session.refreshToken, uid, session.sessionId, now.toMSecsSinceEpoch());
+    return session;
 }
 
-std::optional<QString> UserStore::refreshTokenOwner(firebase::postgres::Connection &db, const QString &token)
+std::optional<UserStore::Session> UserStore::refresh(firebase::postgres::Connection &db, const QString &token,
+    const QDateTime &now, std::chrono::seconds grace, std::chrono::seconds idle)
 {
-    const firebase::postgres::Result r = db.exec(
-        "SELECT uid FROM server_refresh_tokens WHERE digest = $1", { QString::fromLatin1(digestOf(token)) });
-    if (r.rows() == 0)
-        return std::nullopt;
-    return r.text(0, 0);
+    const qint64 ms = now.toMSecsSinceEpoch();
+    const QString digest = QString::fromLatin1(digestOf(token));
+    return db.transaction([&]() -> std::optional<Session> {
+        // Locked: of two refreshes with one token, the second sees the first's replacement.
+        const firebase::postgres::Result r
+            = db.exec("SELECT uid, session_id, last_used_at, replaced_at FROM server_refresh_tokens "
+                      "WHERE digest = $1 FOR UPDATE",
+                { digest });
+        if (r.rows() == 0)
+            return std::nullopt;
+        if (ms - r.int64(0, 2) > qint64(idle.count()) * 1000
+            || (!r.isNull(0, 3) && ms - r.int64(0, 3) > qint64(grace.count()) * 1000)) {
+            db.exec("DELETE FROM server_refresh_tokens WHERE digest = $1", { digest });
+            return std::nullopt;
+        }
+        Session session { r.text(0, 0), r.text(0, 1), firebase::jwt::randomToken() };
+        db.exec("UPDATE server_refresh_tokens SET replaced_at = COALESCE(replaced_at, $2), last_used_at = $2 "
+                "WHERE digest = $1",
+            { digest, ms });
+        insertRefreshToken(db, session.refreshToken, session.uid, session.sessionId, ms);
+        return session;
+    });
 }
 
-void UserStore::revokeRefreshToken(firebase::postgres::Connection &db, const QString &token)
+std::optional<UserStore::Revocation> UserStore::endSession(
+    firebase::postgres::Connection &db, const QString &token, const QDateTime &now)
 {
-    db.exec("DELETE FROM server_refresh_tokens WHERE digest = $1", { QString::fromLatin1(digestOf(token)) });
+    return db.transaction([&]() -> std::optional<Revocation> {
+        const firebase::postgres::Result r
+            = db.exec("SELECT session_id FROM server_refresh_tokens WHERE digest = $1",
+                { QString::fromLatin1(digestOf(token)) });
+        if (r.rows() == 0)
+            return std::nullopt;
+        const QString sessionId = r.text(0, 0);
+        db.exec("DELETE FROM server_refresh_tokens WHERE session_id = $1", { sessionId });
+        return revoke(db, TokenRevocations::sessionSubject(sessionId), TokenRevocations::kNever, now);
+    });
+}
+
+void UserStore::sweep(firebase::postgres::Connection &db, const QDateTime &now, std::chrono::seconds idle)
+{
+    const qint64 ms = now.toMSecsSinceEpoch();
+    // A replaced token is good for a few seconds more: an hour is far past that.
+    db.exec("DELETE FROM server_refresh_tokens WHERE last_used_at < $1 OR replaced_at < $2",
+        { ms - qint64(idle.count()) * 1000, ms - qint64(3600) * 1000 });
+    db.exec("DELETE FROM server_token_revocations WHERE expires_at < $1", { ms });
 }
 
 } // namespace norvind::server

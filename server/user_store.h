@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 namespace norvind::server {
@@ -35,18 +36,43 @@ public:
         const firebase::ProviderProfile &profile, const QDateTime &now);
     static void updateDisplayName(
         firebase::postgres::Connection &db, const QString &uid, const QString &displayName);
-    // Removes the user, its provider links and its refresh tokens.
-    static void deleteUser(firebase::postgres::Connection &db, const QString &uid);
-    // Replaces the custom claims; throws std::invalid_argument for a reserved name or no such user.
+
+    // ID tokens of a subject issued before a time refused everywhere (server/token_revocations.h),
+    // as recorded and announced to every instance.
+    struct Revocation {
+        QString subject;
+        qint64 validAfter = 0; // seconds
+    };
+    // Removes the user, its provider links and its refresh tokens, and revokes its ID tokens.
+    static Revocation deleteUser(
+        firebase::postgres::Connection &db, const QString &uid, const QDateTime &now);
+    // Replaces the custom claims and revokes the user's ID tokens issued before (they carry the old
+    // ones); throws std::invalid_argument for a reserved name or no such user.
     static void setCustomClaims(
         firebase::postgres::Connection &db, const QString &uid, const QJsonObject &claims);
+    // The time (seconds) before which the user's ID tokens are refused: a new one is issued no earlier.
+    static qint64 tokensValidAfter(firebase::postgres::Connection &db, const QString &uid);
 
-    // A new refresh token for the user (returned once, stored as its digest).
-    static QString issueRefreshToken(
-        firebase::postgres::Connection &db, const QString &uid, const QDateTime &now);
-    // The user a refresh token belongs to; none when unknown or revoked.
-    static std::optional<QString> refreshTokenOwner(firebase::postgres::Connection &db, const QString &token);
-    static void revokeRefreshToken(firebase::postgres::Connection &db, const QString &token);
+    // One sign-in of a user on one device: its id is in every ID token issued to it, and its
+    // refresh token is replaced at each use.
+    struct Session {
+        QString uid;
+        QString sessionId;
+        QString refreshToken; // returned once, stored as its digest
+    };
+    // A new session of the user with its first refresh token.
+    static Session startSession(firebase::postgres::Connection &db, const QString &uid, const QDateTime &now);
+    // The session of a refresh token with the token that replaces it. None when the token is unknown,
+    // was replaced longer than grace ago, or was not used for longer than idle. A replaced token
+    // stays good for the grace, so that two refreshes racing with one token both succeed.
+    static std::optional<Session> refresh(firebase::postgres::Connection &db, const QString &token,
+        const QDateTime &now, std::chrono::seconds grace, std::chrono::seconds idle);
+    // Ends the refresh token's session: its refresh tokens are removed and its ID tokens revoked.
+    // None when the token is unknown.
+    static std::optional<Revocation> endSession(
+        firebase::postgres::Connection &db, const QString &token, const QDateTime &now);
+    // Removes the refresh tokens unused for longer than idle and the revocations no token needs.
+    static void sweep(firebase::postgres::Connection &db, const QDateTime &now, std::chrono::seconds idle);
 };
 
 } // namespace norvind::server

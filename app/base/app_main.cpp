@@ -15,6 +15,7 @@
 #include "core/theme/theme.h"
 #include "core/theme/tinted_svg_provider.h"
 #include "routes/app_router.h"
+#include "settings/controller/notifications_controller.h"
 #include "splash/splash_controller.h"
 #include "utils/globals.h"
 
@@ -141,6 +142,8 @@ void launchApp(engine::Engine *engine)
         throw StartupError(QStringLiteral("mounting the root"), engine->mountError());
     // The router's stack is the root navigator the Escape key and the screens reach.
     Globals::instance().navKey()->setCurrentState(&goRouter());
+    // The notification switches show on before the first choice: their topics follow suit.
+    subscribeSwitchesShownOn();
 }
 
 } // namespace

@@ -29,19 +29,27 @@ CloudFunctionsRepository::CloudFunctionsRepository(std::chrono::milliseconds tim
 
 QCoro::Task<bool> CloudFunctionsRepository::call(HttpsCallable callable, QVariantMap payload)
 {
+    auto calling = answer(std::move(callable), std::move(payload));
+    const std::optional<QVariant> answered = co_await calling;
+    co_return answered.has_value();
+}
+
+QCoro::Task<std::optional<QVariant>> CloudFunctionsRepository::answer(
+    HttpsCallable callable, QVariantMap payload)
+{
     // Named awaits (GCC 12): docs/ARCHITECTURE.md.
     QString failure;
     try {
         auto calling = callable.call(payload);
-        co_await calling;
-        co_return true;
+        const firebase::HttpsCallableResult result = co_await calling;
+        co_return result.data;
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
     } catch (...) {
         failure = QStringLiteral("unknown error");
     }
     Utils::showError(failure);
-    co_return false;
+    co_return std::nullopt;
 }
 
 QCoro::Task<bool> CloudFunctionsRepository::saveUserFavouriteData(
@@ -72,6 +80,16 @@ QCoro::Task<bool> CloudFunctionsRepository::decrementLikesOfPoem(QString poemId)
 {
     auto calling = call(onDecrementPoemLikes_, { { QStringLiteral("poemId"), poemId } });
     co_return co_await calling;
+}
+
+QCoro::Task<std::optional<LikeAnswer>> CloudFunctionsRepository::changePoemLike(QString poemId, bool like)
+{
+    const HttpsCallable callable = like ? onIncrementPoemLikes_ : onDecrementPoemLikes_;
+    auto calling = answer(callable, { { QStringLiteral("poemId"), poemId } });
+    const std::optional<QVariant> answered = co_await calling;
+    if (!answered)
+        co_return std::nullopt;
+    co_return LikeAnswer::of(*answered, like);
 }
 
 QCoro::Task<bool> CloudFunctionsRepository::deletePostCall(QString postId)

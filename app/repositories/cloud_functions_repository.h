@@ -3,6 +3,8 @@
 // succeeded.
 #pragma once
 
+#include "repositories/like_answer.h"
+
 #include <firebase/functions.h>
 
 #include <QString>
@@ -10,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <optional>
 
 namespace norvind::app {
 
@@ -26,6 +29,8 @@ public:
     QCoro::Task<bool> unSaveUserFavouriteData(QString userEmail, int typeOfFavourite, QString id);
     QCoro::Task<bool> incrementLikesOfPoem(QString poemId);
     QCoro::Task<bool> decrementLikesOfPoem(QString poemId);
+    // A like (true) or an unlike of a poem with the backend's answer; none when the call failed.
+    QCoro::Task<std::optional<LikeAnswer>> changePoemLike(QString poemId, bool like);
     QCoro::Task<bool> deletePostCall(QString postId);
     QCoro::Task<bool> deleteCommentCall(QString postId, QString commentId);
     QCoro::Task<bool> deleteSubCommentCall(QString postId, QString commentId, QString subCommentId);
@@ -33,6 +38,8 @@ public:
 
 private:
     static QCoro::Task<bool> call(firebase::HttpsCallable callable, QVariantMap payload);
+    // The callable's answer; none when it failed (the error is shown).
+    static QCoro::Task<std::optional<QVariant>> answer(firebase::HttpsCallable callable, QVariantMap payload);
 
     firebase::HttpsCallable onIncrementPoemLikes_;
     firebase::HttpsCallable saveUserFavourite_;

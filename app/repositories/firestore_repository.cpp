@@ -169,13 +169,14 @@ QCoro::Task<bool> addReport(QString collection, DocumentData data)
 
 // A post's likes are counted per user by the backend, which records who likes what; the store
 // refuses a client's own change of the count.
-QCoro::Task<> changePostLikes(QString function, QString postId)
+QCoro::Task<LikeAnswer> changePostLikes(QString function, QString postId, bool like)
 {
     const firebase::HttpsCallable callable
         = firebase::FirebaseFunctions::instanceFor(QStringLiteral("europe-central2"))
               .httpsCallable(function, firebase::HttpsCallableOptions { kLikeTimeout });
     auto calling = callable.call(QVariantMap { { QStringLiteral("postId"), postId } });
-    co_await calling;
+    const firebase::HttpsCallableResult result = co_await calling;
+    co_return LikeAnswer::of(result.data, like);
 }
 
 // Removes the recording the deleted poem linked to, an object of the configured storage, unless
@@ -285,16 +286,16 @@ QCoro::Task<std::optional<Comment>> FirestoreRepository::addResponseToComment(
     co_return co_await adding;
 }
 
-QCoro::Task<> FirestoreRepository::incrementLikesOfQuestion(QString postId)
+QCoro::Task<LikeAnswer> FirestoreRepository::incrementLikesOfQuestion(QString postId)
 {
-    auto liking = changePostLikes(QStringLiteral("onIncrementPostLikes"), postId);
-    co_await liking;
+    auto liking = changePostLikes(QStringLiteral("onIncrementPostLikes"), postId, true);
+    co_return co_await liking;
 }
 
-QCoro::Task<> FirestoreRepository::decrementLikesOfQuestion(QString postId)
+QCoro::Task<LikeAnswer> FirestoreRepository::decrementLikesOfQuestion(QString postId)
 {
-    auto unliking = changePostLikes(QStringLiteral("onDecrementPostLikes"), postId);
-    co_await unliking;
+    auto unliking = changePostLikes(QStringLiteral("onDecrementPostLikes"), postId, false);
+    co_return co_await unliking;
 }
 
 QCoro::Task<bool> FirestoreRepository::setReportCommentOrQuestion(

@@ -6,6 +6,7 @@
 #include "forum/model/comment.h"
 #include "models/user_favourites.h"
 #include "models/user_stats.h"
+#include "repositories/like_answer.h"
 
 #include <QDateTime>
 #include <QString>
@@ -35,9 +36,9 @@ public:
         QString postId, QString commentId, QString content, QString responseToEmail);
 
     // Through the backend, which counts one like per user (a repeated like, or an unlike without a
-    // like, changes nothing); failures reach the caller.
-    QCoro::Task<> incrementLikesOfQuestion(QString postId);
-    QCoro::Task<> decrementLikesOfQuestion(QString postId);
+    // like, changes nothing) and answers what it holds afterwards; failures reach the caller.
+    QCoro::Task<LikeAnswer> incrementLikesOfQuestion(QString postId);
+    QCoro::Task<LikeAnswer> decrementLikesOfQuestion(QString postId);
 
     // A document-store error shows an error snack bar ("You're not allowed to do this action" for
     // "permission-denied", "An error have occured" for any other code); other errors reach the caller.

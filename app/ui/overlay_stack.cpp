@@ -12,15 +12,26 @@ void OverlayStack::track(QObject *popup)
     if (!popup)
         return;
     const QMetaObject *meta = popup->metaObject();
+    const QMetaObject *own = metaObject();
     const int opened = meta->indexOfSignal("opened()");
     const int closed = meta->indexOfSignal("closed()");
-    if (opened < 0 || closed < 0 || meta->indexOfMethod("close()") < 0) {
-        qCWarning(lcOverlayStack) << meta->className() << "has no opened(), closed() or close()";
+    const int visibility = meta->indexOfSignal("visibleChanged()");
+    if (meta->indexOfMethod("close()") < 0) {
+        qCWarning(lcOverlayStack) << meta->className() << "has no close()";
         return;
     }
-    const QMetaObject *own = metaObject();
-    connect(popup, meta->method(opened), this, own->method(own->indexOfSlot("senderOpened()")));
-    connect(popup, meta->method(closed), this, own->method(own->indexOfSlot("senderClosed()")));
+    if (opened >= 0 && closed >= 0) {
+        connect(popup, meta->method(opened), this, own->method(own->indexOfSlot("senderOpened()")));
+        connect(popup, meta->method(closed), this, own->method(own->indexOfSlot("senderClosed()")));
+    } else if (visibility >= 0 && meta->indexOfProperty("visible") >= 0) {
+        // The file, folder and colour dialogs tell only of their visibility.
+        connect(popup, meta->method(visibility), this,
+            own->method(own->indexOfSlot("senderVisibilityChanged()")));
+    } else {
+        qCWarning(lcOverlayStack) << meta->className()
+                                  << "has neither opened() and closed() nor visibleChanged()";
+        return;
+    }
     connect(popup, &QObject::destroyed, this, [this, popup] { remove(popup); });
 }
 
@@ -43,15 +54,28 @@ bool OverlayStack::closeTopmost()
 
 void OverlayStack::senderOpened()
 {
-    QObject *popup = sender();
-    remove(popup);
-    open_.append(popup);
-    Q_EMIT depthChanged();
+    opened(sender());
 }
 
 void OverlayStack::senderClosed()
 {
     remove(sender());
+}
+
+void OverlayStack::senderVisibilityChanged()
+{
+    QObject *dialog = sender();
+    if (dialog->property("visible").toBool())
+        opened(dialog);
+    else
+        remove(dialog);
+}
+
+void OverlayStack::opened(QObject *popup)
+{
+    remove(popup);
+    open_.append(popup);
+    Q_EMIT depthChanged();
 }
 
 void OverlayStack::remove(QObject *popup)

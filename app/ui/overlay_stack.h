@@ -17,8 +17,9 @@ class OverlayStack : public QObject {
 public:
     using QObject::QObject;
 
-    // Follows a pop-up (anything with the signals opened() and closed() and the method close()):
-    // it joins the top of the stack when it opens and leaves it when it closes or goes away.
+    // Follows a pop-up (anything with the signals opened() and closed() and the method close(), or
+    // a dialog with the property visible, its signal visibleChanged() and close()): it joins the top
+    // of the stack when it opens and leaves it when it closes or goes away.
     Q_INVOKABLE void track(QObject *popup);
     // Closes the topmost open pop-up; false when none is open.
     Q_INVOKABLE bool closeTopmost();
@@ -31,8 +32,10 @@ private Q_SLOTS:
     // From the followed pop-ups' signals: the sender opened or closed.
     void senderOpened();
     void senderClosed();
+    void senderVisibilityChanged();
 
 private:
+    void opened(QObject *popup);
     void remove(QObject *popup);
 
     QList<QPointer<QObject>> open_;

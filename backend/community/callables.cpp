@@ -3,6 +3,7 @@
 #include "community_rules.h"
 
 #include <firebase/identity.h>
+#include <firebase/text_rules.h>
 #include <firebase/write_batch.h>
 
 #include <cmath>
@@ -76,7 +77,8 @@ QString idField(const QVariantMap &data, const QString &key)
     const QVariant v = data.value(key);
     QString id = v.toString();
     if (v.metaType().id() != QMetaType::QString || id.isEmpty() || id.contains(QLatin1Char('/'))
-        || id == QLatin1String(".") || id == QLatin1String("..") || id.size() > 1500)
+        || id == QLatin1String(".") || id == QLatin1String("..") || id.size() > 1500
+        || !firebase::isPlainText(id))
         throw invalid(QStringLiteral("\"%1\" must be a document id.").arg(key));
     return id;
 }
@@ -154,7 +156,9 @@ QCoro::Task<DocumentSnapshot> existing(DocumentReference doc, QString missing)
 // One marker per user who likes an item, under the item's "likes": a second like or an unlike
 // without a like changes nothing, so the count is the number of users who like the item. The marker
 // and the count change in one transaction, whose existence checks hold across processes and servers.
-QCoro::Task<> changeLikes(
+// The answer says whether the user now likes the item and the item's count: a device that did not
+// know of a like the user gave elsewhere shows what the server holds.
+QCoro::Task<QVariant> changeLikes(
     FirebaseFirestore store, DocumentReference item, DocumentSnapshot snapshot, QString uid, bool like)
 {
     const DocumentReference marker = item.collection(QStringLiteral("likes")).doc(uid);
@@ -179,6 +183,10 @@ QCoro::Task<> changeLikes(
         if (error.code() != expected)
             throw;
     }
+    auto reading = item.get();
+    const DocumentSnapshot after = co_await reading;
+    co_return QVariantMap { { QStringLiteral("liked"), like },
+        { QStringLiteral("likes"), after.get(QStringLiteral("likes")).toLongLong() } };
 }
 
 QCoro::Task<QVariant> changePoemLikes(
@@ -193,8 +201,7 @@ QCoro::Task<QVariant> changePoemLikes(
     if (snapshot.get(QStringLiteral("isApproved")) != QVariant(true))
         throw denied();
     auto changing = changeLikes(store, poem, snapshot, caller.uid, like);
-    co_await changing;
-    co_return QVariant();
+    co_return co_await changing;
 }
 
 QCoro::Task<QVariant> changePostLikes(
@@ -206,8 +213,7 @@ QCoro::Task<QVariant> changePostLikes(
     auto reading = existing(post, QStringLiteral("No such post."));
     const DocumentSnapshot snapshot = co_await reading;
     auto changing = changeLikes(store, post, snapshot, caller.uid, like);
-    co_await changing;
-    co_return QVariant();
+    co_return co_await changing;
 }
 
 QCoro::Task<QVariant> deletePost(FirebaseFirestore store, CallableContext context, QVariant data)
@@ -272,7 +278,7 @@ QCoro::Task<QVariant> updateUserLocale(FirebaseFirestore store, CallableContext 
     const QString email = callersOwnEmail(caller, map);
     const QVariant locale = map.value(QStringLiteral("locale"));
     if (locale.metaType().id() != QMetaType::QString || locale.toString().isEmpty()
-        || locale.toString().size() > 35)
+        || locale.toString().size() > 35 || !firebase::isPlainText(locale.toString()))
         throw invalid(QStringLiteral("\"locale\" must be a language code."));
     const DocumentReference user = store.collection(QStringLiteral("users")).doc(email);
     const DocumentData change { { QStringLiteral("locale"), locale.toString() } };

@@ -350,7 +350,7 @@ bool userRule(const AccessRequest &r, const QString &email)
         return owner && changesOnly(r, { "username", "lastChangeOfName" })
             && (!r.data.contains(QStringLiteral("username")) || isName(field(r.data, "username")))
             && (!r.data.contains(QStringLiteral("lastChangeOfName"))
-                || isTime(field(r.data, "lastChangeOfName")));
+                || isPastClientTime(r, field(r.data, "lastChangeOfName")));
     case Kind::Delete:
         return false;
     }

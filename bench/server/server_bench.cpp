@@ -316,7 +316,9 @@ int main(int argc, char **argv)
             auto instance = std::make_unique<Instance>();
             instance->process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             QStringList args { "--database", database, "--signing-key", keyFile, "--port", "0",
-                "--project-id", kProject, "--rate-limit", "100000" };
+                "--project-id", kProject, "--rate-limit", "100000",
+                // The bench's clients stand for hundreds of users; here they share one address.
+                "--max-connections-per-address", "1000" };
             args += QCoreApplication::arguments().mid(1); // further server options
             instance->process.start(QStringLiteral(NORVIND_SERVER_PATH), args);
             instance->process.waitForStarted(10000);

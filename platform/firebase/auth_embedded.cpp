@@ -5,6 +5,7 @@
 #include "firebase/jwt.h"
 #include "firebase/logging.h"
 #include "firebase/pool_task.h"
+#include "firebase/text_rules.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -198,6 +199,8 @@ QCoro::Task<IdTokenResult> EmbeddedAuth::getIdTokenResult(bool forceRefresh)
 QCoro::Task<> EmbeddedAuth::updateDisplayName(QString displayName)
 {
     const QString uid = requireUser().uid;
+    if (const QString problem = displayNameProblem(displayName); !problem.isEmpty())
+        throw FirebaseAuthException(QStringLiteral("invalid-argument"), problem);
     auto storing
         = onStore([uid, displayName](AuthStore &store) { store.updateDisplayName(uid, displayName); });
     co_await storing;

@@ -245,6 +245,7 @@ bool AuthStore::isReservedClaim(const QString &name)
         QStringLiteral("nbf"),
         QStringLiteral("nonce"),
         QStringLiteral("sub"),
+        QStringLiteral("sid"),
         QStringLiteral("user_id"),
         QStringLiteral("email"),
         QStringLiteral("email_verified"),

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -148,8 +149,14 @@ QVariant fromJson(const QJsonValue &value)
         return QVariant::fromValue(nullptr);
     case QJsonValue::Bool:
         return value.toBool();
-    case QJsonValue::Double:
-        return QVariant(value.toInteger());
+    case QJsonValue::Double: {
+        // A plain number is an integer; a fraction or a number beyond 64 bits is refused rather
+        // than stored as another value (fractions travel tagged).
+        const qint64 integer = value.toInteger();
+        if (double(integer) != value.toDouble())
+            invalid(QStringLiteral("the number %1 is not an integer").arg(value.toDouble()));
+        return QVariant(integer);
+    }
     case QJsonValue::String:
         return value.toString();
     case QJsonValue::Array: {
@@ -209,6 +216,11 @@ QStringList checkPath(const QString &path, PathKind kind, bool privileged)
             invalid(QStringLiteral("a segment of the path is longer than %1 bytes").arg(kMaxSegmentBytes));
         if (!privileged && isReserved(segment))
             invalid(QStringLiteral("the path segment \"%1\" is reserved").arg(segment));
+        // A line break or other control character would blur the store's change notices (which
+        // separate paths by a line break) and the logs.
+        if (std::any_of(segment.cbegin(), segment.cend(),
+                [](QChar c) { return c.category() == QChar::Other_Control; }))
+            invalid(QStringLiteral("a segment of the path holds a control character"));
     }
     const bool isDocument = segments.size() % 2 == 0;
     if (kind == PathKind::Document && !isDocument)

@@ -6,6 +6,7 @@
 #include "firebase/document_codec.h"
 #include "firebase/logging.h"
 #include "firebase/storage_engine.h"
+#include "firebase/text_rules.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <mutex>
 
 namespace norvind::firebase {
 
@@ -25,12 +27,19 @@ namespace {
 constexpr int kWriteAttempts = 20;
 // Transaction triggers whose writes start further transaction triggers stop at this depth.
 constexpr int kMaxDerivedDepth = 8;
+// Equality filters one query may have: the program's own queries have one; each further filter is
+// one more look-up per candidate document.
+constexpr qsizetype kMaxQueryFilters = 20;
 // How often trigger work left by a killed instance is looked for while triggers are installed.
 constexpr int kRecoveryIntervalMs = 10000;
 // While the listeners' receivers still have snapshots of the last round to take, the next round waits
 // and looks again this often, for this long at most (a receiver's thread may be busy elsewhere).
 constexpr int kBacklogRecheckMs = 1;
 constexpr int kMaxBacklogWaitMs = 50;
+// A listened query whose run exceeds the engine's time limit this many times in a row ends its
+// listeners with that error; one the database could not be reached for runs again after a pause.
+constexpr int kMaxQueryTimeouts = 3;
+constexpr int kUnreachableRetryMs = 500;
 
 [[noreturn]] void fail(const QString &code, const QString &message)
 {
@@ -144,6 +153,13 @@ void checkWrite(const RequestContext &context, const WriteRequest &request)
     if (request.kind != WriteKind::Delete && request.kind != WriteKind::DeleteTree) {
         codec::checkStoredPath(request.path);
         codec::checkWriteData(request.data, allowDelete);
+        // What a client writes is a person's text; the backend's own writes copy such texts.
+        if (!context.privileged)
+            for (auto it = request.data.cbegin(); it != request.data.cend(); ++it)
+                if (!holdsOnlyPlainText(it.value()))
+                    fail(QStringLiteral("invalid-argument"),
+                        QStringLiteral("%1: a text holds a control or text-direction character")
+                            .arg(it.key()));
     }
 }
 
@@ -236,6 +252,9 @@ struct DocumentStore::Session {
     void checkQuery(const RequestContext &context, const QuerySpec &q)
     {
         codec::checkPath(q.collection, codec::PathKind::Collection, context.privileged);
+        if (q.filters.size() > kMaxQueryFilters)
+            fail(QStringLiteral("invalid-argument"),
+                QStringLiteral("a query has at most %1 equality filters").arg(kMaxQueryFilters));
         for (const Query::Filter &filter : q.filters) {
             codec::checkFieldName(filter.field);
             if (codec::isFieldValue(filter.value))
@@ -321,6 +340,21 @@ struct DocumentStore::Session {
         return outcome;
     }
 
+    // The rules decide before a write is told that its document exists or not: a caller who may not
+    // write the path learns nothing of what is stored there.
+    void checkAsIfAbsent(const RequestContext &context, const WriteRequest &request, AccessRequest::Kind kind,
+        const QDateTime &now)
+    {
+        QVariantMap after;
+        mergeInto(after, request.data, now, false);
+        AccessRequest access;
+        access.kind = kind;
+        access.path = request.path;
+        access.data = after;
+        access.time = now;
+        check(context, access);
+    }
+
     WriteOutcome writeInTransaction(const RequestContext &context, const WriteRequest &request, int depth,
         CommitResult *result, ChangeSet *changes)
     {
@@ -333,9 +367,11 @@ struct DocumentStore::Session {
             outcome.before = stored->data;
         switch (request.kind) {
         case WriteKind::Create:
-            if (stored)
+            if (stored) {
+                checkAsIfAbsent(context, request, AccessRequest::Kind::Create, now);
                 fail(QStringLiteral("already-exists"),
                     QStringLiteral("Document already exists: %1").arg(request.path));
+            }
             [[fallthrough]];
         case WriteKind::Set: {
             QVariantMap after;
@@ -350,9 +386,11 @@ struct DocumentStore::Session {
             break;
         }
         case WriteKind::Update: {
-            if (!stored)
+            if (!stored) {
+                checkAsIfAbsent(context, request, AccessRequest::Kind::Update, now);
                 fail(QStringLiteral("not-found"),
                     QStringLiteral("No document to update: %1").arg(request.path));
+            }
             QVariantMap after = stored->data;
             mergeInto(after, request.data, now, false);
             outcome.after = after;
@@ -446,6 +484,23 @@ struct DocumentStore::Impl : DocumentStore::Session {
     };
     QHash<quint64, Listener> listeners;
 
+    // With further sessions, the listened queries run there, side by side, each bounded by its
+    // engine's statement time-out: a slow query delays its own listeners only, never the others'
+    // snapshots (documents are read by path here). One run per query at a time; a change while it
+    // runs asks for one more when it ends.
+    struct QueryRun {
+        QuerySpec query;
+        bool running = false;
+        bool again = false;
+        int timeouts = 0; // in a row
+    };
+    QHash<QString, QList<QueryRun>> queryRuns; // by collection
+    // Hands a job to a further session's thread; none without further sessions, false once the
+    // store is closing.
+    std::function<bool(std::function<void(Session &)>)> runAside;
+    std::mutex asideMutex;
+    bool closing = false; // under asideMutex
+
     void scheduleProcess()
     {
         if (processScheduled)
@@ -535,6 +590,142 @@ struct DocumentStore::Impl : DocumentStore::Session {
         }
     };
 
+    // Delivers a query's new result to one of its listeners, each document it has not been shown
+    // checked against the rule first.
+    void showQuery(Listener &listener, QList<RawDocument> docs)
+    {
+        if (rule && !listener.context.privileged) {
+            QHash<QString, const RawDocument *> shown;
+            for (const RawDocument &doc : std::as_const(listener.lastDocs))
+                shown.insert(doc.path, &doc);
+            for (const RawDocument &doc : std::as_const(docs)) {
+                const RawDocument *before = shown.value(doc.path);
+                if (!before || !(*before == doc))
+                    checkStillReadable(listener, doc);
+            }
+        }
+        deliverQuery(listener, std::move(docs));
+    }
+
+    QueryRun *queryRun(const QuerySpec &query)
+    {
+        const auto list = queryRuns.find(query.collection);
+        if (list == queryRuns.end())
+            return nullptr;
+        for (QueryRun &run : *list)
+            if (run.query == query)
+                return &run;
+        return nullptr;
+    }
+
+    void forgetQueryRun(const QuerySpec &query)
+    {
+        const auto list = queryRuns.find(query.collection);
+        if (list == queryRuns.end())
+            return;
+        list->removeIf([&query](const QueryRun &run) { return run.query == query; });
+        if (list->isEmpty())
+            queryRuns.erase(list);
+    }
+
+    QList<quint64> listenersOf(const QuerySpec &query) const
+    {
+        QList<quint64> ids;
+        for (auto it = listeners.cbegin(); it != listeners.cend(); ++it)
+            if (it->isQuery && it->query == query)
+                ids.append(it.key());
+        return ids;
+    }
+
+    // Asks for a run of a listened query on a further session.
+    void requestRun(const QuerySpec &query)
+    {
+        QueryRun *run = queryRun(query);
+        if (!run) {
+            queryRuns[query.collection].append(QueryRun { query });
+            run = &queryRuns[query.collection].last();
+        }
+        if (run->running)
+            run->again = true;
+        else
+            startRun(*run);
+    }
+
+    void startRun(QueryRun &run)
+    {
+        run.running = true;
+        run.again = false;
+        const QuerySpec query = run.query;
+        const bool handed = runAside([this, query](Session &session) {
+            std::optional<QList<RawDocument>> docs;
+            std::optional<FirebaseException> error;
+            try {
+                docs = session.engine->query(query);
+            } catch (const FirebaseException &e) {
+                error = e;
+            } catch (const std::exception &e) {
+                error = FirebaseException(QStringLiteral("internal"), QString::fromUtf8(e.what()));
+            }
+            worker->post([this, query, docs = std::move(docs), error = std::move(error)]() mutable {
+                finishRun(query, std::move(docs), std::move(error));
+            });
+        });
+        if (!handed)
+            run.running = false;
+    }
+
+    void finishRun(const QuerySpec &query, std::optional<QList<RawDocument>> docs,
+        std::optional<FirebaseException> error)
+    {
+        QueryRun *run = queryRun(query);
+        const QList<quint64> ids = listenersOf(query);
+        if (!run || ids.isEmpty()) {
+            forgetQueryRun(query);
+            return;
+        }
+        run->running = false;
+        if (error) {
+            if (error->code() == QLatin1String("unavailable")) {
+                // An unreachable database ends no listening: the query runs again after a pause.
+                run->again = false;
+                QTimer::singleShot(kUnreachableRetryMs, worker->receiver(), [this, query] {
+                    if (!listenersOf(query).isEmpty())
+                        requestRun(query);
+                    else
+                        forgetQueryRun(query);
+                });
+                return;
+            }
+            if (error->code() == QLatin1String("deadline-exceeded") && ++run->timeouts < kMaxQueryTimeouts) {
+                startRun(*run);
+                return;
+            }
+            if (error->code() == QLatin1String("deadline-exceeded"))
+                qCWarning(lcFirebase) << "document store: a listened query on" << query.collection
+                                      << "kept exceeding its time limit; its listeners end";
+            for (quint64 id : ids)
+                deliverError(id, *error);
+            forgetQueryRun(query);
+            return;
+        }
+        run->timeouts = 0;
+        const bool again = run->again;
+        for (quint64 id : ids) {
+            const auto it = listeners.find(id);
+            try {
+                showQuery(*it, *docs);
+            } catch (const FirebaseException &refused) {
+                if (refused.code() == QLatin1String("unavailable"))
+                    ownChanges.all = true; // checked again with every listener once it is reachable
+                else
+                    deliverError(id, refused);
+            }
+        }
+        if (again)
+            if (QueryRun *next = queryRun(query))
+                startRun(*next);
+    }
+
     // Runs a listener's query again and delivers what changed. True unless the engine could not be
     // reached (the listener is then run again once it can).
     bool refresh(quint64 id, RoundReads *round = nullptr)
@@ -543,20 +734,8 @@ struct DocumentStore::Impl : DocumentStore::Session {
         if (it == listeners.end())
             return true;
         try {
-            const bool checked = rule && !it->context.privileged;
             if (it->isQuery) {
-                QList<RawDocument> docs = round ? round->query(*engine, it->query) : engine->query(it->query);
-                if (checked) {
-                    QHash<QString, const RawDocument *> shown;
-                    for (const RawDocument &doc : std::as_const(it->lastDocs))
-                        shown.insert(doc.path, &doc);
-                    for (const RawDocument &doc : std::as_const(docs)) {
-                        const RawDocument *before = shown.value(doc.path);
-                        if (!before || !(*before == doc))
-                            checkStillReadable(*it, doc);
-                    }
-                }
-                deliverQuery(*it, std::move(docs));
+                showQuery(*it, round ? round->query(*engine, it->query) : engine->query(it->query));
             } else {
                 RawDocument raw;
                 if (!round)
@@ -566,7 +745,7 @@ struct DocumentStore::Impl : DocumentStore::Session {
                     raw = *known;
                 else
                     raw = round->documents[it->path] = read(it->path);
-                if (checked && !(it->delivered && raw == it->lastDoc))
+                if (rule && !it->context.privileged && !(it->delivered && raw == it->lastDoc))
                     checkStillReadable(*it, raw);
                 deliverDocument(*it, raw);
             }
@@ -620,6 +799,10 @@ struct DocumentStore::Impl : DocumentStore::Session {
             const bool affected = changes.all
                 || (it->isQuery ? changes.parents.contains(it->query.collection)
                                 : changes.paths.contains(it->path));
+            if (affected && it->isQuery && runAside) {
+                requestRun(it->query);
+                continue;
+            }
             if (affected && !refresh(id, &round)) {
                 // Not reachable now: every listener runs again on the engine's next signal.
                 ownChanges.all = true;
@@ -711,6 +894,22 @@ std::shared_ptr<DocumentStore> DocumentStore::create(
         if (error)
             std::rethrow_exception(error);
     }
+    if (!store->lanes_.empty()) {
+        DocumentStore *raw = store.get();
+        store->worker_->post([raw, impl] {
+            impl->runAside = [raw, impl](std::function<void(Session &)> job) {
+                const std::lock_guard<std::mutex> lock(impl->asideMutex);
+                if (impl->closing)
+                    return false;
+                const Target target = raw->pick();
+                target.worker->post([job = std::move(job), target] {
+                    job(*target.session);
+                    --target.lane->load;
+                });
+                return true;
+            };
+        });
+    }
     return store;
 }
 
@@ -727,6 +926,11 @@ DocumentStore::~DocumentStore()
 {
     for (const std::shared_ptr<Sink> &sink : std::as_const(ui_->sinks))
         sink->active = false;
+    {
+        // No query run is handed to a further session once they stop.
+        const std::lock_guard<std::mutex> lock(impl_->asideMutex);
+        impl_->closing = true;
+    }
     for (const std::unique_ptr<Lane> &lane : lanes_) {
         lane->worker->post([session = lane->session.get()] { session->engine.reset(); });
         lane->worker->shutdown();
@@ -856,7 +1060,9 @@ quint64 DocumentStore::listen(RequestContext context, bool isQuery, QuerySpec qu
             return;
         }
         impl_->listeners.insert(id, listener);
-        if (!impl_->refresh(id))
+        if (isQuery && impl_->runAside)
+            impl_->requestRun(query);
+        else if (!impl_->refresh(id))
             impl_->ownChanges.all = true;
         impl_->engine->setWatching(true);
     });
@@ -884,7 +1090,16 @@ void DocumentStore::removeListener(quint64 id)
         return;
     sink->active = false;
     worker_->post([this, id] {
-        impl_->listeners.remove(id);
+        const auto found = impl_->listeners.constFind(id);
+        if (found != impl_->listeners.cend()) {
+            const bool isQuery = found->isQuery;
+            const QuerySpec query = found->query;
+            impl_->listeners.erase(found);
+            // A query no one listens to any more is forgotten now, or when its run ends.
+            const Impl::QueryRun *run = isQuery ? impl_->queryRun(query) : nullptr;
+            if (run && !run->running && impl_->listenersOf(query).isEmpty())
+                impl_->forgetQueryRun(query);
+        }
         impl_->engine->setWatching(!impl_->listeners.isEmpty());
     });
 }

@@ -14,11 +14,13 @@
 #include <qcoro/qcorosignal.h>
 
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <utility>
 
@@ -32,6 +34,21 @@ const QString kMessages = QStringLiteral("__messages__");
 constexpr qsizetype kRememberedMessages = 4 * kCatchUpMessages;
 // The messages a store's follower looks at: the newest, enough for any burst between two looks.
 constexpr qint64 kFollowedWindow = 100;
+
+// A published message's id, which orders the messages stamped in one millisecond: the writer's
+// clock, then a sequence this process counts, then a random tail that keeps two processes' ids
+// apart. Digits first, so every collation sorts them alike.
+QString orderedMessageId()
+{
+    static std::atomic<quint64> sequence { 0 };
+    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz";
+    QString id = QStringLiteral("%1%2")
+                     .arg(QDateTime::currentMSecsSinceEpoch(), 13, 10, QLatin1Char('0'))
+                     .arg(sequence.fetch_add(1) % 1000000000000, 12, 10, QLatin1Char('0'));
+    for (int i = 0; i < 6; ++i)
+        id.append(QLatin1Char(alphabet[QRandomGenerator::global()->bounded(26)]));
+    return id;
+}
 
 AuthorizationStatus statusOf(const QString &text)
 {
@@ -124,8 +141,9 @@ QCoro::Task<QString> publish(FirebaseFirestore store, QString topic, RemoteMessa
 {
     const QVariantMap doc = messageDocument(topic, message);
     const CollectionReference messages = store.collection(kMessages);
-    QCoro::Task<DocumentReference> add = messages.add(doc);
-    const DocumentReference ref = co_await add;
+    const DocumentReference ref = messages.doc(orderedMessageId());
+    QCoro::Task<void> add = ref.set(doc);
+    co_await add;
 
     // Old messages go; nobody receives a message after the run it was sent in. The oldest alone is
     // read first: it is seldom stale, and every message sent pays for this look.
@@ -384,7 +402,7 @@ QCoro::Task<QString> sendToTopic(const FirebaseFirestore &store, QString topic, 
 void addToTopic(
     WriteBatch &batch, const FirebaseFirestore &store, const QString &topic, const RemoteMessage &message)
 {
-    batch.set(store.admin().collection(kMessages).doc(), messageDocument(topic, message));
+    batch.set(store.admin().collection(kMessages).doc(orderedMessageId()), messageDocument(topic, message));
 }
 
 void checkTopic(const QString &topic)

@@ -132,11 +132,18 @@ QuerySql buildQuerySql(const QuerySpec &q, bool countOnly, SqlDialect dialect)
             where += " AND d.name > " + b.param(cursorName);
         order = " ORDER BY d.name";
     }
+    // Every further filter is one look-up of the candidate's own index row by the whole key of the
+    // field index (collection, field, value, name), tried in the order given until one fails. On
+    // PostgreSQL "OFFSET 0" keeps each look-up a sub-plan of its own: turned into joins, N filters
+    // would make the planner weigh their join orders, at a cost growing far faster than N.
+    const QByteArray nameColumn = docColumn == "f.doc" ? "f.name" : "d.name";
+    const QByteArray ownPlan = dialect == SqlDialect::Postgres ? " OFFSET 0" : "";
     for (qsizetype i = firstOther; i < q.filters.size(); ++i) {
         const codec::IndexKey key = codec::indexKey(codec::normalise(q.filters.at(i).value));
-        where += " AND EXISTS (SELECT 1 FROM fields e WHERE e.doc = " + docColumn;
+        where += " AND EXISTS (SELECT 1 FROM fields e WHERE e.parent = " + b.param(q.collection);
         where += " AND e.field = " + b.param(q.filters.at(i).field);
-        where += " AND " + b.equals("e", key) + ")";
+        where += " AND " + b.equals("e", key);
+        where += " AND e.name = " + nameColumn + " AND e.doc = " + docColumn + ownPlan + ")";
     }
     QByteArray limit;
     if (q.limit)

@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QTest>
 #include <QTimer>
+#include <QtEndian>
 
 #include <stdexcept>
 
@@ -45,6 +46,7 @@ HttpAnswer HttpClient::send(const QByteArray &verb, const QUrl &url, const QByte
     HttpAnswer answer;
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     answer.body = reply->readAll();
+    answer.headers = reply->rawHeaderPairs();
     if (!reply->isFinished())
         reply->abort();
     reply->deleteLater();
@@ -95,6 +97,154 @@ std::optional<QJsonObject> ListenClient::waitFor(
         },
         timeoutMs));
     return found;
+}
+
+RawConnection::RawConnection(const QUrl &server)
+{
+    QObject::connect(&socket_, &QTcpSocket::readyRead, &socket_, [this] { take(); });
+    socket_.connectToHost(server.host(), quint16(server.port()));
+    static_cast<void>(socket_.waitForConnected(10000));
+}
+
+void RawConnection::take()
+{
+    if (!reading_)
+        return;
+    const QByteArray bytes = socket_.readAll();
+    received_ += bytes.size();
+    in_ += bytes;
+}
+
+void RawConnection::setReading(bool reading)
+{
+    reading_ = reading;
+    if (!reading) {
+        socket_.setReadBufferSize(4096);
+        socket_.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 65536);
+    } else {
+        socket_.setReadBufferSize(0);
+        take();
+    }
+}
+
+void RawConnection::write(const QByteArray &bytes)
+{
+    socket_.write(bytes);
+    socket_.flush();
+}
+
+HttpAnswer RawConnection::readAnswer(int timeoutMs)
+{
+    HttpAnswer answer;
+    static_cast<void>(QTest::qWaitFor(
+        [&] {
+            take();
+            const qsizetype end = in_.indexOf("\r\n\r\n");
+            if (end < 0)
+                return false;
+            const QByteArray head = in_.left(end);
+            qsizetype length = 0;
+            for (const QByteArray &line : head.split('\n'))
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toLongLong();
+            if (in_.size() < end + 4 + length)
+                return false;
+            answer.status = head.mid(9, 3).toInt();
+            answer.body = in_.mid(end + 4, length);
+            in_.remove(0, end + 4 + length);
+            return true;
+        },
+        timeoutMs));
+    return answer;
+}
+
+bool RawConnection::waitClosed(int timeoutMs)
+{
+    return QTest::qWaitFor(
+        [&] {
+            take();
+            return socket_.state() == QAbstractSocket::UnconnectedState;
+        },
+        timeoutMs);
+}
+
+bool RawConnection::upgrade()
+{
+    write("GET /v1/listen HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+          "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
+    return readAnswer().status == 101;
+}
+
+void RawConnection::sendFrame(quint8 opcode, const QByteArray &payload, bool masked)
+{
+    QByteArray frame(1, char(0x80 | opcode));
+    const char maskBit = masked ? char(0x80) : char(0);
+    if (payload.size() < 126) {
+        frame += char(maskBit | char(payload.size()));
+    } else {
+        frame += char(maskBit | 126);
+        char length[2];
+        qToBigEndian<quint16>(quint16(payload.size()), length);
+        frame += QByteArray(length, 2);
+    }
+    if (!masked) {
+        write(frame + payload);
+        return;
+    }
+    const QByteArray mask("\x12\x34\x56\x78", 4);
+    QByteArray body = payload;
+    for (qsizetype i = 0; i < body.size(); ++i)
+        body[i] = char(body.at(i) ^ mask.at(i % 4));
+    write(frame + mask + body);
+}
+
+void RawConnection::sendJson(const QJsonObject &message)
+{
+    sendFrame(0x1, QJsonDocument(message).toJson(QJsonDocument::Compact));
+}
+
+std::optional<RawConnection::Frame> RawConnection::frame()
+{
+    if (in_.size() < 2)
+        return std::nullopt;
+    quint64 length = quint8(in_.at(1)) & 0x7F;
+    qsizetype at = 2;
+    if (length == 126) {
+        if (in_.size() < 4)
+            return std::nullopt;
+        length = qFromBigEndian<quint16>(in_.constData() + 2);
+        at = 4;
+    } else if (length == 127) {
+        if (in_.size() < 10)
+            return std::nullopt;
+        length = qFromBigEndian<quint64>(in_.constData() + 2);
+        at = 10;
+    }
+    if (quint64(in_.size() - at) < length)
+        return std::nullopt;
+    Frame out { quint8(in_.at(0) & 0x0F), in_.mid(at, qsizetype(length)) };
+    in_.remove(0, at + qsizetype(length));
+    return out;
+}
+
+std::optional<RawConnection::Frame> RawConnection::readFrame(int timeoutMs)
+{
+    std::optional<Frame> out;
+    static_cast<void>(QTest::qWaitFor(
+        [&] {
+            take();
+            out = frame();
+            return out.has_value();
+        },
+        timeoutMs));
+    return out;
+}
+
+int RawConnection::closeCode(const Frame &frame)
+{
+    return frame.opcode == 0x8 && frame.payload.size() >= 2
+        ? qFromBigEndian<quint16>(frame.payload.constData())
+        : -1;
 }
 
 SignedInUser signIn(HttpClient &http, const QUrl &server, const TestIdentityProvider &google,

@@ -9,7 +9,9 @@
 #include <QJsonObject>
 #include <QList>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QStringList>
+#include <QTcpSocket>
 #include <QUrl>
 #include <QWebSocket>
 
@@ -26,6 +28,7 @@ QStringList issuerArguments(const TestIdentityProvider &google);
 struct HttpAnswer {
     int status = 0;
     QByteArray body;
+    QList<QNetworkReply::RawHeaderPair> headers;
     QJsonObject json() const;
     // The error code of an error answer, or empty.
     QString errorCode() const;
@@ -59,6 +62,43 @@ public:
 private:
     QWebSocket socket_;
     QList<QJsonObject> messages_;
+};
+
+// A connection spoken to byte by byte, as a client that does not play along would: requests and
+// WebSocket frames written as given, what the server sends kept as it arrives (unless reading is
+// paused: the system then holds it back).
+class RawConnection {
+public:
+    explicit RawConnection(const QUrl &server);
+    QTcpSocket &socket() { return socket_; }
+    void write(const QByteArray &bytes);
+    // Waits for one whole HTTP answer (up to timeoutMs) and takes it; status 0 when none came.
+    HttpAnswer readAnswer(int timeoutMs = 10000);
+    // Waits until the server has ended the connection (up to timeoutMs).
+    bool waitClosed(int timeoutMs = 10000);
+    void setReading(bool reading);
+    qint64 received() const { return received_; }
+
+    // The WebSocket upgrade of /v1/listen; true once answered 101.
+    bool upgrade();
+    void sendFrame(quint8 opcode, const QByteArray &payload, bool masked = true);
+    void sendJson(const QJsonObject &message);
+    struct Frame {
+        quint8 opcode = 0;
+        QByteArray payload;
+    };
+    // Waits for the next whole frame (up to timeoutMs) and takes it.
+    std::optional<Frame> readFrame(int timeoutMs = 10000);
+    // The code of a close frame.
+    static int closeCode(const Frame &frame);
+
+private:
+    void take();
+    std::optional<Frame> frame();
+    QTcpSocket socket_;
+    QByteArray in_;
+    qint64 received_ = 0;
+    bool reading_ = true;
 };
 
 struct SignedInUser {

@@ -45,7 +45,7 @@ private Q_SLOTS:
         wait(start(*database).doc(QStringLiteral("a/b")).set({ { QStringLiteral("x"), 1 } }));
         database->execute(
             QStringLiteral("INSERT INTO server_users(uid, created_at, last_sign_in_at) VALUES ('u1', 0, 0)"));
-        QCOMPARE(versions(*database), QStringLiteral("documents:1,documents:2,server:1,server:2"));
+        QCOMPARE(versions(*database), QStringLiteral("documents:1,documents:2,server:1,server:2,server:3"));
 
         // Back to the layout an older server left (its objects table as its first step made it).
         database->execute(QStringLiteral("DELETE FROM schema_migrations WHERE part = 'server'"));
@@ -57,12 +57,16 @@ private Q_SLOTS:
         database->execute(QStringLiteral("INSERT INTO server_schema(version) VALUES (1)"));
         database->execute(
             QStringLiteral("ALTER TABLE server_objects DROP COLUMN file, ALTER COLUMN data SET NOT NULL"));
+        database->execute(QStringLiteral("ALTER TABLE server_refresh_tokens DROP COLUMN session_id, "
+                                         "DROP COLUMN last_used_at, DROP COLUMN replaced_at"));
+        database->execute(QStringLiteral("DROP TABLE server_token_revocations"));
 
         for (int round = 0; round < 2; ++round) {
             const firebase::FirebaseFirestore store = start(*database);
             QCOMPARE(wait(store.doc(QStringLiteral("a/b")).get()).get(QStringLiteral("x")).toLongLong(), 1);
             QCOMPARE(database->execute(QStringLiteral("SELECT uid FROM server_users")), QStringLiteral("u1"));
-            QCOMPARE(versions(*database), QStringLiteral("documents:1,documents:2,server:1,server:2"));
+            QCOMPARE(
+                versions(*database), QStringLiteral("documents:1,documents:2,server:1,server:2,server:3"));
             QCOMPARE(
                 database->execute(QStringLiteral("SELECT to_regclass('server_schema')::text")), QString());
         }
@@ -73,7 +77,7 @@ private Q_SLOTS:
         QCOMPARE(
             errorCode<firebase::FirebaseException>([&] { start(*database); }), QStringLiteral("unavailable"));
         QCOMPARE(
-            database->execute(QStringLiteral("SELECT count(*) FROM schema_migrations")), QStringLiteral("5"));
+            database->execute(QStringLiteral("SELECT count(*) FROM schema_migrations")), QStringLiteral("6"));
     }
 };
 

@@ -169,16 +169,23 @@ private Q_SLOTS:
         QCOMPARE(firebase::jwt::parse(adminToken.toUtf8())->payload.value("role").toString(),
             QStringLiteral("admin"));
         QVERIFY(!firebase::jwt::parse(alice.idToken.toUtf8())->payload.contains("role"));
-        // Administrators read the forum's reports; alice's earlier token still may not.
+        // Administrators read the forum's reports; alice's earlier token, with the claims of before,
+        // is refused.
         const QJsonObject reports { { "query", QJsonObject { { "collection", "reports/forum/reports" } } } };
         QCOMPARE(http.post(a->url(), "/v1/documents/query", reports, adminToken).status, 200);
         QCOMPARE(http.post(a->url(), "/v1/documents/query", reports, alice.idToken).errorCode(),
-            QStringLiteral("permission-denied"));
+            QStringLiteral("unauthenticated"));
 
         tool.start(QStringLiteral(SET_CLAIMS_PATH),
             { "--database", database->conninfo(), "--email", alice.email, "--unset", "role" });
         QVERIFY(tool.waitForFinished(30000));
         QCOMPARE(tool.exitCode(), 0);
+        const QJsonObject again = http.post(a->url(), "/v1/auth/refresh",
+                                          { { "refreshToken", refreshed.json().value("refreshToken") } })
+                                      .json();
+        alice.idToken = again.value("idToken").toString();
+        alice.refreshToken = again.value("refreshToken").toString();
+        QVERIFY(!firebase::jwt::parse(alice.idToken.toUtf8())->payload.contains("role"));
     }
 
     void refusesTokensItDidNotIssue_data()
@@ -474,6 +481,14 @@ private Q_SLOTS:
             << "{\"kind\":\"set\"," + target + ",\"data\":{\"content\":\"" + QByteArray(1100000, 'x') + "\"}}"
             << 413 << "invalid-argument";
         QTest::newRow("unknown request") << "/v1/documents/upsert" << QByteArray("{}") << 404 << "not-found";
+        QByteArray filters;
+        for (int i = 0; i < 21; ++i)
+            filters
+                += (i ? "," : "") + QByteArray("{\"field\":\"f") + QByteArray::number(i) + "\",\"value\":1}";
+        QTest::newRow("more equality filters than a query may have")
+            << "/v1/documents/query"
+            << "{\"query\":{\"collection\":\"" + kPosts.toUtf8() + "\",\"filters\":[" + filters + "]}}" << 400
+            << "invalid-argument";
     }
 
     void malformedRequestsGetAClearErrorAndChangeNothing()
@@ -610,6 +625,65 @@ private Q_SLOTS:
         QCOMPARE(http.send("DELETE", object, {}, { bearer(alice) }).status, 200);
         QCOMPARE(http.send("GET", url, {}).status, 404);
         QCOMPARE(objectFiles(), filesBefore);
+    }
+
+    // Audio the program plays is served as itself; any other type as bytes to save, so an upload
+    // cannot become a page of the server's; never sniffed.
+    void objectsAreServedWithSafeTypes_data()
+    {
+        QTest::addColumn<QByteArray>("uploaded");
+        QTest::addColumn<QByteArray>("served");
+        QTest::addColumn<bool>("attachment");
+        QTest::newRow("mp3") << QByteArray("audio/mpeg") << QByteArray("audio/mpeg") << false;
+        QTest::newRow("wav with a parameter")
+            << QByteArray("Audio/X-WAV; codecs=1") << QByteArray("audio/x-wav") << false;
+        QTest::newRow("page") << QByteArray("text/html") << QByteArray("application/octet-stream") << true;
+        QTest::newRow("image with a script")
+            << QByteArray("image/svg+xml") << QByteArray("application/octet-stream") << true;
+        QTest::newRow("none") << QByteArray() << QByteArray("application/octet-stream") << true;
+    }
+    void objectsAreServedWithSafeTypes()
+    {
+        QFETCH(QByteArray, uploaded);
+        QFETCH(QByteArray, served);
+        QFETCH(bool, attachment);
+        const QUrl object = a->url().resolved(QUrl("/v1/storage/o/poems/typed"));
+        QList<QPair<QByteArray, QByteArray>> headers { { "Authorization",
+            "Bearer " + alice.idToken.toUtf8() } };
+        if (!uploaded.isEmpty())
+            headers.append({ "Content-Type", uploaded });
+        QCOMPARE(http.send("PUT", object, "<html><script>alert(1)</script></html>", headers).status, 200);
+        const QUrl url(http.post(a->url(), "/v1/storage/url", { { "path", "poems/typed" } }, alice.idToken)
+                           .json()
+                           .value("url")
+                           .toString());
+        const HttpAnswer got = http.send("GET", url, {});
+        QCOMPARE(got.status, 200);
+        const auto headerOf = [&](const QByteArray &name) {
+            for (const auto &[key, value] : got.headers)
+                if (key.compare(name, Qt::CaseInsensitive) == 0)
+                    return value;
+            return QByteArray();
+        };
+        QCOMPARE(headerOf("Content-Type"), served);
+        QCOMPARE(headerOf("X-Content-Type-Options"), QByteArray("nosniff"));
+        QCOMPARE(headerOf("Content-Disposition"), attachment ? QByteArray("attachment") : QByteArray());
+        QCOMPARE(http.send("DELETE", object, {}, { headers.first() }).status, 200);
+    }
+
+    // A link names the address the instance listens on, whatever Host the request claimed.
+    void aDownloadLinkNeverTakesTheRequestsHost()
+    {
+        const QUrl object = a->url().resolved(QUrl("/v1/storage/o/poems/hosted"));
+        const QPair<QByteArray, QByteArray> bearer { "Authorization", "Bearer " + alice.idToken.toUtf8() };
+        QCOMPARE(http.send("PUT", object, "x", { bearer }).status, 200);
+        const HttpAnswer link
+            = http.send("POST", a->url().resolved(QUrl("/v1/storage/url")), R"({"path":"poems/hosted"})",
+                { bearer, { "Content-Type", "application/json" }, { "Host", "evil.example:666" } });
+        QCOMPARE(link.status, 200);
+        const QUrl url(link.json().value("url").toString());
+        QCOMPARE(url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery), a->url().adjusted(QUrl::RemovePath));
+        QCOMPARE(http.send("DELETE", object, {}, { bearer }).status, 200);
     }
 
     void anInterruptedUploadLeavesNothing()
@@ -767,16 +841,16 @@ private Q_SLOTS:
                      .toObject()
                      .value("displayName"),
             QJsonValue("Dave D."));
-        QCOMPARE(
-            http.post(a->url(), "/v1/auth/signOut", { { "refreshToken", dave.refreshToken } }).status, 200);
-        QCOMPARE(
-            http.post(b->url(), "/v1/auth/refresh", { { "refreshToken", dave.refreshToken } }).errorCode(),
-            QStringLiteral("user-token-expired"));
         // Re-authentication must be by the same Google account.
         const HttpAnswer other = http.post(b->url(), "/v1/auth/reauthenticate",
             { { "providerId", "google.com" }, { "idToken", google->tokenFor("g-bob", bob.email) } },
             dave.idToken);
         QCOMPARE(other.errorCode(), QStringLiteral("user-mismatch"));
+        QCOMPARE(
+            http.post(a->url(), "/v1/auth/signOut", { { "refreshToken", dave.refreshToken } }).status, 200);
+        QCOMPARE(
+            http.post(b->url(), "/v1/auth/refresh", { { "refreshToken", dave.refreshToken } }).errorCode(),
+            QStringLiteral("user-token-expired"));
     }
 
     void topicMessagesReachEverySubscribedDeviceOnce()

@@ -15,7 +15,7 @@ namespace norvind::testing {
 
 struct CommunityServerOptions {
     QString database; // libpq connection string
-    QString signingKey; // PEM file, made when missing; shared by the instances
+    QString signingKey; // PEM file, shared by the instances; made by the first for a database with no user
     // The arguments naming the sign-in provider that stands in for Google (localProvider(), or the
     // server tests' own token issuer).
     QStringList google;
@@ -38,6 +38,7 @@ public:
     QUrl url() const { return url_; }
     quint16 port() const { return quint16(url_.port()); }
     bool isRunning() const { return process_ && process_->state() == QProcess::Running; }
+    qint64 processId() const { return process_ ? process_->processId() : 0; }
     // What it has written to its error output (its log) since the last call.
     QByteArray output() { return process_->readAllStandardError(); }
     // SIGKILL: no goodbye to any client.

@@ -1,5 +1,7 @@
 // The like control of a post card: its own count (taken from the post once), the device's memory
-// of the like under "liked_" + post id, and the server's count moved by one per tap.
+// of the like under "liked_" + post id, and the server's count moved by one per tap. The server's
+// answer decides: it holds one like per user, so a like given on another device shows here as soon
+// as the server names it, and a write that fails puts the heart and the count back.
 #pragma once
 
 #include <QObject>
@@ -37,7 +39,9 @@ public:
     int likeCountForViews() const { return int(likeCount_); }
 
     // Flips the like: the count moves by one (never below 0), the flag is stored, and the server's
-    // count is raised or lowered (not awaited; a refusal changes nothing here).
+    // count is raised or lowered (not awaited). The answer to the last tap sets the flag and the
+    // count to what the server holds; a failure shows an error and puts back what the server last
+    // confirmed.
     Q_INVOKABLE void toggleLikePost();
     // The server write of the last toggle, for tests.
     QCoro::Task<> lastWrite();
@@ -46,9 +50,16 @@ Q_SIGNALS:
     void changed();
 
 private:
+    QCoro::Task<> writeLike(QString postId, bool liked, quint64 tap);
+    void show(bool liked, qint64 count);
+
     QString postId_;
     bool liked_ = false;
     qint64 likeCount_ = 0;
+    // What the server last confirmed (or the state at the start), and the number of taps so far.
+    bool confirmedLiked_ = false;
+    qint64 confirmedCount_ = 0;
+    quint64 taps_ = 0;
     std::optional<QCoro::Task<>> write_;
 };
 

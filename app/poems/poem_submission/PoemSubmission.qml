@@ -16,7 +16,8 @@ BottomSheet {
     initialFraction: 0.9
     minFraction: 0.6
     maxFraction: 0.95
-    // Each opening starts empty: the form lives while the sheet is open.
+    // Each opening starts empty: the form lives while the sheet is open, and the fields show its
+    // values (typing keeps them bound), so what they show is what is sent.
     property PoemSubmissionForm form: null
 
     onAboutToShow: form = formComponent.createObject(sheet)
@@ -39,8 +40,12 @@ BottomSheet {
         objectName: "audioFileDialog"
         title: Loc.texts.uploadMp3File
         fileMode: FileDialog.OpenFile
+        // The window the sheet shows in, also when the sheet was made before the page had one.
+        parentWindow: flick.Window.window
         nameFilters: ["Audio (*.mp3 *.m4a *.aac *.wav *.ogg *.oga *.opus *.flac *.wma *.amr)"]
         onAccepted: if (sheet.form) sheet.form.chooseFile(selectedFile)
+        // Over the sheet: Escape closes the chooser first, and the sheet with its form stays.
+        Component.onCompleted: OverlayStack.track(fileDialog)
     }
 
     Flickable {
@@ -77,6 +82,7 @@ BottomSheet {
                         objectName: "titleField"
                         Layout.fillWidth: true
                         placeholderText: sheet.form ? sheet.form.titleHint : ""
+                        text: sheet.form ? sheet.form.title : ""
                         onTextChanged: if (sheet.form) sheet.form.title = text
                     }
                     Text {
@@ -92,6 +98,7 @@ BottomSheet {
                     Layout.preferredWidth: 1
                     Layout.alignment: Qt.AlignTop
                     placeholderText: Loc.texts.nameOfAuthor
+                    text: sheet.form ? sheet.form.author : ""
                     onTextChanged: if (sheet.form) sheet.form.author = text
                 }
             }
@@ -100,6 +107,7 @@ BottomSheet {
                 objectName: "socialLinkField"
                 Layout.fillWidth: true
                 placeholderText: Loc.texts.socialMediaLink
+                text: sheet.form ? sheet.form.socialLink : ""
                 onTextChanged: if (sheet.form) sheet.form.socialLink = text
             }
 
@@ -110,6 +118,7 @@ BottomSheet {
                     objectName: "poemContentField"
                     Layout.fillWidth: true
                     placeholderText: Loc.texts.poemContent + "*"
+                    text: sheet.form ? sheet.form.content : ""
                     onTextChanged: if (sheet.form) sheet.form.content = text
                 }
                 Text {
@@ -144,6 +153,7 @@ BottomSheet {
                 visible: sheet.form !== null && sheet.form.chosenFileName !== ""
                 placeholderText: "Йоьшуриг"
                 placeholderTextColor: Theme.muted
+                text: sheet.form ? sheet.form.reader : ""
                 onTextChanged: if (sheet.form) sheet.form.reader = text
             }
             RowLayout {

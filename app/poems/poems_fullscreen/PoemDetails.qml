@@ -25,6 +25,7 @@ Flickable {
 
         Item { Layout.fillHeight: true }
         UserText {
+            objectName: "poemTitle"
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16

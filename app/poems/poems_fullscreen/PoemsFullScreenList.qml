@@ -51,9 +51,21 @@ Item {
             height: pages.height
             poem: details.entry
         }
-        Component.onCompleted: positionViewAtIndex(page.currentIndex, ListView.Beginning)
+        // The view starts at the poem tapped once it has its size and that poem: until then its own
+        // current index (0 as the model fills) is not the page shown and is not taken.
+        property bool placed: false
+        function place() {
+            if (placed || width <= 0 || count <= page.currentIndex)
+                return
+            placed = true
+            currentIndex = page.currentIndex
+            positionViewAtIndex(page.currentIndex, ListView.Beginning)
+        }
+        Component.onCompleted: place()
+        onWidthChanged: place()
+        onCountChanged: place()
         onCurrentIndexChanged: {
-            if (currentIndex < 0)
+            if (!placed || currentIndex < 0)
                 return
             page.currentIndex = currentIndex
             if (count > 0 && currentIndex === count - 1)

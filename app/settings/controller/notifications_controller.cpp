@@ -44,6 +44,12 @@ void store(const QString &key, bool value)
     locator.get<plugins::PreferenceStore>()->setBool(key, value);
 }
 
+// The preference behind each switch of the preferences card and its setter.
+struct SwitchPreference {
+    const char *key;
+    void (*set)(bool);
+};
+
 } // namespace
 
 void setDailyExpression(bool value)
@@ -76,6 +82,46 @@ void refreshDailyExpression(bool value, const QString &languageCode)
 void refreshDailyKic(bool value, const QString &languageCode)
 {
     switchDailyTopics(QStringLiteral("dailyKic"), value, languageCode);
+}
+
+QCoro::Task<bool> subscribeSwitchesShownOn()
+{
+    static constexpr SwitchPreference kSwitches[] = {
+        { "dailyAlar", setDailyExpression },
+        { "dailyKic", setDailyKic },
+        { "newPoemSub", setNewPoemSubscription },
+    };
+    const auto absent = [] {
+        QList<SwitchPreference> out;
+        auto *prefs = locator.get<plugins::PreferenceStore>();
+        for (const SwitchPreference &s : kSwitches)
+            if (!prefs->containsKey(QLatin1String(s.key)))
+                out << s;
+        return out;
+    };
+    if (absent().isEmpty())
+        co_return false;
+    bool allowed = false;
+    try {
+        QCoro::Task<bool> checking = NotificationApi::areNotificationsEnabled();
+        allowed = co_await checking;
+        if (!allowed) {
+            QCoro::Task<bool> asking = NotificationApi::requestNotificationsPermission();
+            allowed = co_await asking;
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcSettings).noquote() << "The notification settings could not be read:" << e.what();
+        co_return false;
+    }
+    // A switch moved meanwhile has stored its own choice.
+    const QList<SwitchPreference> unset = absent();
+    for (const SwitchPreference &s : unset) {
+        if (allowed)
+            s.set(true);
+        else
+            store(QLatin1String(s.key), false);
+    }
+    co_return !unset.isEmpty();
 }
 
 QCoro::Task<bool> requestPermission(bool value, int code)

@@ -21,6 +21,11 @@ QCoro::Task<bool> requestPermission(bool value, int code);
 void setDailyExpression(bool value);
 void setDailyKic(bool value);
 void setNewPoemSubscription(bool value);
+// The first start: the switches of the preferences that are still absent show on, so those topics
+// are subscribed (and their preferences stored) once, after the permission step. A refused
+// permission stores them off, as the switches then show; without a messaging service nothing is
+// stored and the next start tries again. True when preferences were stored.
+QCoro::Task<bool> subscribeSwitchesShownOn();
 // Move the topics for a language code without writing a preference.
 void refreshDailyExpression(bool value, const QString &languageCode);
 void refreshDailyKic(bool value, const QString &languageCode);

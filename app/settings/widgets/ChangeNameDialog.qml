@@ -15,6 +15,7 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    Overlay.modal: Rectangle { color: Theme.dim }
     width: Math.min(420, (parent ? parent.width : 420) - 48)
     padding: 24
     Component.onCompleted: OverlayStack.track(dialog)

@@ -167,12 +167,17 @@ void Connection::failWith(pg_result *result)
         = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(conn_)).trimmed();
     const bool lost = PQstatus(conn_) != CONNECTION_OK || (state && QByteArray(state).startsWith("08"))
         || (state && QByteArray(state).startsWith("57P"));
+    // A statement cancelled by the session's time-out (or on request): the session stays usable.
+    const bool cancelled = state && QByteArray(state) == "57014";
     if (result)
         PQclear(result);
     if (race)
         throw RetryTransaction {};
     if (lost)
         unreachable(message);
+    if (cancelled)
+        throw FirebaseException(QStringLiteral("deadline-exceeded"),
+            QStringLiteral("The request took longer than the database allows."));
     throw FirebaseException(QStringLiteral("internal"), message);
 }
 

@@ -37,7 +37,14 @@ constexpr qsizetype kMaxDecodedBytes = qsizetype(4) * 1024 * 1024;
 // their indexed head (an incremental sort). With the planner's row estimates for a collection low or
 // missing (a young database: statistics come a minute after the writes), it would instead read and
 // sort the whole collection for every page; a sort it cannot avoid still runs.
-const char *const kSessionSetup = "SET enable_sort TO off";
+// Compiling a statement's expressions to machine code pays off for long analytic queries only: for
+// these short ones it costs far more than it saves. A statement running past the store's time-out is
+// cancelled (a query made to be slow holds its session no longer than that).
+QByteArray sessionSetup(int statementTimeoutMs)
+{
+    return "SET enable_sort TO off; SET jit TO off; SET statement_timeout TO "
+        + QByteArray::number(qMax(0, statementTimeoutMs));
+}
 
 // The steps of the database's "documents" part (postgres_schema.h).
 using Migration = void (*)(Connection &);
@@ -132,8 +139,9 @@ enum class Role { Listening, Requests };
 
 class PostgresEngine final : public StorageEngine {
 public:
-    PostgresEngine(const QString &conninfo, qint64 owner, Role role)
-        : db_(conninfo, kSessionSetup)
+    PostgresEngine(const QString &conninfo, qint64 owner, Role role, int statementTimeoutMs)
+        : db_(conninfo, sessionSetup(statementTimeoutMs))
+        , statementTimeoutMs_(qMax(0, statementTimeoutMs))
         , owner_(owner)
         , role_(role)
     {
@@ -396,11 +404,14 @@ public:
     }
 
 private:
-    // Creates or upgrades the schema; concurrent servers take turns.
+    // Creates or upgrades the schema; concurrent servers take turns. Neither the wait for another
+    // server's turn nor a long upgrade is cut short by the statement time-out.
     void migrate()
     {
+        db_.execScript("SET statement_timeout TO 0");
         postgres::migrate(db_, QStringLiteral("documents"),
             std::vector<postgres::SchemaStep>(std::begin(kMigrations), std::end(kMigrations)));
+        db_.execScript(("SET statement_timeout TO " + QByteArray::number(statementTimeoutMs_)).constData());
     }
 
     // What a new session needs: the instance key that shows this instance alive, and the channel.
@@ -538,6 +549,7 @@ private:
     }
 
     Connection db_;
+    int statementTimeoutMs_;
     qint64 owner_;
     Role role_;
     QHash<QString, std::pair<QByteArray, DocumentData>> decoded_; // by path: as stored, as read
@@ -564,15 +576,20 @@ int postgresSchemaVersion()
     return int(std::size(kMigrations));
 }
 
-std::shared_ptr<DocumentStore> openPostgresStore(const QString &conninfo, int connections)
+std::shared_ptr<DocumentStore> openPostgresStore(
+    const QString &conninfo, int connections, int statementTimeoutMs)
 {
     // The instance's key: its trigger work is its own while its first session lives.
     const qint64 owner = qint64(QRandomGenerator::system()->generate64() >> 1);
     return DocumentStore::create(
         QStringLiteral("document store (PostgreSQL)"), QStringLiteral("postgresql"),
-        [conninfo, owner] { return std::make_unique<PostgresEngine>(conninfo, owner, Role::Listening); },
+        [conninfo, owner, statementTimeoutMs] {
+            return std::make_unique<PostgresEngine>(conninfo, owner, Role::Listening, statementTimeoutMs);
+        },
         connections,
-        [conninfo, owner] { return std::make_unique<PostgresEngine>(conninfo, owner, Role::Requests); });
+        [conninfo, owner, statementTimeoutMs] {
+            return std::make_unique<PostgresEngine>(conninfo, owner, Role::Requests, statementTimeoutMs);
+        });
 }
 
 } // namespace norvind::firebase

@@ -313,6 +313,12 @@ private Q_SLOTS:
                      .update({ { QStringLiteral("username"), QStringLiteral("Aliya") },
                          { QStringLiteral("lastChangeOfName"), QDateTime::currentDateTimeUtc() } }));
         });
+        addRow("own name changed with a date far ahead", "alice", false, [](S s) {
+            wait(s.doc(QStringLiteral("users/") + kAlice)
+                     .update({ { QStringLiteral("username"), QStringLiteral("Aliya") },
+                         { QStringLiteral("lastChangeOfName"),
+                             QDateTime(QDate(2100, 1, 1), QTime(0, 0), Qt::UTC) } }));
+        });
         addRow("another user's name changed", "bob", false, [](S s) {
             wait(s.doc(QStringLiteral("users/") + kAlice)
                      .update({ { QStringLiteral("username"), QStringLiteral("Bob") } }));

@@ -4,7 +4,9 @@
 
 #include "core/locator.h"
 #include "forum/widgets/post_like_controller.h"
+#include "repositories/firestore_repository.h"
 
+#include <firebase/functions.h>
 #include <plugins/preferences.h>
 
 #include <QTemporaryDir>
@@ -81,6 +83,73 @@ private Q_SLOTS:
         PostLikeController again;
         again.start(QStringLiteral("twice"), 4);
         QVERIFY(!again.liked());
+    }
+
+    // Another device of the same user liked the post: a tap here does not count it twice; the heart
+    // fills with the server's count and the device keeps the flag; the next tap is the user's unlike.
+    void aLikeFromAnotherDeviceShowsTheServersCount()
+    {
+        ForumWorld world;
+        world.signIn(QStringLiteral("amina@example.com"));
+        ForumWorld::seedPost(QStringLiteral("elsewhere"), QStringLiteral("x@y.z"), 1);
+        wait(app::FirestoreRepository::instance().incrementLikesOfQuestion(QStringLiteral("elsewhere")));
+        QCOMPARE(serverLikes(QStringLiteral("elsewhere")), 2);
+        PostLikeController like;
+        like.start(QStringLiteral("elsewhere"), 2); // the server's count, as the list shows it
+        QVERIFY(!like.liked());
+        like.toggleLikePost();
+        wait(like.lastWrite());
+        QVERIFY(like.liked());
+        QCOMPARE(like.likeCount(), 2);
+        QCOMPARE(serverLikes(QStringLiteral("elsewhere")), 2);
+        QCOMPARE(prefs_->getBool(QStringLiteral("liked_elsewhere")), std::optional<bool>(true));
+        like.toggleLikePost();
+        wait(like.lastWrite());
+        QVERIFY(!like.liked());
+        QCOMPARE(like.likeCount(), 1);
+        QCOMPARE(serverLikes(QStringLiteral("elsewhere")), 1);
+    }
+
+    // The device's flag says liked but the server holds no like of this user (another account liked
+    // it on this device): the unlike changes nothing there, and the server's count shows.
+    void anUnlikeTheServerHoldsNoLikeForShowsItsCount()
+    {
+        ForumWorld world;
+        world.signIn(QStringLiteral("amina@example.com"));
+        ForumWorld::seedPost(QStringLiteral("other"), QStringLiteral("x@y.z"), 3);
+        prefs_->setBool(QStringLiteral("liked_other"), true);
+        PostLikeController like;
+        like.start(QStringLiteral("other"), 3);
+        like.toggleLikePost();
+        wait(like.lastWrite());
+        QVERIFY(!like.liked());
+        QCOMPARE(like.likeCount(), 3);
+        QCOMPARE(serverLikes(QStringLiteral("other")), 3);
+    }
+
+    // The database is down: the heart and the count go back and the user is told.
+    void aLikeThatFailsIsPutBackAndTold()
+    {
+        ForumWorld world;
+        world.signIn(QStringLiteral("amina@example.com"));
+        ForumWorld::seedPost(QStringLiteral("down"), QStringLiteral("x@y.z"), 2);
+        firebase::registerCallable(QStringLiteral("europe-central2"), QStringLiteral("onIncrementPostLikes"),
+            [](firebase::CallableContext, QVariant) -> QCoro::Task<QVariant> {
+                throw firebase::FirebaseException(
+                    QStringLiteral("unavailable"), QStringLiteral("The database cannot be reached."));
+                co_return QVariant();
+            });
+        testing::SnackBars snacks;
+        PostLikeController like;
+        like.start(QStringLiteral("down"), 2);
+        like.toggleLikePost();
+        wait(like.lastWrite());
+        QVERIFY(!like.liked());
+        QCOMPARE(like.likeCount(), 2);
+        QCOMPARE(prefs_->getBool(QStringLiteral("liked_down")), std::optional<bool>(false));
+        QTRY_COMPARE(snacks.shown.size(), 1);
+        QCOMPARE(snacks.shown.first().first, QStringLiteral("error"));
+        QCOMPARE(serverLikes(QStringLiteral("down")), 2);
     }
 };
 

@@ -1,7 +1,8 @@
 // The poems screen offscreen, drawn from the list holder's state: the text of an empty list or of a
 // failed first read, cards and list entries with or without a recording, the like from a card (which
-// opens nothing else), long titles kept on their card, and the users' texts shown as written in both
-// views and on the full screen.
+// opens nothing else), long titles kept on their card, the users' texts shown as written in both
+// views and on the full screen, the full screen opening at the poem tapped, and the submission sheet:
+// its fields show what it sends, each opening starts empty, and Escape closes its file chooser only.
 #include "base/providers.h"
 #include "poems/bloc/poem_bloc_bridge.h"
 #include "poems/widgets/poem_entry.h"
@@ -9,6 +10,8 @@
 
 #include "support/interface_texts.h"
 #include "support/view_scene.h"
+
+#include <firebase/functions.h>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -53,9 +56,76 @@ class PoemsScreenQmlTest : public QObject {
         return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     }
 
+    std::unique_ptr<QObject> showBesideEscape(QQuickWindow &window)
+    {
+        return norvind::testing::showPageBesideEscape(*engine_, window,
+            QStringLiteral("qrc:/qt-project.org/imports/Norvind/Poems/poems_cards_screen/Poems.qml"));
+    }
+
+    // The poems screen beside the Escape key, with its submission sheet opened by the plus button.
+    std::unique_ptr<QObject> showSubmissionSheet(QQuickWindow &window)
+    {
+        auto scene = showBesideEscape(window);
+        if (!scene)
+            return scene;
+        norvind::testing::clickItem(
+            window, norvind::testing::itemNamed(window, QStringLiteral("addPoemButton")));
+        if (!QTest::qWaitFor(
+                [&] { return norvind::testing::itemNamed(window, QStringLiteral("titleField")); }))
+            return nullptr;
+        return scene;
+    }
+
+    // The title of the full-screen page that fills the view.
+    static QString shownTitle(QQuickWindow &window)
+    {
+        QQuickItem *pages = norvind::testing::itemNamed(window, QStringLiteral("poemPages"));
+        if (!pages)
+            return {};
+        const QRectF view = sceneRect(pages);
+        for (QQuickItem *title : itemsNamed(window.contentItem(), QStringLiteral("poemTitle")))
+            if (view.contains(sceneRect(title).center()))
+                return title->property("text").toString();
+        return {};
+    }
+
+    // Types into a field of the submission sheet (a text field, or the text area inside a view).
+    static void typeInto(QQuickWindow &window, const QString &name, const QString &text)
+    {
+        QQuickItem *field = norvind::testing::itemNamed(window, name);
+        QVERIFY2(field, qPrintable(name));
+        QQuickItem *editor = field;
+        if (editor->metaObject()->indexOfProperty("cursorPosition") < 0) {
+            const QList<QQuickItem *> inner = field->findChildren<QQuickItem *>();
+            for (QQuickItem *child : inner)
+                if (child->metaObject()->indexOfProperty("cursorPosition") >= 0) {
+                    editor = child;
+                    break;
+                }
+        }
+        editor->forceActiveFocus();
+        QTRY_VERIFY(editor->hasActiveFocus());
+        for (const QChar c : text)
+            QTest::keyClick(&window, c.toLatin1());
+    }
+
+    static constexpr const char *kFields[][2] = {
+        { "titleField", "title" },
+        { "authorField", "author" },
+        { "socialLinkField", "socialLink" },
+        { "poemContentField", "content" },
+    };
+
 private Q_SLOTS:
     void initTestCase()
     {
+        // The backend takes every like and favourite; what it answers keeps what the card shows.
+        for (const char *name :
+            { "onIncrementPoemLikes", "onDecrementPoemLikes", "saveUserFavourite", "unSaveUserFavourite" })
+            norvind::firebase::registerCallable(QStringLiteral("europe-central2"), QString::fromLatin1(name),
+                [](norvind::firebase::CallableContext, QVariant) -> QCoro::Task<QVariant> {
+                    co_return QVariant();
+                });
         loc_ = norvind::testing::englishInterfaceTexts();
         engine_ = std::make_unique<QQmlEngine>();
     }
@@ -190,6 +260,95 @@ private Q_SLOTS:
             QTRY_COMPARE(itemsNamed(window.contentItem(), QStringLiteral("poemListEntry")).size(), 1);
         }
         norvind::testing::verifyShownAsWritten(window.contentItem(), shown);
+    }
+
+    void fullScreenOpensAtTheTappedPoem_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i : { 0, 1, 2, 3 })
+            QTest::addRow("poem %d of 4", i + 1) << i;
+    }
+
+    // The full screen is made with its start index before the navigator gives it its size, as the
+    // list's and the cards' taps push it.
+    void fullScreenOpensAtTheTappedPoem()
+    {
+        QFETCH(int, index);
+        const QStringList titles { QStringLiteral("Dawn"), QStringLiteral("Morning song"),
+            QStringLiteral("Noon"), QStringLiteral("Evening") };
+        QList<PoemPtr> poems;
+        for (const QString &t : titles)
+            poems << poem(t, false, 0);
+        bloc()->emit(PoemSuccess { poems, std::nullopt, false });
+        QQuickWindow window;
+        auto page = norvind::testing::showPage(*engine_, window,
+            QStringLiteral(
+                "qrc:/qt-project.org/imports/Norvind/Poems/poems_fullscreen/PoemsFullScreenList.qml"),
+            { { QStringLiteral("currentIndex"), index } });
+        QVERIFY(page);
+        QTRY_COMPARE(shownTitle(window), titles.at(index));
+        QQuickItem *pages = norvind::testing::itemNamed(window, QStringLiteral("poemPages"));
+        QTRY_COMPARE(pages->property("currentIndex").toInt(), index);
+        QCOMPARE(shownTitle(window), titles.at(index));
+        QCOMPARE(page->property("currentIndex").toInt(), index);
+    }
+
+    void submissionFieldsShowWhatIsSent()
+    {
+        QQuickWindow window;
+        auto scene = showSubmissionSheet(window);
+        QVERIFY(scene);
+        QObject *form = norvind::testing::objectNamed(window, QStringLiteral("poemSubmissionForm"));
+        QVERIFY(form);
+        for (const auto &field : kFields)
+            typeInto(
+                window, QString::fromLatin1(field[0]), QStringLiteral("typed ") + QLatin1String(field[1]));
+        for (const auto &field : kFields)
+            QCOMPARE(form->property(field[1]).toString(), QStringLiteral("typed ") + QLatin1String(field[1]));
+
+        // Closed with Escape and opened again: the fields start empty, as the new form does.
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTRY_VERIFY(!norvind::testing::itemNamed(window, QStringLiteral("titleField")));
+        QCOMPARE(scene->property("backs").toInt(), 0);
+        norvind::testing::clickItem(
+            window, norvind::testing::itemNamed(window, QStringLiteral("addPoemButton")));
+        QTRY_VERIFY(norvind::testing::itemNamed(window, QStringLiteral("titleField")));
+        QTRY_VERIFY((form = norvind::testing::objectNamed(window, QStringLiteral("poemSubmissionForm"))));
+        for (const auto &field : kFields) {
+            QQuickItem *shown = norvind::testing::itemNamed(window, QString::fromLatin1(field[0]));
+            QCOMPARE(shown->property("text").toString(), QString());
+            QCOMPARE(form->property(field[1]).toString(), QString());
+        }
+        typeInto(window, QStringLiteral("authorField"), QStringLiteral("Zelimkhan"));
+        QCOMPARE(form->property("author").toString(), QStringLiteral("Zelimkhan"));
+        QCOMPARE(
+            norvind::testing::itemNamed(window, QStringLiteral("authorField"))->property("text").toString(),
+            QStringLiteral("Zelimkhan"));
+    }
+
+    void escapeClosesTheFileChooserOnly()
+    {
+        QQuickWindow window;
+        auto scene = showSubmissionSheet(window);
+        QVERIFY(scene);
+        QObject *sheet = norvind::testing::objectNamed(window, QStringLiteral("poemSubmission"));
+        QObject *chooser = norvind::testing::objectNamed(window, QStringLiteral("audioFileDialog"));
+        QVERIFY(sheet);
+        QVERIFY(chooser);
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        // The button lies below the fold of the sheet's scrolling column.
+        QMetaObject::invokeMethod(
+            norvind::testing::itemNamed(window, QStringLiteral("uploadFileButton")), "clicked");
+        QTRY_VERIFY(chooser->property("visible").toBool());
+
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTRY_VERIFY(!chooser->property("visible").toBool());
+        QVERIFY(sheet->property("visible").toBool());
+        QVERIFY(norvind::testing::objectNamed(window, QStringLiteral("poemSubmissionForm")));
+        // The next Escape closes the sheet; none goes back a page.
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+        QCOMPARE(scene->property("backs").toInt(), 0);
     }
 };
 

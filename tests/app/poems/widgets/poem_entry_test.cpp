@@ -104,12 +104,14 @@ private Q_SLOTS:
     {
         QList<QPair<bool, QString>> calls;
         QList<std::function<void()>> finish; // the backend answers when the test says
-        app::PoemLikes likes([&](bool like, QString, QString id) -> QCoro::Task<> {
-            calls.append({ like, id });
-            Gate gate;
-            finish.append([&gate] { QTimer::singleShot(0, &gate, [&gate] { Q_EMIT gate.opened(); }); });
-            co_await qCoro(&gate, &Gate::opened);
-        });
+        app::PoemLikes likes(
+            [&](bool like, QString, QString id) -> QCoro::Task<std::optional<app::LikeAnswer>> {
+                calls.append({ like, id });
+                Gate gate;
+                finish.append([&gate] { QTimer::singleShot(0, &gate, [&gate] { Q_EMIT gate.opened(); }); });
+                co_await qCoro(&gate, &Gate::opened);
+                co_return app::LikeAnswer { like, std::nullopt };
+            });
         const auto p = poem(QStringLiteral("p1"), 0);
         PoemEntry entry(p);
         QSignalSpy changed(&entry, &PoemEntry::likeChanged);
@@ -133,10 +135,68 @@ private Q_SLOTS:
 
     void likeCountNeverGoesBelowZero()
     {
-        app::PoemLikes likes([](bool, QString, QString) -> QCoro::Task<> { co_return; });
+        app::PoemLikes likes([](bool like, QString, QString) -> QCoro::Task<std::optional<app::LikeAnswer>> {
+            co_return app::LikeAnswer { like, std::nullopt };
+        });
         const auto p = poem(QStringLiteral("p2"), 0);
         QVERIFY(!likes.onLikeButtonTapped(p, true));
         QCOMPARE(p->likes, 0);
+    }
+
+    // The backend's answer decides: a like the user gave on another device shows the server's
+    // count; an unlike the server finds no like for shows its count too.
+    void theServersAnswerDecides_data()
+    {
+        QTest::addColumn<bool>("shownLiked");
+        QTest::addColumn<qint64>("shownLikes");
+        QTest::addColumn<bool>("serverLiked");
+        QTest::addColumn<qint64>("serverLikes");
+        QTest::newRow("liked elsewhere") << false << qint64(2) << true << qint64(2);
+        QTest::newRow("unliked, none held") << true << qint64(3) << false << qint64(3);
+    }
+    void theServersAnswerDecides()
+    {
+        QFETCH(bool, shownLiked);
+        QFETCH(qint64, shownLikes);
+        QFETCH(bool, serverLiked);
+        QFETCH(qint64, serverLikes);
+        app::PoemLikes likes([&](bool, QString, QString) -> QCoro::Task<std::optional<app::LikeAnswer>> {
+            co_return app::LikeAnswer { serverLiked, serverLikes };
+        });
+        const auto p = poem(QStringLiteral("p4"), shownLikes);
+        p->haveILikedThisPoem = shownLiked;
+        PoemEntry entry(p);
+        likes.onLikeButtonTapped(p, shownLiked);
+        QTRY_COMPARE(qint64(entry.likes()), serverLikes);
+        QCOMPARE(entry.liked(), serverLiked);
+        QCOMPARE(
+            app::Globals::userFavourites().isInFavourites(app::FavouriteType::poem, QStringLiteral("p4")),
+            serverLiked);
+    }
+
+    // A like the backend could not take: the heart, the count and the favourite come back, and the
+    // tap made on top of it is not sent.
+    void aFailedLikeIsPutBack()
+    {
+        int calls = 0;
+        Gate gate;
+        app::PoemLikes likes([&](bool, QString, QString) -> QCoro::Task<std::optional<app::LikeAnswer>> {
+            ++calls;
+            co_await qCoro(&gate, &Gate::opened);
+            co_return std::nullopt;
+        });
+        const auto p = poem(QStringLiteral("p5"), 3);
+        PoemEntry entry(p);
+        QVERIFY(likes.onLikeButtonTapped(p, false));
+        QVERIFY(!likes.onLikeButtonTapped(p, true));
+        QVERIFY(likes.onLikeButtonTapped(p, false));
+        QCOMPARE(entry.likes(), 4);
+        QTimer::singleShot(0, &gate, [&gate] { Q_EMIT gate.opened(); });
+        QTRY_VERIFY(!entry.liked());
+        QCOMPARE(entry.likes(), 3);
+        QVERIFY(
+            !app::Globals::userFavourites().isInFavourites(app::FavouriteType::poem, QStringLiteral("p5")));
+        QCOMPARE(calls, 1);
     }
 
     void reportIsWrittenThenTold()

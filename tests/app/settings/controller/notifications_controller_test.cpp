@@ -1,6 +1,7 @@
 // The notification switches on the embedded messaging: the topics each switch leaves subscribed in
 // each language, the stored choices, a refused or provisional permission, a messaging service that
-// is not there, and quick changes that keep their order.
+// is not there, quick changes that keep their order, and the first start, which subscribes the
+// topics of the switches shown on once.
 #include "core/locator.h"
 #include "repositories/notifications_repository.h"
 #include "settings/controller/notifications_controller.h"
@@ -62,6 +63,61 @@ private Q_SLOTS:
         QCOMPARE(snacks.shown,
             (QList<QPair<QString, QString>> { { "error", toolkit::tr("notificationsUnavailable") } }));
         QVERIFY(!prefs->containsKey("dailyAlar"));
+        // The first start's subscription waits for a start with messaging.
+        QVERIFY(!wait(app::subscribeSwitchesShownOn()));
+        QVERIFY(!prefs->containsKey("dailyAlar"));
+    }
+
+    void firstStartSubscribesTheSwitchesShownOn_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("chosenOff"); // a preference the user already stored off, or ""
+        QTest::addColumn<QStringList>("topics");
+        const int allowed = int(firebase::AuthorizationStatus::Authorized);
+        QTest::newRow("all absent") << allowed << QString()
+                                    << QStringList { "dailyAlar", "dailyKic", "newPoemAddedNotification" };
+        QTest::newRow("proverb chosen off")
+            << allowed << "dailyKic" << QStringList { "dailyAlar", "newPoemAddedNotification" };
+        QTest::newRow("new poems chosen off")
+            << allowed << "newPoemSub" << QStringList { "dailyAlar", "dailyKic" };
+        QTest::newRow("refused") << int(firebase::AuthorizationStatus::Denied) << QString() << QStringList {};
+    }
+    void firstStartSubscribesTheSwitchesShownOn()
+    {
+        QFETCH(int, answer);
+        QFETCH(QString, chosenOff);
+        QFETCH(QStringList, topics);
+        testing::embeddedStore();
+        for (const QString &t : kAllTopics)
+            NotificationApi::topics().unsubscribe(t);
+        QCOMPARE(subscribed(), QStringList {});
+        const QStringList keys { "dailyAlar", "dailyKic", "newPoemSub" };
+        for (const QString &key : keys)
+            prefs->remove(key);
+        if (!chosenOff.isEmpty())
+            prefs->setBool(chosenOff, false);
+        prefs->setString("locale", "ru");
+        auto &messaging = NotificationApi::messaging();
+        messaging.setPermissionAnswer(firebase::AuthorizationStatus(answer));
+        wait(messaging.requestPermission()); // the stored settings: asked before, with this answer
+        messaging.setPermissionAnswer(firebase::AuthorizationStatus(answer));
+
+        testing::SnackBars snacks;
+        QVERIFY(wait(app::subscribeSwitchesShownOn()));
+        QCOMPARE(subscribed(), topics);
+        // What the switches read now is what is subscribed.
+        const bool allowed = answer == int(firebase::AuthorizationStatus::Authorized);
+        for (const QString &key : keys)
+            QCOMPARE(prefs->getBool(key), std::optional<bool>(allowed && key != chosenOff));
+        QCOMPARE(snacks.shown, (QList<QPair<QString, QString>> {}));
+
+        // Once: a switch turned off later stays off at the next start.
+        messaging.setPermissionAnswer(firebase::AuthorizationStatus::Authorized);
+        if (allowed) {
+            QVERIFY(wait(app::requestPermission(false, app::expressionOfDay)));
+            QVERIFY(!wait(app::subscribeSwitchesShownOn()));
+            QVERIFY(!subscribed().contains("dailyAlar"));
+        }
     }
 
     void switchesLeaveTheLanguagesTopic_data()

@@ -54,7 +54,7 @@ class CallablesTest : public QObject {
     {
         identity_.caller = caller;
         try {
-            wait(FirebaseFunctions::instanceFor(region).httpsCallable(name).call(data));
+            answer_ = wait(FirebaseFunctions::instanceFor(region).httpsCallable(name).call(data)).data;
         } catch (const FirebaseException &e) {
             lastMessage_ = e.message();
             return e.code();
@@ -62,6 +62,7 @@ class CallablesTest : public QObject {
         return QString();
     }
     QString lastMessage_;
+    QVariant answer_; // the last call's answer
 
     DocumentSnapshot read(const QString &path) { return wait(admin_.doc(path).get()); }
     void write(const QString &path, const DocumentData &data) { wait(admin_.doc(path).set(data)); }
@@ -165,6 +166,43 @@ private Q_SLOTS:
             QStringLiteral("unauthenticated"));
         QCOMPARE(call(QStringLiteral("onIncrementPoemLikes"), { { "poemId", "missing" } }, a),
             QStringLiteral("not-found"));
+    }
+
+    // A like or an unlike answers what the server holds afterwards: whether the caller likes the item
+    // and its count, also when it changed nothing (a like given on another device, an unlike of none).
+    void likesAnswerWhatTheServerHolds_data()
+    {
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("idField");
+        QTest::newRow("post") << "Post" << kPost << "postId";
+        QTest::newRow("poem") << "Poem"
+                              << "poems/pm2"
+                              << "poemId";
+    }
+    void likesAnswerWhatTheServerHolds()
+    {
+        QFETCH(QString, function);
+        QFETCH(QString, path);
+        QFETCH(QString, idField);
+        write(path,
+            { { "content", "x" }, { "likes", 1 }, { "authorEmail", "author@example.com" },
+                { "isApproved", true } });
+        const QVariantMap item { { idField, path.section(QLatin1Char('/'), -1) } };
+        const auto a = person(QStringLiteral("a@example.com"));
+        const auto answer = [](bool liked, qint64 likes) {
+            return QVariant(QVariantMap { { "liked", liked }, { "likes", likes } });
+        };
+        const QString like = QStringLiteral("onIncrement%1Likes").arg(function);
+        const QString unlike = QStringLiteral("onDecrement%1Likes").arg(function);
+        QCOMPARE(call(unlike, item, a), QString());
+        QCOMPARE(answer_, answer(false, 1));
+        QCOMPARE(call(like, item, a), QString());
+        QCOMPARE(answer_, answer(true, 2));
+        QCOMPARE(call(like, item, a), QString());
+        QCOMPARE(answer_, answer(true, 2));
+        QCOMPARE(call(unlike, item, a), QString());
+        QCOMPARE(answer_, answer(false, 1));
     }
 
     // A post's likes count users, as a poem's do: a repeated like or an unlike without a like changes

@@ -255,6 +255,32 @@ private Q_SLOTS:
         QVERIFY(!wait(openAuth(dir.path())->getIdTokenResult()).claims.contains("role"));
     }
 
+    void displayNamesFollowTheUserDocumentsRule_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected"); // "none": accepted
+        QTest::newRow("three characters") << QStringLiteral("Ana") << "none";
+        QTest::newRow("two characters") << QStringLiteral("Al") << "invalid-argument";
+        QTest::newRow("thirty-one characters") << QString(31, u'n') << "invalid-argument";
+        QTest::newRow("a NUL") << (QStringLiteral("Ana") + QChar(u'\0') + QStringLiteral("Admin"))
+                               << "invalid-argument";
+        QTest::newRow("a right-to-left override") << QStringLiteral("\u202Enimda") << "invalid-argument";
+        QTest::newRow("a lone surrogate") << (QStringLiteral("Ana") + QChar(0xD800)) << "invalid-argument";
+    }
+
+    void displayNamesFollowTheUserDocumentsRule()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        auto auth = openAuth(dir.path());
+        wait(auth->signInWithCredential(GoogleAuthProvider::credential(idp_->tokenFor(
+            QStringLiteral("77"), QStringLiteral("ana@example.com"), QStringLiteral("Ana Before")))));
+        QCOMPARE(errorCode<FirebaseAuthException>([&] { wait(auth->updateDisplayName(name)); }), expected);
+        QCOMPARE(openAuth(dir.path())->currentUser()->displayName,
+            expected == "none" ? name : QStringLiteral("Ana Before"));
+    }
+
     void deletionNeedsARecentSignIn()
     {
         QTemporaryDir dir;

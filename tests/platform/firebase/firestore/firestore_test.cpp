@@ -52,6 +52,14 @@ QString longestPath()
     return QStringLiteral("p/") + randomLetters(1000, 1) + QStringLiteral("/c/") + randomLetters(1043, 2);
 }
 
+// The query with one equality filter per field f0, f1, ... (value i for field fi).
+Query filteredOnEach(Query query, int fields)
+{
+    for (int i = 0; i < fields; ++i)
+        query = query.whereEqualTo(QStringLiteral("f%1").arg(i), i);
+    return query;
+}
+
 QStringList ids(const QuerySnapshot &snapshot)
 {
     QStringList out;
@@ -288,6 +296,46 @@ private Q_SLOTS:
         QVERIFY(!(oldest == poems.orderBy(QStringLiteral("date")).limit(3)));
     }
 
+    // As many equality filters as a query may have, with and without an order, a cursor and a
+    // limit: each filter narrows the result, in any order and on any field.
+    void manyFiltersNarrowTheResult_data()
+    {
+        QTest::addColumn<bool>("ordered");
+        QTest::newRow("by name") << false;
+        QTest::newRow("by a field") << true;
+    }
+    void manyFiltersNarrowTheResult()
+    {
+        QFETCH(bool, ordered);
+        const CollectionReference docs = store_.collection(QStringLiteral("many"));
+        // Document k matches every filter but the one on field f(k - 1); documents 0 and 21 to 24
+        // match them all, the even ones the text too.
+        for (int k = 0; k < 25; ++k) {
+            QVariantMap data { { QStringLiteral("rank"), 100 - k },
+                { QStringLiteral("text"), QStringLiteral("t%1").arg(k % 2) } };
+            for (int i = 0; i < 20; ++i)
+                data.insert(QStringLiteral("f%1").arg(i), i == k - 1 ? -1 : i);
+            wait(docs.doc(QStringLiteral("d%1").arg(k, 2, 10, QLatin1Char('0'))).set(data));
+        }
+        Query all = filteredOnEach(docs, 19).whereEqualTo(QStringLiteral("text"), QStringLiteral("t0"));
+        if (ordered)
+            all = all.orderBy(QStringLiteral("rank"));
+        QStringList expected { QStringLiteral("d00"), QStringLiteral("d20"), QStringLiteral("d22"),
+            QStringLiteral("d24") };
+        if (ordered)
+            std::reverse(expected.begin(), expected.end());
+        QCOMPARE(ids(wait(all.get())), expected);
+        QCOMPARE(wait(all.count()), 4);
+        const QuerySnapshot first = wait(all.limit(2).get());
+        QCOMPARE(ids(first), expected.mid(0, 2));
+        QCOMPARE(ids(wait(all.limit(2).startAfterDocument(first.docs().last()).get())), expected.mid(2));
+        // The twentieth filter leaves out document 20 (its field f19 differs).
+        QCOMPARE(ids(wait(filteredOnEach(docs, 20).get())),
+            (QStringList { QStringLiteral("d00"), QStringLiteral("d21"), QStringLiteral("d22"),
+                QStringLiteral("d23"), QStringLiteral("d24") }));
+        QCOMPARE(wait(filteredOnEach(docs, 19).whereEqualTo(QStringLiteral("f3"), -1).count()), 0);
+    }
+
     // Texts far longer than an index entry: written, found by equality and ordered bytewise by the
     // whole text, also where two differ only past their first few hundred characters.
     void longTextsAreFoundAndOrderedWhole()
@@ -430,6 +478,11 @@ private Q_SLOTS:
         QTest::newRow("zero limit") << 15;
         QTest::newRow("maximum of a text") << 16;
         QTest::newRow("document path over 2 KiB") << 17;
+        QTest::newRow("line break in a document id") << 18;
+        QTest::newRow("control character in a collection name") << 19;
+        QTest::newRow("more equality filters than a query may have") << 20;
+        QTest::newRow("a count with too many filters") << 21;
+        QTest::newRow("a listener with too many filters") << 22;
     }
     void badInputIsRefused()
     {
@@ -437,6 +490,7 @@ private Q_SLOTS:
         const DocumentReference good = store_.doc(QStringLiteral("c/d"));
         wait(good.set({ { QStringLiteral("keep"), 1 } }));
         const QString loneSurrogate = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
+        const Query tooManyFilters = filteredOnEach(store_.collection(QStringLiteral("c")), 21);
         const std::function<void()> calls[] = {
             [&] { wait(store_.doc(QString()).get()); },
             [&] { wait(store_.doc(QStringLiteral("c//d")).set({})); },
@@ -479,6 +533,20 @@ private Q_SLOTS:
             },
             [&] {
                 wait(store_.doc(longestPath() + QLatin1Char('x')).set({ { QStringLiteral("a"), 1 } }));
+            },
+            [&] {
+                wait(store_.doc(QStringLiteral("c/d\ne")).set({ { QStringLiteral("a"), 1 } }));
+            },
+            [&] { wait(store_.collection(QStringLiteral("c\x7f")).get()); },
+            [&] { wait(tooManyFilters.get()); },
+            [&] { wait(tooManyFilters.count()); },
+            [&] {
+                std::optional<FirebaseException> error;
+                QObject context;
+                ListenerRegistration reg = tooManyFilters.addSnapshotListener(
+                    &context, [](const QuerySnapshot &) {}, [&](const FirebaseException &e) { error = e; });
+                QTRY_VERIFY(error);
+                throw *error;
             },
         };
         QCOMPARE(errorCode<FirebaseException>(calls[which]), QStringLiteral("invalid-argument"));

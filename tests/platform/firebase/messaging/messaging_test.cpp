@@ -3,6 +3,8 @@
 // reaching the running applications subscribed to it as a foreground message. (Messaging through
 // norvind-server is tested with the server.)
 #include "firebase/messaging.h"
+#include "firebase/write_batch.h"
+#include "support/test_store.h"
 #include "support/wait_task.h"
 
 #include <QSignalSpy>
@@ -11,6 +13,7 @@
 
 using namespace norvind::firebase;
 using norvind::testing::errorCode;
+using norvind::testing::TestStore;
 using norvind::testing::wait;
 
 class MessagingTest : public QObject {
@@ -120,23 +123,16 @@ private Q_SLOTS:
         QCOMPARE(received.size(), 1); // the unsubscribed topic's message was not delivered
     }
 
+    // On both storage engines: the newest messages of a burst published in one millisecond (one
+    // batch) are exactly the last ones sent, oldest first.
     void aCatchUpIsBoundedToTheTopicsTheDayAndTheNewest()
     {
-        QTemporaryDir dir;
-        const FirebaseFirestore store = FirebaseFirestore::openEmbedded(dir.path());
-        const auto send = [&](const QString &topic, int n) {
-            RemoteMessage message;
-            message.data = { { QStringLiteral("n"), n } };
-            wait(sendToTopic(store, topic, message));
-        };
-        // Messages stamped in the same millisecond have no order of their own.
+        const auto test = TestStore::create();
+        const FirebaseFirestore store = test->store();
         const auto numbers = [](const QList<RemoteMessage> &messages) {
-            QSet<qint64> out;
-            for (qsizetype i = 0; i < messages.size(); ++i) {
-                if (i > 0 && messages.at(i).sentTime < messages.at(i - 1).sentTime)
-                    return QSet<qint64> { -2 }; // not oldest first
-                out.insert(messages.at(i).data.value(QStringLiteral("n")).toLongLong());
-            }
+            QList<qint64> out;
+            for (const RemoteMessage &message : messages)
+                out.append(message.data.value(QStringLiteral("n")).toLongLong());
             return out;
         };
         // Older than a day: kept until the next publication prunes it, never caught up on.
@@ -146,25 +142,40 @@ private Q_SLOTS:
                      { QStringLiteral("data"), QVariantMap { { QStringLiteral("n"), -1 } } },
                      { QStringLiteral("sentTime"), QDateTime::currentDateTimeUtc().addDays(-2) } }));
         const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-1);
+        WriteBatch burst(store.admin());
+        const auto send = [&](const QString &topic, int n) {
+            RemoteMessage message;
+            message.data = { { QStringLiteral("n"), n } };
+            addToTopic(burst, store, topic, message);
+        };
         for (int n = 0; n < kCatchUpMessages + 5; ++n)
             send(QStringLiteral("poems"), n);
         send(QStringLiteral("other"), 1000);
+        wait(burst.commit());
 
         const QList<RemoteMessage> all
             = wait(recentMessages(store, { QStringLiteral("poems"), QStringLiteral("unused") }, start));
-        QSet<qint64> newest;
+        QList<qint64> newest;
         for (int n = 5; n < kCatchUpMessages + 5; ++n)
-            newest.insert(n);
+            newest.append(n);
         QCOMPARE(numbers(all), newest);
         QCOMPARE(topicOf(all.first()), QStringLiteral("poems"));
         QCOMPARE(decodeMessage(encodeMessage(all.last())), all.last());
 
-        // Only what was sent after the time given.
-        const QDateTime since = all.at(all.size() - 3).sentTime;
-        QSet<qint64> after;
-        for (const RemoteMessage &message : all)
+        // Published one at a time: after the burst, in order; only what was sent after the time given.
+        for (int n = kCatchUpMessages + 5; n < kCatchUpMessages + 8; ++n) {
+            RemoteMessage message;
+            message.data = { { QStringLiteral("n"), n } };
+            wait(sendToTopic(store, QStringLiteral("poems"), message));
+        }
+        const QList<RemoteMessage> later = wait(recentMessages(store, { QStringLiteral("poems") }, start));
+        QCOMPARE(numbers(later).mid(kCatchUpMessages - 3),
+            (QList<qint64> { kCatchUpMessages + 5, kCatchUpMessages + 6, kCatchUpMessages + 7 }));
+        const QDateTime since = all.last().sentTime;
+        QList<qint64> after;
+        for (const RemoteMessage &message : later)
             if (message.sentTime > since)
-                after.insert(message.data.value(QStringLiteral("n")).toLongLong());
+                after.append(message.data.value(QStringLiteral("n")).toLongLong());
         QCOMPARE(numbers(wait(recentMessages(store, { QStringLiteral("poems") }, since))), after);
         QCOMPARE(errorCode<FirebaseException>(
                      [&] { wait(recentMessages(store, { QStringLiteral("bad topic") }, start)); }),

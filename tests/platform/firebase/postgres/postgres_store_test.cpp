@@ -8,6 +8,7 @@
 #include "support/wait_task.h"
 
 #include <firebase/firestore_backend.h>
+#include <firebase/postgres/postgres_connection.h>
 #include <firebase/postgres/postgres_store.h>
 #include <firebase/query_sql.h>
 
@@ -100,6 +101,79 @@ private Q_SLOTS:
         const QuerySnapshot ordered
             = wait(upgraded.collection(QStringLiteral("t")).orderBy(QStringLiteral("text"), true).get());
         QCOMPARE(ordered.docs().first().id(), QStringLiteral("b"));
+    }
+
+    // A statement that runs past the store's time-out (here it waits for tables another session has
+    // locked) is cancelled: the request fails with "deadline-exceeded" and the session serves the next.
+    void aStatementPastTheTimeOutIsCancelled_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::newRow("query") << 0;
+        QTest::newRow("count") << 1;
+        QTest::newRow("get") << 2;
+        QTest::newRow("write") << 3;
+    }
+    void aStatementPastTheTimeOutIsCancelled()
+    {
+        QFETCH(int, which);
+        const FirebaseFirestore store
+            = FirestoreAccess::store(openPostgresStore(database_->conninfo(), 1, 300), false);
+        const CollectionReference poems = store.collection(QStringLiteral("poems"));
+        wait(poems.doc(QStringLiteral("p")).set({ { QStringLiteral("n"), 1 } }));
+        const std::function<void()> calls[] = {
+            [&] { QCOMPARE(wait(poems.whereEqualTo(QStringLiteral("n"), 1).get()).size(), 1); },
+            [&] { QCOMPARE(wait(poems.count()), 1); },
+            [&] { QVERIFY(wait(poems.doc(QStringLiteral("p")).get()).exists()); },
+            [&] {
+                wait(poems.doc(QStringLiteral("p")).set({ { QStringLiteral("n"), 2 } }));
+            },
+        };
+        postgres::Connection holder(database_->conninfo());
+        holder.execScript("BEGIN; LOCK TABLE documents, fields IN ACCESS EXCLUSIVE MODE");
+        QCOMPARE(errorCode<FirebaseException>(calls[which]), QStringLiteral("deadline-exceeded"));
+        holder.execScript("ROLLBACK");
+        QCOMPARE(errorCode<FirebaseException>(calls[which]), QStringLiteral("none"));
+    }
+
+    // A listened query that runs into the time-out (it waits for the field index another session has
+    // locked) holds up no other listener, and after a few such runs its listeners end with
+    // "deadline-exceeded" while the others go on.
+    void aSlowListenedQueryHoldsUpNoOtherListener()
+    {
+        const FirebaseFirestore store
+            = FirestoreAccess::store(openPostgresStore(database_->conninfo(), 2, 1000), false);
+        wait(store.doc(QStringLiteral("slow/a")).set({ { QStringLiteral("n"), 1 } }));
+        QObject context;
+        int slowSnapshots = 0;
+        QString slowError;
+        ListenerRegistration slow = store.collection(QStringLiteral("slow"))
+                                        .whereEqualTo(QStringLiteral("n"), 1)
+                                        .addSnapshotListener(
+                                            &context, [&](const QuerySnapshot &) { ++slowSnapshots; },
+                                            [&](const FirebaseException &e) { slowError = e.code(); });
+        QList<bool> followed;
+        ListenerRegistration other = store.doc(QStringLiteral("other/one"))
+                                         .addSnapshotListener(&context, [&](const DocumentSnapshot &snap) {
+                                             followed.append(snap.exists());
+                                         });
+        QTRY_COMPARE(slowSnapshots, 1);
+        QTRY_COMPARE(followed, QList<bool> { false });
+
+        postgres::Connection holder(database_->conninfo());
+        holder.execScript("BEGIN; LOCK TABLE fields IN ACCESS EXCLUSIVE MODE");
+        // Documents without fields are written past the lock: one in the slow query's collection,
+        // then the one the other listener follows.
+        wait(store.doc(QStringLiteral("slow/b")).set({}));
+        wait(store.doc(QStringLiteral("other/one")).set({}));
+        QTRY_COMPARE(followed, (QList<bool> { false, true }));
+        // Long before the slow query's first run has timed out.
+        QCOMPARE(slowError, QString());
+        QTRY_COMPARE_WITH_TIMEOUT(slowError, QStringLiteral("deadline-exceeded"), 15000);
+        QVERIFY(!slow.isActive());
+        QVERIFY(other.isActive());
+        holder.execScript("ROLLBACK");
+        wait(store.doc(QStringLiteral("other/one")).remove());
+        QTRY_COMPARE(followed, (QList<bool> { false, true, false }));
     }
 
     void unreachableDatabaseIsUnavailable()

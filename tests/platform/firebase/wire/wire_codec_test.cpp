@@ -81,6 +81,12 @@ private Q_SLOTS:
         QTest::newRow("increment of text")
             << QByteArray(R"({"kind":"set","path":"a/b","data":{"x":{"$sv":"increment","by":"1"}}})")
             << false;
+        QTest::newRow("fraction where an integer is held")
+            << QByteArray(R"({"kind":"set","path":"a/b","data":{"likes":0.5}})") << false;
+        QTest::newRow("nested number beyond 64 bits")
+            << QByteArray(R"({"kind":"set","path":"a/b","data":{"m":{"n":[1e300]}}})") << false;
+        QTest::newRow("fraction in a filter")
+            << QByteArray(R"({"collection":"a","filters":[{"field":"x","value":2.5}]})") << true;
         QTest::newRow("query without collection") << QByteArray(R"({"limit":3})") << true;
         QTest::newRow("limit as text") << QByteArray(R"({"collection":"a","limit":"3"})") << true;
         QTest::newRow("filter without value")

@@ -1,0 +1,54 @@
+// Document reads, queries, counts and writes.
+#include "routes.h"
+
+#include <firebase/wire_codec.h>
+
+#include <QJsonArray>
+
+namespace norvind::server {
+
+namespace {
+
+QJsonObject queryField(const QJsonObject &body)
+{
+    const QJsonValue value = body.value(QStringLiteral("query"));
+    if (!value.isObject())
+        fail("invalid-argument", QStringLiteral("\"query\" must be an object"));
+    return value.toObject();
+}
+
+} // namespace
+
+QCoro::Task<HttpReply> documentsRoute(Services &s, Call call)
+{
+    const firebase::RequestContext context { callerOf(s, call), false };
+    const QJsonObject body = parseBody(call);
+    const QString action = call.args.value(0);
+    firebase::FirestoreBackend &store = *s.store;
+    if (action == QLatin1String("get")) {
+        auto t = store.getDocument(context, textField(body, "path"));
+        const firebase::RawDocument doc = co_await t;
+        co_return json({ { QStringLiteral("document"), firebase::wire::encodeDocument(doc) } });
+    }
+    if (action == QLatin1String("query")) {
+        auto t = store.runQuery(context, firebase::wire::decodeQuery(queryField(body)));
+        const QList<firebase::RawDocument> docs = co_await t;
+        QJsonArray out;
+        for (const firebase::RawDocument &doc : docs)
+            out.append(firebase::wire::encodeDocument(doc));
+        co_return json({ { QStringLiteral("documents"), out } });
+    }
+    if (action == QLatin1String("count")) {
+        auto t = store.countQuery(context, firebase::wire::decodeQuery(queryField(body)));
+        const qint64 count = co_await t;
+        co_return json({ { QStringLiteral("count"), count } });
+    }
+    if (action == QLatin1String("write")) {
+        auto t = store.write(context, firebase::wire::decodeWrite(body));
+        co_await t;
+        co_return json({});
+    }
+    noSuchRequest();
+}
+
+} // namespace norvind::server

@@ -70,6 +70,9 @@ public:
     virtual void start(QObject *context, std::function<void()> wake) = 0;
     // Whether anything listens: an engine that polls for other processes' writes does so only then.
     virtual void setWatching(bool watching) = 0;
+    // Whether the last failure ("unavailable") came from a session the database dropped (a restart):
+    // a request that committed nothing may then run once more, on a fresh session.
+    virtual bool sessionLost() const { return false; }
     // The changes since the last call, by this process and others.
     virtual ChangeSet takeChanges() = 0;
 

@@ -462,9 +462,13 @@ private:
         return true;
     }
 
+    bool sessionLost() const override { return !db_.isOk(); }
+
+    // A session the database dropped while it was idle is replaced before a request uses it.
     void connected()
     {
-        if (!db_.isOk() && !ensureConnected())
+        const bool ok = inTransaction_ ? db_.isOk() : db_.isAlive();
+        if (!ok && !ensureConnected())
             fail(QStringLiteral("unavailable"), QStringLiteral("the document database cannot be reached"));
     }
 

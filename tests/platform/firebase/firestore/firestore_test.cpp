@@ -5,6 +5,7 @@
 #include "firebase/embedded_firestore.h"
 #include "firebase/firebase_app.h"
 #include "firebase/firestore.h"
+#include "firebase/postgres/postgres_connection.h"
 #include "firebase/storage.h"
 #include "firebase/store_hooks.h"
 #include "firebase/write_batch.h"
@@ -683,6 +684,30 @@ private Q_SLOTS:
                      .get(QStringLiteral("nbComments"))
                      .toLongLong(),
             1);
+    }
+
+    // A trigger that fails (the database it writes to is down) runs again, later each time, until it
+    // succeeds; its work stays recorded meanwhile, and goes once it has succeeded.
+    void aFailingTriggerRunsAgainUntilItSucceeds()
+    {
+        int runs = 0;
+        addTrigger(store_, QStringLiteral("notes/{id}"), [&runs](WriteEvent) -> QCoro::Task<void> {
+            if (++runs < 3)
+                throw FirebaseException(QStringLiteral("unavailable"), QStringLiteral("down for now"));
+            co_return;
+        });
+        const auto recorded = [this] {
+            postgres::Connection db(test_->conninfo());
+            return db.exec("SELECT count(*) FROM pending_triggers").int64(0, 0);
+        };
+        wait(store_.doc(QStringLiteral("notes/n")).set({ { QStringLiteral("n"), 1 } }));
+        QTRY_COMPARE(runs, 1);
+        if (TestStore::isPostgres())
+            QCOMPARE(recorded(), 1);
+        wait(waitForTriggers(store_));
+        QCOMPARE(runs, 3);
+        if (TestStore::isPostgres())
+            QCOMPARE(recorded(), 0);
     }
 
     // A batch commits every write or none: a failing precondition or a refused write leaves the

@@ -4,11 +4,11 @@
 #include "logging.h"
 #include "user_store.h"
 
-#include <firebase/auth_store.h>
+#include <firebase/embedded/auth_store.h>
+#include <firebase/embedded/id_token_claims.h>
 #include <firebase/firebase_exception.h>
-#include <firebase/id_token_claims.h>
+#include <firebase/remote/wire_codec.h>
 #include <firebase/text_rules.h>
-#include <firebase/wire_codec.h>
 
 #include <QDebug>
 

@@ -7,11 +7,11 @@
 #include "token_revocations.h"
 #include "token_signer.h"
 
+#include <docstore/postgres/postgres_pool.h>
 #include <firebase/auth.h>
-#include <firebase/auth_store.h>
 #include <firebase/auth_token_verifier.h>
+#include <firebase/embedded/auth_store.h>
 #include <firebase/identity.h>
-#include <firebase/postgres/postgres_pool.h>
 
 #include <QJsonObject>
 #include <qcoro/qcorotask.h>

@@ -7,7 +7,7 @@
 #include "websocket.h"
 
 #include <firebase/messaging.h>
-#include <firebase/wire_codec.h>
+#include <firebase/remote/wire_codec.h>
 
 #include <QDebug>
 #include <QJsonArray>

@@ -8,7 +8,7 @@
 // crash between a file and its row) are swept once they are old.
 #pragma once
 
-#include <firebase/postgres/postgres_pool.h>
+#include <docstore/postgres/postgres_pool.h>
 
 #include <firebase/identity.h>
 
@@ -55,6 +55,8 @@ public:
     // The object's download token (the link's credential); "object-not-found" when missing.
     QCoro::Task<QString> downloadToken(std::optional<firebase::CallerIdentity> caller, QString path);
     QCoro::Task<void> remove(std::optional<firebase::CallerIdentity> caller, QString path);
+    // Removes every object the user stored (a deleted account's recordings).
+    QCoro::Task<void> removeOwnedBy(QString uid);
 
     struct Download {
         qint64 size = 0; // of the whole object

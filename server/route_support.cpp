@@ -1,7 +1,7 @@
 // Errors, JSON bodies and callers of the routes.
 #include "route_support.h"
 
-#include <firebase/wire_codec.h>
+#include <firebase/remote/wire_codec.h>
 
 #include <QJsonDocument>
 

@@ -1,8 +1,8 @@
 // The server's own tables (users, provider links, refresh tokens, stored objects): the database's
-// "server" part, created and upgraded by numbered steps (firebase/postgres/postgres_schema.h).
+// "server" part, created and upgraded by numbered steps (docstore/postgres/postgres_schema.h).
 #pragma once
 
-#include <firebase/postgres/postgres_connection.h>
+#include <docstore/postgres/postgres_connection.h>
 
 namespace norvind::server {
 

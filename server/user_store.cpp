@@ -3,8 +3,8 @@
 
 #include "token_revocations.h"
 
+#include <docstore/storage_engine.h>
 #include <firebase/jwt.h>
-#include <firebase/storage_engine.h>
 
 #include <QCryptographicHash>
 #include <QJsonDocument>

@@ -4,9 +4,9 @@
 // one connection.
 #pragma once
 
-#include <firebase/postgres/postgres_connection.h>
+#include <docstore/postgres/postgres_connection.h>
 
-#include <firebase/auth_store.h>
+#include <firebase/embedded/auth_store.h>
 
 #include <QDateTime>
 #include <QJsonObject>

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Checks that the folders of app/ include each other in one direction only.
+"""Checks that the folders include each other in one direction only: the project's areas (platform/
+libraries, backend/, server/, app/, host/) and, inside app/, its folders.
 
 Every source file of app/ belongs to one unit; each unit has a rank. A file may include files of its
 own unit and of units of a lower rank; an include of a unit of the same or a higher rank fails the
@@ -49,6 +50,86 @@ RANKS = {
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+ANY_INCLUDE = re.compile(r'^\s*#\s*include\s+[<"]([^">]+)[">]')
+
+# area -> rank, for the folders outside app/. The platform's libraries at the bottom (the document
+# store's core over the client interfaces it implements, its PostgreSQL engine over the core), the
+# rules the backends run above them, then the server and the application, the host on top.
+AREA_RANKS = {
+    "platform/sqlite": 0,
+    "platform/text": 0,
+    "platform/toolkit": 1,
+    "platform/engine": 1,
+    "platform/supabase": 1,
+    "platform/firebase": 1,  # the client interfaces, their fronts, remote/ and embedded/
+    "platform/docstore": 2,
+    "platform/docstore/postgres": 3,
+    "platform/plugins": 3,
+    "backend/dictionary": 4,
+    "backend/community": 4,
+    "server": 5,
+    "app": 5,
+    "host": 6,
+}
+# The first folder of a project-wide include names its area.
+INCLUDE_AREAS = {
+    "sqlite": "platform/sqlite",
+    "text": "platform/text",
+    "toolkit": "platform/toolkit",
+    "engine": "platform/engine",
+    "supabase": "platform/supabase",
+    "firebase": "platform/firebase",
+    "docstore": "platform/docstore",
+    "plugins": "platform/plugins",
+    "dictionary": "backend/dictionary",
+    "community": "backend/community",
+}
+
+
+def area_of_file(rel):
+    parts = rel.split("/")
+    if parts[0] == "platform":
+        if parts[1:3] == ["docstore", "postgres"] and len(parts) > 3:
+            return "platform/docstore/postgres"
+        return "platform/" + parts[1]
+    if parts[0] == "backend":
+        return "backend/" + parts[1]
+    return parts[0]
+
+
+def area_of_include(include):
+    parts = include.split("/")
+    if len(parts) < 2:
+        return None
+    if parts[:2] == ["docstore", "postgres"]:
+        return "platform/docstore/postgres"
+    return INCLUDE_AREAS.get(parts[0])
+
+
+def check_areas(root, failures, edges):
+    for top in ("platform", "backend", "server", "app", "host"):
+        for folder, _, files in os.walk(os.path.join(root, top)):
+            for name in sorted(files):
+                if not name.endswith((".h", ".cpp")):
+                    continue
+                path = os.path.join(folder, name)
+                rel = os.path.relpath(path, root)
+                src = area_of_file(rel)
+                if src not in AREA_RANKS:
+                    failures.append(f"{rel}: the folder has no rank in tools/check_layers.py")
+                    continue
+                with open(path, encoding="utf-8") as f:
+                    for number, line in enumerate(f, 1):
+                        m = ANY_INCLUDE.match(line)
+                        dst = area_of_include(m.group(1)) if m else None
+                        if not dst or dst == src:
+                            continue
+                        edges.setdefault((src, dst), 0)
+                        edges[(src, dst)] += 1
+                        if AREA_RANKS[dst] >= AREA_RANKS[src]:
+                            failures.append(
+                                f"{rel}:{number}: {src} (rank {AREA_RANKS[src]}) includes {m.group(1)} "
+                                f"of {dst} (rank {AREA_RANKS[dst]})")
 
 
 def unit_of(path):
@@ -92,11 +173,16 @@ def main():
                         failures.append(
                             f"app/{rel}:{number}: {src} (rank {RANKS[src]}) includes {m.group(1)} "
                             f"of {dst} (rank {RANKS[dst]})")
-    for failure in failures:
+    area_failures = []
+    area_edges = {}
+    check_areas(root, area_failures, area_edges)
+    for failure in failures + area_failures:
         print(failure)
     units = len({u for e in edges for u in e})
-    print(f"{len(edges)} folder dependencies among {units} units; {len(failures)} against the direction")
-    return 1 if failures else 0
+    print(f"app/: {len(edges)} folder dependencies among {units} units; {len(failures)} against the direction")
+    areas = len({u for e in area_edges for u in e})
+    print(f"areas: {len(area_edges)} dependencies among {areas} areas; {len(area_failures)} against the direction")
+    return 1 if failures or area_failures else 0
 
 
 if __name__ == "__main__":

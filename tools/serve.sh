@@ -57,6 +57,13 @@ fi
 dictionary="$here/build/out/data/dictionary.sqlite3"
 extra=()
 [ -f "$dictionary" ] && extra=(--dictionary "$dictionary")
+# Every instance serves every object (the objects folder is shared); their download links all name
+# the first instance, and a program that lists every instance tries the others when it is down.
+addresses="http://127.0.0.1:$port"
+if [ "$instances" -gt 1 ]; then
+  extra+=(--public-url "http://127.0.0.1:$port")
+  for i in $(seq 2 "$instances"); do addresses="$addresses,http://127.0.0.1:$((port + i - 1))"; done
+fi
 for i in $(seq 1 "$instances"); do
   p=$((port + i - 1))
   log="$folder/server-$i.log"
@@ -71,8 +78,8 @@ done
 cat <<EOT
 
 Point the program at the community (no rebuild needed):
-  NORVIND_COMMUNITY_URL=http://127.0.0.1:$port tools/run.sh
-or put COMMUNITY_URL=http://127.0.0.1:$port into assets/.env.
+  NORVIND_COMMUNITY_URL=$addresses tools/run.sh
+or put COMMUNITY_URL=$addresses into assets/.env.
 Make an administrator (after their first sign-in):
   build/out/set_claims --database "\$(cat $folder/postgres/conninfo) dbname=norvind" --email someone@example.com --claim role=admin
 Stop with Ctrl-C.

@@ -5,7 +5,7 @@
 // server's identity service is installed instead (the server verifies the Google token).
 #pragma once
 
-#include <firebase/auth_embedded.h>
+#include <firebase/embedded/auth_embedded.h>
 
 #include <QString>
 #include <qcoro/qcorotask.h>

@@ -5,6 +5,7 @@
 
 #include <community/community_backend.h>
 #include <dictionary/dictionary_procedures.h>
+#include <docstore/embedded_firestore.h>
 #include <firebase/firebase_app.h>
 #include <firebase/firestore.h>
 #include <firebase/storage.h>
@@ -13,6 +14,11 @@
 #include <stdexcept>
 
 namespace norvind::app {
+
+void installServiceImplementations()
+{
+    firebase::EmbeddedFirestore::install();
+}
 
 void installEmbeddedBackends()
 {
@@ -34,7 +40,14 @@ void installEmbeddedBackends()
                     return nullptr; // not set up yet
                 }
             },
-            [storage](const QUrl &link) { return storage.isDownloadUrl(link); });
+            [storage](const QUrl &link) { return storage.isDownloadUrl(link); },
+            // A deleted account's recordings leave the storage with its poems.
+            [storage](QUrl link) -> QCoro::Task<void> {
+                if (!storage.isDownloadUrl(link))
+                    co_return;
+                QCoro::Task<> removing = storage.refFromURL(link).remove();
+                co_await removing;
+            });
     }
 }
 

@@ -4,6 +4,10 @@
 
 namespace norvind::app {
 
+// Installs the implementations behind the platform clients' embedded addresses (the document
+// store). Call before the Firebase app is set up; calling again is harmless.
+void installServiceImplementations();
+
 // Registers the dictionary database functions with the embedded dictionary client. Call before
 // the client is created; calling again is harmless.
 void installEmbeddedBackends();

@@ -1,6 +1,7 @@
 // Forum-sized embedded document store: the first page query of the forum (order by "createdAt"
 // descending, limit 16) and the delay from a write to the live query's new snapshot, without and
 // with an access rule.
+#include "docstore/embedded_firestore.h"
 #include "firebase/firestore.h"
 #include "firebase/store_hooks.h"
 
@@ -72,6 +73,7 @@ Forum &forum()
     if (f)
         return *f;
     f = std::make_unique<Forum>();
+    EmbeddedFirestore::install();
     f->store = FirebaseFirestore::openEmbedded(f->dir.path());
     const FirebaseFirestore admin = f->store.admin();
     for (int start = 0; start < kUsers; start += 500) {

@@ -2,7 +2,7 @@
 // database address names one.
 #include "firebase/firebase_app.h"
 
-#include "firebase/remote_connection.h"
+#include "firebase/remote/remote_connection.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -3,10 +3,9 @@
 #include "firebase/firestore.h"
 
 #include "firebase/document_codec.h"
-#include "firebase/embedded_firestore.h"
 #include "firebase/firebase_app.h"
 #include "firebase/firestore_backend.h"
-#include "firebase/remote_firestore.h"
+#include "firebase/remote/remote_firestore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,6 +15,20 @@
 namespace norvind::firebase {
 
 namespace {
+
+FirebaseFirestore::EmbeddedOpener &embeddedOpener()
+{
+    static FirebaseFirestore::EmbeddedOpener opener;
+    return opener;
+}
+
+std::shared_ptr<FirestoreBackend> openEmbeddedFile(const QString &databaseFile)
+{
+    if (!embeddedOpener())
+        throw FirebaseException(QStringLiteral("unavailable"),
+            QStringLiteral("the embedded document store is not installed in this program"));
+    return embeddedOpener()(databaseFile);
+}
 
 void requireBackend(const std::shared_ptr<FirestoreBackend> &backend)
 {
@@ -477,20 +490,33 @@ FirebaseFirestore FirebaseFirestore::instance()
     const QString file = QUrl(app->options().databaseURL).path();
     const QString path
         = QDir(app->dataFolder())
-              .absoluteFilePath(file.isEmpty() ? QString::fromLatin1(EmbeddedFirestore::kFileName) : file);
+              .absoluteFilePath(file.isEmpty() ? QString::fromLatin1(kEmbeddedFileName) : file);
     // The default store stays open for the rest of the process, so its worker and connection are
     // not made again for every handle.
-    static std::shared_ptr<DocumentStore> defaultStore;
-    if (!defaultStore || defaultStore->location() != QFileInfo(path).absoluteFilePath())
-        defaultStore = EmbeddedFirestore::open(path);
+    static std::shared_ptr<FirestoreBackend> defaultStore;
+    static QString defaultPath;
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (!defaultStore || defaultPath != absolute) {
+        defaultStore = openEmbeddedFile(absolute);
+        defaultPath = absolute;
+    }
     return FirestoreAccess::store(defaultStore, false);
 }
 
 FirebaseFirestore FirebaseFirestore::openEmbedded(const QString &folder)
 {
-    return FirestoreAccess::store(EmbeddedFirestore::open(QDir(folder).absoluteFilePath(
-                                      QString::fromLatin1(EmbeddedFirestore::kFileName))),
-        false);
+    return FirestoreAccess::store(
+        openEmbeddedFile(QDir(folder).absoluteFilePath(QString::fromLatin1(kEmbeddedFileName))), false);
+}
+
+FirebaseFirestore FirebaseFirestore::over(std::shared_ptr<FirestoreBackend> backend)
+{
+    return FirestoreAccess::store(std::move(backend), false);
+}
+
+void FirebaseFirestore::setEmbeddedOpener(EmbeddedOpener opener)
+{
+    embeddedOpener() = std::move(opener);
 }
 
 CollectionReference FirebaseFirestore::collection(const QString &path) const

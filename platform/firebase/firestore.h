@@ -235,8 +235,18 @@ public:
     // The default app's store; throws FirebaseException "unavailable" before the app is set up.
     static FirebaseFirestore instance();
     // Opens (creating when needed) the embedded store kept in a folder; shared with every other
-    // handle of the same folder in this process.
+    // handle of the same folder in this process. "unavailable" until the embedded store is installed.
     static FirebaseFirestore openEmbedded(const QString &folder);
+    // A handle over any implementation (the wiring's, tests').
+    static FirebaseFirestore over(std::shared_ptr<FirestoreBackend> backend);
+
+    // The embedded store's file in its folder.
+    static constexpr const char *kEmbeddedFileName = "documents.sqlite3";
+    // Opens the embedded store of a database file (one per file in the process). The embedded
+    // store's library installs it (docstore/embedded_firestore.h), so that these clients include no
+    // implementation of their own.
+    using EmbeddedOpener = std::function<std::shared_ptr<FirestoreBackend>(const QString &databaseFile)>;
+    static void setEmbeddedOpener(EmbeddedOpener opener);
 
     CollectionReference collection(const QString &path) const;
     DocumentReference doc(const QString &path) const;

@@ -4,7 +4,7 @@
 
 #include "firebase/firebase_app.h"
 #include "firebase/logging.h"
-#include "firebase/remote_functions.h"
+#include "firebase/remote/remote_functions.h"
 #include "firebase/worker_thread.h"
 
 #include <QDebug>

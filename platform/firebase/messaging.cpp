@@ -8,7 +8,7 @@
 #include "firebase/document_codec.h"
 #include "firebase/firebase_app.h"
 #include "firebase/logging.h"
-#include "firebase/remote_firestore.h"
+#include "firebase/remote/remote_firestore.h"
 #include "firebase/write_batch.h"
 
 #include <qcoro/qcorosignal.h>

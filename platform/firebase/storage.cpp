@@ -6,7 +6,7 @@
 #include "firebase/storage.h"
 
 #include "firebase/firebase_app.h"
-#include "firebase/remote_storage.h"
+#include "firebase/remote/remote_storage.h"
 #include "firebase/worker_thread.h"
 
 #include <QCryptographicHash>
@@ -382,6 +382,11 @@ bool FirebaseStorage::isDownloadUrl(const QUrl &url) const
     } catch (const FirebaseException &) {
         return false;
     }
+}
+
+QList<QUrl> FirebaseStorage::otherLinksTo(const QUrl &url) const
+{
+    return backend_ && url.isValid() ? backend_->otherLinksTo(url) : QList<QUrl>();
 }
 
 StorageReference FirebaseStorage::ref(const QString &path) const

@@ -7,6 +7,7 @@
 
 #include "firebase/firebase_exception.h"
 
+#include <QList>
 #include <QString>
 #include <QUrl>
 #include <qcoro/qcorotask.h>
@@ -40,6 +41,9 @@ public:
     // The object path that one of the bucket's download links names, for a bucket whose addresses
     // are links of a server; none for any other address.
     virtual std::optional<QString> objectForLink(const QUrl &) const { return std::nullopt; }
+    // For a download link of one of the bucket's servers, the same link at each of its other servers
+    // (every server serves every object); none for any other address.
+    virtual QList<QUrl> otherLinksTo(const QUrl &) const { return {}; }
 };
 
 class StorageReference {
@@ -82,6 +86,9 @@ public:
     StorageReference refFromURL(const QUrl &url) const;
     // True when the address is one this bucket hands out (refFromURL accepts it).
     bool isDownloadUrl(const QUrl &url) const;
+    // The same object's link at the bucket's other servers, for a download link of one of them;
+    // empty for any other address and for a bucket of one place.
+    QList<QUrl> otherLinksTo(const QUrl &url) const;
 
 private:
     std::shared_ptr<StorageBackend> backend_;

@@ -5,8 +5,8 @@
 #include "server_harness.h"
 #include "test_identity_provider.h"
 
+#include <docstore/postgres/postgres_store.h>
 #include <firebase/firestore_backend.h>
-#include <firebase/postgres/postgres_store.h>
 #include <support/wait_task.h>
 
 #include <QFile>

@@ -5,12 +5,12 @@
 #include "server_harness.h"
 #include "test_identity_provider.h"
 
+#include <docstore/postgres/postgres_connection.h>
+#include <docstore/postgres/postgres_store.h>
 #include <firebase/jwt.h>
 #include <firebase/messaging.h>
-#include <firebase/postgres/postgres_connection.h>
-#include <firebase/postgres/postgres_store.h>
-#include <firebase/remote_connection.h>
-#include <firebase/remote_firestore.h>
+#include <firebase/remote/remote_connection.h>
+#include <firebase/remote/remote_firestore.h>
 #include <firebase/write_batch.h>
 #include <object_store.h>
 #include <support/postgres_fixture.h>

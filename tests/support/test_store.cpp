@@ -2,8 +2,8 @@
 // database.
 #include "support/test_store.h"
 
+#include <docstore/postgres/postgres_store.h>
 #include <firebase/firestore_backend.h>
-#include <firebase/postgres/postgres_store.h>
 
 #include <stdexcept>
 

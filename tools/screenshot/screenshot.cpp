@@ -13,7 +13,7 @@
 #include "utils/utils.h"
 
 #include <engine/engine.h>
-#include <firebase/auth_store.h>
+#include <firebase/embedded/auth_store.h>
 #include <firebase/firestore.h>
 #include <firebase/identity.h>
 #include <firebase/store_hooks.h>

@@ -3,8 +3,8 @@
 // its PostgreSQL database. Examples:
 //   set_claims --data-folder DIR --email someone@example.com --claim role=admin
 //   set_claims --database "host=... dbname=..." --email someone@example.com --claim role=admin
-#include <firebase/auth_store.h>
-#include <firebase/postgres/postgres_connection.h>
+#include <docstore/postgres/postgres_connection.h>
+#include <firebase/embedded/auth_store.h>
 #include <schema.h>
 #include <user_store.h>
 

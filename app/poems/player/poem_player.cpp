@@ -136,6 +136,12 @@ QCoro::Task<> PoemPlayer::playTask()
     if (outcome.offline) {
         Utils::showNoInternetConnectionSnackbar();
         offlineShown = true;
+    } else if (outcome.unanswered) {
+        // No server of the recording answered (its own nor the storage's others): streaming it
+        // would meet the same silence.
+        starting_ = false;
+        fail(QStringLiteral("no server of the recording answered"));
+        co_return;
     }
     const qint64 start = seekValue() > 0 ? position_ : 0;
     bool playing = false;

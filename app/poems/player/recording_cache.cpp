@@ -73,77 +73,27 @@ void logFailure(const QString &what)
     qCInfo(lcRecordings).noquote() << "Recording not cached:" << what;
 }
 
-} // namespace
+// One download of a recording into the file, from one address.
+struct Fetch {
+    QString failure; // empty when the file was written
+    bool offline = false; // it failed and the device has no connection
+    bool answered = false; // a server answered, if only with an error
+};
 
-QString RecordingCache::defaultFolder()
+QCoro::Task<Fetch> download(
+    QUrl link, QString path, RecordingCache::LinkCheck accepts, RecordingCache::Limits limits)
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
-        .filePath(QStringLiteral("recordings"));
-}
-
-RecordingCache::LinkCheck RecordingCache::defaultLinks()
-{
-    return [](const QUrl &link) {
-        if (firebase::isPublicHttpsLink(link))
-            return true;
-        try {
-            return firebase::FirebaseStorage::instance().isDownloadUrl(link);
-        } catch (const firebase::FirebaseException &) {
-            return false; // no storage set up
-        }
-    };
-}
-
-RecordingCache::RecordingCache(QString folder, LinkCheck accepts, Limits limits)
-    : folder_(std::move(folder))
-    , accepts_(std::move(accepts))
-    , limits_(limits)
-{ }
-
-bool RecordingCache::accepts(const QString &link) const
-{
-    const QUrl url(link, QUrl::StrictMode);
-    return url.isValid() && accepts_ && accepts_(url);
-}
-
-QString RecordingCache::pathFor(const QString &link) const
-{
-    const QByteArray hash = QCryptographicHash::hash(link.toUtf8(), QCryptographicHash::Sha256).toHex();
-    return QDir(folder_).filePath(QString::fromLatin1(hash));
-}
-
-QCoro::Task<RecordingCache::Outcome> RecordingCache::ensure(QString link) const
-{
-    Outcome outcome;
-    outcome.path = pathFor(link);
-    if (!accepts(link)) {
-        logFailure(QStringLiteral("the link is neither a public https address nor one of the storage's"));
-        co_return outcome;
-    }
-    if (!makePrivateFolder(folder_)) {
-        logFailure(QStringLiteral("the cache folder is not this user's private folder"));
-        co_return outcome;
-    }
-    if (isOwnFile(outcome.path)) {
-        outcome.cached = true;
-        co_return outcome;
-    }
-    // Whatever else has the name (a link, a folder) is not written through.
-    if (QFileInfo(outcome.path).isSymLink() || QFileInfo::exists(outcome.path))
-        QFile::remove(outcome.path);
-
-    const LinkCheck accepts = accepts_;
-    const Limits limits = limits_;
+    Fetch fetched;
     auto manager = std::make_unique<QNetworkAccessManager>();
-    QNetworkRequest request { QUrl(link) };
+    QNetworkRequest request { link };
     // Every hop of a redirection is checked like the link itself.
     request.setAttribute(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setTransferTimeout(int(limits.stall.count()));
-    auto file = std::make_unique<QSaveFile>(outcome.path);
+    auto file = std::make_unique<QSaveFile>(path);
     if (!file->open(QIODevice::WriteOnly)) {
-        logFailure(QStringLiteral("cannot write ") + outcome.path);
-        co_return outcome;
+        fetched.failure = QStringLiteral("cannot write ") + path;
+        co_return fetched;
     }
     std::unique_ptr<QNetworkReply> reply(manager->get(request));
     QNetworkReply *r = reply.get();
@@ -183,9 +133,10 @@ QCoro::Task<RecordingCache::Outcome> RecordingCache::ensure(QString link) const
     deadline.stop();
 
     const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    fetched.answered = status.isValid();
     if (failure.isEmpty() && r->error() != QNetworkReply::NoError) {
         failure = r->errorString();
-        outcome.offline = r->error() != QNetworkReply::OperationCanceledError && deviceIsOffline();
+        fetched.offline = r->error() != QNetworkReply::OperationCanceledError && deviceIsOffline();
     }
     // A file: address has no status; an HTTP answer counts only when it is a 2xx.
     if (failure.isEmpty() && status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
@@ -195,12 +146,108 @@ QCoro::Task<RecordingCache::Outcome> RecordingCache::ensure(QString link) const
         if (out->size() + rest.size() > limits.maxBytes || out->write(rest) != rest.size())
             failure = QStringLiteral("the recording is larger than the limit");
     }
-    if (!failure.isEmpty() || !out->commit()) {
+    if (failure.isEmpty() && !out->commit())
+        failure = QStringLiteral("cannot write ") + path;
+    if (!failure.isEmpty())
         out->cancelWriting();
-        logFailure(failure.isEmpty() ? QStringLiteral("cannot write ") + outcome.path : failure);
+    fetched.failure = failure;
+    co_return fetched;
+}
+
+} // namespace
+
+QString RecordingCache::defaultFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+        .filePath(QStringLiteral("recordings"));
+}
+
+RecordingCache::LinkCheck RecordingCache::defaultLinks()
+{
+    return [](const QUrl &link) {
+        if (firebase::isPublicHttpsLink(link))
+            return true;
+        try {
+            return firebase::FirebaseStorage::instance().isDownloadUrl(link);
+        } catch (const firebase::FirebaseException &) {
+            return false; // no storage set up
+        }
+    };
+}
+
+RecordingCache::OtherLinks RecordingCache::defaultOtherLinks()
+{
+    return [](const QUrl &link) {
+        try {
+            return firebase::FirebaseStorage::instance().otherLinksTo(link);
+        } catch (const firebase::FirebaseException &) {
+            return QList<QUrl>(); // no storage set up
+        }
+    };
+}
+
+RecordingCache::RecordingCache(QString folder, LinkCheck accepts, Limits limits, OtherLinks others)
+    : folder_(std::move(folder))
+    , accepts_(std::move(accepts))
+    , limits_(limits)
+    , others_(std::move(others))
+{ }
+
+bool RecordingCache::accepts(const QString &link) const
+{
+    const QUrl url(link, QUrl::StrictMode);
+    return url.isValid() && accepts_ && accepts_(url);
+}
+
+QString RecordingCache::pathFor(const QString &link) const
+{
+    const QByteArray hash = QCryptographicHash::hash(link.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return QDir(folder_).filePath(QString::fromLatin1(hash));
+}
+
+QCoro::Task<RecordingCache::Outcome> RecordingCache::ensure(QString link) const
+{
+    Outcome outcome;
+    outcome.path = pathFor(link);
+    if (!accepts(link)) {
+        logFailure(QStringLiteral("the link is neither a public https address nor one of the storage's"));
         co_return outcome;
     }
-    outcome.cached = true;
+    if (!makePrivateFolder(folder_)) {
+        logFailure(QStringLiteral("the cache folder is not this user's private folder"));
+        co_return outcome;
+    }
+    if (isOwnFile(outcome.path)) {
+        outcome.cached = true;
+        co_return outcome;
+    }
+    // Whatever else has the name (a link, a folder) is not written through.
+    if (QFileInfo(outcome.path).isSymLink() || QFileInfo::exists(outcome.path))
+        QFile::remove(outcome.path);
+
+    // The link's own server first, then the same object at the storage's other servers. Only
+    // values from here on: the cache may be gone when a download ends.
+    QList<QUrl> candidates { QUrl(link) };
+    if (others_)
+        candidates += others_(QUrl(link));
+    const LinkCheck accepts = accepts_;
+    const Limits limits = limits_;
+    bool answered = false;
+    for (const QUrl &candidate : std::as_const(candidates)) {
+        auto fetching = download(candidate, outcome.path, accepts, limits);
+        const Fetch fetched = co_await fetching;
+        if (fetched.failure.isEmpty()) {
+            outcome.cached = true;
+            co_return outcome;
+        }
+        logFailure(fetched.failure);
+        answered = answered || fetched.answered;
+        if (fetched.offline) {
+            outcome.offline = true;
+            co_return outcome;
+        }
+    }
+    outcome.unanswered = !answered;
     co_return outcome;
 }
 

@@ -4,6 +4,7 @@
 #include "plugins/native/firebase_bridge.h"
 #include "plugins/native/registrations.h"
 
+#include <docstore/embedded_firestore.h>
 #include <firebase/firebase_app.h>
 
 #include <QVariantMap>
@@ -38,6 +39,8 @@ firebase::FirebaseOptions optionsFrom(const QVariantMap &m)
 
 void registerCoreBridge(engine::PluginRegistrar *registrar)
 {
+    // The host's Firestore bridge serves the embedded store of a file: address.
+    firebase::EmbeddedFirestore::install();
     setMethodHandler(registrar, channel::kCore, [](const MethodCall &call, const engine::Reply &reply) {
         if (call.method == QLatin1String("initializeApp")) {
             const firebase::FirebaseOptions options

@@ -8,7 +8,7 @@
 #include "test_identity_provider.h"
 
 #include <community/community_triggers.h>
-#include <firebase/auth_embedded.h>
+#include <firebase/embedded/auth_embedded.h>
 #include <firebase/identity.h>
 
 #include <QSignalSpy>

@@ -8,7 +8,7 @@
 #include "core/env.h"
 #include "core/locator.h"
 
-#include <firebase/auth_embedded.h>
+#include <firebase/embedded/auth_embedded.h>
 #include <plugins/launcher.h>
 #include <plugins/preferences.h>
 #include <support/dev_idp.h>

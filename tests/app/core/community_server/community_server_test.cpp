@@ -4,12 +4,14 @@
 // post's announcement reaches the other user's messaging, subscribed to the forum's topic; when the
 // listener's instance is killed (SIGKILL) its client moves to the other instance (its list of
 // addresses holds both) and the listener resumes with what changed meanwhile. Last, the program's
-// default app pointed at the server: signed in as another user, its forum screen shows the post; and
-// a poem travels between two programs (this process as Bob, an administrator, and a second process
-// of this test as Alice, each with its own data folder): Alice submits it with a recording, Bob
-// approves it in the moderation panel and gets the new poem's desktop notification, both poem lists
-// show it, Bob plays its recording from his cache, and Alice deletes her account, which takes her
-// user document and favourites off the server and leaves Bob's.
+// default app pointed at the server: signed in as another user, its forum screen shows the post, and
+// a like its user gave on another computer shows there once, with the server's count; and a poem
+// travels between two programs (this process as Bob, an administrator, and a second process of this
+// test as Alice, each with its own data folder): Alice submits it with a recording, Bob approves it
+// in the moderation panel and gets the new poem's desktop notification, both poem lists show it, Bob
+// plays its recording from his cache and, with the instance that stored it stopped, from the other
+// instance; Bob likes it and Alice's list shows his like with her heart empty; and Alice deletes her
+// account, which takes her user document and favourites off the server and leaves Bob's.
 #include "about/about_state.h"
 #include "admin_panel/moderation_queue.h"
 #include "authentication/auth.h"
@@ -18,21 +20,23 @@
 #include "bottom_navigation/foreground_messages.h"
 #include "core/locator.h"
 #include "forum/screens/forum_screen_controller.h"
+#include "forum/widgets/post_like_controller.h"
 #include "poems/bloc/poem_bloc.h"
 #include "poems/player/poem_player.h"
 #include "poems/poem_submission/poem_submission_form.h"
+#include "poems/widgets/poem_likes.h"
 #include "repositories/cloud_functions_repository.h"
 #include "settings/controller/notifications_controller.h"
 #include "utils/globals.h"
 
 #include <firebase/firebase_app.h>
 
+#include <docstore/postgres/postgres_store.h>
 #include <firebase/firestore_backend.h>
 #include <firebase/messaging.h>
-#include <firebase/postgres/postgres_store.h>
-#include <firebase/remote_auth.h>
-#include <firebase/remote_firestore.h>
-#include <firebase/remote_functions.h>
+#include <firebase/remote/remote_auth.h>
+#include <firebase/remote/remote_firestore.h>
+#include <firebase/remote/remote_functions.h>
 #include <plugins/launcher.h>
 #include <plugins/preferences.h>
 #include <support/community_server.h>
@@ -208,6 +212,11 @@ private Q_SLOTS:
         app::PoemBloc poems;
         poems.add(app::PoemFetch {});
         QTRY_VERIFY_WITH_TIMEOUT(titles(poems.state()).contains(kPoemTitle), 10000);
+        // Bob liked it on his computer.
+        const app::PoemPtr poem = std::get<app::PoemSuccess>(poems.state()).poems.value(0);
+        QCOMPARE(poem->title, kPoemTitle);
+        QCOMPARE(poem->likes, qint64(1));
+        QVERIFY(!poem->haveILikedThisPoem.value_or(false));
         app::AboutState about;
         QVERIFY(wait(about.deleteUserAccountAsync()));
         QVERIFY(!auth->currentUser());
@@ -418,6 +427,25 @@ private Q_SLOTS:
         for (int row = 0; row < posts->rowCount(); ++row)
             ids.append(posts->documentId(row));
         QVERIFY2(ids.contains(written.id()), qPrintable(ids.join(QLatin1Char(' '))));
+
+        // Bob liked the post on another computer; on this one the heart is empty (the flag is the
+        // device's), and a tap shows the server's count, once, with the heart filled.
+        Client bobElsewhere = signIn({ first->url() }, QStringLiteral("bob@example.org"));
+        wait(callRemote(bobElsewhere.connection, QStringLiteral("europe-central2"),
+            QStringLiteral("onIncrementPostLikes"), {},
+            QVariantMap { { QStringLiteral("postId"), written.id() } }));
+        const auto serverLikes = [&] {
+            return wait(alice.db.doc(written.path()).get()).get(QStringLiteral("likes")).toLongLong();
+        };
+        QCOMPARE(serverLikes(), 1);
+        app::PostLikeController like;
+        like.start(written.id(), serverLikes());
+        QVERIFY(!like.liked());
+        like.toggleLikePost();
+        wait(like.lastWrite());
+        QVERIFY(like.liked());
+        QCOMPARE(like.likeCount(), 1);
+        QCOMPARE(serverLikes(), 1);
     }
 
     void poemTravelsBetweenTwoPrograms()
@@ -482,11 +510,34 @@ private Q_SLOTS:
         QVERIFY(played.open(QIODevice::ReadOnly));
         QVERIFY(played.readAll() == recording());
 
+        // The instance that stored the recording (Alice's) is stopped: a program with an empty cache
+        // fetches the same link from the other instance.
+        QCOMPARE(QUrl(*poem->mediaLink).port(), first->url().port());
+        first->kill();
+        auto otherSound = std::make_shared<testing::FakeAudioChannel>();
+        const app::RecordingCache emptyCache(dir.filePath(QStringLiteral("bob-recordings-later")));
+        app::PoemPlayer later(otherSound, emptyCache);
+        later.setLink(*poem->mediaLink);
+        wait(later.playTask());
+        QCOMPARE(later.playerState(), app::PoemPlayer::PlayerState::Playing);
+        QFile fetched(emptyCache.pathFor(*poem->mediaLink));
+        QVERIFY(fetched.open(QIODevice::ReadOnly));
+        QVERIFY(fetched.readAll() == recording());
+        first->restart();
+
+        // Bob likes the poem: Alice's program shows its count with her heart empty.
+        app::PoemLikes::instance().onLikeButtonTapped(poem, false);
+        const FirebaseFirestore stored
+            = FirestoreAccess::store(openPostgresStore(database->conninfo()), false).admin();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            wait(stored.doc(QStringLiteral("poems/") + poem->documentReference.id()).get())
+                .get(QStringLiteral("likes"))
+                .toLongLong(),
+            qint64(1), 10000);
+
         QVERIFY(runSecondProgram(QStringLiteral("findPoemAndLeave")));
 
         // On the server: Alice's user document and favourites are gone, Bob's are there.
-        const FirebaseFirestore stored
-            = FirestoreAccess::store(openPostgresStore(database->conninfo()), false).admin();
         const QString alice = QStringLiteral("users/alice@example.org");
         QVERIFY(!wait(stored.doc(alice).get()).exists());
         QCOMPARE(wait(stored.collection(alice + QStringLiteral("/favourites")).get()).size(), 0);

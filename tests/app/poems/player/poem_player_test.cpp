@@ -90,6 +90,44 @@ private Q_SLOTS:
         QCOMPARE(player_->playerState(), State::Playing);
     }
 
+    // The link's own server is down: the recording comes from the storage's other server; when none
+    // answers, the player says so and streams nothing.
+    void aRecordingComesFromAnotherServer_data()
+    {
+        QTest::addColumn<bool>("otherAnswers");
+        QTest::newRow("another server answers") << true;
+        QTest::newRow("none answers") << false;
+    }
+    void aRecordingComesFromAnotherServer()
+    {
+        QFETCH(bool, otherAnswers);
+        const auto deadOrigin = [] {
+            testing::HttpStub gone;
+            return gone.origin().toString();
+        };
+        const QString own = deadOrigin() + QStringLiteral("/poem.wav?token=t");
+        const QUrl other(otherAnswers ? link() : deadOrigin() + QStringLiteral("/poem.wav?token=t"));
+        const app::RecordingCache cache(
+            dir_.filePath(QStringLiteral("cache")), [](const QUrl &) { return true; }, {},
+            [other](const QUrl &) { return QList<QUrl> { other }; });
+        testing::SnackBars snacks;
+        PoemPlayer player(channel_, cache);
+        player.setLink(own);
+        wait(player.playTask());
+        const auto loads = channel_->argumentsOf(QStringLiteral("setSourceUrl"));
+        if (otherAnswers) {
+            QCOMPARE(player.playerState(), State::Playing);
+            QCOMPARE(loads.size(), 1);
+            QCOMPARE(loads[0].value("url").toString(), cache.pathFor(own));
+            QVERIFY(snacks.shown.isEmpty());
+        } else {
+            QCOMPARE(player.playerState(), State::Stopped);
+            QVERIFY(loads.isEmpty());
+            QCOMPARE(snacks.shown.size(), 1);
+            QCOMPARE(snacks.shown.first().first, QStringLiteral("error"));
+        }
+    }
+
     void noSoundDeviceStopsAndSaysSo()
     {
         testing::SnackBars snacks;

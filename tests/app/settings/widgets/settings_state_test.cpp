@@ -12,7 +12,7 @@
 #include "support/repository_test_setup.h"
 #include "test_identity_provider.h"
 
-#include <firebase/auth_embedded.h>
+#include <firebase/embedded/auth_embedded.h>
 #include <firebase/functions.h>
 #include <plugins/preferences.h>
 

@@ -6,7 +6,7 @@
 
 #include <community/callables.h>
 #include <community/community_triggers.h>
-#include <firebase/auth_embedded.h>
+#include <firebase/embedded/auth_embedded.h>
 #include <firebase/firestore.h>
 #include <firebase/functions.h>
 #include <firebase/identity.h>

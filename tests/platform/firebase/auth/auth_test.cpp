@@ -3,7 +3,7 @@
 #include "support/wait_task.h"
 #include "test_identity_provider.h"
 
-#include <firebase/auth_embedded.h>
+#include <firebase/embedded/auth_embedded.h>
 
 #include <QJsonArray>
 #include <QProcess>

@@ -2,10 +2,11 @@
 // values, writes, batches, queries with order, limit, cursor and count, live snapshots, bad input,
 // access rule and triggers, and the cases that need a second process (killed writer, concurrent
 // increments, cross-process live queries, trigger work and counters after kills).
-#include "firebase/embedded_firestore.h"
+#include "docstore/embedded_firestore.h"
+#include "docstore/postgres/postgres_connection.h"
+#include "docstore/postgres/postgres_connection.h"
 #include "firebase/firebase_app.h"
 #include "firebase/firestore.h"
-#include "firebase/postgres/postgres_connection.h"
 #include "firebase/storage.h"
 #include "firebase/store_hooks.h"
 #include "firebase/write_batch.h"

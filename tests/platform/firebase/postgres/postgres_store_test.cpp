@@ -7,10 +7,10 @@
 #include "support/postgres_fixture.h"
 #include "support/wait_task.h"
 
+#include <docstore/postgres/postgres_connection.h>
+#include <docstore/postgres/postgres_store.h>
+#include <docstore/query_sql.h>
 #include <firebase/firestore_backend.h>
-#include <firebase/postgres/postgres_connection.h>
-#include <firebase/postgres/postgres_store.h>
-#include <firebase/query_sql.h>
 
 #include <QTest>
 #include <qcoro/qcorotask.h>
@@ -174,6 +174,28 @@ private Q_SLOTS:
         holder.execScript("ROLLBACK");
         wait(store.doc(QStringLiteral("other/one")).remove());
         QTRY_COMPARE(followed, (QList<bool> { false, true, false }));
+    }
+
+    // A read whose requester has gone by its turn (it waited behind a read held up by a lock) is not
+    // run: it fails with "cancelled", and the read before it is answered.
+    void anAbandonedReadIsNotRun()
+    {
+        const std::shared_ptr<DocumentStore> store = openPostgresStore(database_->conninfo(), 1, 0);
+        const FirebaseFirestore client = FirestoreAccess::store(store, false);
+        wait(client.doc(QStringLiteral("poems/p")).set({ { QStringLiteral("n"), 1 } }));
+        QuerySpec query;
+        query.collection = QStringLiteral("poems");
+        postgres::Connection holder(database_->conninfo());
+        holder.execScript("BEGIN; LOCK TABLE documents IN ACCESS EXCLUSIVE MODE");
+        QCoro::Task<QList<RawDocument>> first = store->runQuery({}, query);
+        RequestContext gone;
+        const auto abandoned = std::make_shared<std::atomic<bool>>(false);
+        gone.abandoned = abandoned;
+        QCoro::Task<QList<RawDocument>> second = store->runQuery(gone, query);
+        *abandoned = true;
+        holder.execScript("ROLLBACK");
+        QCOMPARE(wait(std::move(first)).size(), 1);
+        QCOMPARE(errorCode<FirebaseException>([&] { wait(std::move(second)); }), QStringLiteral("cancelled"));
     }
 
     void unreachableDatabaseIsUnavailable()

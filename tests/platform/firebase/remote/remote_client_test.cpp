@@ -5,10 +5,10 @@
 // authenticates and listens again and delivers the fresh snapshot.
 #include "firebase/firestore_backend.h"
 #include "firebase/functions.h"
-#include "firebase/remote_connection.h"
-#include "firebase/remote_firestore.h"
-#include "firebase/remote_functions.h"
-#include "firebase/remote_storage.h"
+#include "firebase/remote/remote_connection.h"
+#include "firebase/remote/remote_firestore.h"
+#include "firebase/remote/remote_functions.h"
+#include "firebase/remote/remote_storage.h"
 #include "support/http_stub.h"
 #include "support/wait_task.h"
 
@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QWebSocket>
@@ -152,6 +153,38 @@ private Q_SLOTS:
         RemoteFirestore store(connection);
         QCOMPARE(
             codeOf([&] { runOperation(operation, connection, store); }), QStringLiteral("deadline-exceeded"));
+    }
+
+    // An upload carries its file's own type, known by its content or its name.
+    void anUploadCarriesItsFilesType_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("type");
+        QByteArray wave("RIFF\x24\x00\x00\x00WAVEfmt ", 16);
+        QTest::newRow("wav") << "recording.wav" << wave << QByteArray("audio/x-wav");
+        QTest::newRow("wav without a name's ending") << "recording" << wave << QByteArray("audio/x-wav");
+        QTest::newRow("mp3") << "recording.mp3" << QByteArray(64, '\x5a') << QByteArray("audio/mpeg");
+        QTest::newRow("page") << "notes.html" << QByteArray("<html><body>x</body></html>")
+                              << QByteArray("text/html");
+    }
+    void anUploadCarriesItsFilesType()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, type);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        HttpStub stub;
+        stub.reply(200, R"({"size":16})");
+        auto connection = std::make_shared<RemoteConnection>(QList<QUrl> { stub.origin() });
+        RemoteStorage storage(connection);
+        QCOMPARE(wait(storage.putFile(QStringLiteral("poems/x"), file.fileName())).state, TaskState::Success);
+        QCOMPARE(stub.requests().size(), 1);
+        QCOMPARE(stub.requests().first().header("Content-Type"), type);
     }
 
     void callableTimeoutHolds()
@@ -353,6 +386,15 @@ private Q_SLOTS:
         QCOMPARE(storage.isDownloadUrl(url), ours);
         if (ours)
             QCOMPARE(storage.refFromURL(url).fullPath(), object);
+        // Every server serves every object: a link of one is the same link at the others.
+        QList<QUrl> others;
+        if (ours && url.port() == 8080)
+            others = { QUrl(QStringLiteral("https://example.org:2")
+                + url.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority)) };
+        else if (ours)
+            others = { QUrl(QStringLiteral("http://127.0.0.1:8080")
+                + url.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority)) };
+        QCOMPARE(storage.otherLinksTo(url), others);
     }
 
     void addressesAreParsed_data()

@@ -1,6 +1,6 @@
 // Requests and documents survive the trip through JSON with their types; malformed input is refused
 // with "invalid-argument".
-#include "firebase/wire_codec.h"
+#include "firebase/remote/wire_codec.h"
 
 #include <QJsonDocument>
 #include <QTest>

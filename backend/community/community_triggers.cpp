@@ -1,7 +1,8 @@
 // Triggers keeping the community's derived values: a comment changes its question's "nbComments",
 // a reply its comment's "nbReplies", and both the author's "nbComments"; a question changes its
 // author's "nbQuestions" and "lastlyAddedQuestions"/<language> "timestamp"; an approved poem its
-// submitter's "nbPoems". New questions and approved poems are announced on their topics. A deleted
+// submitter's "nbPoems". New questions and approved poems are announced on their topics; an accepted
+// cleaning pair is told to its author alone, on the topic of the author's own devices. A deleted
 // question, comment or poem takes what is filed under it in its own transaction.
 //
 // The counters move in the write's own transaction. The newest question's time moves after it, one
@@ -263,6 +264,27 @@ QCoro::Task<void> announcePoem(FirebaseFirestore store, WriteEvent event)
     co_await send;
 }
 
+bool reviewed(const std::optional<DocumentData> &data)
+{
+    return data && data->value(QString::fromLatin1("isReviewed")) == QVariant(true);
+}
+
+// The pair as the cleaning screen now lists it, marked as accepted: the author was promised word of
+// it when proposing it.
+QCoro::Task<void> announceAcceptedCleaning(FirebaseFirestore store, WriteEvent event)
+{
+    if (reviewed(event.before) || !reviewed(event.after) || !hasUserAddress(event.after))
+        co_return;
+    firebase::RemoteMessage message;
+    message.notification = notificationOf(QString(QChar(0x2713)) + QLatin1Char(' ')
+            + event.after->value(QString::fromLatin1("russian")).toString(),
+        event.after->value(QString::fromLatin1("chechen")).toString());
+    const QString topic
+        = firebase::userTopic(event.after->value(QString::fromLatin1("authorEmail")).toString());
+    QCoro::Task<QString> send = firebase::sendToTopic(store, topic, message);
+    co_await send;
+}
+
 } // namespace
 
 firebase::RemoteNotification notificationOf(const QString &title, const QString &body)
@@ -291,6 +313,8 @@ void installCommunityTriggers(const FirebaseFirestore &store)
     firebase::addTransactionTrigger(store, QStringLiteral("poems/{poemId}"), removeWhatIsUnder);
     firebase::addTrigger(store, QStringLiteral("poems/{poemId}"),
         [admin](WriteEvent event) { return announcePoem(admin, std::move(event)); });
+    firebase::addTrigger(store, QStringLiteral("cleanings/{cleaningId}"),
+        [admin](WriteEvent event) { return announceAcceptedCleaning(admin, std::move(event)); });
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The community's triggers, sign-in hook and daily selection on a real store (on each engine): counters and
 // the newest question time follow writes made by clients under the access rules, topic messages
-// announce new questions and approved poems, the user document is made once, and one expression and
+// announce new questions and approved poems, an accepted cleaning pair is told to its author alone,
+// the user document is made once, and one expression and
 // one proverb are chosen per day from the dictionary.
 #include "support/test_store.h"
 #include "support/wait_task.h"
@@ -437,6 +438,42 @@ private Q_SLOTS:
         wait(poem.remove());
         wait(waitForTriggers(store_));
         QCOMPARE(counter(store_, QStringLiteral("users/alice@x.org"), QStringLiteral("nbPoems")), 0);
+    }
+
+    void acceptedCleaningIsToldToItsAuthorAlone()
+    {
+        FirebaseMessaging messaging(store_);
+        QSignalSpy received(&messaging, &FirebaseMessaging::messageReceived);
+        const QString alice = userTopic(QStringLiteral("alice@x.org"));
+        for (const QString &topic : { alice, userTopic(QStringLiteral("bob@x.org")) })
+            wait(messaging.subscribeToTopic(topic));
+        QCOMPARE(userTopic(QStringLiteral(" Alice@X.org")), alice);
+
+        const DocumentReference pair = store_.admin().doc(QStringLiteral("cleanings/c1"));
+        wait(pair.set({ { QStringLiteral("russian"), QStringLiteral("спасибо") },
+            { QStringLiteral("chechen"), QStringLiteral("баркалла") },
+            { QStringLiteral("authorEmail"), QStringLiteral("alice@x.org") },
+            { QStringLiteral("isReviewed"), false } }));
+        wait(waitForTriggers(store_));
+        wait(pair.update({ { QStringLiteral("isReviewed"), true } }));
+        wait(waitForTriggers(store_));
+        QTRY_COMPARE(received.size(), 1);
+        const RemoteMessage told = received.first().first().value<RemoteMessage>();
+        QCOMPARE(told.from, QStringLiteral("/topics/") + alice);
+        QCOMPARE(told.notification,
+            std::optional<RemoteNotification>(
+                { QString::fromUtf8("\u2713 спасибо"), QStringLiteral("баркалла") }));
+
+        // Neither a later change nor the removal of the accepted pair tells anything more: the next
+        // message on the topic is the one sent after them.
+        wait(pair.update({ { QStringLiteral("chechen"), QStringLiteral("баркалла!") } }));
+        wait(pair.remove());
+        wait(waitForTriggers(store_));
+        RemoteMessage after;
+        after.notification = RemoteNotification { QStringLiteral("after"), QStringLiteral("after") };
+        wait(sendToTopic(store_.admin(), alice, after));
+        QTRY_COMPARE(received.size(), 2);
+        QCOMPARE(received.at(1).first().value<RemoteMessage>().notification->title, QStringLiteral("after"));
     }
 
     void userDocumentIsMadeOnce()

@@ -43,6 +43,8 @@ constexpr int kMaxBacklogWaitMs = 50;
 // listeners with that error; one the database could not be reached for runs again after a pause.
 constexpr int kMaxQueryTimeouts = 3;
 constexpr int kUnreachableRetryMs = 500;
+// How often the reads running on the further sessions are looked at for requesters that have gone.
+constexpr int kAbandonedCheckMs = 200;
 
 [[noreturn]] void fail(const QString &code, const QString &message)
 {
@@ -859,8 +861,11 @@ struct DocumentStore::Impl : DocumentStore::Session {
 // A further engine on a thread of its own; load counts the jobs handed to it and not yet done.
 struct DocumentStore::Lane {
     std::unique_ptr<WorkerThread> worker;
-    std::unique_ptr<Session> session; // touched on the lane's thread only
+    std::unique_ptr<Session> session; // touched on the lane's thread only (but cancelRunning())
     std::atomic<int> load { 0 };
+    // Whether the requester of the read running there has gone, while it runs.
+    std::mutex runningMutex;
+    std::shared_ptr<const std::atomic<bool>> runningFor; // under runningMutex
 };
 
 struct DocumentStore::Target {
@@ -868,15 +873,27 @@ struct DocumentStore::Target {
     Session *session = nullptr;
     Lane *lane = nullptr; // none: the store's first engine
 
-    template <typename T> JobAwaiter<T> run(std::function<T(Session &)> job) const
+    // abandoned: set once the job's requester has gone; its statement is then cancelled.
+    template <typename T>
+    JobAwaiter<T> run(
+        std::function<T(Session &)> job, std::shared_ptr<const std::atomic<bool>> abandoned = {}) const
     {
-        return JobAwaiter<T>(worker, [job = std::move(job), session = session, lane = lane] {
+        return JobAwaiter<T>(worker, [job = std::move(job), session = session, lane = lane, abandoned] {
+            const auto watched = [lane, &abandoned](bool on) {
+                if (!lane || !abandoned)
+                    return;
+                const std::lock_guard<std::mutex> lock(lane->runningMutex);
+                lane->runningFor = on ? abandoned : nullptr;
+            };
+            watched(true);
             try {
                 T result = job(*session);
+                watched(false);
                 if (lane)
                     --lane->load;
                 return result;
             } catch (...) {
+                watched(false);
                 if (lane)
                     --lane->load;
                 throw;
@@ -893,6 +910,7 @@ struct DocumentStore::UiState {
     int recoveries = 0;
     bool recoveryScheduled = false;
     std::unique_ptr<QTimer> recoveryTimer;
+    std::unique_ptr<QTimer> abandonedCheck;
     // Triggers still running per recorded trigger work; the record goes when they all end.
     QHash<qint64, int> pendingRuns;
     // Finished trigger work not yet cleared; cleared in one go while the previous clearing runs.
@@ -955,6 +973,19 @@ std::shared_ptr<DocumentStore> DocumentStore::create(
                 return true;
             };
         });
+        // A read whose requester has gone stops: its session serves the next one.
+        store->ui_->abandonedCheck = std::make_unique<QTimer>();
+        QObject::connect(
+            store->ui_->abandonedCheck.get(), &QTimer::timeout, store->ui_->abandonedCheck.get(), [raw] {
+                for (const std::unique_ptr<Lane> &lane : raw->lanes_) {
+                    const std::lock_guard<std::mutex> lock(lane->runningMutex);
+                    if (lane->runningFor && lane->runningFor->load()) {
+                        lane->session->engine->cancelRunning();
+                        lane->runningFor.reset();
+                    }
+                }
+            });
+        store->ui_->abandonedCheck->start(kAbandonedCheckMs);
     }
     return store;
 }
@@ -972,6 +1003,7 @@ DocumentStore::~DocumentStore()
 {
     for (const std::shared_ptr<Sink> &sink : std::as_const(ui_->sinks))
         sink->active = false;
+    ui_->abandonedCheck.reset();
     {
         // No query run is handed to a further session once they stop.
         const std::lock_guard<std::mutex> lock(impl_->asideMutex);
@@ -1019,33 +1051,38 @@ QCoro::Task<RawDocument> DocumentStore::getDocument(RequestContext context, QStr
 {
     std::shared_ptr<DocumentStore> self = shared_from_this();
     // Named awaits (GCC 12): docs/ARCHITECTURE.md.
-    JobAwaiter<RawDocument> job = pick().run<RawDocument>([context, path](Session &session) {
-        return session.readOnce([&] { return session.get(context, path); });
-    });
+    JobAwaiter<RawDocument> job = pick().run<RawDocument>(
+        [context, path](
+            Session &session) { return session.readOnce([&] { return session.get(context, path); }); },
+        context.abandoned);
     co_return co_await job;
 }
 
 QCoro::Task<QList<RawDocument>> DocumentStore::runQuery(RequestContext context, QuerySpec query)
 {
     std::shared_ptr<DocumentStore> self = shared_from_this();
-    JobAwaiter<QList<RawDocument>> job = pick().run<QList<RawDocument>>([context, query](Session &session) {
-        return session.readOnce([&] {
-            session.checkQuery(context, query);
-            return session.engine->query(query);
-        });
-    });
+    JobAwaiter<QList<RawDocument>> job = pick().run<QList<RawDocument>>(
+        [context, query](Session &session) {
+            return session.readOnce([&] {
+                session.checkQuery(context, query);
+                return session.engine->query(query);
+            });
+        },
+        context.abandoned);
     co_return co_await job;
 }
 
 QCoro::Task<qint64> DocumentStore::countQuery(RequestContext context, QuerySpec query)
 {
     std::shared_ptr<DocumentStore> self = shared_from_this();
-    JobAwaiter<qint64> job = pick().run<qint64>([context, query](Session &session) {
-        return session.readOnce([&] {
-            session.checkQuery(context, query);
-            return session.engine->count(query);
-        });
-    });
+    JobAwaiter<qint64> job = pick().run<qint64>(
+        [context, query](Session &session) {
+            return session.readOnce([&] {
+                session.checkQuery(context, query);
+                return session.engine->count(query);
+            });
+        },
+        context.abandoned);
     co_return co_await job;
 }
 

@@ -73,6 +73,9 @@ public:
     // Whether the last failure ("unavailable") came from a session the database dropped (a restart):
     // a request that committed nothing may then run once more, on a fresh session.
     virtual bool sessionLost() const { return false; }
+    // Called from another thread: stops the statement the engine runs now, where it can (the call
+    // running it fails); nothing happens while none runs.
+    virtual void cancelRunning() { }
     // The changes since the last call, by this process and others.
     virtual ChangeSet takeChanges() = 0;
 

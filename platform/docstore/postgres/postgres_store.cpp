@@ -175,6 +175,8 @@ public:
         reconnectTimer_->start();
     }
 
+    void cancelRunning() override { db_.cancelRunning(); }
+
     void setWatching(bool watching) override
     {
         // Notifications arrive whether or not anything listens; only gone peers are looked for.

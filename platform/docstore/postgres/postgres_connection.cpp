@@ -8,6 +8,7 @@
 #include <QLocale>
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <vector>
 
@@ -176,6 +177,21 @@ QByteArray Connection::prepared(const char *sql, int paramCount)
 bool Connection::isOk() const
 {
     return conn_ && PQstatus(conn_) == CONNECTION_OK;
+}
+
+bool Connection::isAlive()
+{
+    // Bounded: a session that keeps receiving notifications is read a few times at most.
+    for (int reads = 0; isOk() && reads < 8; ++reads) {
+        pollfd ready { PQsocket(conn_), POLLIN, 0 };
+        if (::poll(&ready, 1, 0) <= 0)
+            break;
+        // The server's goodbye comes first, then the end of the stream, which marks the session gone.
+        if (PQconsumeInput(conn_) == 0)
+            break;
+        keepNotifications();
+    }
+    return isOk();
 }
 
 int Connection::socket() const

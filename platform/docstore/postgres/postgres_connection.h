@@ -99,6 +99,9 @@ public:
 
     // False once the server went away; reconnect() tries again.
     bool isOk() const;
+    // isOk() after reading what the server sent meanwhile: a session the server ended while it was
+    // idle (a restart) shows as gone now, before a statement fails on it.
+    bool isAlive();
     // A fresh session after a loss; false while the server still cannot be reached.
     bool reconnect();
     int socket() const;

@@ -18,6 +18,8 @@
 #include <firebase/messaging.h>
 #include <firebase/store_hooks.h>
 
+#include <QDir>
+#include <QFile>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -79,6 +81,19 @@ FakeDictionary dailyDictionary()
 qint64 counter(const FirebaseFirestore &store, const QString &path, const QString &field)
 {
     return wait(store.admin().doc(path).get()).get(field).toLongLong();
+}
+
+// The threads of the process that document stores run (named after their store).
+int storeThreads()
+{
+    int count = 0;
+    for (const QString &task :
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (name.open(QIODevice::ReadOnly) && name.readAll().startsWith("document store"))
+            ++count;
+    }
+    return count;
 }
 
 QVariantMap commentBy(const QString &name)
@@ -320,6 +335,29 @@ private Q_SLOTS:
         QCOMPARE(counter(store_, kept, QStringLiteral("nbComments")), left);
         QCOMPARE(counter(store_, QStringLiteral("users/bob@x.org"), QStringLiteral("nbComments")), left + 1);
         QCOMPARE(counter(store_, QStringLiteral("users/alice@x.org"), QStringLiteral("nbQuestions")), 1);
+    }
+
+    // A store whose triggers hold handles of it (so that it is never freed) stops its threads when it
+    // closes: none runs on when the process ends.
+    void closingTheStoreEndsItsThreads()
+    {
+        const FirebaseFirestore other = test_->openAnother();
+        installCommunityTriggers(other);
+        signIn(QStringLiteral("alice"));
+        wait(store_.collection(QStringLiteral("questions/chechen/hattarsh"))
+                 .add({ { QStringLiteral("author"), QStringLiteral("alice") },
+                     { QStringLiteral("createdAt"), FieldValue::serverTimestamp() },
+                     { QStringLiteral("content"), QStringLiteral("Question?") },
+                     { QStringLiteral("nbComments"), 0 },
+                     { QStringLiteral("language"), QStringLiteral("chechen") },
+                     { QStringLiteral("authorEmail"), QStringLiteral("alice@x.org") },
+                     { QStringLiteral("token"), QVariant::fromValue(nullptr) },
+                     { QStringLiteral("likes"), 0 } }));
+        wait(waitForTriggers(store_));
+        QVERIFY(storeThreads() > 0);
+        store_ = {};
+        test_.reset();
+        QTRY_COMPARE(storeThreads(), 0);
     }
 
     // A question is announced on the forum's topic only: no path segment chooses where it goes, even

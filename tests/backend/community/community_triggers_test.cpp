@@ -87,6 +87,17 @@ qint64 counter(const FirebaseFirestore &store, const QString &path, const QStrin
     return wait(store.admin().doc(path).get()).get(field).toLongLong();
 }
 
+// A question as alice's program writes it.
+QVariantMap aliceQuestion()
+{
+    return { { QStringLiteral("author"), QStringLiteral("alice") },
+        { QStringLiteral("createdAt"), FieldValue::serverTimestamp() },
+        { QStringLiteral("content"), QStringLiteral("Question?") }, { QStringLiteral("nbComments"), 0 },
+        { QStringLiteral("language"), QStringLiteral("chechen") },
+        { QStringLiteral("authorEmail"), QStringLiteral("alice@x.org") },
+        { QStringLiteral("token"), QVariant::fromValue(nullptr) }, { QStringLiteral("likes"), 0 } };
+}
+
 // The threads of the process that document stores run (named after their store).
 int storeThreads()
 {
@@ -193,15 +204,7 @@ private Q_SLOTS:
 
         signIn(QStringLiteral("alice"));
         const DocumentReference post
-            = wait(store_.collection(QStringLiteral("questions/chechen/hattarsh"))
-                       .add({ { QStringLiteral("author"), QStringLiteral("alice") },
-                           { QStringLiteral("createdAt"), FieldValue::serverTimestamp() },
-                           { QStringLiteral("content"), QStringLiteral("Question?") },
-                           { QStringLiteral("nbComments"), 0 },
-                           { QStringLiteral("language"), QStringLiteral("chechen") },
-                           { QStringLiteral("authorEmail"), QStringLiteral("alice@x.org") },
-                           { QStringLiteral("token"), QVariant::fromValue(nullptr) },
-                           { QStringLiteral("likes"), 0 } }));
+            = wait(store_.collection(QStringLiteral("questions/chechen/hattarsh")).add(aliceQuestion()));
         signIn(QStringLiteral("bob"));
         const QVariantMap comment { { QStringLiteral("author"), QStringLiteral("bob") },
             { QStringLiteral("content"), QStringLiteral("Answer") },
@@ -348,15 +351,7 @@ private Q_SLOTS:
         const FirebaseFirestore other = test_->openAnother();
         installCommunityTriggers(other);
         signIn(QStringLiteral("alice"));
-        wait(store_.collection(QStringLiteral("questions/chechen/hattarsh"))
-                 .add({ { QStringLiteral("author"), QStringLiteral("alice") },
-                     { QStringLiteral("createdAt"), FieldValue::serverTimestamp() },
-                     { QStringLiteral("content"), QStringLiteral("Question?") },
-                     { QStringLiteral("nbComments"), 0 },
-                     { QStringLiteral("language"), QStringLiteral("chechen") },
-                     { QStringLiteral("authorEmail"), QStringLiteral("alice@x.org") },
-                     { QStringLiteral("token"), QVariant::fromValue(nullptr) },
-                     { QStringLiteral("likes"), 0 } }));
+        wait(store_.collection(QStringLiteral("questions/chechen/hattarsh")).add(aliceQuestion()));
         wait(waitForTriggers(store_));
         QVERIFY(storeThreads() > 0);
         store_ = {};
@@ -372,12 +367,7 @@ private Q_SLOTS:
     {
         signIn(QStringLiteral("alice"));
         const CollectionReference posts = store_.collection(QStringLiteral("questions/chechen/hattarsh"));
-        const QVariantMap question { { QStringLiteral("author"), QStringLiteral("alice") },
-            { QStringLiteral("createdAt"), FieldValue::serverTimestamp() },
-            { QStringLiteral("content"), QStringLiteral("Question?") }, { QStringLiteral("nbComments"), 0 },
-            { QStringLiteral("language"), QStringLiteral("chechen") },
-            { QStringLiteral("authorEmail"), QStringLiteral("alice@x.org") },
-            { QStringLiteral("token"), QVariant::fromValue(nullptr) }, { QStringLiteral("likes"), 0 } };
+        const QVariantMap question = aliceQuestion();
         std::vector<QCoro::Task<DocumentReference>> adding;
         for (int i = 0; i < 20; ++i)
             adding.push_back(posts.add(question));

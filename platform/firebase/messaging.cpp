@@ -8,7 +8,6 @@
 #include "firebase/document_codec.h"
 #include "firebase/firebase_app.h"
 #include "firebase/logging.h"
-#include "firebase/remote/remote_firestore.h"
 #include "firebase/write_batch.h"
 
 #include <qcoro/qcorosignal.h>
@@ -165,15 +164,26 @@ QCoro::Task<QString> publish(FirebaseFirestore store, QString topic, RemoteMessa
     co_return ref.id();
 }
 
+FirebaseMessaging::ServerChannel &serverChannel()
+{
+    static FirebaseMessaging::ServerChannel channel;
+    return channel;
+}
+
 } // namespace
+
+void FirebaseMessaging::setServerChannel(ServerChannel channel)
+{
+    serverChannel() = std::move(channel);
+}
 
 FirebaseMessaging &FirebaseMessaging::instance()
 {
     static std::unique_ptr<FirebaseMessaging> messaging;
     if (!messaging) {
         const FirebaseApp *app = FirebaseApp::instance();
-        auto server = app && app->remote()
-            ? std::dynamic_pointer_cast<RemoteFirestore>(FirebaseFirestore::instance().backend())
+        std::shared_ptr<TopicChannel> server = app && app->remote() && serverChannel()
+            ? serverChannel()(FirebaseFirestore::instance())
             : nullptr;
         if (server)
             // This device's settings are its own: they stay in its data folder.
@@ -195,7 +205,7 @@ FirebaseMessaging::FirebaseMessaging(const FirebaseFirestore &store, QObject *pa
 }
 
 FirebaseMessaging::FirebaseMessaging(
-    const FirebaseFirestore &device, std::shared_ptr<RemoteFirestore> server, QObject *parent)
+    const FirebaseFirestore &device, std::shared_ptr<TopicChannel> server, QObject *parent)
     : QObject(parent)
     , store_(device.admin())
     , server_(std::move(server))
@@ -245,24 +255,22 @@ QCoro::Task<> FirebaseMessaging::connectToServer()
             deliveredOrder_.append(id.toString());
         }
     }
-    RemoteListenChannel &channel = server_->channel();
-    connect(&channel, &RemoteListenChannel::topicMessage, this,
-        [this](const QJsonObject &message) { deliver(decodeMessage(message)); });
-    connect(&channel, &RemoteListenChannel::topicsSubscribed, this, &FirebaseMessaging::record);
+    server_->followTopics(
+        this, [this](const QJsonObject &message) { deliver(decodeMessage(message)); }, [this] { record(); });
     // The times the server gave for each topic on the last connection; a topic without (a device's
     // first run) does not replay what was sent before it was subscribed.
     const QVariantMap known = device.get(QStringLiteral("topicTimes")).toMap();
-    QHash<QString, RemoteListenChannel::TopicTimes> subscriptions;
+    QHash<QString, TopicChannel::TopicTimes> subscriptions;
     for (const QString &topic : topics) {
         const QVariantMap times = known.value(topic).toMap();
-        RemoteListenChannel::TopicTimes entry;
+        TopicChannel::TopicTimes entry;
         if (times.contains(QStringLiteral("from")) && times.contains(QStringLiteral("until"))) {
             entry.from = times.value(QStringLiteral("from")).toLongLong();
             entry.until = times.value(QStringLiteral("until")).toLongLong();
         }
         subscriptions.insert(topic, entry);
     }
-    channel.subscribeTopics(subscriptions);
+    server_->subscribeTopics(subscriptions);
 }
 
 void FirebaseMessaging::deliver(const RemoteMessage &message)
@@ -288,7 +296,7 @@ void FirebaseMessaging::record()
     QTimer::singleShot(0, this, [this] {
         recordPending_ = false;
         QVariantMap times;
-        const QHash<QString, RemoteListenChannel::TopicTimes> &topics = server_->channel().topicTimes();
+        const QHash<QString, TopicChannel::TopicTimes> &topics = server_->topicTimes();
         for (auto it = topics.cbegin(); it != topics.cend(); ++it)
             if (it->from && it->until)
                 times.insert(it.key(),
@@ -331,7 +339,7 @@ QCoro::Task<void> FirebaseMessaging::unsubscribeFromTopic(QString topic)
 QCoro::Task<void> FirebaseMessaging::changeTopic(QString topic, bool subscribe)
 {
     QPointer<FirebaseMessaging> self(this);
-    std::shared_ptr<RemoteFirestore> server = server_;
+    std::shared_ptr<TopicChannel> server = server_;
     QCoro::Task<void> change = writeTopic(store_, topic, subscribe);
     co_await change;
     if (!self || !server)
@@ -342,9 +350,9 @@ QCoro::Task<void> FirebaseMessaging::changeTopic(QString topic, bool subscribe)
         topics_.remove(topic);
     // A topic subscribed now brings only what is sent from now on.
     if (subscribe)
-        server->channel().subscribeTopics({ { topic, {} } });
+        server->subscribeTopics({ { topic, {} } });
     else
-        server->channel().unsubscribeTopics({ topic });
+        server->unsubscribeTopics({ topic });
 }
 
 QCoro::Task<QStringList> FirebaseMessaging::subscribedTopics()

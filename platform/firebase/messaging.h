@@ -9,6 +9,7 @@
 #pragma once
 
 #include "firebase/firestore.h"
+#include "firebase/topic_channel.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -46,7 +47,6 @@ struct RemoteMessage {
     bool operator==(const RemoteMessage &) const = default;
 };
 
-class RemoteFirestore;
 class WriteBatch;
 
 class FirebaseMessaging : public QObject {
@@ -57,11 +57,16 @@ public:
     // Messaging over a given store's database (tests, tools).
     explicit FirebaseMessaging(const FirebaseFirestore &store, QObject *parent = nullptr);
     // This device's settings in a store on this machine, the messages from norvind-server through
-    // the store's live connection; the messages missed since this device was last connected are
-    // delivered too, each once.
+    // its live connection's topic channel; the messages missed since this device was last connected
+    // are delivered too, each once.
     FirebaseMessaging(
-        const FirebaseFirestore &device, std::shared_ptr<RemoteFirestore> server, QObject *parent = nullptr);
+        const FirebaseFirestore &device, std::shared_ptr<TopicChannel> server, QObject *parent = nullptr);
     ~FirebaseMessaging() override;
+
+    // The topic channel of a store of norvind-server (its live connection's); none for any other
+    // store. The remote services' library installs it (firebase/remote/remote_services.h).
+    using ServerChannel = std::function<std::shared_ptr<TopicChannel>(const FirebaseFirestore &store)>;
+    static void setServerChannel(ServerChannel channel);
 
     // Asks for permission to show notifications. The desktop has no prompt of its own: the answer
     // is the one set below (granted unless a test sets another), and it is kept as the settings.
@@ -94,7 +99,7 @@ private:
     void record();
     FirebaseFirestore store_;
     FirebaseFirestore messages_;
-    std::shared_ptr<RemoteFirestore> server_;
+    std::shared_ptr<TopicChannel> server_;
     QSet<QString> topics_;
     QSet<QString> delivered_; // ids of the server's messages delivered lately on this device
     QStringList deliveredOrder_; // the same, oldest first, to forget the oldest

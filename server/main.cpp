@@ -16,6 +16,7 @@
 #include <docstore/postgres/postgres_pool.h>
 #include <docstore/postgres/postgres_store.h>
 #include <firebase/firestore_backend.h>
+#include <firebase/identity.h>
 #include <firebase/remote/remote_storage.h>
 #include <supabase/supabase_client.h>
 
@@ -290,6 +291,9 @@ int main(int argc, char **argv)
     // or being read.
     server::TokenRevocations revocations(conninfo);
     server::IdentityService identity(identityConfig, *pool, *signer, revocations);
+    // A deleted account's recordings go with it (the backend's own hook removes its documents).
+    firebase::addUserDeletedHook(
+        [&objects](firebase::CallerIdentity user) { return objects->removeOwnedBy(user.uid); });
     // Follows the published messages from the start, so none sent while clients subscribe is lost.
     server::MessageHub messages(firebase::FirestoreAccess::store(store, true));
 

@@ -23,8 +23,8 @@ firebase::RemoteNotification notificationOf(const QString &title, const QString 
 QCoro::Task<void> createUserDocument(firebase::FirebaseFirestore store, firebase::CallerIdentity caller);
 
 // Deletes "users"/<e-mail> and its favourites when the identity user is deleted, only for a verified
-// address and only when the document is that user's. Community posts, comments and poems stay: they
-// are shared content.
+// address and only when the document is that user's, after the user's content (deleteAccountContent:
+// deleted where it is the user's alone, anonymous where others answered).
 QCoro::Task<void> deleteUserDocument(firebase::FirebaseFirestore store, firebase::CallerIdentity user);
 
 } // namespace norvind::backend::community

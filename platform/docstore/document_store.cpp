@@ -728,6 +728,9 @@ struct DocumentStore::Impl : DocumentStore::Session {
     // state in between, and the receivers' thread is not buried under snapshots already outdated.
     void processChanges()
     {
+        // A change noticed while the store closes may arrive after its engine is gone.
+        if (!engine)
+            return;
         ChangeSet changes;
         try {
             changes = engine->takeChanges();

@@ -170,6 +170,11 @@ FirebaseMessaging::ServerChannel &serverChannel()
     return channel;
 }
 
+std::shared_ptr<TopicChannel> channelOf(const std::shared_ptr<FirestoreBackend> &store)
+{
+    return store && serverChannel() ? serverChannel()(store) : nullptr;
+}
+
 } // namespace
 
 void FirebaseMessaging::setServerChannel(ServerChannel channel)
@@ -182,10 +187,9 @@ FirebaseMessaging &FirebaseMessaging::instance()
     static std::unique_ptr<FirebaseMessaging> messaging;
     if (!messaging) {
         const FirebaseApp *app = FirebaseApp::instance();
-        std::shared_ptr<TopicChannel> server = app && app->remote() && serverChannel()
-            ? serverChannel()(FirebaseFirestore::instance())
-            : nullptr;
-        if (server)
+        std::shared_ptr<FirestoreBackend> server
+            = app && app->remote() ? FirebaseFirestore::instance().backend() : nullptr;
+        if (channelOf(server))
             // This device's settings are its own: they stay in its data folder.
             messaging = std::make_unique<FirebaseMessaging>(
                 FirebaseFirestore::openEmbedded(app->dataFolder()), std::move(server));
@@ -205,10 +209,10 @@ FirebaseMessaging::FirebaseMessaging(const FirebaseFirestore &store, QObject *pa
 }
 
 FirebaseMessaging::FirebaseMessaging(
-    const FirebaseFirestore &device, std::shared_ptr<TopicChannel> server, QObject *parent)
+    const FirebaseFirestore &device, std::shared_ptr<FirestoreBackend> server, QObject *parent)
     : QObject(parent)
     , store_(device.admin())
-    , server_(std::move(server))
+    , server_(channelOf(server))
 {
     qRegisterMetaType<RemoteMessage>();
     start();

@@ -57,15 +57,16 @@ public:
     // Messaging over a given store's database (tests, tools).
     explicit FirebaseMessaging(const FirebaseFirestore &store, QObject *parent = nullptr);
     // This device's settings in a store on this machine, the messages from norvind-server through
-    // its live connection's topic channel; the messages missed since this device was last connected
-    // are delivered too, each once.
+    // the live connection of its store (server); the messages missed since this device was last
+    // connected are delivered too, each once.
     FirebaseMessaging(
-        const FirebaseFirestore &device, std::shared_ptr<TopicChannel> server, QObject *parent = nullptr);
+        const FirebaseFirestore &device, std::shared_ptr<FirestoreBackend> server, QObject *parent = nullptr);
     ~FirebaseMessaging() override;
 
     // The topic channel of a store of norvind-server (its live connection's); none for any other
     // store. The remote services' library installs it (firebase/remote/remote_services.h).
-    using ServerChannel = std::function<std::shared_ptr<TopicChannel>(const FirebaseFirestore &store)>;
+    using ServerChannel
+        = std::function<std::shared_ptr<TopicChannel>(const std::shared_ptr<FirestoreBackend> &store)>;
     static void setServerChannel(ServerChannel channel);
 
     // Asks for permission to show notifications. The desktop has no prompt of its own: the answer

@@ -37,11 +37,12 @@ void RemoteServices::install()
             return remoteStorage;
         });
     FirebaseFunctions::setRemoteCaller(callRemote);
-    FirebaseMessaging::setServerChannel([](const FirebaseFirestore &store) -> std::shared_ptr<TopicChannel> {
-        auto server = std::dynamic_pointer_cast<RemoteFirestore>(store.backend());
-        // The channel lives as long as its store.
-        return server ? std::shared_ptr<TopicChannel>(server, &server->channel()) : nullptr;
-    });
+    FirebaseMessaging::setServerChannel(
+        [](const std::shared_ptr<FirestoreBackend> &store) -> std::shared_ptr<TopicChannel> {
+            auto server = std::dynamic_pointer_cast<RemoteFirestore>(store);
+            // The channel lives as long as its store.
+            return server ? std::shared_ptr<TopicChannel>(server, &server->channel()) : nullptr;
+        });
 }
 
 } // namespace norvind::firebase

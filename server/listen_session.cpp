@@ -6,7 +6,7 @@
 #include "message_hub.h"
 #include "websocket.h"
 
-#include <firebase/messaging.h>
+#include <firebase/published_messages.h>
 #include <firebase/remote/wire_codec.h>
 
 #include <QDebug>

@@ -287,8 +287,7 @@ int main(int argc, char **argv)
         identityConfig.google.issuers = parser.values(googleIssuer);
     identityConfig.refreshTokenIdle
         = std::chrono::hours(24) * qBound(1, parser.value(refreshIdle).toInt(), 3650);
-    // Follows the revoked ID tokens from the start: no request is answered before they are known
-    // or being read.
+    // Follows the revoked ID tokens from the start: no request is answered before they are known.
     server::TokenRevocations revocations(conninfo);
     server::IdentityService identity(identityConfig, *pool, *signer, revocations);
     // A deleted account's recordings go with it (the backend's own hook removes its documents).

@@ -3,9 +3,12 @@
 #include "account_deletion.h"
 
 #include "community_rules.h"
+#include "logging.h"
 
 #include <firebase/identity.h>
 #include <firebase/write_batch.h>
+
+#include <QDebug>
 
 #include <algorithm>
 
@@ -203,7 +206,8 @@ QCoro::Task<void> forum(FirebaseFirestore admin, QList<DocumentSnapshot> posts, 
 
 } // namespace
 
-QCoro::Task<void> deleteAccountContent(FirebaseFirestore admin, QString address, QString uid)
+QCoro::Task<void> deleteAccountContent(
+    FirebaseFirestore admin, QString address, QString uid, RecordingRemoval removeRecording)
 {
     QCoro::Task<QList<DocumentSnapshot>> readingPosts = listing(admin.collection(kPosts));
     const QList<DocumentSnapshot> posts = co_await readingPosts;
@@ -224,6 +228,15 @@ QCoro::Task<void> deleteAccountContent(FirebaseFirestore admin, QString address,
         docs.append(poem.reference());
         QCoro::Task<void> removing = removeAll(admin, docs);
         co_await removing;
+        const QString link = poem.get(QStringLiteral("mediaLink")).toString();
+        if (!removeRecording || link.isEmpty())
+            continue;
+        try {
+            QCoro::Task<void> removingRecording = removeRecording(QUrl(link));
+            co_await removingRecording;
+        } catch (const std::exception &e) {
+            qCWarning(lcCommunity).noquote() << "A deleted poem's recording was not removed:" << e.what();
+        }
     }
 
     const std::pair<const char *, const char *> owned[] = {

@@ -2,9 +2,10 @@
 // two instances on one database, 200 WebSocket clients per instance listening to the forum's first
 // page, one writer. Prints write -> snapshot latency across instances (p50, p99), quiet and beside a
 // client that never reads, sustained writes per second with every listener served, the instances'
-// resident memory, the embedded store's
-// write -> snapshot in the same run, the first page read through the server, a topic message's
-// fan-out to the 400 clients, and a 5 MB recording uploaded and downloaded against a plain file copy.
+// resident memory, the embedded store's write -> snapshot in the same run, the first page read
+// through the server (quiet, and both figures again beside a client running the costliest queries it
+// may), a topic message's fan-out to the 400 clients, and a 5 MB recording uploaded and downloaded
+// against a plain file copy.
 // The listening clients read their sockets on threads of their own and note when they first saw what
 // is looked for, so that the bench's own reading is not what it measures.
 #include <docstore/embedded_firestore.h>
@@ -407,6 +408,97 @@ private:
     int closed_ = 0;
 };
 
+// The attack on a query's cost, at the limit a query has (20 equality filters): one client keeps
+// kCostlyInFlight such queries in flight at instance A, each walking every post (nineteen filters
+// every post matches, then one none does), and listens to the same query at instance B, where each
+// write to the forum runs it again.
+constexpr int kMaxQueryFilters = 20;
+constexpr int kCostlyInFlight = 4;
+
+QJsonObject costlyQuery()
+{
+    QJsonArray filters;
+    for (int i = 0; i < kMaxQueryFilters - 1; ++i)
+        filters.append(QJsonObject { { "field", "language" }, { "value", "chechen" } });
+    filters.append(QJsonObject { { "field", "likes" }, { "value", -1 } });
+    return { { "collection", kPosts }, { "filters", filters } };
+}
+
+class CostlyQueries {
+public:
+    CostlyQueries(const QUrl &queryAt, const QUrl &listenAt, const QString &token, ClientThreads &threads)
+        : queryAt_(queryAt)
+        , token_(token)
+        , body_(QJsonDocument(QJsonObject { { "query", costlyQuery() } }).toJson(QJsonDocument::Compact))
+    {
+        QUrl url = listenAt.resolved(QUrl("/v1/listen"));
+        url.setScheme("ws");
+        listener_.push_back(threads.open(url));
+        Client *listener = listener_.front().get();
+        if (!waitUntil([listener] { return listener->connected.load(); }, 10000))
+            throw std::runtime_error("the costly listener did not connect");
+        listener->send(QJsonDocument(QJsonObject { { "type", "auth" }, { "token", token } })
+                           .toJson(QJsonDocument::Compact));
+        listener->send(
+            QJsonDocument(QJsonObject { { "type", "listen" }, { "id", 1 }, { "query", costlyQuery() } })
+                .toJson(QJsonDocument::Compact));
+        for (int i = 0; i < kCostlyInFlight; ++i)
+            sendNext();
+    }
+    ~CostlyQueries()
+    {
+        stopped_ = true;
+        waitUntil([this] { return inFlight_ == 0; }, 60000);
+        ClientThreads::close(listener_);
+    }
+    CostlyQueries(const CostlyQueries &) = delete;
+    CostlyQueries &operator=(const CostlyQueries &) = delete;
+    int answered() const { return answered_; }
+    int failed() const { return failed_; }
+
+private:
+    void sendNext()
+    {
+        if (stopped_)
+            return;
+        ++inFlight_;
+        QNetworkReply *reply = http_.post(queryAt_, "/v1/documents/query", body_, token_);
+        QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] {
+            --inFlight_;
+            ++answered_;
+            if (reply->error() != QNetworkReply::NoError)
+                ++failed_;
+            reply->deleteLater();
+            sendNext();
+        });
+    }
+
+    Http http_;
+    QUrl queryAt_;
+    QString token_;
+    QByteArray body_;
+    std::vector<std::unique_ptr<Client>> listener_;
+    bool stopped_ = false;
+    int inFlight_ = 0;
+    int answered_ = 0;
+    int failed_ = 0;
+};
+
+// 200 reads of the first page at the instance, each timed.
+std::vector<double> pageReads(Http &http, const QUrl &at, const QString &token)
+{
+    const QByteArray pageQuery
+        = QJsonDocument(QJsonObject { { "query", firstPage() } }).toJson(QJsonDocument::Compact);
+    std::vector<double> pageMs;
+    for (int i = 0; i < 200; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        http.wait(http.post(at, "/v1/documents/query", pageQuery, token));
+        pageMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    return pageMs;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -585,12 +677,20 @@ int main(int argc, char **argv)
         const qint64 rssB = residentKb(instances.at(1)->process.processId());
 
         // The first page read through the server.
-        std::vector<double> pageMs;
-        for (int i = 0; i < 200; ++i) {
-            QElapsedTimer clock;
-            clock.start();
-            http.wait(http.post(b, "/v1/documents/query", pageQuery, reader));
-            pageMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+        const std::vector<double> pageMs = pageReads(http, b, reader);
+
+        // Write -> snapshot and the first page again while one client runs the costliest queries
+        // it may (after the sustained writes: each walks every one of their posts).
+        Latencies costly;
+        std::vector<double> costlyPageMs;
+        int costlyAnswered = 0;
+        int costlyFailed = 0;
+        {
+            CostlyQueries attacker(a, b, reader, threads);
+            costly = writeToSnapshot(http, a, clients, watcher, writer, writerEmail, "cost");
+            costlyPageMs = pageReads(http, b, reader);
+            costlyAnswered = attacker.answered();
+            costlyFailed = attacker.failed();
         }
 
         // One topic message to every subscriber of both instances: each post written at A is
@@ -721,6 +821,16 @@ int main(int argc, char **argv)
             percentile(attacked.acrossMs, 0.99) / std::max(0.001, percentile(quiet.acrossMs, 0.99)),
             percentile(attacked.allMs, 0.5), percentile(attacked.allMs, 0.99), attackCloses,
             attackRss / 1024.0);
+        out << QString::asprintf(
+            "with a client running queries of %d equality filters (%d in flight at A, each walking every "
+            "post, and one listened to at B): write -> snapshot at a client of B p50 %.1f ms, p99 %.1f ms "
+            "(%.2f x the quiet p99); at all 400 p50 %.1f ms, p99 %.1f ms; first page at B p50 %.2f ms, "
+            "p99 %.2f ms; its queries answered: %d (%d failed)\n",
+            kMaxQueryFilters, kCostlyInFlight, percentile(costly.acrossMs, 0.5),
+            percentile(costly.acrossMs, 0.99),
+            percentile(costly.acrossMs, 0.99) / std::max(0.001, percentile(quiet.acrossMs, 0.99)),
+            percentile(costly.allMs, 0.5), percentile(costly.allMs, 0.99), percentile(costlyPageMs, 0.5),
+            percentile(costlyPageMs, 0.99), costlyAnswered, costlyFailed);
         out << QString::asprintf("embedded write -> snapshot: p50 %.2f ms (ratio server/embedded %.1f)\n",
             percentile(embeddedMs, 0.5),
             percentile(quiet.acrossMs, 0.5) / std::max(0.001, percentile(embeddedMs, 0.5)));

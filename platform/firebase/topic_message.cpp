@@ -4,6 +4,7 @@
 #include "firebase/document_codec.h"
 #include "firebase/firebase_exception.h"
 
+#include <QCryptographicHash>
 #include <QJsonValue>
 #include <QRegularExpression>
 
@@ -21,6 +22,13 @@ QString topicOf(const RemoteMessage &message)
 {
     static const QString prefix = QStringLiteral("/topics/");
     return message.from.startsWith(prefix) ? message.from.mid(prefix.size()) : QString();
+}
+
+QString userTopic(const QString &email)
+{
+    const QByteArray digest
+        = QCryptographicHash::hash(email.trimmed().toLower().toUtf8(), QCryptographicHash::Sha256);
+    return QStringLiteral("user_") + QString::fromLatin1(digest.toHex());
 }
 
 QJsonObject encodeMessage(const RemoteMessage &message)

@@ -32,6 +32,10 @@ struct RemoteMessage {
 void checkTopic(const QString &topic);
 // The topic of a topic message ("/topics/<topic>"), or an empty text.
 QString topicOf(const RemoteMessage &message);
+// The topic of one user's own devices, for what concerns that user alone: a signed-in application
+// subscribes its user's, the backend publishes to it. Named by a digest of the lower-cased address
+// (an address is no valid topic name).
+QString userTopic(const QString &email);
 
 // A message's form on norvind-server's live connection (server/README.md) and back.
 QJsonObject encodeMessage(const RemoteMessage &message);

@@ -193,7 +193,7 @@ private Q_SLOTS:
         const auto signer
             = server::TokenSigner::loadOrCreate(dir.filePath(QStringLiteral("signing-key.pem")));
         QJsonObject payload = firebase::jwt::parse(bob.idToken.toUtf8())->payload;
-        payload.insert("exp", QDateTime::currentSecsSinceEpoch() + 3);
+        payload.insert("exp", QDateTime::currentSecsSinceEpoch() + 6);
         const auto client = forumListener(*a, QString::fromLatin1(signer->sign(payload)));
         QVERIFY(client);
         QVERIFY(client->waitFor(
@@ -257,6 +257,16 @@ private Q_SLOTS:
             QCOMPARE(readWith(admin, *a), QString());
             QCOMPARE(readWith(admin, *b), QString());
         }
+    }
+
+    void anInstanceStartedAfterASignOutRefusesItsTokensAtOnce()
+    {
+        const SignedInUser kim
+            = signIn(http, a->url(), *google, QStringLiteral("g-kim"), QStringLiteral("kim@example.org"));
+        QCOMPARE(
+            http.post(a->url(), "/v1/auth/signOut", { { "refreshToken", kim.refreshToken } }).status, 200);
+        const auto c = startInstance();
+        QCOMPARE(readWith(kim, *c), QStringLiteral("unauthenticated"));
     }
 
     void refreshTokensRotateWithAGraceAndDieUnused()

@@ -32,6 +32,10 @@ using norvind::testing::wait;
 
 namespace {
 
+// A published message reaches the store's followers through its change notifications, which a
+// loaded machine (the sanitizers, tests side by side) can hold back for seconds.
+constexpr int kDeliveryTimeoutMs = 30000;
+
 class FixedIdentity : public IdentityProvider {
 public:
     std::optional<CallerIdentity> caller;
@@ -219,7 +223,7 @@ private Q_SLOTS:
         QVERIFY(!wait(store_.admin().doc(c1.path()).get()).exists());
         QCOMPARE(wait(store_.admin().collection(c1.path() + QStringLiteral("/responses")).count()), 0);
 
-        QTRY_COMPARE(received.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, kDeliveryTimeoutMs);
         const RemoteMessage message = received.first().first().value<RemoteMessage>();
         QCOMPARE(message.data.value(QStringLiteral("type")).toString(), QStringLiteral("3"));
         QCOMPARE(message.data.value(QStringLiteral("questionId")).toString(), post.id());
@@ -410,7 +414,7 @@ private Q_SLOTS:
             wait(store_.admin().doc(QStringLiteral("questions/%1/hattarsh/q").arg(language)).set(question));
         wait(store_.admin().doc(QStringLiteral("questions/chechen/hattarsh/forum")).set(question));
         wait(waitForTriggers(store_));
-        QTRY_COMPARE(received.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, kDeliveryTimeoutMs);
         QTest::qWait(100);
         QCOMPARE(received.size(), 1);
         const RemoteMessage message = received.first().first().value<RemoteMessage>();
@@ -432,7 +436,7 @@ private Q_SLOTS:
         wait(poem.update({ { QStringLiteral("isApproved"), true } }));
         wait(waitForTriggers(store_));
         QCOMPARE(counter(store_, QStringLiteral("users/alice@x.org"), QStringLiteral("nbPoems")), 1);
-        QTRY_COMPARE(received.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, kDeliveryTimeoutMs);
         QCOMPARE(
             received.first().first().value<RemoteMessage>().data.value(QStringLiteral("type")).toString(),
             QStringLiteral("1"));
@@ -458,7 +462,7 @@ private Q_SLOTS:
         wait(waitForTriggers(store_));
         wait(pair.update({ { QStringLiteral("isReviewed"), true } }));
         wait(waitForTriggers(store_));
-        QTRY_COMPARE(received.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, kDeliveryTimeoutMs);
         const RemoteMessage told = received.first().first().value<RemoteMessage>();
         QCOMPARE(told.from, QStringLiteral("/topics/") + alice);
         QCOMPARE(told.notification,
@@ -658,7 +662,7 @@ private Q_SLOTS:
                          QStringLiteral("a") + emoji.repeated(600) + QString(800000, QLatin1Char('x')) },
                      { QStringLiteral("authorEmail"), QStringLiteral("alice@x.org") } }));
         wait(waitForTriggers(store_));
-        QTRY_COMPARE(received.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, kDeliveryTimeoutMs);
         const RemoteNotification shown = *received.first().first().value<RemoteMessage>().notification;
         QCOMPARE(shown.title, QStringLiteral("Alice"));
         // A NUL (which some stores refuse to hold) never reaches a notification either.
@@ -704,7 +708,7 @@ private Q_SLOTS:
         QVERIFY(!proverb.contains(QStringLiteral("translation")));
         QCOMPARE(proverb.get(QStringLiteral("title")).toString(), QStringLiteral("Кица"));
         QCOMPARE(proverb.get(QStringLiteral("content")).toString(), QStringLiteral("Пословица"));
-        QTRY_COMPARE(received.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, kDeliveryTimeoutMs);
         QCOMPARE(
             received.first().first().value<RemoteMessage>().notification->body, QStringLiteral("Proverbe"));
 

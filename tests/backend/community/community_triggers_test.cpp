@@ -16,6 +16,7 @@
 #include <firebase/firestore.h>
 #include <firebase/functions.h>
 #include <firebase/messaging.h>
+#include <firebase/published_messages.h>
 #include <firebase/store_hooks.h>
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // anonymous users, refusals by the access rule, the awaited moderation writes, and the reads.
 #include "support/repository_test_setup.h"
 
-#include "forum/model/post.h"
+#include "records/forum/post.h"
 #include "repositories/firestore_repository.h"
 #include "utils/globals.h"
 

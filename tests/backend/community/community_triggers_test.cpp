@@ -2,6 +2,7 @@
 // the newest question time follow writes made by clients under the access rules, topic messages
 // announce new questions and approved poems, the user document is made once, and one expression and
 // one proverb are chosen per day from the dictionary.
+#include "support/fixed_identity.h"
 #include "support/test_store.h"
 #include "support/wait_task.h"
 
@@ -22,16 +23,11 @@
 #include <vector>
 
 using namespace norvind::firebase;
+using norvind::testing::FixedIdentity;
 using namespace norvind::backend::community;
 using norvind::testing::wait;
 
 namespace {
-
-class FixedIdentity : public IdentityProvider {
-public:
-    std::optional<CallerIdentity> caller;
-    std::optional<CallerIdentity> currentCaller() const override { return caller; }
-};
 
 CallerIdentity user(const QString &name)
 {

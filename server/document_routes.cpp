@@ -21,7 +21,8 @@ QJsonObject queryField(const QJsonObject &body)
 
 QCoro::Task<HttpReply> documentsRoute(Services &s, Call call)
 {
-    const firebase::RequestContext context { callerOf(s, call), false };
+    firebase::RequestContext context { callerOf(s, call), false };
+    context.abandoned = call.request.gone;
     const QJsonObject body = parseBody(call);
     const QString action = call.args.value(0);
     firebase::FirestoreBackend &store = *s.store;

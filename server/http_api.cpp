@@ -133,6 +133,10 @@ quint16 HttpApi::start(const QHostAddress &address, quint16 port)
             ? QLatin1Char('[') + address.toString() + QLatin1Char(']')
             : address.toString();
         services_.publicUrl = QStringLiteral("http://%1:%2").arg(host).arg(transport_.serverPort());
+        if (address == QHostAddress::Any || address == QHostAddress::AnyIPv4
+            || address == QHostAddress::AnyIPv6)
+            qCWarning(lcServer).noquote() << "download links name" << services_.publicUrl
+                                          << "; give --public-url with the address clients reach";
     }
     return transport_.serverPort();
 }

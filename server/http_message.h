@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrlQuery>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -21,6 +22,8 @@ struct HttpRequest {
     QByteArray body;
     // The client's address: the peer's, or the one a trusted proxy names (X-Forwarded-For).
     QString client;
+    // Set once the client's connection has closed.
+    std::shared_ptr<const std::atomic<bool>> gone;
 
     // The first value of the header (names compare case-insensitively), or empty.
     QByteArray header(const char *name) const

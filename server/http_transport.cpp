@@ -136,6 +136,7 @@ public:
         connect(socket_, &QTcpSocket::bytesWritten, this, &HttpConnection::streamMore);
         timer_.start(limits().headTimeoutMs);
     }
+    ~HttpConnection() override { *gone_ = true; }
 
 private:
     enum class State { Idle, Head, Body, Answering, Done };
@@ -270,6 +271,7 @@ private:
         state_ = State::Answering;
         timer_.stop();
         const quint64 generation = ++generation_;
+        request_.gone = gone_;
         QPointer<HttpConnection> self(this);
         transport_.handler().handle(std::move(request_), [self, generation](HttpReply reply) {
             if (self && self->generation_ == generation && self->state_ == State::Answering)
@@ -389,6 +391,8 @@ private:
     qint64 remaining_ = 0;
     bool keepAlive_ = true;
     quint64 generation_ = 0;
+    // Tells the requests in flight that their client has gone (the store skips their reads).
+    std::shared_ptr<std::atomic<bool>> gone_ = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<QIODevice> stream_;
     qint64 streamLeft_ = 0;
 };

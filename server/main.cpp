@@ -16,6 +16,7 @@
 #include <docstore/postgres/postgres_pool.h>
 #include <docstore/postgres/postgres_store.h>
 #include <firebase/firestore_backend.h>
+#include <firebase/identity.h>
 #include <firebase/remote/remote_storage.h>
 #include <supabase/supabase_client.h>
 
@@ -286,10 +287,12 @@ int main(int argc, char **argv)
         identityConfig.google.issuers = parser.values(googleIssuer);
     identityConfig.refreshTokenIdle
         = std::chrono::hours(24) * qBound(1, parser.value(refreshIdle).toInt(), 3650);
-    // Follows the revoked ID tokens from the start: no request is answered before they are known
-    // or being read.
+    // Follows the revoked ID tokens from the start: no request is answered before they are known.
     server::TokenRevocations revocations(conninfo);
     server::IdentityService identity(identityConfig, *pool, *signer, revocations);
+    // A deleted account's recordings go with it (the backend's own hook removes its documents).
+    firebase::addUserDeletedHook(
+        [&objects](firebase::CallerIdentity user) { return objects->removeOwnedBy(user.uid); });
     // Follows the published messages from the start, so none sent while clients subscribe is lost.
     server::MessageHub messages(firebase::FirestoreAccess::store(store, true));
 

@@ -236,6 +236,21 @@ QCoro::Task<void> ObjectStore::remove(std::optional<CallerIdentity> caller, QStr
     removeFile(std::get<QString>(outcome));
 }
 
+QCoro::Task<void> ObjectStore::removeOwnedBy(QString uid)
+{
+    auto deleting = database_.run<QStringList>([uid](firebase::postgres::Connection &db) {
+        const firebase::postgres::Result r
+            = db.exec("DELETE FROM server_objects WHERE owner = $1 RETURNING file", { uid });
+        QStringList files;
+        for (int i = 0; i < r.rows(); ++i)
+            files.append(r.text(i, 0));
+        return files;
+    });
+    const QStringList files = co_await deleting;
+    for (const QString &file : files)
+        removeFile(file);
+}
+
 QCoro::Task<ObjectStore::Download> ObjectStore::read(QString path, QString token, QByteArray range)
 {
     const QString key = normalisePath(path);

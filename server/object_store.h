@@ -55,6 +55,8 @@ public:
     // The object's download token (the link's credential); "object-not-found" when missing.
     QCoro::Task<QString> downloadToken(std::optional<firebase::CallerIdentity> caller, QString path);
     QCoro::Task<void> remove(std::optional<firebase::CallerIdentity> caller, QString path);
+    // Removes every object the user stored (a deleted account's recordings).
+    QCoro::Task<void> removeOwnedBy(QString uid);
 
     struct Download {
         qint64 size = 0; // of the whole object

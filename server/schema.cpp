@@ -46,10 +46,11 @@ const std::vector<std::vector<const char *>> &steps()
         {
             // A refresh token belongs to one sign-in (its session, named in its ID tokens), is
             // replaced at each use and dies after a time unused. A token from before sessions is its
-            // own session.
+            // own session, and counts as used at the upgrade (its uses were not recorded).
             "ALTER TABLE server_refresh_tokens ADD COLUMN session_id TEXT NOT NULL DEFAULT '',"
             " ADD COLUMN last_used_at BIGINT NOT NULL DEFAULT 0, ADD COLUMN replaced_at BIGINT",
-            "UPDATE server_refresh_tokens SET session_id = substr(digest, 1, 32), last_used_at = created_at",
+            "UPDATE server_refresh_tokens SET session_id = substr(digest, 1, 32),"
+            " last_used_at = (extract(epoch FROM now()) * 1000)::bigint",
             "CREATE INDEX server_refresh_tokens_session ON server_refresh_tokens(session_id)",
             // ID tokens refused before they expire: those of a subject ("uid:<uid>" or
             // "sid:<session>") issued before valid_after (seconds), until expires_at (ms), when no

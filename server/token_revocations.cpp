@@ -16,6 +16,22 @@ namespace norvind::server {
 
 using firebase::postgres::Connection;
 
+namespace {
+
+// The revocations in force.
+QHash<QString, qint64> readAll(Connection &db)
+{
+    const firebase::postgres::Result rows
+        = db.exec("SELECT subject, valid_after FROM server_token_revocations WHERE expires_at > $1",
+            { QDateTime::currentMSecsSinceEpoch() });
+    QHash<QString, qint64> all;
+    for (int i = 0; i < rows.rows(); ++i)
+        all.insert(rows.text(i, 0), rows.int64(i, 1));
+    return all;
+}
+
+} // namespace
+
 // Runs on the worker thread: keeps its session listening, reads every revocation in force when
 // the session (re)starts, and hands what it learns to the owner's thread.
 class TokenRevocations::Follower {
@@ -52,11 +68,7 @@ private:
                     QStringLiteral("unavailable"), QStringLiteral("no database"));
             // Listening before reading: a revocation made in between is read, or notified, or both.
             db_->execScript("LISTEN norvind_identity");
-            const firebase::postgres::Result rows
-                = db_->exec("SELECT subject, valid_after FROM server_token_revocations WHERE expires_at > $1",
-                    { QDateTime::currentMSecsSinceEpoch() });
-            for (int i = 0; i < rows.rows(); ++i)
-                all.insert(rows.text(i, 0), rows.int64(i, 1));
+            all = readAll(*db_);
         } catch (const std::exception &error) {
             qCWarning(lcServer).noquote()
                 << "identity: revoked tokens cannot be followed yet:" << error.what();
@@ -109,6 +121,13 @@ TokenRevocations::TokenRevocations(const QString &conninfo, QObject *parent)
 {
     if (conninfo.isEmpty())
         return;
+    // Known before the first request; the follower reads them again once it listens.
+    try {
+        Connection db(conninfo);
+        validAfter_ = readAll(db);
+    } catch (const std::exception &error) {
+        qCWarning(lcServer).noquote() << "identity: revoked tokens not read yet:" << error.what();
+    }
     worker_ = std::make_unique<firebase::WorkerThread>(QStringLiteral("identity notifications"));
     worker_->post([this, conninfo, context = worker_->receiver()] {
         follower_ = new Follower(conninfo, this, context);

@@ -19,7 +19,7 @@ Page {
 
     header: Item {
         implicitHeight: 56
-        ToolButton {
+        IconButton {
             objectName: "backButton"
             anchors.left: parent.left
             anchors.leftMargin: 4

@@ -2,7 +2,6 @@
 // pairs, and their two tabs. For a user who does not moderate it shows only the way back; its lists
 // and counts read nothing for such a user.
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Norvind.AdminPanel
 import Norvind.Theme
@@ -30,7 +29,7 @@ Item {
             Layout.alignment: Qt.AlignTop
             Layout.margins: 12
             spacing: 8
-            ToolButton {
+            IconButton {
                 objectName: "backButton"
                 contentItem: SvgIcon { path: "arrowBack"; color: Theme.text }
                 onClicked: Globals.navKey.maybePop()

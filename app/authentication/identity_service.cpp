@@ -1,16 +1,21 @@
 #include "authentication/identity_service.h"
 
+#include "authentication/auth.h"
 #include "authentication/google_desktop_sign_in.h"
 #include "core/env.h"
+#include "routes/app_router.h"
 
 #include <firebase/firebase_app.h>
 #include <firebase/remote/remote_auth.h>
 
 #include <QDir>
+#include <QLoggingCategory>
 
 namespace norvind::app {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcIdentity, "norvind.app.authentication")
 
 // The Google credential of a new desktop sign-in. Named awaits (GCC 12): docs/ARCHITECTURE.md.
 QCoro::Task<firebase::AuthCredential> googleCredential(QString clientId)
@@ -19,6 +24,21 @@ QCoro::Task<firebase::AuthCredential> googleCredential(QString clientId)
     auto signingIn = google.signIn();
     const QString idToken = co_await signingIn;
     co_return firebase::GoogleAuthProvider::credential(idToken);
+}
+
+// The server ended the session (a sign-out or the account's deletion on another device): signed out
+// here as a logout does, the session's values starting afresh, and back at the auth gate, which finds
+// no user and shows the login page.
+QCoro::Task<> leaveEndedSession()
+{
+    try {
+        Auth auth;
+        QCoro::Task<> signingOut = auth.signOut();
+        co_await signingOut;
+    } catch (const std::exception &e) {
+        qCWarning(lcIdentity).noquote() << "The sign-out of an ended session failed:" << e.what();
+    }
+    goRouter().go(QStringLiteral("/"));
 }
 
 } // namespace
@@ -51,6 +71,8 @@ QCoro::Task<> installIdentityService()
         firebase::RemoteAuth *auth = firebase::RemoteAuth::install(app->remote(), app->dataFolder());
         auth->setInteractiveSignIn(
             firebase::GoogleAuthProvider::providerId(), [clientId] { return googleCredential(clientId); });
+        // Signed out or deleted on another device: signed out here too, back at the login page.
+        auth->setSessionEndedHandler([] { leaveEndedSession(); });
         co_return;
     }
     const QByteArray origin = qgetenv("NORVIND_GOOGLE_AUTH_ORIGIN");

@@ -3,6 +3,7 @@
 #include "authentication/auth.h"
 #include "authentication/identity_service.h"
 #include "base/providers.h"
+#include "base/window_theme.h"
 #include "bottom_navigation/bloc/tab/tab_bloc.h"
 #include "core/asset_bundle.h"
 #include "core/backend_wiring.h"
@@ -134,6 +135,7 @@ void launchApp(engine::Engine *engine)
 {
     installProviders(Providers::instance());
     addImageProviders(engine->qmlEngine());
+    selectMaterialDialogs(engine->qmlEngine());
     const QSizeF size = engine->window()->size();
     toolkit::ScreenScaling::instance().update(size, size);
     useTextFamilyForTheApplication();

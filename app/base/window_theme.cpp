@@ -1,10 +1,19 @@
 #include "base/window_theme.h"
 
 #include <QQmlContext>
+#include <QQmlFileSelector>
 #include <QQmlProperty>
 #include <QQuickWindow>
 
 namespace norvind::app {
+
+void selectMaterialDialogs(QQmlEngine *qml)
+{
+    if (qml->findChild<QQmlFileSelector *>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    auto *selector = new QQmlFileSelector(qml, qml);
+    selector->setExtraSelectors({ QStringLiteral("Material") });
+}
 
 void WindowTheme::setItem(QQuickItem *item)
 {

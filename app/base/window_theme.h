@@ -10,7 +10,14 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
+class QQmlEngine;
+
 namespace norvind::app {
+
+// The Qt Quick dialogs (the file chooser) load their Material variant, which takes its colours from
+// the window as the rest does; the engine would otherwise load the basic one, painted from the
+// light palette (a white path bar and list) whatever the theme.
+void selectMaterialDialogs(QQmlEngine *qml);
 
 class WindowTheme : public QObject {
     Q_OBJECT

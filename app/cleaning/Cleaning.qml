@@ -33,7 +33,7 @@ Item {
             Layout.fillWidth: true
             Layout.margins: 8
             spacing: 8
-            ToolButton {
+            IconButton {
                 objectName: "backButton"
                 contentItem: SvgIcon { path: "arrowBack"; color: Theme.text }
                 onClicked: Globals.navKey.maybePop()
@@ -49,7 +49,7 @@ Item {
                 maximumLineCount: 2
                 elide: Text.ElideRight
             }
-            ToolButton {
+            IconButton {
                 objectName: "swapButton"
                 contentItem: SvgIcon { path: "swapHoriz"; color: Theme.primary }
                 onClicked: cleaning.swap()

@@ -14,6 +14,7 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    Overlay.modal: Rectangle { color: Theme.dim }
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
     width: Math.min(400, (parent ? parent.width : 400) - 32)
     padding: 24

@@ -40,7 +40,14 @@ void installEmbeddedBackends()
                     return nullptr; // not set up yet
                 }
             },
-            [storage](const QUrl &link) { return storage.isDownloadUrl(link); });
+            [storage](const QUrl &link) { return storage.isDownloadUrl(link); },
+            // A deleted account's recordings leave the storage with its poems.
+            [storage](QUrl link) -> QCoro::Task<void> {
+                if (!storage.isDownloadUrl(link))
+                    co_return;
+                QCoro::Task<> removing = storage.refFromURL(link).remove();
+                co_await removing;
+            });
     }
 }
 

@@ -63,7 +63,7 @@ Item {
             Layout.fillWidth: true
             implicitHeight: 56
 
-            ToolButton {
+            IconButton {
                 id: closeSelection
                 objectName: "closeSelectionButton"
                 anchors.left: parent.left
@@ -95,13 +95,13 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: !forum.selectionMode
                 SubscribeButton {}
-                ToolButton {
+                IconButton {
                     objectName: "selectionModeButton"
                     visible: forum.isAdmin
                     contentItem: SvgIcon { path: "checklist"; color: Theme.text }
                     onClicked: forum.toggleSelectionMode()
                 }
-                ToolButton {
+                IconButton {
                     id: orderButton
                     objectName: "orderButton"
                     contentItem: SvgIcon { path: "filterList"; color: Theme.text }

@@ -13,6 +13,7 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    Overlay.modal: Rectangle { color: Theme.dim }
     width: Math.min(360, (parent ? parent.width : 360) - 48)
     padding: 8
     // Escape closes it, as every other dialog.

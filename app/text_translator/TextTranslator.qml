@@ -56,7 +56,7 @@ Item {
         Item {
             Layout.fillWidth: true
             Layout.preferredHeight: 56
-            ToolButton {
+            IconButton {
                 objectName: "backButton"
                 anchors.verticalCenter: parent.verticalCenter
                 contentItem: SvgIcon { path: "arrowBack"; color: Theme.text }

@@ -81,6 +81,9 @@ inline constexpr QRgb kMuted = 0xFF808080;
 inline constexpr QRgb kOnDark = 0xFFFFFFFF; // texts that stay white on a dark theme's page (sign-in terms)
 inline constexpr QRgb kShimmer = 0xFFFFFFFF; // loading shimmers' bars and light bands (translucent)
 inline constexpr QRgb kShadow = 0xFF000000; // shadows under raised cards (translucent)
+// What dims the page behind a modal dialog or sheet: darker in every theme, so the page's light
+// texts of a dark theme never turn light on light.
+inline constexpr QRgb kDim = 0x99000000;
 // The scanner's screen around the picture; translucent, the shades on the picture.
 inline constexpr QRgb kCamera = 0xFF000000;
 inline constexpr QRgb kOnCamera = 0xFFFFFFFF; // texts, marks and controls over the scanner's picture
@@ -162,6 +165,7 @@ class ThemeBridge : public QObject {
     Q_PROPERTY(QColor onDark READ onDark CONSTANT)
     Q_PROPERTY(QColor shimmer READ shimmer CONSTANT)
     Q_PROPERTY(QColor shadow READ shadow CONSTANT)
+    Q_PROPERTY(QColor dim READ dim CONSTANT)
     Q_PROPERTY(QColor camera READ camera CONSTANT)
     Q_PROPERTY(QColor onCamera READ onCamera CONSTANT)
     Q_PROPERTY(QColor betaTag READ betaTag CONSTANT)
@@ -228,6 +232,7 @@ public:
     static QColor onDark() { return QColor::fromRgba(fixed_colours::kOnDark); }
     static QColor shimmer() { return QColor::fromRgba(fixed_colours::kShimmer); }
     static QColor shadow() { return QColor::fromRgba(fixed_colours::kShadow); }
+    static QColor dim() { return QColor::fromRgba(fixed_colours::kDim); }
     static QColor camera() { return QColor::fromRgba(fixed_colours::kCamera); }
     static QColor onCamera() { return QColor::fromRgba(fixed_colours::kOnCamera); }
     static QColor betaTag() { return QColor::fromRgba(fixed_colours::kBetaTag); }

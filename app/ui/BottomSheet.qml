@@ -19,6 +19,7 @@ Popup {
 
     parent: Overlay.overlay
     modal: true
+    Overlay.modal: Rectangle { color: Theme.dim }
     x: 0
     width: parent ? parent.width : 400
     height: available * fraction

@@ -27,6 +27,7 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    Overlay.modal: Rectangle { color: Theme.dim }
     width: Math.min(400, (parent ? parent.width : 400) - 48)
     padding: 24
     topPadding: 0

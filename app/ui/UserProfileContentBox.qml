@@ -54,7 +54,7 @@ Item {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
-                ToolButton {
+                IconButton {
                     id: menuButton
                     objectName: "profileMenuButton"
                     anchors.right: parent.right

@@ -13,6 +13,7 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    Overlay.modal: Rectangle { color: Theme.dim }
     width: Math.min(400, (parent ? parent.width : 400) - 48)
     padding: 0
     background: Item {}

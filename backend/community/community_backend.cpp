@@ -35,15 +35,17 @@ QCoro::Task<void> seedLastChange(firebase::FirebaseFirestore admin)
 }
 
 void installCommunityBackend(const firebase::FirebaseFirestore &store,
-    std::function<supabase::SupabaseClient *()> dictionary, RecordingLinkCheck isRecordingLink)
+    std::function<supabase::SupabaseClient *()> dictionary, RecordingLinkCheck isRecordingLink,
+    RecordingRemoval removeRecording)
 {
     firebase::setAccessRule(store, communityAccessRuleWith(std::move(isRecordingLink)));
     installCommunityTriggers(store);
     const firebase::FirebaseFirestore admin = store.admin();
     firebase::addSignInHook(
         [admin](firebase::CallerIdentity caller) { return createUserDocument(admin, std::move(caller)); });
-    firebase::addUserDeletedHook(
-        [admin](firebase::CallerIdentity user) { return deleteUserDocument(admin, std::move(user)); });
+    firebase::addUserDeletedHook([admin, removeRecording](firebase::CallerIdentity user) {
+        return deleteUserDocument(admin, std::move(user), removeRecording);
+    });
     startDailyNotifications(store, std::move(dictionary));
     registerCallables(admin);
     seedLastChange(admin);

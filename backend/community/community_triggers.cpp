@@ -12,6 +12,7 @@
 // own topic, never to one named by a path segment (anyone may choose those).
 #include "community_triggers.h"
 
+#include "account_deletion.h"
 #include "community_rules.h"
 
 #include <firebase/messaging.h>
@@ -314,7 +315,8 @@ QCoro::Task<void> createUserDocument(FirebaseFirestore store, firebase::CallerId
     }
 }
 
-QCoro::Task<void> deleteUserDocument(FirebaseFirestore store, firebase::CallerIdentity user)
+QCoro::Task<void> deleteUserDocument(
+    FirebaseFirestore store, firebase::CallerIdentity user, RecordingRemoval removeRecording)
 {
     const QString path = userDocumentOf(user);
     if (path.isEmpty())
@@ -328,6 +330,10 @@ QCoro::Task<void> deleteUserDocument(FirebaseFirestore store, firebase::CallerId
     const QVariant owner = document.get(kOwnerField);
     if (owner.isValid() && !owner.isNull() && owner != QVariant(user.uid))
         co_return;
+    // What the user wrote goes first: the counters its removal moves are the user document's too.
+    QCoro::Task<void> content
+        = deleteAccountContent(admin, verifiedAddress(user), user.uid, std::move(removeRecording));
+    co_await content;
     QCoro::Task<firebase::QuerySnapshot> listing
         = admin.collection(path + QString::fromLatin1("/favourites")).get();
     const firebase::QuerySnapshot favourites = co_await listing;

@@ -3,6 +3,8 @@
 // the first sign-in.
 #pragma once
 
+#include "account_deletion.h"
+
 #include <firebase/firestore.h>
 #include <firebase/identity.h>
 #include <firebase/messaging.h>
@@ -23,8 +25,9 @@ firebase::RemoteNotification notificationOf(const QString &title, const QString 
 QCoro::Task<void> createUserDocument(firebase::FirebaseFirestore store, firebase::CallerIdentity caller);
 
 // Deletes "users"/<e-mail> and its favourites when the identity user is deleted, only for a verified
-// address and only when the document is that user's. Community posts, comments and poems stay: they
-// are shared content.
-QCoro::Task<void> deleteUserDocument(firebase::FirebaseFirestore store, firebase::CallerIdentity user);
+// address and only when the document is that user's, after the user's content (deleteAccountContent:
+// deleted where it is the user's alone, anonymous where others answered).
+QCoro::Task<void> deleteUserDocument(
+    firebase::FirebaseFirestore store, firebase::CallerIdentity user, RecordingRemoval removeRecording = {});
 
 } // namespace norvind::backend::community

@@ -1,9 +1,11 @@
 // norvind-server under load, as a program (a benchmark, not a test): a private PostgreSQL cluster,
 // two instances on one database, 200 WebSocket clients per instance listening to the forum's first
-// page, one writer. Prints write -> snapshot latency across instances (p50, p99), sustained writes
-// per second with every listener served, the instances' resident memory, the embedded store's
-// write -> snapshot in the same run, the first page read through the server, a topic message's
-// fan-out to the 400 clients, and a 5 MB recording uploaded and downloaded against a plain file copy.
+// page, one writer. Prints write -> snapshot latency across instances (p50, p99), quiet and beside a
+// client that never reads, sustained writes per second with every listener served, the instances'
+// resident memory, the embedded store's write -> snapshot in the same run, the first page read
+// through the server (quiet, and both figures again beside a client running the costliest queries it
+// may), a topic message's fan-out to the 400 clients, and a 5 MB recording uploaded and downloaded
+// against a plain file copy.
 // The listening clients read their sockets on threads of their own and note when they first saw what
 // is looked for, so that the bench's own reading is not what it measures.
 #include <docstore/embedded_firestore.h>
@@ -23,6 +25,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
@@ -286,6 +289,216 @@ public:
     QNetworkAccessManager network;
 };
 
+struct Latencies {
+    std::vector<double> acrossMs; // write at A -> snapshot at the watcher, a client of B
+    std::vector<double> allMs; // write at A -> snapshot at the last of the clients
+};
+
+// 100 posts written at A one after another, each timed until the watcher and every client has it.
+Latencies writeToSnapshot(Http &http, const QUrl &a, const std::vector<std::unique_ptr<Client>> &clients,
+    Client *watcher, const QString &writer, const QString &writerEmail, const QString &prefix)
+{
+    Latencies out;
+    for (int i = 0; i < 100; ++i) {
+        const QString id = prefix + QString::number(i);
+        for (const auto &c : clients)
+            c->lookFor(id);
+        const qint64 start = nowNs();
+        QNetworkReply *reply = http.post(a, "/v1/documents/write",
+            QJsonDocument(postWrite(id, writerEmail)).toJson(QJsonDocument::Compact), writer);
+        if (!waitUntil([&] { return watcher->seenAt() >= 0; }, 10000))
+            throw std::runtime_error("a write did not reach the other instance");
+        out.acrossMs.push_back(double(watcher->seenAt() - start) / 1e6);
+        waitUntil(
+            [&] {
+                return std::all_of(
+                    clients.begin(), clients.end(), [](const auto &c) { return c->seenAt() >= 0; });
+            },
+            10000);
+        qint64 last = start;
+        for (const auto &c : clients)
+            last = std::max(last, c->seenAt());
+        out.allMs.push_back(double(last - start) / 1e6);
+        http.wait(reply);
+    }
+    for (const auto &c : clients)
+        c->lookFor({});
+    return out;
+}
+
+// A client frame: masked, as every frame from a client is.
+QByteArray clientFrame(quint8 opcode, const QByteArray &payload)
+{
+    QByteArray frame(1, char(0x80 | opcode));
+    if (payload.size() < 126) {
+        frame += char(0x80 | payload.size());
+    } else {
+        frame += char(0x80 | 126);
+        frame += char(payload.size() >> 8);
+        frame += char(payload.size() & 0xFF);
+    }
+    const char mask[4] = { 0x11, 0x22, 0x33, 0x44 };
+    frame.append(mask, 4);
+    for (qsizetype i = 0; i < payload.size(); ++i)
+        frame += char(payload.at(i) ^ mask[i % 4]);
+    return frame;
+}
+
+// A hostile client: a WebSocket that listens to the 60 newest posts 100 times and never reads what
+// it is sent, answering no ping but sending a pong of its own every second; when the server closes
+// it, it comes back.
+class SlowReader {
+public:
+    SlowReader(const QUrl &server, const QString &token)
+        : server_(server)
+        , token_(token)
+    {
+        QObject::connect(&pongs_, &QTimer::timeout, &pongs_, [this] {
+            if (socket_ && socket_->state() == QAbstractSocket::ConnectedState)
+                socket_->write(clientFrame(0xA, "alive"));
+        });
+        pongs_.start(1000);
+        open();
+    }
+    ~SlowReader()
+    {
+        if (socket_)
+            socket_->disconnect();
+    }
+    SlowReader(const SlowReader &) = delete;
+    SlowReader &operator=(const SlowReader &) = delete;
+    int opened() const { return opened_; }
+    int closedByServer() const { return closed_; }
+
+private:
+    void open()
+    {
+        socket_ = std::make_unique<QTcpSocket>();
+        QTcpSocket *socket = socket_.get();
+        socket->setReadBufferSize(1);
+        QObject::connect(socket, &QTcpSocket::connected, socket, [this, socket] {
+            ++opened_;
+            socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+            QByteArray out
+                = "GET /v1/listen HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                  "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+            out += clientFrame(0x1,
+                QJsonDocument(QJsonObject { { "type", "auth" }, { "token", token_ } })
+                    .toJson(QJsonDocument::Compact));
+            QJsonObject page = firstPage();
+            page.insert("limit", 60);
+            for (int id = 1; id <= 100; ++id)
+                out += clientFrame(0x1,
+                    QJsonDocument(QJsonObject { { "type", "listen" }, { "id", id }, { "query", page } })
+                        .toJson(QJsonDocument::Compact));
+            socket->write(out);
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, [this] {
+            ++closed_;
+            QTimer::singleShot(100, &pongs_, [this] { open(); });
+        });
+        socket->connectToHost(server_.host(), quint16(server_.port()));
+    }
+
+    QUrl server_;
+    QString token_;
+    std::unique_ptr<QTcpSocket> socket_;
+    QTimer pongs_;
+    int opened_ = 0;
+    int closed_ = 0;
+};
+
+// The attack on a query's cost, at the limit a query has (20 equality filters): one client keeps
+// kCostlyInFlight such queries in flight at instance A, each walking every post (nineteen filters
+// every post matches, then one none does), and listens to the same query at instance B, where each
+// write to the forum runs it again.
+constexpr int kMaxQueryFilters = 20;
+constexpr int kCostlyInFlight = 4;
+
+QJsonObject costlyQuery()
+{
+    QJsonArray filters;
+    for (int i = 0; i < kMaxQueryFilters - 1; ++i)
+        filters.append(QJsonObject { { "field", "language" }, { "value", "chechen" } });
+    filters.append(QJsonObject { { "field", "likes" }, { "value", -1 } });
+    return { { "collection", kPosts }, { "filters", filters } };
+}
+
+class CostlyQueries {
+public:
+    CostlyQueries(const QUrl &queryAt, const QUrl &listenAt, const QString &token, ClientThreads &threads)
+        : queryAt_(queryAt)
+        , token_(token)
+        , body_(QJsonDocument(QJsonObject { { "query", costlyQuery() } }).toJson(QJsonDocument::Compact))
+    {
+        QUrl url = listenAt.resolved(QUrl("/v1/listen"));
+        url.setScheme("ws");
+        listener_.push_back(threads.open(url));
+        Client *listener = listener_.front().get();
+        if (!waitUntil([listener] { return listener->connected.load(); }, 10000))
+            throw std::runtime_error("the costly listener did not connect");
+        listener->send(QJsonDocument(QJsonObject { { "type", "auth" }, { "token", token } })
+                           .toJson(QJsonDocument::Compact));
+        listener->send(
+            QJsonDocument(QJsonObject { { "type", "listen" }, { "id", 1 }, { "query", costlyQuery() } })
+                .toJson(QJsonDocument::Compact));
+        for (int i = 0; i < kCostlyInFlight; ++i)
+            sendNext();
+    }
+    ~CostlyQueries()
+    {
+        stopped_ = true;
+        waitUntil([this] { return inFlight_ == 0; }, 60000);
+        ClientThreads::close(listener_);
+    }
+    CostlyQueries(const CostlyQueries &) = delete;
+    CostlyQueries &operator=(const CostlyQueries &) = delete;
+    int answered() const { return answered_; }
+    int failed() const { return failed_; }
+
+private:
+    void sendNext()
+    {
+        if (stopped_)
+            return;
+        ++inFlight_;
+        QNetworkReply *reply = http_.post(queryAt_, "/v1/documents/query", body_, token_);
+        QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] {
+            --inFlight_;
+            ++answered_;
+            if (reply->error() != QNetworkReply::NoError)
+                ++failed_;
+            reply->deleteLater();
+            sendNext();
+        });
+    }
+
+    Http http_;
+    QUrl queryAt_;
+    QString token_;
+    QByteArray body_;
+    std::vector<std::unique_ptr<Client>> listener_;
+    bool stopped_ = false;
+    int inFlight_ = 0;
+    int answered_ = 0;
+    int failed_ = 0;
+};
+
+// 200 reads of the first page at the instance, each timed.
+std::vector<double> pageReads(Http &http, const QUrl &at, const QString &token)
+{
+    const QByteArray pageQuery
+        = QJsonDocument(QJsonObject { { "query", firstPage() } }).toJson(QJsonDocument::Compact);
+    std::vector<double> pageMs;
+    for (int i = 0; i < 200; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        http.wait(http.post(at, "/v1/documents/query", pageQuery, token));
+        pageMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    return pageMs;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -389,33 +602,23 @@ int main(int argc, char **argv)
         };
 
         // Write at A -> snapshot at a client of B (and at every client).
-        std::vector<double> acrossMs;
-        std::vector<double> allMs;
         Client *watcher = clients.at(kListenersPerInstance).get();
-        for (int i = 0; i < 100; ++i) {
-            const QString id = QStringLiteral("lat%1").arg(i);
-            for (const auto &c : clients)
-                c->lookFor(id);
-            const qint64 start = nowNs();
-            QNetworkReply *reply = http.post(a, "/v1/documents/write",
-                QJsonDocument(postWrite(id, writerEmail)).toJson(QJsonDocument::Compact), writer);
-            if (!waitUntil([&] { return watcher->seenAt() >= 0; }, 10000))
-                throw std::runtime_error("a write did not reach the other instance");
-            acrossMs.push_back(double(watcher->seenAt() - start) / 1e6);
-            waitUntil(
-                [&] {
-                    return std::all_of(
-                        clients.begin(), clients.end(), [](const auto &c) { return c->seenAt() >= 0; });
-                },
-                10000);
-            qint64 last = start;
-            for (const auto &c : clients)
-                last = std::max(last, c->seenAt());
-            allMs.push_back(double(last - start) / 1e6);
-            http.wait(reply);
+        const Latencies quiet = writeToSnapshot(http, a, clients, watcher, writer, writerEmail, "lat");
+        // The same while a client of B never reads what its listeners are sent.
+        qint64 attackRss = 0;
+        int attackCloses = 0;
+        Latencies attacked;
+        {
+            SlowReader attacker(b, reader);
+            if (!waitUntil([&] { return attacker.opened() > 0; }, 10000))
+                throw std::runtime_error("the slow reader did not connect");
+            waitUntil([] { return false; }, 1000); // its listeners have started
+            attacked = writeToSnapshot(http, a, clients, watcher, writer, writerEmail, "slow");
+            attackRss = residentKb(instances.at(1)->process.processId());
+            // B closes it once its queue is full (and the grace for what was queued has passed).
+            waitUntil([&] { return attacker.closedByServer() > 0; }, 20000);
+            attackCloses = attacker.closedByServer();
         }
-        for (const auto &c : clients)
-            c->lookFor({});
 
         // Sustained writes through both instances, 32 in flight from 8 writers (a network manager
         // opens at most 6 connections to a server, as a browser does); then every listener must hold
@@ -474,12 +677,20 @@ int main(int argc, char **argv)
         const qint64 rssB = residentKb(instances.at(1)->process.processId());
 
         // The first page read through the server.
-        std::vector<double> pageMs;
-        for (int i = 0; i < 200; ++i) {
-            QElapsedTimer clock;
-            clock.start();
-            http.wait(http.post(b, "/v1/documents/query", pageQuery, reader));
-            pageMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+        const std::vector<double> pageMs = pageReads(http, b, reader);
+
+        // Write -> snapshot and the first page again while one client runs the costliest queries
+        // it may (after the sustained writes: each walks every one of their posts).
+        Latencies costly;
+        std::vector<double> costlyPageMs;
+        int costlyAnswered = 0;
+        int costlyFailed = 0;
+        {
+            CostlyQueries attacker(a, b, reader, threads);
+            costly = writeToSnapshot(http, a, clients, watcher, writer, writerEmail, "cost");
+            costlyPageMs = pageReads(http, b, reader);
+            costlyAnswered = attacker.answered();
+            costlyFailed = attacker.failed();
         }
 
         // One topic message to every subscriber of both instances: each post written at A is
@@ -598,12 +809,31 @@ int main(int argc, char **argv)
         out << "listeners: " << 2 * kListenersPerInstance
             << " (200 per instance), one writer at instance A\n";
         out << QString::asprintf("write -> snapshot at a client of B: p50 %.1f ms, p99 %.1f ms\n",
-            percentile(acrossMs, 0.5), percentile(acrossMs, 0.99));
+            percentile(quiet.acrossMs, 0.5), percentile(quiet.acrossMs, 0.99));
         out << QString::asprintf("write -> snapshot at all 400 clients: p50 %.1f ms, p99 %.1f ms\n",
-            percentile(allMs, 0.5), percentile(allMs, 0.99));
+            percentile(quiet.allMs, 0.5), percentile(quiet.allMs, 0.99));
+        out << QString::asprintf(
+            "with a client of B that never reads (100 listeners of the 60 newest posts, "
+            "connecting again when closed): write -> snapshot at a client of B p50 %.1f ms, "
+            "p99 %.1f ms (%.2f x the quiet p99); at all 400 p50 %.1f ms, p99 %.1f ms; "
+            "its connections closed by B: %d; instance B resident memory %.1f MB\n",
+            percentile(attacked.acrossMs, 0.5), percentile(attacked.acrossMs, 0.99),
+            percentile(attacked.acrossMs, 0.99) / std::max(0.001, percentile(quiet.acrossMs, 0.99)),
+            percentile(attacked.allMs, 0.5), percentile(attacked.allMs, 0.99), attackCloses,
+            attackRss / 1024.0);
+        out << QString::asprintf(
+            "with a client running queries of %d equality filters (%d in flight at A, each walking every "
+            "post, and one listened to at B): write -> snapshot at a client of B p50 %.1f ms, p99 %.1f ms "
+            "(%.2f x the quiet p99); at all 400 p50 %.1f ms, p99 %.1f ms; first page at B p50 %.2f ms, "
+            "p99 %.2f ms; its queries answered: %d (%d failed)\n",
+            kMaxQueryFilters, kCostlyInFlight, percentile(costly.acrossMs, 0.5),
+            percentile(costly.acrossMs, 0.99),
+            percentile(costly.acrossMs, 0.99) / std::max(0.001, percentile(quiet.acrossMs, 0.99)),
+            percentile(costly.allMs, 0.5), percentile(costly.allMs, 0.99), percentile(costlyPageMs, 0.5),
+            percentile(costlyPageMs, 0.99), costlyAnswered, costlyFailed);
         out << QString::asprintf("embedded write -> snapshot: p50 %.2f ms (ratio server/embedded %.1f)\n",
             percentile(embeddedMs, 0.5),
-            percentile(acrossMs, 0.5) / std::max(0.001, percentile(embeddedMs, 0.5)));
+            percentile(quiet.acrossMs, 0.5) / std::max(0.001, percentile(embeddedMs, 0.5)));
         out << QString::asprintf(
             "sustained: %d writes through two instances in %.2f s = %.0f writes/s, %d failed; "
             "every listener holds the first page: %s (after %.2f s)\n",

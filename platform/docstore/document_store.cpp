@@ -236,8 +236,16 @@ struct DocumentStore::Session {
         return raw;
     }
 
+    // A read whose requester has gone is not run: its session serves the next one.
+    static void checkAwaited(const RequestContext &context)
+    {
+        if (context.abandoned && context.abandoned->load())
+            fail(QStringLiteral("cancelled"), QStringLiteral("The request was abandoned."));
+    }
+
     RawDocument get(const RequestContext &context, const QString &path)
     {
+        checkAwaited(context);
         codec::checkPath(path, codec::PathKind::Document, context.privileged);
         RawDocument raw = read(path);
         AccessRequest request;
@@ -250,6 +258,7 @@ struct DocumentStore::Session {
 
     void checkQuery(const RequestContext &context, const QuerySpec &q)
     {
+        checkAwaited(context);
         codec::checkPath(q.collection, codec::PathKind::Collection, context.privileged);
         if (q.filters.size() > kMaxQueryFilters)
             fail(QStringLiteral("invalid-argument"),
@@ -728,6 +737,9 @@ struct DocumentStore::Impl : DocumentStore::Session {
     // state in between, and the receivers' thread is not buried under snapshots already outdated.
     void processChanges()
     {
+        // A change noticed while the store closes may arrive after its engine is gone.
+        if (!engine)
+            return;
         ChangeSet changes;
         try {
             changes = engine->takeChanges();

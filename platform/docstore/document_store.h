@@ -24,8 +24,9 @@ public:
     // and lets callers tell stores apart (never a secret). Rethrows the engine's failure to open.
     // connections further engines from connectionEngine, each on a thread of its own, run the writes
     // and one-off reads side by side (for a database that takes concurrent writers, where each
-    // commit waits for the disk); the first engine then only runs the listeners and finds work left
-    // by stopped instances.
+    // commit waits for the disk); the first engine then follows the changes, reads the listened
+    // documents and finds work left by stopped instances, while the listened queries run on the
+    // further engines side by side (a slow one holds up its own listeners only).
     static std::shared_ptr<DocumentStore> create(QString name, QString location, EngineFactory engine,
         int connections = 0, EngineFactory connectionEngine = {});
     ~DocumentStore() override;

@@ -11,7 +11,9 @@
 #include <QObject>
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace norvind::firebase {
@@ -35,6 +37,9 @@ struct QuerySpec {
 struct RequestContext {
     std::optional<CallerIdentity> caller;
     bool privileged = false;
+    // Set once no one waits for the answer any more (the client's connection closed): a read not
+    // yet started is then not run, and fails with "cancelled".
+    std::shared_ptr<const std::atomic<bool>> abandoned;
 };
 
 // What a stored write changed; before and after are none for a missing document.

@@ -193,7 +193,7 @@ private Q_SLOTS:
         const auto signer
             = server::TokenSigner::loadOrCreate(dir.filePath(QStringLiteral("signing-key.pem")));
         QJsonObject payload = firebase::jwt::parse(bob.idToken.toUtf8())->payload;
-        payload.insert("exp", QDateTime::currentSecsSinceEpoch() + 3);
+        payload.insert("exp", QDateTime::currentSecsSinceEpoch() + 6);
         const auto client = forumListener(*a, QString::fromLatin1(signer->sign(payload)));
         QVERIFY(client);
         QVERIFY(client->waitFor(
@@ -259,6 +259,16 @@ private Q_SLOTS:
         }
     }
 
+    void anInstanceStartedAfterASignOutRefusesItsTokensAtOnce()
+    {
+        const SignedInUser kim
+            = signIn(http, a->url(), *google, QStringLiteral("g-kim"), QStringLiteral("kim@example.org"));
+        QCOMPARE(
+            http.post(a->url(), "/v1/auth/signOut", { { "refreshToken", kim.refreshToken } }).status, 200);
+        const auto c = startInstance();
+        QCOMPARE(readWith(kim, *c), QStringLiteral("unauthenticated"));
+    }
+
     void refreshTokensRotateWithAGraceAndDieUnused()
     {
         const SignedInUser ida
@@ -287,6 +297,62 @@ private Q_SLOTS:
         db.exec("UPDATE server_refresh_tokens SET last_used_at = last_used_at - $2 WHERE digest = $1",
             { digestOf(latest), qint64(31) * 24 * 3600 * 1000 });
         QCOMPARE(refresh(latest, *a).errorCode(), QStringLiteral("user-token-expired"));
+    }
+
+    // Over the server: the deleted user's post nobody answered, like and recording go; the post bob
+    // answered stays without her name, and a new account of her address gets none of it.
+    void accountDeletionKeepsTheDialogsPromise()
+    {
+        const SignedInUser jane
+            = signIn(http, a->url(), *google, QStringLiteral("g-jane"), QStringLiteral("jane@example.org"));
+        QCOMPARE(
+            writeAs(jane, write("create", kPosts + "/jane-alone", postData(jane.email, "mine")), *a).status,
+            200);
+        QCOMPARE(
+            writeAs(jane, write("create", kPosts + "/jane-asked", postData(jane.email, "ask")), *a).status,
+            200);
+        const QJsonObject answer { { "author", QJsonValue::Null }, { "content", "an answer" },
+            { "authorEmail", bob.email }, { "createdAt", serverTime() },
+            { "authorDeviceToken", QJsonValue::Null }, { "likes", 0 }, { "nbReplies", 0 } };
+        QCOMPARE(writeAs(bob, write("create", kPosts + "/jane-asked/answers/c1", answer), *b).status, 200);
+        QCOMPARE(
+            writeAs(bob, write("create", kPosts + "/bob-asked", postData(bob.email, "his")), *b).status, 200);
+        QCOMPARE(http.post(a->url(), kFunctions + "onIncrementPostLikes", call({ { "postId", "bob-asked" } }),
+                         jane.idToken)
+                     .status,
+            200);
+        const QUrl recording = a->url().resolved(QUrl("/v1/storage/o/poems/Jane.m4a"));
+        QCOMPARE(http.send("PUT", recording, QByteArray(4096, 'r'),
+                         { { "Authorization", "Bearer " + jane.idToken.toUtf8() },
+                             { "Content-Type", "audio/mp4" } })
+                     .status,
+            200);
+
+        QCOMPARE(http.post(b->url(), "/v1/auth/delete", {}, jane.idToken).status, 200);
+        const auto get = [&](const QString &path) {
+            return http.post(a->url(), "/v1/documents/get", { { "path", path } }, bob.idToken)
+                .json()
+                .value("document")
+                .toObject();
+        };
+        QCOMPARE(get(kPosts + "/jane-alone").value("exists"), QJsonValue(false));
+        const QJsonObject asked = get(kPosts + "/jane-asked").value("data").toObject();
+        QCOMPARE(asked.value("authorEmail"), QJsonValue(""));
+        QCOMPARE(asked.value("author"), QJsonValue("Deleted user"));
+        QCOMPARE(get(kPosts + "/jane-asked/answers/c1").value("exists"), QJsonValue(true));
+        QCOMPARE(get(kPosts + "/bob-asked").value("data").toObject().value("likes"), QJsonValue(0));
+        QCOMPARE(
+            http.post(a->url(), "/v1/storage/url", { { "path", "poems/Jane.m4a" } }, bob.idToken).errorCode(),
+            QStringLiteral("object-not-found"));
+
+        // The same address again is a new account: nothing of the old one is its own.
+        const SignedInUser again = signIn(http, b->url(), *google, QStringLiteral("g-jane-2"), jane.email);
+        QVERIFY(again.uid != jane.uid);
+        QCOMPARE(http.post(b->url(), kFunctions + "deletePost", call({ { "postId", "jane-asked" } }),
+                         again.idToken)
+                     .errorCode(),
+            QStringLiteral("permission-denied"));
+        QCOMPARE(get("users/" + jane.email).value("data").toObject().value("nbQuestions"), QJsonValue(0));
     }
 
     void aWriteTheCallerMayNotMakeIsDeniedWhetherOrNotItsDocumentExists_data()

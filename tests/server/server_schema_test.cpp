@@ -60,6 +60,9 @@ private Q_SLOTS:
         database->execute(QStringLiteral("ALTER TABLE server_refresh_tokens DROP COLUMN session_id, "
                                          "DROP COLUMN last_used_at, DROP COLUMN replaced_at"));
         database->execute(QStringLiteral("DROP TABLE server_token_revocations"));
+        // A refresh token issued long ago counts as used at the upgrade: its uses were not recorded.
+        database->execute(QStringLiteral("INSERT INTO server_refresh_tokens(digest, uid, created_at) VALUES "
+                                         "('0123456789abcdef0123456789abcdef99', 'u1', 0)"));
 
         for (int round = 0; round < 2; ++round) {
             const firebase::FirebaseFirestore store = start(*database);
@@ -69,6 +72,10 @@ private Q_SLOTS:
                 versions(*database), QStringLiteral("documents:1,documents:2,server:1,server:2,server:3"));
             QCOMPARE(
                 database->execute(QStringLiteral("SELECT to_regclass('server_schema')::text")), QString());
+            QCOMPARE(database->execute(QStringLiteral("SELECT session_id || ' ' || (last_used_at > "
+                                                      "(extract(epoch FROM now()) * 1000 - 600000))::text "
+                                                      "FROM server_refresh_tokens")),
+                QStringLiteral("0123456789abcdef0123456789abcdef true"));
         }
 
         // A database from a newer server is not touched.

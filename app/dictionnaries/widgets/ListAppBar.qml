@@ -1,7 +1,6 @@
 // The top bar of a reference list (the phrasebook, the proverbs): the back arrow, the bold title in
 // the centre and the information button, on a transparent background.
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Norvind.Theme
 import Norvind.Ui
@@ -16,7 +15,7 @@ Item {
 
     RowLayout {
         anchors.fill: parent
-        ToolButton {
+        IconButton {
             objectName: "backButton"
             contentItem: SvgIcon { path: "arrowBack"; color: Theme.text }
             onClicked: bar.back()
@@ -29,7 +28,7 @@ Item {
             font.pixelSize: 18
             font.bold: true
         }
-        ToolButton {
+        IconButton {
             objectName: "infoButton"
             contentItem: SvgIcon { path: "info"; color: Theme.text }
             onClicked: bar.showInfo()

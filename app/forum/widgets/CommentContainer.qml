@@ -128,7 +128,7 @@ Item {
             }
         }
 
-        ToolButton {
+        IconButton {
             id: more
             objectName: "commentMenuButton"
             Layout.alignment: Qt.AlignTop

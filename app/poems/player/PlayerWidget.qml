@@ -86,7 +86,7 @@ Column {
         Item {
             Layout.preferredWidth: 100
             Layout.preferredHeight: 56
-            ToolButton {
+            IconButton {
                 objectName: "stopButton"
                 anchors.centerIn: parent
                 visible: player.playerState !== PoemPlayer.Stopped
@@ -128,7 +128,7 @@ Column {
         Item {
             Layout.preferredWidth: 100
             Layout.preferredHeight: 56
-            ToolButton {
+            IconButton {
                 objectName: "repeatButton"
                 anchors.centerIn: parent
                 onClicked: player.toggleRepeat()

@@ -2,7 +2,8 @@
 // the first play), else is streamed from its link; a link the cache does not accept is not played;
 // play, pause, stop, seek and repeat go to the audio plug-in; the state shows "playing" only when
 // something plays; playback pauses when the window is minimised or hidden. With no sound device, or
-// one that fails while playing, the player stops and says so (its error text and an error snack bar).
+// one that fails while playing, or when no server of the recording answers, the player stops and
+// says so (its error text and an error snack bar).
 #pragma once
 
 #include "poems/player/recording_cache.h"

@@ -167,7 +167,7 @@ BottomSheet {
                     color: Theme.text
                     elide: Text.ElideMiddle
                 }
-                ToolButton {
+                IconButton {
                     objectName: "removeFileButton"
                     contentItem: SvgIcon { path: "delete"; color: Theme.text }
                     onClicked: sheet.form.clearFile()

@@ -43,7 +43,7 @@ Item {
         RowLayout {
             Layout.fillWidth: true
             Layout.preferredHeight: 56
-            ToolButton {
+            IconButton {
                 objectName: "backButton"
                 contentItem: SvgIcon { path: "arrowBack"; color: Theme.text }
                 onClicked: Globals.navKey.maybePop()
@@ -56,7 +56,7 @@ Item {
                 font.pixelSize: 18
                 font.bold: true
             }
-            ToolButton {
+            IconButton {
                 objectName: "viewToggle"
                 onClicked: page.cards = !page.cards
                 contentItem: Item {
@@ -78,7 +78,7 @@ Item {
                     }
                 }
             }
-            ToolButton {
+            IconButton {
                 objectName: "orderButton"
                 contentItem: SvgIcon { path: "filter"; color: Theme.muted }
                 onClicked: orderMenu.popup()

@@ -61,7 +61,7 @@ Flickable {
                 poem: details.poem
             }
             Rectangle { width: 1; height: 24; color: Theme.muted }
-            ToolButton {
+            IconButton {
                 objectName: "shareButton"
                 Layout.fillWidth: true
                 contentItem: Item {

@@ -2,7 +2,6 @@
 // page asks the list holder for the next ones, which join as further pages.
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import Norvind.Poems
 import Norvind.Theme
 import Norvind.Ui
@@ -80,7 +79,7 @@ Item {
         color: Theme.text
     }
 
-    ToolButton {
+    IconButton {
         objectName: "backButton"
         x: 4
         y: 4

@@ -1,12 +1,11 @@
 // Reports the poem once the user confirms; the success message shows once the report is written.
 import QtQuick
-import QtQuick.Controls
 import Norvind.Poems
 import Norvind.Ui
 import Norvind.Utils
 import Norvind.Theme
 
-ToolButton {
+IconButton {
     id: button
     objectName: "reportButton"
     property PoemEntry poem

@@ -74,6 +74,21 @@ RemoteAuth::RemoteAuth(std::shared_ptr<RemoteConnection> connection, QString dat
     });
     restore();
     connection_->setTokenSource([this]() { return idToken(); });
+    QObject::connect(
+        connection_.get(), &RemoteConnection::tokenRefused, &refreshTimer_, [this] { onTokenRefused(); });
+}
+
+QCoro::Task<> RemoteAuth::onTokenRefused()
+{
+    if (!session_ || refreshing_
+        || (lastRenewal_.isValid() && lastRenewal_.secsTo(QDateTime::currentDateTimeUtc()) < 10))
+        co_return;
+    try {
+        QCoro::Task<> renewing = refresh();
+        co_await renewing;
+    } catch (const std::exception &e) {
+        qCInfo(lcFirebase).noquote() << "identity service: a refused ID token was not renewed:" << e.what();
+    }
 }
 
 RemoteAuth::~RemoteAuth()
@@ -226,9 +241,13 @@ QCoro::Task<> RemoteAuth::refresh()
     } catch (const FirebaseException &error) {
         done();
         // A refused refresh token (revoked, or the user deleted elsewhere) ends the session here.
-        if (error.code() == QLatin1String("unauthenticated") || error.code() == QLatin1String("not-found")) {
+        if (error.code() == QLatin1String("user-token-expired")
+            || error.code() == QLatin1String("unauthenticated")
+            || error.code() == QLatin1String("not-found")) {
             clear();
             Q_EMIT connection_->identityChanged();
+            if (sessionEnded_)
+                sessionEnded_();
             throw FirebaseAuthException(QStringLiteral("user-token-expired"),
                 QStringLiteral("The user's credential is no longer valid. The user must sign in again."));
         }
@@ -238,6 +257,7 @@ QCoro::Task<> RemoteAuth::refresh()
         throw;
     }
     done();
+    lastRenewal_ = QDateTime::currentDateTimeUtc();
     Q_EMIT connection_->tokenRenewed();
 }
 

@@ -38,6 +38,9 @@ public:
 
     // The current ID token, renewed first when it is about to expire; empty when signed out.
     QCoro::Task<QString> idToken();
+    // Called when the server ended the session (signed out or deleted elsewhere, refresh token no
+    // longer valid): the user is signed out here already.
+    void setSessionEndedHandler(std::function<void()> handler) { sessionEnded_ = std::move(handler); }
 
 private:
     struct Session {
@@ -53,6 +56,9 @@ private:
     void save() const;
     void restore();
     QCoro::Task<> refresh();
+    // The server refused the current ID token: renewed, which ends the session when the server
+    // ended it.
+    QCoro::Task<> onTokenRefused();
     void scheduleRefresh();
     IdTokenResult result() const;
     const Session &requireSession() const;
@@ -63,6 +69,8 @@ private:
     std::optional<Session> session_;
     std::optional<QFuture<void>> refreshing_; // one renewal at a time
     QTimer refreshTimer_;
+    QDateTime lastRenewal_; // a token refused right after a renewal is not renewed again at once
+    std::function<void()> sessionEnded_;
 };
 
 } // namespace norvind::firebase

@@ -309,8 +309,12 @@ QCoro::Task<QJsonObject> RemoteConnection::send(Call call)
         case Failure::None:
             break;
         }
-        if (attempt.status < 200 || attempt.status > 299)
-            throw errorOf(attempt.status, attempt.body);
+        if (attempt.status < 200 || attempt.status > 299) {
+            FirebaseException error = errorOf(attempt.status, attempt.body);
+            if (!token.isEmpty() && error.code() == QLatin1String("unauthenticated"))
+                Q_EMIT tokenRefused();
+            throw error;
+        }
         if (attempt.body.trimmed().isEmpty())
             co_return QJsonObject();
         QJsonParseError parseError;

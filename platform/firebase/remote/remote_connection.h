@@ -75,6 +75,8 @@ Q_SIGNALS:
     void identityChanged();
     // The same user's ID token was renewed.
     void tokenRenewed();
+    // The server refused the ID token a request or the live connection carried.
+    void tokenRefused();
 
 private:
     struct Call;

@@ -301,6 +301,12 @@ void RemoteListenChannel::received(const QString &text)
         Q_EMIT topicsSubscribed();
         return;
     }
+    // The caller's token refused, expired or revoked: the connection is anonymous now.
+    if (type == QLatin1String("error") && !message.contains(QStringLiteral("id"))
+        && message.value(QStringLiteral("code")) == QLatin1String("unauthenticated")) {
+        Q_EMIT connection_->tokenRefused();
+        return;
+    }
     const quint64 id = quint64(message.value(QStringLiteral("id")).toInteger());
     if (type != QLatin1String("snapshot") && type != QLatin1String("error"))
         return;

@@ -1,5 +1,8 @@
 // The shared view pieces offscreen: a sheet's close awaited with its answer, the confirm dialog's
-// two buttons, the press effect's delay, the flip card's turns and a snack bar over a dialog's dimming.
+// two buttons, the press effect's delay, the flip card's turns, a snack bar over a dialog's dimming,
+// and the dimming itself, which darkens the page in every theme.
+#include "base/providers.h"
+#include "core/theme/theme.h"
 #include "ui/sheet_closing.h"
 #include "utils/globals.h"
 
@@ -149,6 +152,47 @@ private Q_SLOTS:
         QCOMPARE(window->grabWindow().pixelColor(inside), alone);
         host->hideCurrent();
         delete holder;
+    }
+
+    void dimmingDarkensThePage_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<QString>("popup");
+        const char *themes[] = { "Dark", "Light", "HighDark", "YellowDark" };
+        for (int theme = 0; theme < 4; ++theme)
+            for (const char *popup : { "BottomSheet", "ConfirmDialog", "UserProfileDialog" })
+                QTest::addRow("%s, %s", themes[theme], popup) << theme << QString::fromLatin1(popup);
+    }
+    // The page behind a modal sheet or dialog dims darker, also in the dark themes (whose style
+    // would wash it light), with the window themed as the root view themes it.
+    void dimmingDarkensThePage()
+    {
+        QFETCH(int, theme);
+        QFETCH(QString, popup);
+        auto *themeBridge = app::Providers::instance().lookup<app::ThemeBridge>(QStringLiteral("ThemeCubit"));
+        QVERIFY(themeBridge);
+        themeBridge->toggleTheme(theme);
+        // Deleted with its popup also when a check fails, so the next row starts undimmed.
+        std::unique_ptr<QQuickItem> holder(
+            make("import QtQuick.Controls\nimport Norvind.Base\nimport Norvind.Theme\n"
+                 "Rectangle { id: page; width: 600; height: 500; color: Theme.background\n"
+                 " property alias popup: p\n"
+                 " WindowTheme { item: page; dark: Theme.dark; primary: Theme.primary;"
+                 " accent: Theme.primary; background: Theme.background; foreground: Theme.text }\n"
+                 " "
+                + popup.toUtf8() + " { id: p } }"));
+        QVERIFY(holder);
+        // The top left corner: outside the sheet and the centred dialogs.
+        const QPoint corner(4, 4);
+        QTRY_COMPARE(window->grabWindow().pixelColor(corner), themeBridge->background());
+        auto *dialog = holder->property("popup").value<QObject *>();
+        QMetaObject::invokeMethod(dialog, "open");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        const QColor page = themeBridge->background();
+        QTRY_VERIFY2(window->grabWindow().pixelColor(corner).lightnessF() < page.lightnessF() * 0.6,
+            qPrintable(window->grabWindow().pixelColor(corner).name()));
+        QMetaObject::invokeMethod(dialog, "close");
+        QTRY_VERIFY(!dialog->property("visible").toBool());
     }
 };
 

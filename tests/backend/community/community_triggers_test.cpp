@@ -337,6 +337,115 @@ private Q_SLOTS:
         QCOMPARE(!wait(favourites.get()).exists(), deleted);
     }
 
+    // What alice wrote alone goes with her account, what bob answered stays without her name, her
+    // likes leave the counts they raised, and every counter equals a recount.
+    void accountDeletionDeletesWhatIsTheUsersAloneAndAnonymisesWhatOthersAnswered()
+    {
+        const FirebaseFirestore admin = store_.admin();
+        const QString posts = QStringLiteral("questions/chechen/hattarsh");
+        const auto write = [&](const QString &path, const QString &by, QVariantMap extra = {}) {
+            extra.insert(QStringLiteral("author"), by);
+            extra.insert(QStringLiteral("authorEmail"), by + QStringLiteral("@x.org"));
+            extra.insert(QStringLiteral("content"), QStringLiteral("text"));
+            extra.insert(QStringLiteral("createdAt"), FieldValue::serverTimestamp());
+            extra.insert(QStringLiteral("likes"), 0);
+            wait(admin.doc(path).set(extra));
+        };
+        const auto like = [&](const QString &item, const QString &uid) {
+            wait(admin.doc(item + QStringLiteral("/likes/") + uid).set({ { QStringLiteral("likedAt"), 1 } }));
+            wait(admin.doc(item).update({ { QStringLiteral("likes"), FieldValue::increment(qint64(1)) } }));
+        };
+        const QString alone = posts + QStringLiteral("/alone");
+        write(alone, QStringLiteral("alice"), { { QStringLiteral("token"), QStringLiteral("device-a") } });
+        write(alone + QStringLiteral("/answers/own"), QStringLiteral("alice"));
+        write(alone + QStringLiteral("/answers/own/responses/r"), QStringLiteral("alice"));
+        like(alone, QStringLiteral("bob"));
+        const QString answered = posts + QStringLiteral("/answered");
+        write(answered, QStringLiteral("alice"), { { QStringLiteral("token"), QStringLiteral("device-a") } });
+        write(answered + QStringLiteral("/answers/b"), QStringLiteral("bob"));
+        const QString bobs = posts + QStringLiteral("/bobs");
+        write(bobs, QStringLiteral("bob"));
+        write(bobs + QStringLiteral("/answers/lone"), QStringLiteral("alice"));
+        write(bobs + QStringLiteral("/answers/talked"), QStringLiteral("alice"),
+            { { QStringLiteral("authorDeviceToken"), QStringLiteral("device-a") } });
+        write(bobs + QStringLiteral("/answers/talked/responses/mine"), QStringLiteral("alice"));
+        write(bobs + QStringLiteral("/answers/talked/responses/his"), QStringLiteral("bob"),
+            { { QStringLiteral("responseToEmail"), QStringLiteral("alice@x.org") } });
+        write(bobs + QStringLiteral("/answers/talked/responses/last"), QStringLiteral("alice"));
+        like(bobs, QStringLiteral("alice"));
+        like(bobs, QStringLiteral("bob"));
+        for (const QString &id : { QStringLiteral("pending"), QStringLiteral("approved") }) {
+            wait(admin.doc(QStringLiteral("poems/") + id)
+                     .set({ { QStringLiteral("title"), id },
+                         { QStringLiteral("authorEmail"), QStringLiteral("alice@x.org") },
+                         { QStringLiteral("isApproved"), id == QLatin1String("approved") },
+                         { QStringLiteral("mediaLink"), QStringLiteral("https://example.org/") + id },
+                         { QStringLiteral("likes"), 0 } }));
+            like(QStringLiteral("poems/") + id, QStringLiteral("bob"));
+        }
+        wait(admin.doc(QStringLiteral("poems/bobs"))
+                 .set({ { QStringLiteral("title"), QStringLiteral("b") },
+                     { QStringLiteral("authorEmail"), QStringLiteral("bob@x.org") },
+                     { QStringLiteral("isApproved"), true }, { QStringLiteral("likes"), 0 } }));
+        like(QStringLiteral("poems/bobs"), QStringLiteral("alice"));
+        for (const QString &by : { QStringLiteral("alice"), QStringLiteral("bob") }) {
+            wait(admin.doc(QStringLiteral("cleanings/") + by)
+                     .set({ { QStringLiteral("authorEmail"), by + QStringLiteral("@x.org") } }));
+            wait(admin.doc(QStringLiteral("reports/forum/reports/") + by)
+                     .set({ { QStringLiteral("authorEmail"), by + QStringLiteral("@x.org") } }));
+            wait(admin.doc(QStringLiteral("reports/poems/reports/") + by)
+                     .set({ { QStringLiteral("reporterEmail"), by + QStringLiteral("@x.org") } }));
+        }
+        wait(waitForTriggers(store_));
+        QCOMPARE(counter(store_, QStringLiteral("users/bob@x.org"), QStringLiteral("nbComments")), 2);
+
+        QStringList recordings;
+        wait(deleteUserDocument(store_, user(QStringLiteral("alice")), [&](QUrl link) -> QCoro::Task<void> {
+            recordings.append(link.toString());
+            co_return;
+        }));
+        wait(waitForTriggers(store_));
+        recordings.sort();
+        QCOMPARE(recordings, QStringList({ "https://example.org/approved", "https://example.org/pending" }));
+
+        const auto exists = [&](const QString &path) { return wait(admin.doc(path).get()).exists(); };
+        for (const QString &gone : { alone, alone + QStringLiteral("/answers/own"),
+                 alone + QStringLiteral("/answers/own/responses/r"), alone + QStringLiteral("/likes/bob"),
+                 bobs + QStringLiteral("/answers/lone"), bobs + QStringLiteral("/likes/alice"),
+                 bobs + QStringLiteral("/answers/talked/responses/last"), QStringLiteral("poems/pending"),
+                 QStringLiteral("poems/approved"), QStringLiteral("poems/pending/likes/bob"),
+                 QStringLiteral("poems/bobs/likes/alice"), QStringLiteral("cleanings/alice"),
+                 QStringLiteral("reports/forum/reports/alice"), QStringLiteral("reports/poems/reports/alice"),
+                 QStringLiteral("users/alice@x.org") })
+            QVERIFY2(!exists(gone), qPrintable(gone));
+        for (const QString &kept : { answered, answered + QStringLiteral("/answers/b"), bobs,
+                 bobs + QStringLiteral("/answers/talked"),
+                 bobs + QStringLiteral("/answers/talked/responses/mine"),
+                 bobs + QStringLiteral("/answers/talked/responses/his"), bobs + QStringLiteral("/likes/bob"),
+                 QStringLiteral("poems/bobs"), QStringLiteral("cleanings/bob"),
+                 QStringLiteral("reports/forum/reports/bob"), QStringLiteral("reports/poems/reports/bob") })
+            QVERIFY2(exists(kept), qPrintable(kept));
+        // Nothing kept names her: no address, no name, no device.
+        for (const QString &path : { answered, bobs + QStringLiteral("/answers/talked"),
+                 bobs + QStringLiteral("/answers/talked/responses/mine"),
+                 bobs + QStringLiteral("/answers/talked/responses/his") }) {
+            const DocumentSnapshot doc = wait(admin.doc(path).get());
+            for (const QString &field : doc.data().keys())
+                QVERIFY2(!doc.get(field).toString().contains(QStringLiteral("alice"))
+                        && doc.get(field).toString() != QStringLiteral("device-a"),
+                    qPrintable(path + QStringLiteral(": ") + field));
+        }
+        QCOMPARE(wait(admin.doc(answered).get()).get(QStringLiteral("author")).toString(),
+            QStringLiteral("Deleted user"));
+        // Counters equal a recount.
+        QCOMPARE(counter(store_, bobs, QStringLiteral("likes")), 1);
+        QCOMPARE(counter(store_, QStringLiteral("poems/bobs"), QStringLiteral("likes")), 0);
+        QCOMPARE(counter(store_, bobs, QStringLiteral("nbComments")), 1);
+        QCOMPARE(counter(store_, bobs + QStringLiteral("/answers/talked"), QStringLiteral("nbReplies")), 2);
+        QCOMPARE(counter(store_, QStringLiteral("users/bob@x.org"), QStringLiteral("nbComments")), 2);
+        QCOMPARE(counter(store_, QStringLiteral("users/bob@x.org"), QStringLiteral("nbQuestions")), 1);
+    }
+
     void unverifiedAddressGetsNoUserDocument()
     {
         wait(createUserDocument(store_,
@@ -374,8 +483,10 @@ private Q_SLOTS:
 
     void installedBackendMakesTheUserAtSignIn()
     {
-        FakeDictionary dictionary;
-        installCommunityBackend(store_, [&dictionary] { return &dictionary; });
+        // The installed daily selection keeps asking for the dictionary after this case (its first
+        // look comes two seconds later): it must outlive the case.
+        static FakeDictionary dictionary;
+        installCommunityBackend(store_, [] { return &dictionary; });
         wait(notifyUserSignedIn(user(QStringLiteral("carol"))));
         QVERIFY(wait(store_.admin().doc(QStringLiteral("users/carol@x.org")).get()).exists());
         clearSignInHooks();

@@ -77,7 +77,7 @@ Item {
                     path: "search"
                     color: Theme.text
                 }
-                ToolButton {
+                IconButton {
                     objectName: "clearButton"
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter

@@ -21,7 +21,7 @@ Item {
         anchors.right: parent.right
         anchors.top: parent.top
         height: 52
-        ToolButton {
+        IconButton {
             objectName: "backButton"
             contentItem: SvgIcon { path: "arrowBack"; color: Theme.text }
             onClicked: bar.back()
@@ -35,7 +35,7 @@ Item {
             font.bold: true
             font.letterSpacing: 1
         }
-        ToolButton {
+        IconButton {
             objectName: "infoButton"
             contentItem: SvgIcon { path: "info"; color: Theme.text }
             onClicked: bar.showInfo()

@@ -4,12 +4,14 @@
 // post's announcement reaches the other user's messaging, subscribed to the forum's topic; when the
 // listener's instance is killed (SIGKILL) its client moves to the other instance (its list of
 // addresses holds both) and the listener resumes with what changed meanwhile. Last, the program's
-// default app pointed at the server: signed in as another user, its forum screen shows the post; and
-// a poem travels between two programs (this process as Bob, an administrator, and a second process
-// of this test as Alice, each with its own data folder): Alice submits it with a recording, Bob
-// approves it in the moderation panel and gets the new poem's desktop notification, both poem lists
-// show it, Bob plays its recording from his cache, and Alice deletes her account, which takes her
-// user document and favourites off the server and leaves Bob's.
+// default app pointed at the server: signed in as another user, its forum screen shows the post, and
+// a like its user gave on another computer shows there once, with the server's count; and a poem
+// travels between two programs (this process as Bob, an administrator, and a second process of this
+// test as Alice, each with its own data folder): Alice submits it with a recording, Bob approves it
+// in the moderation panel and gets the new poem's desktop notification, both poem lists show it, Bob
+// plays its recording from his cache and, with the instance that stored it stopped, from the other
+// instance; Bob likes it and Alice's list shows his like with her heart empty; and Alice deletes her
+// account, which takes her user document and favourites off the server and leaves Bob's.
 #include "about/about_state.h"
 #include "admin_panel/moderation_queue.h"
 #include "authentication/auth.h"

@@ -193,6 +193,28 @@ private Q_SLOTS:
         QTRY_COMPARE(followed, (QList<bool> { false, true, false }));
     }
 
+    // A read whose requester has gone by its turn (it waited behind a read held up by a lock) is not
+    // run: it fails with "cancelled", and the read before it is answered.
+    void anAbandonedReadIsNotRun()
+    {
+        const std::shared_ptr<DocumentStore> store = openPostgresStore(database_->conninfo(), 1, 0);
+        const FirebaseFirestore client = FirestoreAccess::store(store, false);
+        wait(client.doc(QStringLiteral("poems/p")).set({ { QStringLiteral("n"), 1 } }));
+        QuerySpec query;
+        query.collection = QStringLiteral("poems");
+        postgres::Connection holder(database_->conninfo());
+        holder.execScript("BEGIN; LOCK TABLE documents IN ACCESS EXCLUSIVE MODE");
+        QCoro::Task<QList<RawDocument>> first = store->runQuery({}, query);
+        RequestContext gone;
+        const auto abandoned = std::make_shared<std::atomic<bool>>(false);
+        gone.abandoned = abandoned;
+        QCoro::Task<QList<RawDocument>> second = store->runQuery(gone, query);
+        *abandoned = true;
+        holder.execScript("ROLLBACK");
+        QCOMPARE(wait(std::move(first)).size(), 1);
+        QCOMPARE(errorCode<FirebaseException>([&] { wait(std::move(second)); }), QStringLiteral("cancelled"));
+    }
+
     void unreachableDatabaseIsUnavailable()
     {
         QCOMPARE(errorCode<FirebaseException>([] {

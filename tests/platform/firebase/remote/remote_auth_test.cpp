@@ -137,6 +137,44 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(at.folder.filePath(QString::fromLatin1(RemoteAuth::kSessionFile))));
     }
 
+    // A request whose ID token the server refuses (a sign-out or deletion elsewhere, new claims)
+    // renews the token; when the server ended the session, the user is signed out here and the
+    // program is told.
+    void aRefusedTokenIsRenewedOrEndsTheSession_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("renewal");
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("ended elsewhere")
+            << 400 << QByteArray(R"({"error":{"code":"user-token-expired","message":"gone"}})") << false;
+        QTest::newRow("new claims") << 200 << tokens(QStringLiteral("fresh"), QStringLiteral("r2"), 3600)
+                                    << true;
+    }
+    void aRefusedTokenIsRenewedOrEndsTheSession()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, renewal);
+        QFETCH(bool, signedIn);
+        SignedIn at(tokens(QStringLiteral("old"), QStringLiteral("r1"), 3600));
+        int ended = 0;
+        at.auth.setSessionEndedHandler([&] { ++ended; });
+        at.stub.setHandler([&](const HttpStub::Request &request) -> std::optional<HttpStub::Reply> {
+            if (request.url.path() == QLatin1String("/v1/auth/refresh"))
+                return HttpStub::Reply { status, renewal };
+            if (request.header("Authorization") == "Bearer old")
+                return HttpStub::Reply { 401, R"({"error":{"code":"unauthenticated","message":"revoked"}})" };
+            return HttpStub::Reply { 200, "{}" };
+        });
+        QCOMPARE(norvind::testing::errorCode<FirebaseException>(
+                     [&] { wait(at.connection->post(QStringLiteral("/v1/documents/get"), {})); }),
+            QStringLiteral("unauthenticated"));
+        QTRY_COMPARE(at.stub.requests().last().url.path(), QStringLiteral("/v1/auth/refresh"));
+        QTRY_COMPARE(bool(at.auth.currentUser()), signedIn);
+        QTRY_COMPARE(ended, signedIn ? 0 : 1);
+        if (signedIn)
+            QCOMPARE(wait(at.connection->bearerToken()), QStringLiteral("fresh"));
+    }
+
     void serverErrorsKeepTheirMeaning_data()
     {
         QTest::addColumn<int>("status");

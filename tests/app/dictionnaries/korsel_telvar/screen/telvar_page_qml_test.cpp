@@ -1,6 +1,6 @@
 // The dictionary page's views offscreen: the page loads without errors, a route text fills the
 // field and is searched at once, the result shows in the tab, clearing the field returns to the
-// paged list, and the information sheet opens.
+// paged list, the information sheet opens, and the top bar's buttons light up centred on their icons.
 #include "base/providers.h"
 #include "core/supabase_config.h"
 #include "dictionnaries/korsel_telvar/search_bloc/search_word_bridge.h"
@@ -95,6 +95,58 @@ private Q_SLOTS:
         auto *sheet = page->findChild<QObject *>(QStringLiteral("infoSheet"));
         QVERIFY(sheet);
         QTRY_VERIFY(sheet->property("opened").toBool());
+    }
+
+    void barButtonsLightUpAroundTheirIcons_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("back") << "backButton";
+        QTest::newRow("information") << "infoButton";
+    }
+    // Pressed (the hover shows the same disc, fainter), a button's highlight is centred on its icon,
+    // under the style the program runs with.
+    void barButtonsLightUpAroundTheirIcons()
+    {
+        QFETCH(QString, button);
+        QQuickWindow window;
+        auto scene = norvind::testing::showScene(*engine, window,
+            "import QtQuick\nimport QtQuick.Controls.Material\nimport Norvind.Dictionary\nimport "
+            "Norvind.Theme\n"
+            "Rectangle { color: Theme.background; TelvarAppBar { width: 600 } }",
+            QSize(600, 200));
+        QVERIFY(scene);
+        QQuickItem *target = nullptr;
+        QTRY_VERIFY((target = norvind::testing::itemNamed(window, button)));
+        QQuickItem *icon = target->property("contentItem").value<QQuickItem *>();
+        QVERIFY(icon);
+        const QPointF iconCentre = icon->mapToScene(QPointF(icon->width() / 2, icon->height() / 2));
+        const QRect area
+            = target->mapRectToScene(QRectF(-20, -20, target->width() + 40, target->height() + 40))
+                  .toAlignedRect()
+                  .intersected(QRect(QPoint(0, 0), window.size()));
+        const QImage before = window.grabWindow();
+        QTest::mousePress(&window, Qt::LeftButton, {}, iconCentre.toPoint());
+        QTRY_VERIFY(target->property("down").toBool());
+        // The changed pixels around the button: the highlight, and nothing off its centre.
+        QRect lit;
+        QTRY_VERIFY2(
+            [&] {
+                const QImage after = window.grabWindow();
+                lit = QRect();
+                for (int y = area.top(); y <= area.bottom(); ++y)
+                    for (int x = area.left(); x <= area.right(); ++x)
+                        if (before.pixel(x, y) != after.pixel(x, y))
+                            lit |= QRect(x, y, 1, 1);
+                return lit.width() >= 24 && QLineF(QRectF(lit).center(), iconCentre).length() <= 2;
+            }(),
+            qPrintable(QStringLiteral("lit %1,%2 %3x%4, icon centre %5,%6")
+                           .arg(lit.x())
+                           .arg(lit.y())
+                           .arg(lit.width())
+                           .arg(lit.height())
+                           .arg(iconCentre.x())
+                           .arg(iconCentre.y())));
+        QTest::mouseRelease(&window, Qt::LeftButton, {}, iconCentre.toPoint());
     }
 };
 

@@ -67,16 +67,67 @@ QString postgresClusterConninfo()
     return QString::fromUtf8(in.readAll()).trimmed();
 }
 
-std::unique_ptr<PostgresDatabase> PostgresDatabase::create()
+namespace {
+
+QString uniqueName()
 {
     static QAtomicInteger<int> counter;
+    return QStringLiteral("norvind_test_%1_%2_%3")
+        .arg(QCoreApplication::applicationPid())
+        .arg(counter.fetchAndAddRelaxed(1))
+        .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+}
+
+// The template of `kind` for this start of the cluster, made unless a test made it already. The
+// cluster's data outlives a run (and the program's schema may change in between), so the template's
+// name carries the start time, and those of earlier starts are dropped.
+QString ensureTemplate(const Connection &admin, const QString &cluster, const QString &kind,
+    const std::function<void(const QString &conninfo)> &prepare)
+{
+    const QString started
+        = admin.run(QStringLiteral("SELECT extract(epoch FROM pg_postmaster_start_time())::bigint"));
+    const QString prefix = QStringLiteral("norvind_template_") + kind + QLatin1Char('_');
+    const QString name = prefix + started;
+    // One test makes it while the others wait; the lock ends with the session, also on a throw.
+    admin.run(QStringLiteral("SELECT pg_advisory_lock(hashtext('") + prefix + QStringLiteral("'))"));
+    if (admin.run(
+            QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = '") + name + QLatin1Char('\''))
+        == QLatin1String("0")) {
+        const QString stale = admin.run(
+            QStringLiteral("SELECT string_agg(datname, ' ') FROM pg_database WHERE datname LIKE '") + prefix
+            + QStringLiteral("%'"));
+        for (const QString &old : stale.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            admin.run(QStringLiteral("DROP DATABASE IF EXISTS ") + old + QStringLiteral(" WITH (FORCE)"));
+        // Made under another name and renamed once ready: a run killed meanwhile leaves no half-made
+        // template under the name.
+        const QString making = name + QStringLiteral("_making");
+        admin.run(QStringLiteral("CREATE DATABASE ") + making);
+        prepare(withDatabase(cluster, making));
+        admin.run(QStringLiteral("ALTER DATABASE ") + making + QStringLiteral(" RENAME TO ") + name);
+    }
+    admin.run(QStringLiteral("SELECT pg_advisory_unlock(hashtext('") + prefix + QStringLiteral("'))"));
+    return name;
+}
+
+} // namespace
+
+std::unique_ptr<PostgresDatabase> PostgresDatabase::create()
+{
     const QString cluster = postgresClusterConninfo();
-    const QString name = QStringLiteral("norvind_test_%1_%2_%3")
-                             .arg(QCoreApplication::applicationPid())
-                             .arg(counter.fetchAndAddRelaxed(1))
-                             .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+    const QString name = uniqueName();
     Connection admin(withDatabase(cluster, QStringLiteral("postgres")));
     admin.run(QStringLiteral("CREATE DATABASE ") + name);
+    return std::unique_ptr<PostgresDatabase>(new PostgresDatabase(cluster, name));
+}
+
+std::unique_ptr<PostgresDatabase> PostgresDatabase::createFromTemplate(
+    const QString &kind, const std::function<void(const QString &conninfo)> &prepare)
+{
+    const QString cluster = postgresClusterConninfo();
+    const QString name = uniqueName();
+    Connection admin(withDatabase(cluster, QStringLiteral("postgres")));
+    const QString source = ensureTemplate(admin, cluster, kind, prepare);
+    admin.run(QStringLiteral("CREATE DATABASE ") + name + QStringLiteral(" TEMPLATE ") + source);
     return std::unique_ptr<PostgresDatabase>(new PostgresDatabase(cluster, name));
 }
 

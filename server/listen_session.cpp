@@ -6,6 +6,7 @@
 #include "message_hub.h"
 #include "websocket.h"
 
+#include <community/community_rules.h>
 #include <firebase/messaging.h>
 #include <firebase/remote/wire_codec.h>
 
@@ -166,6 +167,8 @@ void ListenSession::setCaller(std::optional<firebase::CallerIdentity> caller, QB
     if (caller == caller_)
         return;
     caller_ = std::move(caller);
+    // A user's own topic is not followed on for the next caller.
+    dropTopicsNotFollowable();
     // The listeners now run for the new caller: each starts again and sends a fresh snapshot, or
     // ends with the error the new caller gets.
     const QList<qint64> ids = listeners_.keys();
@@ -272,13 +275,41 @@ QStringList topicsOf(const QJsonObject &message)
     return topics;
 }
 
+// A user's own topic carries what happens to that user's contributions: only the user, signed in
+// with the verified address whose digest names it, may follow it.
+bool mayFollow(const std::optional<firebase::CallerIdentity> &caller, const QString &topic)
+{
+    if (!topic.startsWith(QLatin1String("user_")))
+        return true;
+    if (!caller)
+        return false;
+    const QString address = backend::community::verifiedAddress(*caller);
+    return !address.isEmpty() && firebase::userTopic(address) == topic;
+}
+
 } // namespace
+
+void ListenSession::dropTopicsNotFollowable()
+{
+    if (!services_.messages)
+        return;
+    QStringList dropped;
+    for (const QString &topic : services_.messages->topics(this))
+        if (!mayFollow(caller_, topic))
+            dropped.append(topic);
+    if (!dropped.isEmpty())
+        services_.messages->unsubscribe(this, dropped);
+}
 
 void ListenSession::subscribe(const QJsonObject &message)
 {
     if (!services_.messages)
         throw FirebaseException(QStringLiteral("unimplemented"), QStringLiteral("No messaging here."));
     const QStringList topics = topicsOf(message);
+    for (const QString &topic : topics)
+        if (!mayFollow(caller_, topic))
+            throw FirebaseException(QStringLiteral("permission-denied"),
+                QStringLiteral("Only the signed-in owner of a user's topic may follow it."));
     std::optional<qint64> since;
     if (message.contains(QStringLiteral("since"))) {
         const QJsonValue value = message.value(QStringLiteral("since"));

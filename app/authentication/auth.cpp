@@ -5,6 +5,7 @@
 #include "core/config.h"
 #include "core/env.h"
 #include "repositories/firestore_repository.h"
+#include "repositories/notifications_repository.h"
 #include "utils/launch.h"
 #include "utils/qml_singleton.h"
 #include "utils/utils.h"
@@ -80,11 +81,13 @@ QCoro::Task<> Auth::signOut()
     if (identityOverride()) {
         co_await identityOverride()->signOut();
         resetSession();
+        NotificationApi::followUser({});
         co_return;
     }
     co_await identity().signOut();
     // A later user must not see this user's data, nor a pending reload finish for it.
     resetSession();
+    NotificationApi::followUser({});
 }
 
 AuthProvider &AuthProvider::instance()

@@ -1,9 +1,15 @@
 #include "repositories/notifications_repository.h"
 
+#include <QLoggingCategory>
+
 #include <memory>
 #include <stdexcept>
 
 namespace norvind::app {
+
+namespace {
+Q_LOGGING_CATEGORY(lcNotifications, "norvind.app.repositories.notifications")
+} // namespace
 
 firebase::FirebaseMessaging &NotificationApi::messaging()
 {
@@ -16,6 +22,24 @@ firebase::TopicRequestQueue &NotificationApi::topics()
     if (!queue)
         queue = std::make_unique<firebase::TopicRequestQueue>(messaging());
     return *queue;
+}
+
+void NotificationApi::followUser(const QString &email)
+{
+    static QString followed;
+    const QString wanted = email.isEmpty() ? QString() : firebase::userTopic(email);
+    if (wanted == followed)
+        return;
+    try {
+        firebase::TopicRequestQueue &queue = topics();
+        if (!followed.isEmpty())
+            queue.unsubscribe(followed);
+        if (!wanted.isEmpty())
+            queue.subscribe(wanted);
+        followed = wanted;
+    } catch (const std::exception &e) {
+        qCInfo(lcNotifications).noquote() << "The user's own topic is not followed:" << e.what();
+    }
 }
 
 plugins::LocalNotifications &NotificationApi::_notification()

@@ -27,6 +27,10 @@ public:
     // Every topic request of the application goes through this one queue (the settings switches,
     // the forum bell), so a later choice never overtakes an earlier one.
     static firebase::TopicRequestQueue &topics();
+    // Follows the topic of the signed-in user's own devices (what concerns that user alone, as the
+    // acceptance of a cleaning pair they proposed), leaving the previous user's; an empty address
+    // (signed out) follows none. Without a messaging service nothing is followed.
+    static void followUser(const QString &email);
 
 private:
     // The desktop notification display, made at its first use.

@@ -216,22 +216,6 @@ QCoro::Task<QVariant> changePostLikes(
     co_return co_await changing;
 }
 
-QCoro::Task<> deleteDocument(DocumentReference doc)
-{
-    auto removing = doc.remove();
-    co_await removing;
-}
-
-QCoro::Task<> deleteCollection(firebase::CollectionReference collection)
-{
-    auto reading = collection.get();
-    const firebase::QuerySnapshot docs = co_await reading;
-    for (const DocumentSnapshot &doc : docs.docs()) {
-        auto removing = deleteDocument(doc.reference());
-        co_await removing;
-    }
-}
-
 QCoro::Task<QVariant> deletePost(FirebaseFirestore store, CallableContext context, QVariant data)
 {
     const CallerIdentity caller = requireCaller(context);
@@ -241,19 +225,9 @@ QCoro::Task<QVariant> deletePost(FirebaseFirestore store, CallableContext contex
     const DocumentSnapshot snapshot = co_await reading;
     if (!isAuthorOrAdmin(caller, snapshot.get(QStringLiteral("authorEmail"))))
         throw denied();
-    // Children first: an interrupted deletion leaves the post in place to be deleted again.
-    auto removingLikes = deleteCollection(post.collection(QStringLiteral("likes")));
-    co_await removingLikes;
-    auto readingComments = post.collection(QStringLiteral("answers")).get();
-    const firebase::QuerySnapshot comments = co_await readingComments;
-    for (const DocumentSnapshot &comment : comments.docs()) {
-        auto removingReplies = deleteCollection(comment.reference().collection(QStringLiteral("responses")));
-        co_await removingReplies;
-        auto removingComment = deleteDocument(comment.reference());
-        co_await removingComment;
-    }
-    auto removingPost = post.remove();
-    co_await removingPost;
+    // Its comments, replies and like markers go in the same transaction (community_triggers.cpp).
+    auto removing = post.remove();
+    co_await removing;
     co_return QVariant();
 }
 
@@ -269,10 +243,9 @@ QCoro::Task<QVariant> deleteComment(FirebaseFirestore store, CallableContext con
     const DocumentSnapshot snapshot = co_await reading;
     if (!isAuthorOrAdmin(caller, snapshot.get(QStringLiteral("authorEmail"))))
         throw denied();
-    auto removingReplies = deleteCollection(comment.collection(QStringLiteral("responses")));
-    co_await removingReplies;
-    auto removingComment = comment.remove();
-    co_await removingComment;
+    // Its replies go in the same transaction (community_triggers.cpp).
+    auto removing = comment.remove();
+    co_await removing;
     co_return QVariant();
 }
 

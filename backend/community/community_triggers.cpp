@@ -1,7 +1,9 @@
 // Triggers keeping the community's derived values: a comment changes its question's "nbComments",
 // a reply its comment's "nbReplies", and both the author's "nbComments"; a question changes its
 // author's "nbQuestions" and "lastlyAddedQuestions"/<language> "timestamp"; an approved poem its
-// submitter's "nbPoems". New questions and approved poems are announced on their topics.
+// submitter's "nbPoems". New questions and approved poems are announced on their topics; an accepted
+// cleaning pair is told to its author alone, on the topic of the author's own devices. A deleted
+// question, comment or poem takes what is filed under it in its own transaction.
 //
 // The counters move in the write's own transaction. The newest question's time moves after it, one
 // write at a time per process for all the questions made meanwhile: every question changes that
@@ -117,6 +119,16 @@ QList<firebase::WriteRequest> countReply(const WriteEvent &event)
             .arg(kForumPosts, event.params.value(QString::fromLatin1("postId")),
                 event.params.value(QString::fromLatin1("commentId"))),
         QString::fromLatin1("nbReplies"));
+}
+
+// What is filed under a deleted post, comment or poem (comments, replies, like markers) goes in the
+// deletion's own transaction, with the counters each moved: nothing can be left under a document that
+// is gone, nor half of it after a kill.
+QList<firebase::WriteRequest> removeWhatIsUnder(const WriteEvent &event)
+{
+    if (!event.isDelete())
+        return {};
+    return { firebase::WriteRequest { firebase::WriteKind::DeleteTree, event.path, {} } };
 }
 
 QList<firebase::WriteRequest> countQuestion(const WriteEvent &event)
@@ -252,6 +264,27 @@ QCoro::Task<void> announcePoem(FirebaseFirestore store, WriteEvent event)
     co_await send;
 }
 
+bool reviewed(const std::optional<DocumentData> &data)
+{
+    return data && data->value(QString::fromLatin1("isReviewed")) == QVariant(true);
+}
+
+// The pair as the cleaning screen now lists it, marked as accepted: the author was promised word of
+// it when proposing it.
+QCoro::Task<void> announceAcceptedCleaning(FirebaseFirestore store, WriteEvent event)
+{
+    if (reviewed(event.before) || !reviewed(event.after) || !hasUserAddress(event.after))
+        co_return;
+    firebase::RemoteMessage message;
+    message.notification = notificationOf(QString(QChar(0x2713)) + QLatin1Char(' ')
+            + event.after->value(QString::fromLatin1("russian")).toString(),
+        event.after->value(QString::fromLatin1("chechen")).toString());
+    const QString topic
+        = firebase::userTopic(event.after->value(QString::fromLatin1("authorEmail")).toString());
+    QCoro::Task<QString> send = firebase::sendToTopic(store, topic, message);
+    co_await send;
+}
+
 } // namespace
 
 firebase::RemoteNotification notificationOf(const QString &title, const QString &body)
@@ -265,6 +298,7 @@ void installCommunityTriggers(const FirebaseFirestore &store)
     const FirebaseFirestore admin = store.admin();
     const QString question = kForumPosts + QStringLiteral("/{postId}");
     firebase::addTransactionTrigger(store, question, countQuestion);
+    firebase::addTransactionTrigger(store, question, removeWhatIsUnder);
     firebase::addTrigger(
         store, question, [admin](WriteEvent event) { return announceQuestion(admin, std::move(event)); });
     auto newest = std::make_shared<NewestQuestionTime>(admin);
@@ -272,10 +306,15 @@ void installCommunityTriggers(const FirebaseFirestore &store)
         store, question, [newest](WriteEvent event) { return noteNewestQuestion(newest, std::move(event)); });
     firebase::addTransactionTrigger(store, question + QStringLiteral("/answers/{commentId}"), countComment);
     firebase::addTransactionTrigger(
+        store, question + QStringLiteral("/answers/{commentId}"), removeWhatIsUnder);
+    firebase::addTransactionTrigger(
         store, question + QStringLiteral("/answers/{commentId}/responses/{replyId}"), countReply);
     firebase::addTransactionTrigger(store, QStringLiteral("poems/{poemId}"), countPoem);
+    firebase::addTransactionTrigger(store, QStringLiteral("poems/{poemId}"), removeWhatIsUnder);
     firebase::addTrigger(store, QStringLiteral("poems/{poemId}"),
         [admin](WriteEvent event) { return announcePoem(admin, std::move(event)); });
+    firebase::addTrigger(store, QStringLiteral("cleanings/{cleaningId}"),
+        [admin](WriteEvent event) { return announceAcceptedCleaning(admin, std::move(event)); });
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 #include <mutex>
@@ -31,6 +32,9 @@ constexpr int kMaxDerivedDepth = 8;
 constexpr qsizetype kMaxQueryFilters = 20;
 // How often trigger work left by a killed instance is looked for while triggers are installed.
 constexpr int kRecoveryIntervalMs = 10000;
+// Failed trigger work runs again after the first delay, twice as long after each further failure.
+constexpr int kFirstRetryDelayMs = 250;
+constexpr int kMaxRetryDelayMs = 60000;
 // While the listeners' receivers still have snapshots of the last round to take, the next round waits
 // and looks again this often, for this long at most (a receiver's thread may be busy elsewhere).
 constexpr int kBacklogRecheckMs = 1;
@@ -39,6 +43,8 @@ constexpr int kMaxBacklogWaitMs = 50;
 // listeners with that error; one the database could not be reached for runs again after a pause.
 constexpr int kMaxQueryTimeouts = 3;
 constexpr int kUnreachableRetryMs = 500;
+// How often the reads running on the further sessions are looked at for requesters that have gone.
+constexpr int kAbandonedCheckMs = 200;
 
 [[noreturn]] void fail(const QString &code, const QString &message)
 {
@@ -149,7 +155,7 @@ void checkWrite(const RequestContext &context, const WriteRequest &request)
 {
     codec::checkPath(request.path, codec::PathKind::Document, context.privileged);
     const bool allowDelete = request.kind == WriteKind::Merge || request.kind == WriteKind::Update;
-    if (request.kind != WriteKind::Delete) {
+    if (request.kind != WriteKind::Delete && request.kind != WriteKind::DeleteTree) {
         codec::checkStoredPath(request.path);
         codec::checkWriteData(request.data, allowDelete);
         // What a client writes is a person's text; the backend's own writes copy such texts.
@@ -236,6 +242,23 @@ struct DocumentStore::Session {
         return raw;
     }
 
+    bool isLostSession(const FirebaseException &error) const
+    {
+        return error.code() == QLatin1String("unavailable") && engine->sessionLost();
+    }
+
+    // A read that failed on a session the database dropped runs once more, on a fresh one.
+    template <typename F> auto readOnce(F read) -> decltype(read())
+    {
+        try {
+            return read();
+        } catch (const FirebaseException &error) {
+            if (!isLostSession(error))
+                throw;
+        }
+        return read();
+    }
+
     // A read whose requester has gone is not run: its session serves the next one.
     static void checkAwaited(const RequestContext &context)
     {
@@ -292,21 +315,33 @@ struct DocumentStore::Session {
     {
         for (const WriteRequest &request : requests)
             checkWrite(context, request);
+        bool sessionReplaced = false;
         for (int attempt = 1;; ++attempt) {
             CommitResult result;
             ChangeSet changes;
             if (requests.isEmpty())
                 return result;
-            engine->begin();
+            bool committing = false;
             try {
+                engine->begin();
                 for (const WriteRequest &request : requests)
                     result.outcomes.append(writeInTransaction(context, request, 0, &result, &changes));
+                committing = true;
                 engine->commit();
             } catch (const RetryTransaction &) {
                 engine->rollback();
                 if (attempt == kWriteAttempts)
                     fail(QStringLiteral("aborted"), QStringLiteral("the write kept conflicting with others"));
                 continue;
+            } catch (const FirebaseException &error) {
+                engine->rollback();
+                // Lost before the commit was sent, the transaction committed nothing: it runs once
+                // more on a fresh session. A commit cut off may have been stored, and is not redone.
+                if (!committing && !sessionReplaced && isLostSession(error)) {
+                    sessionReplaced = true;
+                    continue;
+                }
+                throw;
             } catch (...) {
                 engine->rollback();
                 throw;
@@ -314,6 +349,38 @@ struct DocumentStore::Session {
             result.changes = std::move(changes);
             return result;
         }
+    }
+
+    // The document (when it exists) and then everything filed under it, deepest first: each
+    // deletion moves its counters (whose documents may go later in the same transaction). The
+    // listing runs again until it finds nothing new: a document filed meanwhile under one the
+    // previous listing locked committed before that lock was granted, so it shows now, and nothing
+    // can be filed under a locked document any more (its creation checks its parent in its own
+    // transaction, and sees it deleted).
+    WriteOutcome deleteTree(const RequestContext &context, const WriteRequest &request, int depth,
+        CommitResult *result, ChangeSet *changes)
+    {
+        WriteOutcome outcome
+            = writeInTransaction(context, { WriteKind::Delete, request.path, {} }, depth, result, changes);
+        QSet<QString> found;
+        QStringList paths;
+        for (;;) {
+            const QList<std::pair<QString, StoredDocument>> listed = engine->loadDescendants(request.path);
+            const qsizetype before = paths.size();
+            for (const auto &[path, stored] : listed)
+                if (!found.contains(path)) {
+                    found.insert(path);
+                    paths.append(path);
+                }
+            if (paths.size() == before)
+                break;
+        }
+        const auto depthOf = [](const QString &path) { return path.count(QLatin1Char('/')); };
+        std::stable_sort(paths.begin(), paths.end(),
+            [&depthOf](const QString &a, const QString &b) { return depthOf(a) > depthOf(b); });
+        for (const QString &path : std::as_const(paths))
+            writeInTransaction(context, { WriteKind::Delete, path, {} }, depth, result, changes);
+        return outcome;
     }
 
     // The rules decide before a write is told that its document exists or not: a caller who may not
@@ -334,6 +401,8 @@ struct DocumentStore::Session {
     WriteOutcome writeInTransaction(const RequestContext &context, const WriteRequest &request, int depth,
         CommitResult *result, ChangeSet *changes)
     {
+        if (request.kind == WriteKind::DeleteTree)
+            return deleteTree(context, request, depth, result, changes);
         const auto stored = engine->load(request.path, true);
         const QDateTime now = QDateTime::currentDateTimeUtc();
         WriteOutcome outcome;
@@ -371,6 +440,7 @@ struct DocumentStore::Session {
             break;
         }
         case WriteKind::Delete:
+        case WriteKind::DeleteTree:
             break;
         }
 
@@ -791,8 +861,11 @@ struct DocumentStore::Impl : DocumentStore::Session {
 // A further engine on a thread of its own; load counts the jobs handed to it and not yet done.
 struct DocumentStore::Lane {
     std::unique_ptr<WorkerThread> worker;
-    std::unique_ptr<Session> session; // touched on the lane's thread only
+    std::unique_ptr<Session> session; // touched on the lane's thread only (but cancelRunning())
     std::atomic<int> load { 0 };
+    // Whether the requester of the read running there has gone, while it runs.
+    std::mutex runningMutex;
+    std::shared_ptr<const std::atomic<bool>> runningFor; // under runningMutex
 };
 
 struct DocumentStore::Target {
@@ -800,15 +873,27 @@ struct DocumentStore::Target {
     Session *session = nullptr;
     Lane *lane = nullptr; // none: the store's first engine
 
-    template <typename T> JobAwaiter<T> run(std::function<T(Session &)> job) const
+    // abandoned: set once the job's requester has gone; its statement is then cancelled.
+    template <typename T>
+    JobAwaiter<T> run(
+        std::function<T(Session &)> job, std::shared_ptr<const std::atomic<bool>> abandoned = {}) const
     {
-        return JobAwaiter<T>(worker, [job = std::move(job), session = session, lane = lane] {
+        return JobAwaiter<T>(worker, [job = std::move(job), session = session, lane = lane, abandoned] {
+            const auto watched = [lane, &abandoned](bool on) {
+                if (!lane || !abandoned)
+                    return;
+                const std::lock_guard<std::mutex> lock(lane->runningMutex);
+                lane->runningFor = on ? abandoned : nullptr;
+            };
+            watched(true);
             try {
                 T result = job(*session);
+                watched(false);
                 if (lane)
                     --lane->load;
                 return result;
             } catch (...) {
+                watched(false);
                 if (lane)
                     --lane->load;
                 throw;
@@ -818,11 +903,14 @@ struct DocumentStore::Target {
 };
 
 struct DocumentStore::UiState {
+    // Receives the work posted back to the owner's thread and owns the timers; goes with the store.
+    std::unique_ptr<QObject> context = std::make_unique<QObject>();
     QList<std::pair<QStringList, Trigger>> triggers;
     int runningTriggers = 0;
     int recoveries = 0;
     bool recoveryScheduled = false;
     std::unique_ptr<QTimer> recoveryTimer;
+    std::unique_ptr<QTimer> abandonedCheck;
     // Triggers still running per recorded trigger work; the record goes when they all end.
     QHash<qint64, int> pendingRuns;
     // Finished trigger work not yet cleared; cleared in one go while the previous clearing runs.
@@ -885,6 +973,19 @@ std::shared_ptr<DocumentStore> DocumentStore::create(
                 return true;
             };
         });
+        // A read whose requester has gone stops: its session serves the next one.
+        store->ui_->abandonedCheck = std::make_unique<QTimer>();
+        QObject::connect(
+            store->ui_->abandonedCheck.get(), &QTimer::timeout, store->ui_->abandonedCheck.get(), [raw] {
+                for (const std::unique_ptr<Lane> &lane : raw->lanes_) {
+                    const std::lock_guard<std::mutex> lock(lane->runningMutex);
+                    if (lane->runningFor && lane->runningFor->load()) {
+                        lane->session->engine->cancelRunning();
+                        lane->runningFor.reset();
+                    }
+                }
+            });
+        store->ui_->abandonedCheck->start(kAbandonedCheckMs);
     }
     return store;
 }
@@ -902,6 +1003,7 @@ DocumentStore::~DocumentStore()
 {
     for (const std::shared_ptr<Sink> &sink : std::as_const(ui_->sinks))
         sink->active = false;
+    ui_->abandonedCheck.reset();
     {
         // No query run is handed to a further session once they stop.
         const std::lock_guard<std::mutex> lock(impl_->asideMutex);
@@ -949,28 +1051,38 @@ QCoro::Task<RawDocument> DocumentStore::getDocument(RequestContext context, QStr
 {
     std::shared_ptr<DocumentStore> self = shared_from_this();
     // Named awaits (GCC 12): docs/ARCHITECTURE.md.
-    JobAwaiter<RawDocument> job
-        = pick().run<RawDocument>([context, path](Session &session) { return session.get(context, path); });
+    JobAwaiter<RawDocument> job = pick().run<RawDocument>(
+        [context, path](
+            Session &session) { return session.readOnce([&] { return session.get(context, path); }); },
+        context.abandoned);
     co_return co_await job;
 }
 
 QCoro::Task<QList<RawDocument>> DocumentStore::runQuery(RequestContext context, QuerySpec query)
 {
     std::shared_ptr<DocumentStore> self = shared_from_this();
-    JobAwaiter<QList<RawDocument>> job = pick().run<QList<RawDocument>>([context, query](Session &session) {
-        session.checkQuery(context, query);
-        return session.engine->query(query);
-    });
+    JobAwaiter<QList<RawDocument>> job = pick().run<QList<RawDocument>>(
+        [context, query](Session &session) {
+            return session.readOnce([&] {
+                session.checkQuery(context, query);
+                return session.engine->query(query);
+            });
+        },
+        context.abandoned);
     co_return co_await job;
 }
 
 QCoro::Task<qint64> DocumentStore::countQuery(RequestContext context, QuerySpec query)
 {
     std::shared_ptr<DocumentStore> self = shared_from_this();
-    JobAwaiter<qint64> job = pick().run<qint64>([context, query](Session &session) {
-        session.checkQuery(context, query);
-        return session.engine->count(query);
-    });
+    JobAwaiter<qint64> job = pick().run<qint64>(
+        [context, query](Session &session) {
+            return session.readOnce([&] {
+                session.checkQuery(context, query);
+                return session.engine->count(query);
+            });
+        },
+        context.abandoned);
     co_return co_await job;
 }
 
@@ -1108,18 +1220,26 @@ void DocumentStore::addTransactionTrigger(QString pattern, TransactionTrigger tr
 }
 
 namespace {
+// Runs one trigger; finished(true) when it succeeded.
 QCoro::Task<void> runOneTrigger(std::shared_ptr<DocumentStore> keep, Trigger trigger, WriteEvent event,
-    int *running, std::function<void()> finished)
+    std::function<void(bool)> finished)
 {
+    bool succeeded = true;
     try {
         QCoro::Task<void> task = trigger(event);
         co_await task;
     } catch (const std::exception &error) {
+        succeeded = false;
         qCWarning(lcFirebase) << "document store: trigger for" << event.path << "failed:" << error.what();
     }
-    --*running;
-    finished();
+    finished(succeeded);
     Q_UNUSED(keep);
+}
+
+// How long until failed trigger work runs again: twice as long after each failure, up to a limit.
+int retryDelayMs(int failures)
+{
+    return int(std::min<qint64>(kMaxRetryDelayMs, qint64(kFirstRetryDelayMs) << std::min(failures, 20)));
 }
 } // namespace
 
@@ -1137,12 +1257,7 @@ void DocumentStore::runTriggers(const QString &path, const WriteOutcome &outcome
         ++ui_->runningTriggers;
         ++ui_->pendingRuns[pendingId];
         ++started;
-        std::weak_ptr<DocumentStore> weak = weak_from_this();
-        runOneTrigger(
-            shared_from_this(), trigger, std::move(event), &ui_->runningTriggers, [weak, pendingId] {
-                if (auto self = weak.lock())
-                    self->finishPending(pendingId);
-            });
+        runTrigger(trigger, std::move(event), pendingId, 0);
     }
     if (started == 0 && pendingId != 0) {
         ++ui_->pendingRuns[pendingId];
@@ -1150,7 +1265,32 @@ void DocumentStore::runTriggers(const QString &path, const WriteOutcome &outcome
     }
 }
 
-// The recorded work is done (or failed and was logged, as a hosted trigger's failure is): it goes.
+// A trigger that fails runs again later, and its work stays recorded until it has succeeded (a
+// database that is down now is back later); should this instance go first, another takes the work
+// over.
+void DocumentStore::runTrigger(const Trigger &trigger, WriteEvent event, qint64 pendingId, int failures)
+{
+    std::weak_ptr<DocumentStore> weak = weak_from_this();
+    runOneTrigger(shared_from_this(), trigger, event, [weak, trigger, event, pendingId, failures](bool done) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (done) {
+            --self->ui_->runningTriggers;
+            self->finishPending(pendingId);
+            return;
+        }
+        const int delay = retryDelayMs(failures);
+        qCInfo(lcFirebase) << "document store: the trigger for" << event.path << "runs again in" << delay
+                           << "ms";
+        QTimer::singleShot(delay, self->ui_->context.get(), [weak, trigger, event, pendingId, failures] {
+            if (auto again = weak.lock())
+                again->runTrigger(trigger, event, pendingId, failures + 1);
+        });
+    });
+}
+
+// Every trigger of the recorded work has succeeded: the record goes.
 void DocumentStore::finishPending(qint64 pendingId)
 {
     const auto it = ui_->pendingRuns.find(pendingId);
@@ -1166,29 +1306,39 @@ void DocumentStore::finishPending(qint64 pendingId)
         removeFinished();
 }
 
-// Clears the finished trigger work in one statement; what finishes meanwhile goes with the next.
-void DocumentStore::removeFinished()
+// Clears the finished trigger work in one statement; what finishes meanwhile goes with the next. A
+// clearing that fails is tried again later (left in place, the work would run again).
+void DocumentStore::removeFinished(int failures)
 {
     ui_->removing = true;
     const QList<qint64> ids = std::exchange(ui_->finished, {});
     const Target target = pick();
     std::weak_ptr<DocumentStore> weak = weak_from_this();
-    target.worker->post([target, ids, weak, owner = threadContext()] {
+    target.worker->post([target, ids, weak, failures, owner = ui_->context.get()] {
+        bool cleared = true;
         try {
             target.session->engine->removePendingTriggers(ids);
         } catch (const FirebaseException &error) {
-            // Left for a later recovery, which runs the triggers again.
-            qCWarning(lcFirebase) << "document store: finished trigger work not cleared:" << error.what();
+            cleared = false;
+            qCWarning(lcFirebase) << "document store: finished trigger work not cleared yet:" << error.what();
         }
         if (target.lane)
             --target.lane->load;
         QMetaObject::invokeMethod(
             owner,
-            [weak, count = int(ids.size())] {
+            [weak, ids, cleared, failures] {
                 auto self = weak.lock();
                 if (!self)
                     return;
-                self->ui_->runningTriggers -= count;
+                if (!cleared) {
+                    self->ui_->finished = ids + self->ui_->finished;
+                    QTimer::singleShot(retryDelayMs(failures), self->ui_->context.get(), [weak, failures] {
+                        if (auto again = weak.lock())
+                            again->removeFinished(failures + 1);
+                    });
+                    return;
+                }
+                self->ui_->runningTriggers -= int(ids.size());
                 self->ui_->removing = false;
                 if (!self->ui_->finished.isEmpty())
                     self->removeFinished();
@@ -1215,7 +1365,7 @@ void DocumentStore::scheduleRecovery()
     ++ui_->recoveries;
     // After the current turn of the event loop: the other triggers installed with this one are in.
     std::weak_ptr<DocumentStore> weak = weak_from_this();
-    QTimer::singleShot(0, threadContext(), [weak] {
+    QTimer::singleShot(0, ui_->context.get(), [weak] {
         if (auto self = weak.lock())
             self->recover();
     });

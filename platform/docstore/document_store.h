@@ -61,10 +61,11 @@ private:
     Target pick();
     // Runs change on every engine's session (the rule and triggers each keeps a copy of).
     void onEverySession(const std::function<void(Session &)> &change);
-    void removeFinished();
+    void removeFinished(int failures = 0);
     quint64 listen(RequestContext context, bool isQuery, QuerySpec query, QString path, QObject *receiver,
         QueryCallback onQuery, DocumentCallback onDocument, ErrorCallback onError);
     void runTriggers(const QString &path, const WriteOutcome &outcome, qint64 pendingId);
+    void runTrigger(const Trigger &trigger, WriteEvent event, qint64 pendingId, int failures);
     void finishPending(qint64 pendingId);
     void scheduleRecovery();
     QCoro::Task<void> recover();

@@ -176,6 +176,18 @@ public:
         return stmt.step();
     }
 
+    QList<std::pair<QString, StoredDocument>> loadDescendants(const QString &path) override
+    {
+        // The paths that start with path + "/": '0' follows '/' in the byte order of the index.
+        Statement stmt
+            = prepare("SELECT path, id, data FROM documents WHERE path >= ? AND path < ? ORDER BY path");
+        stmt.bindAll({ path + QLatin1Char('/'), path + QLatin1Char('0') });
+        QList<std::pair<QString, StoredDocument>> found;
+        while (stmt.step())
+            found.append({ stmt.text(0), StoredDocument { stmt.int64(1), codec::decode(stmt.bytes(2)) } });
+        return found;
+    }
+
     void put(const QString &path, const std::optional<StoredDocument> &stored, const DocumentData &data,
         const QByteArray &encoded, const QDateTime &time) override
     {

@@ -70,6 +70,12 @@ public:
     virtual void start(QObject *context, std::function<void()> wake) = 0;
     // Whether anything listens: an engine that polls for other processes' writes does so only then.
     virtual void setWatching(bool watching) = 0;
+    // Whether the last failure ("unavailable") came from a session the database dropped (a restart):
+    // a request that committed nothing may then run once more, on a fresh session.
+    virtual bool sessionLost() const { return false; }
+    // Called from another thread: stops the statement the engine runs now, where it can (the call
+    // running it fails); nothing happens while none runs.
+    virtual void cancelRunning() { }
     // The changes since the last call, by this process and others.
     virtual ChangeSet takeChanges() = 0;
 
@@ -80,7 +86,12 @@ public:
     virtual void rollback() noexcept = 0;
 
     virtual std::optional<StoredDocument> load(const QString &path, bool forUpdate) = 0;
+    // Inside a write transaction, a document found is locked as load(forUpdate) locks it (a new
+    // document filed under it checks its parent this way: the parent cannot go before the commit).
     virtual bool exists(const QString &path) = 0;
+    // Every document filed under path (in its sub-collections, at any depth), by path, locked as
+    // load(forUpdate) locks.
+    virtual QList<std::pair<QString, StoredDocument>> loadDescendants(const QString &path) = 0;
     // Stores a document (a new row when stored is none) with its field index, and records the change
     // for listeners. encoded is codec::encode(data).
     virtual void put(const QString &path, const std::optional<StoredDocument> &stored,

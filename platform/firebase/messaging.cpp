@@ -13,6 +13,7 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <QCryptographicHash>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -417,6 +418,13 @@ QString topicOf(const RemoteMessage &message)
 {
     static const QString prefix = QStringLiteral("/topics/");
     return message.from.startsWith(prefix) ? message.from.mid(prefix.size()) : QString();
+}
+
+QString userTopic(const QString &email)
+{
+    const QByteArray digest
+        = QCryptographicHash::hash(email.trimmed().toLower().toUtf8(), QCryptographicHash::Sha256);
+    return QStringLiteral("user_") + QString::fromLatin1(digest.toHex());
 }
 
 ListenerRegistration followPublishedMessages(

@@ -138,6 +138,10 @@ private:
 void checkTopic(const QString &topic);
 // The topic of a topic message ("/topics/<topic>"), or an empty text.
 QString topicOf(const RemoteMessage &message);
+// The topic of one user's own devices, for what concerns that user alone: a signed-in application
+// subscribes its user's, the backend publishes to it. Named by a digest of the lower-cased address
+// (an address is no valid topic name).
+QString userTopic(const QString &email);
 
 // Backend side: publishes a message to a topic (written to the store; returns the message id).
 // "invalid-argument" for an empty or malformed topic name.

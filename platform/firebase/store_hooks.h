@@ -18,8 +18,10 @@
 namespace norvind::firebase {
 
 // One write as the store receives it: set (replace), merging set, update (the document must exist),
-// create (it must not) or delete.
-enum class WriteKind { Set, Merge, Update, Create, Delete };
+// create (it must not), delete, or delete with every document filed under it (its sub-collections,
+// at any depth, deepest first, each as a delete of its own with its rule check and triggers; in the
+// server only, for the backend's deletions and its transaction triggers).
+enum class WriteKind { Set, Merge, Update, Create, Delete, DeleteTree };
 
 struct WriteRequest {
     WriteKind kind = WriteKind::Set;
@@ -68,11 +70,12 @@ struct WriteEvent {
     bool isUpdate() const { return before && after; }
 };
 
-// Runs on the thread that made the write (the UI thread), after the write is stored; its failure is
-// logged and changes nothing else, like a hosted trigger's. The work is recorded in the write's own
-// transaction and removed when the trigger ends, so a write whose process is killed before its
-// triggers finished has them run at the store's next opening (or by another live instance): a trigger
-// runs at least once, and must be safe to run again.
+// Runs on the thread that made the write (the UI thread), after the write is stored; a failure is
+// logged and the trigger runs again later, after a longer wait each time, until it succeeds (as a
+// hosted trigger with retries does). The work is recorded in the write's own transaction and removed
+// when its triggers have succeeded, so a write whose process is killed before its triggers finished
+// has them run at the store's next opening (or by another live instance): a trigger runs at least
+// once, and must be safe to run again.
 using Trigger = std::function<QCoro::Task<void>(WriteEvent)>;
 
 // Runs on the store's worker thread inside the transaction of a write matching its pattern; the

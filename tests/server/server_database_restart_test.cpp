@@ -5,12 +5,23 @@
 #include "server_harness.h"
 #include "test_identity_provider.h"
 
+#include <docstore/postgres/postgres_store.h>
+#include <firebase/firestore_backend.h>
+#include <support/wait_task.h>
+
 #include <QFile>
+#include <QJsonDocument>
+#include <QNetworkReply>
 #include <QProcess>
+#include <QSet>
 #include <QTest>
+
+#include <algorithm>
+#include <functional>
 
 #include <unistd.h>
 
+using namespace norvind;
 using namespace norvind::testing;
 
 class ServerDatabaseRestartTest : public QObject {
@@ -90,6 +101,113 @@ private Q_SLOTS:
         QCOMPARE(up.status, 200);
         // The document store reconnects on its own.
         QTRY_COMPARE_WITH_TIMEOUT(readUser().status, 200, 10000);
+        QVERIFY(server.isRunning());
+    }
+
+    // PostgreSQL stopped while posts are being written, then started again: the first requests after
+    // it are answered (no session the restart ended is used), and every post that was stored has the
+    // effects of its triggers (its announcement, the forum's newest-question time), also those whose
+    // triggers ran while the database was down.
+    void everyTriggerTakesEffectAfterARestartUnderWrites()
+    {
+        const QString conninfo = readFile(cluster + "/conninfo") + " dbname=writes";
+        const QString port = readFile(cluster + "/port");
+        QCOMPARE(
+            QProcess::execute("psql",
+                { readFile(cluster + "/conninfo") + " dbname=postgres", "-qc", "CREATE DATABASE writes" }),
+            0);
+        TestIdentityProvider google;
+        CommunityServer server(
+            CommunityServerOptions { conninfo, dir.filePath("key.pem"), issuerArguments(google), {} });
+        HttpClient http;
+        const SignedInUser user = signIn(http, server.url(), google, "g-fred", "fred@example.org");
+
+        QNetworkAccessManager network;
+        int sent = 0;
+        int stored = 0;
+        int inFlight = 0;
+        bool writing = true;
+        std::function<void()> post = [&] {
+            QNetworkRequest request(server.url().resolved(QUrl("/v1/documents/write")));
+            request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+            request.setRawHeader("Authorization", "Bearer " + user.idToken.toUtf8());
+            const QJsonObject write { { "kind", "create" },
+                { "path", QStringLiteral("questions/chechen/hattarsh/q%1").arg(sent++) },
+                { "data",
+                    QJsonObject { { "author", "Unknown" },
+                        { "createdAt", QJsonObject { { "$sv", "serverTimestamp" } } }, { "content", "?" },
+                        { "nbComments", 0 }, { "language", "chechen" }, { "authorEmail", user.email },
+                        { "token", QJsonValue::Null }, { "likes", 0 } } } };
+            QNetworkReply *reply = network.post(request, QJsonDocument(write).toJson(QJsonDocument::Compact));
+            ++inFlight;
+            QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply] {
+                --inFlight;
+                if (reply->error() == QNetworkReply::NoError)
+                    ++stored;
+                reply->deleteLater();
+                if (writing)
+                    post();
+            });
+        };
+        for (int i = 0; i < 8; ++i)
+            post();
+        QTRY_VERIFY_WITH_TIMEOUT(stored >= 60, 60000);
+
+        const QString bin = QStringLiteral("/usr/lib/postgresql/15/bin/pg_ctl");
+        int code = 0;
+        runAsServerUser(bin, { "stop", "-D", cluster + "/data", "-m", "fast", "-w" }, &code);
+        QCOMPARE(code, 0);
+        writing = false;
+        QTRY_COMPARE_WITH_TIMEOUT(inFlight, 0, 30000);
+        const QString options = "-c listen_addresses=127.0.0.1 -p " + port
+            + " -c unix_socket_directories=" + cluster + "/socket";
+        const QString log = runAsServerUser(bin,
+            { "start", "-D", cluster + "/data", "-l", cluster + "/server.log", "-w", "-o", options }, &code);
+        QVERIFY2(code == 0, qPrintable(log));
+
+        // Read at once, side by side, on every session of the instance.
+        QList<QNetworkReply *> reads;
+        for (int i = 0; i < 24; ++i) {
+            QNetworkRequest request(server.url().resolved(QUrl("/v1/documents/get")));
+            request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+            request.setRawHeader("Authorization", "Bearer " + user.idToken.toUtf8());
+            reads.append(network.post(request,
+                QJsonDocument(QJsonObject { { "path", "users/" + user.email } })
+                    .toJson(QJsonDocument::Compact)));
+        }
+        for (QNetworkReply *reply : std::as_const(reads)) {
+            QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 30000);
+            QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+            reply->deleteLater();
+        }
+
+        const firebase::FirebaseFirestore store
+            = firebase::FirestoreAccess::store(firebase::openPostgresStore(conninfo), true);
+        const auto missingEffects = [&] {
+            const firebase::QuerySnapshot posts
+                = wait(store.collection(QStringLiteral("questions/chechen/hattarsh")).get());
+            QSet<QString> announced;
+            const firebase::QuerySnapshot messages
+                = wait(store.collection(QStringLiteral("__messages__")).get());
+            for (const firebase::DocumentSnapshot &message : messages.docs())
+                announced.insert(message.get("data").toMap().value("questionId").toString());
+            QDateTime newest;
+            QStringList missing;
+            for (const firebase::DocumentSnapshot &doc : posts.docs()) {
+                newest = std::max(newest, doc.get("createdAt").toDateTime());
+                if (!announced.contains(doc.id()))
+                    missing.append(doc.id());
+            }
+            const QDateTime stamp = wait(store.doc(QStringLiteral("lastlyAddedQuestions/chechen")).get())
+                                        .get("timestamp")
+                                        .toDateTime();
+            if (stamp != newest)
+                missing.append(QStringLiteral("the newest question's time"));
+            if (posts.size() < stored)
+                missing.append(QStringLiteral("acknowledged posts"));
+            return missing;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(missingEffects(), QStringList(), 90000);
         QVERIFY(server.isRunning());
     }
 

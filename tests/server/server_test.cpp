@@ -6,16 +6,19 @@
 #include "test_identity_provider.h"
 
 #include <docstore/postgres/postgres_connection.h>
+#include <docstore/postgres/postgres_store.h>
 #include <firebase/jwt.h>
 #include <firebase/messaging.h>
 #include <firebase/remote/remote_connection.h>
 #include <firebase/remote/remote_firestore.h>
+#include <firebase/write_batch.h>
 #include <object_store.h>
 #include <support/postgres_fixture.h>
 #include <support/wait_task.h>
 #include <token_signer.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QNetworkReply>
@@ -347,6 +350,109 @@ private Q_SLOTS:
         QCOMPARE(
             http.post(a->url(), "/v1/documents/count", comments, alice.idToken).json().value("count").toInt(),
             2 * kPerClient);
+    }
+
+    // An instance killed while it deletes a post with its comments, replies and likes: either all of
+    // it is gone or none of it, and every count equals a recount.
+    void aKilledDeletionLeavesAllOrNothing()
+    {
+        const QString post = kPosts + QStringLiteral("/doomed");
+        const QStringList authors { QStringLiteral("dora@example.org"), QStringLiteral("emil@example.org") };
+        constexpr int kComments = 200;
+        constexpr int kLikes = 60;
+        const firebase::FirebaseFirestore admin
+            = firebase::FirestoreAccess::store(firebase::openPostgresStore(database->conninfo()), true);
+        {
+            firebase::WriteBatch batch(admin);
+            batch.set(admin.doc(post),
+                { { "author", "Unknown" }, { "content", "doomed" }, { "authorEmail", alice.email },
+                    { "createdAt", QDateTime::currentDateTimeUtc() }, { "nbComments", kComments },
+                    { "likes", kLikes } });
+            for (const QString &email : authors)
+                batch.set(admin.doc("users/" + email), { { "nbComments", kComments } });
+            for (int i = 0; i < kComments; ++i) {
+                const QString comment = post + QStringLiteral("/answers/c%1").arg(i);
+                batch.set(admin.doc(comment), { { "authorEmail", authors.at(i % 2) }, { "nbReplies", 1 } });
+                batch.set(admin.doc(comment + QStringLiteral("/responses/r")),
+                    { { "authorEmail", authors.at((i + 1) % 2) } });
+            }
+            for (int i = 0; i < kLikes; ++i)
+                batch.set(admin.doc(post + QStringLiteral("/likes/u%1").arg(i)), { { "likedAt", 1 } });
+            wait(batch.commit());
+        }
+        const qint64 total = 1 + 2 * kComments + kLikes;
+        firebase::postgres::Connection probe(database->conninfo());
+        const QVariantList tree { post, post + '/', post + '0' };
+        const auto remaining = [&] {
+            return probe
+                .exec("SELECT count(*) FROM documents WHERE path = $1 OR (path >= $2 AND path < $3)", tree)
+                .int64(0, 0);
+        };
+        const auto postLocked = [&] {
+            try {
+                probe.exec("SELECT 1 FROM documents WHERE path = $1 FOR UPDATE NOWAIT", { post });
+            } catch (const firebase::FirebaseException &) {
+                return true;
+            }
+            return false;
+        };
+        QCOMPARE(remaining(), total);
+
+        auto doomed = startInstance();
+        QNetworkAccessManager network;
+        QNetworkRequest request(doomed->url().resolved(QUrl("/v1/functions/europe-central2/deletePost")));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        request.setRawHeader("Authorization", "Bearer " + alice.idToken.toUtf8());
+        QNetworkReply *reply = network.post(request,
+            QJsonDocument(QJsonObject { { "data", QJsonObject { { "postId", "doomed" } } } })
+                .toJson(QJsonDocument::Compact));
+        const auto closing = qScopeGuard([reply] { reply->deleteLater(); });
+        // Killed as soon as the deletion has begun: the post is held, or something of it is gone.
+        QElapsedTimer waited;
+        waited.start();
+        while (!postLocked() && remaining() == total && !reply->isFinished() && waited.elapsed() < 60000)
+            QCoreApplication::processEvents();
+        doomed->kill();
+        QTRY_VERIFY_WITH_TIMEOUT(!postLocked(), 30000);
+
+        const auto count
+            = [&](const QString &collection) { return wait(admin.collection(collection).count()); };
+        const auto checkCounts = [&] {
+            const firebase::DocumentSnapshot kept = wait(admin.doc(post).get());
+            QHash<QString, qint64> byAuthor;
+            const firebase::QuerySnapshot comments = wait(admin.collection(post + "/answers").get());
+            for (const firebase::DocumentSnapshot &comment : comments.docs()) {
+                ++byAuthor[comment.get("authorEmail").toString()];
+                const firebase::QuerySnapshot replies
+                    = wait(comment.reference().collection("responses").get());
+                QCOMPARE(comment.get("nbReplies").toLongLong(), qint64(replies.size()));
+                for (const firebase::DocumentSnapshot &r : replies.docs())
+                    ++byAuthor[r.get("authorEmail").toString()];
+            }
+            if (kept.exists()) {
+                QCOMPARE(kept.get("likes").toLongLong(), count(post + "/likes"));
+                QCOMPARE(kept.get("nbComments").toLongLong(), qint64(comments.size()));
+            } else {
+                QCOMPARE(comments.size(), 0);
+                QCOMPARE(count(post + "/likes"), 0);
+            }
+            for (const QString &email : authors)
+                QCOMPARE(wait(admin.doc("users/" + email).get()).get("nbComments").toLongLong(),
+                    byAuthor.value(email));
+        };
+        const qint64 left = remaining();
+        QVERIFY2(left == total || left == 0, qPrintable(QString::number(left)));
+        checkCounts();
+        if (QTest::currentTestFailed())
+            return;
+        // Deleted again through the live instance: now all of it goes.
+        if (left == total)
+            QCOMPARE(http.post(a->url(), "/v1/functions/europe-central2/deletePost",
+                             { { "data", QJsonObject { { "postId", "doomed" } } } }, alice.idToken)
+                         .status,
+                200);
+        QCOMPARE(remaining(), 0);
+        checkCounts();
     }
 
     void malformedRequestsGetAClearErrorAndChangeNothing_data()
@@ -822,6 +928,28 @@ private Q_SLOTS:
         QTRY_COMPARE(questions(received), QStringList { "m3" });
         QTest::qWait(500);
         QCOMPARE(received.size(), 1);
+    }
+
+    // A user's own topic (what becomes of that user's contributions) is followed by that user only.
+    void aUsersOwnTopicIsFollowedOnlyByThatUser()
+    {
+        const QString alicesTopic = firebase::userTopic(alice.email);
+        const auto refused = [](const QJsonObject &m) { return m.value("code") == "permission-denied"; };
+        const auto subscribed = [](const QJsonObject &m) { return m.value("type") == "subscribed"; };
+        const QJsonObject subscribe { { "type", "subscribe" }, { "topics", QJsonArray { alicesTopic } } };
+
+        ListenClient anonymous(a->url());
+        anonymous.sendJson(subscribe);
+        QVERIFY(anonymous.waitFor(refused));
+        ListenClient other(a->url());
+        other.sendJson({ { "type", "auth" }, { "token", bob.idToken } });
+        other.sendJson(subscribe);
+        QVERIFY(other.waitFor(refused));
+
+        ListenClient own(b->url());
+        own.sendJson({ { "type", "auth" }, { "token", alice.idToken } });
+        own.sendJson(subscribe);
+        QVERIFY(own.waitFor(subscribed));
     }
 
     void aKilledInstanceLeavesNoTornDocument()

@@ -8,6 +8,7 @@
 #include <QLocale>
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <vector>
 
@@ -27,6 +28,12 @@ namespace {
 
 // SQLSTATEs of a transaction that lost a race with another one and may run again: serialization
 // failure, deadlock, and a unique key taken meanwhile (two creations of one document).
+// The SQLSTATE of a statement cancelled by the time-out or on request.
+bool isCancelled(const char *state)
+{
+    return state && QByteArray(state) == "57014";
+}
+
 bool isRace(const char *state)
 {
     if (!state)
@@ -98,12 +105,27 @@ Connection::Connection(QString conninfo, QByteArray sessionSetup)
 
 Connection::~Connection()
 {
+    if (cancel_)
+        PQfreeCancel(cancel_);
     if (conn_)
         PQfinish(conn_);
 }
 
+void Connection::cancelRunning()
+{
+    const std::lock_guard<std::mutex> lock(cancelMutex_);
+    char error[256];
+    if (cancel_ && !PQcancel(cancel_, error, int(sizeof error)))
+        qCWarning(lcFirebase) << "database: a statement could not be cancelled:" << error;
+}
+
 bool Connection::reconnect()
 {
+    {
+        const std::lock_guard<std::mutex> lock(cancelMutex_);
+        if (cancel_)
+            PQfreeCancel(std::exchange(cancel_, nullptr));
+    }
     if (conn_)
         PQfinish(conn_);
     prepared_.clear();
@@ -114,6 +136,10 @@ bool Connection::reconnect()
     conn_ = PQconnectdbParams(keywords, values, 1);
     if (PQstatus(conn_) != CONNECTION_OK)
         return false;
+    {
+        const std::lock_guard<std::mutex> lock(cancelMutex_);
+        cancel_ = PQgetCancel(conn_);
+    }
     // The server's notices ("already exists, skipping") are not for the program's output.
     PQsetNoticeProcessor(
         conn_, [](void *, const char *) {}, nullptr);
@@ -136,10 +162,14 @@ QByteArray Connection::prepared(const char *sql, int paramCount)
         return {};
     QByteArray name = "s" + QByteArray::number(prepared_.size());
     pg_result *result = PQprepare(conn_, name.constData(), sql, paramCount, nullptr);
-    const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
-    PQclear(result);
-    if (!ok)
+    if (PQresultStatus(result) != PGRES_COMMAND_OK) {
+        // A cancelled preparation (it waited for a lock past the time-out) is not tried again.
+        if (isCancelled(PQresultErrorField(result, PG_DIAG_SQLSTATE)))
+            failWith(result);
+        PQclear(result);
         return {}; // the plain execution reports the failure
+    }
+    PQclear(result);
     prepared_.insert(text, name);
     return name;
 }
@@ -147,6 +177,21 @@ QByteArray Connection::prepared(const char *sql, int paramCount)
 bool Connection::isOk() const
 {
     return conn_ && PQstatus(conn_) == CONNECTION_OK;
+}
+
+bool Connection::isAlive()
+{
+    // Bounded: a session that keeps receiving notifications is read a few times at most.
+    for (int reads = 0; isOk() && reads < 8; ++reads) {
+        pollfd ready { PQsocket(conn_), POLLIN, 0 };
+        if (::poll(&ready, 1, 0) <= 0)
+            break;
+        // The server's goodbye comes first, then the end of the stream, which marks the session gone.
+        if (PQconsumeInput(conn_) == 0)
+            break;
+        keepNotifications();
+    }
+    return isOk();
 }
 
 int Connection::socket() const
@@ -168,7 +213,7 @@ void Connection::failWith(pg_result *result)
     const bool lost = PQstatus(conn_) != CONNECTION_OK || (state && QByteArray(state).startsWith("08"))
         || (state && QByteArray(state).startsWith("57P"));
     // A statement cancelled by the session's time-out (or on request): the session stays usable.
-    const bool cancelled = state && QByteArray(state) == "57014";
+    const bool cancelled = isCancelled(state);
     if (result)
         PQclear(result);
     if (race)

@@ -16,7 +16,9 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
+struct pg_cancel;
 struct pg_conn;
 struct pg_result;
 
@@ -88,12 +90,18 @@ public:
         }
     }
     void rollbackQuietly() noexcept;
+    // Asks the server to stop the statement this session runs, from any thread: it fails with
+    // "deadline-exceeded" and the session goes on. Nothing happens while none runs.
+    void cancelRunning();
     // How many statements have succeeded on this connection: a job that fails with none done may run
     // again on a fresh session.
     quint64 completed() const { return completed_; }
 
     // False once the server went away; reconnect() tries again.
     bool isOk() const;
+    // isOk() after reading what the server sent meanwhile: a session the server ended while it was
+    // idle (a restart) shows as gone now, before a statement fails on it.
+    bool isAlive();
     // A fresh session after a loss; false while the server still cannot be reached.
     bool reconnect();
     int socket() const;
@@ -114,6 +122,8 @@ private:
     QString conninfo_;
     QByteArray sessionSetup_;
     pg_conn *conn_ = nullptr;
+    std::mutex cancelMutex_;
+    pg_cancel *cancel_ = nullptr; // of conn_, under cancelMutex_
     QList<Notification> buffered_;
     QHash<QByteArray, QByteArray> prepared_;
     std::function<void()> hook_;

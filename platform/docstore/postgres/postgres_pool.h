@@ -41,7 +41,7 @@ private:
     template <typename T> static T runJob(Connection &connection, const std::function<T(Connection &)> &job)
     {
         for (int attempt = 1;; ++attempt) {
-            if (!connection.isOk())
+            if (!connection.isAlive())
                 connection.reconnect(); // a failed attempt leaves it to the job's first statement to say so
             const quint64 before = connection.completed();
             try {

@@ -175,6 +175,8 @@ public:
         reconnectTimer_->start();
     }
 
+    void cancelRunning() override { db_.cancelRunning(); }
+
     void setWatching(bool watching) override
     {
         // Notifications arrive whether or not anything listens; only gone peers are looked for.
@@ -208,6 +210,7 @@ public:
         sendNotes();
         notes_.clear();
         db_.execScript("BEGIN");
+        inTransaction_ = true;
     }
     // The commit waits for the disk. Its change notifications follow in a transaction of their own
     // that does not: PostgreSQL commits one notifying transaction at a time, which would queue every
@@ -215,12 +218,14 @@ public:
     // a crash in between leaves unsent, the other instances make up for when they see this one gone.
     void commit() override
     {
+        inTransaction_ = false;
         db_.execScript("COMMIT");
         unsent_ += std::exchange(notes_, {});
         sendNotes();
     }
     void rollback() noexcept override
     {
+        inTransaction_ = false;
         notes_.clear();
         try {
             if (db_.isOk())
@@ -244,7 +249,30 @@ public:
     bool exists(const QString &path) override
     {
         connected();
-        return db_.exec("SELECT 1 FROM documents WHERE path = $1", { storable(path) }).rows() > 0;
+        // In a write transaction the document found stays until the commit: a deletion waits, and a
+        // deletion that came first is seen as such once it commits. Locked as a write locks it: the
+        // transaction usually changes it next (a parent's count), and a weaker lock taken by several
+        // writers would then have each wait for the others.
+        return db_.exec(inTransaction_ ? "SELECT 1 FROM documents WHERE path = $1 FOR UPDATE"
+                                       : "SELECT 1 FROM documents WHERE path = $1",
+                      { storable(path) })
+                   .rows()
+            > 0;
+    }
+
+    QList<std::pair<QString, StoredDocument>> loadDescendants(const QString &path) override
+    {
+        connected();
+        // The paths that start with path + "/": '0' follows '/' in the "C" order of the index.
+        const Result result = db_.exec("SELECT path, id, data FROM documents WHERE path >= $1 AND path < $2 "
+                                       "ORDER BY path FOR UPDATE",
+            { storable(path + QLatin1Char('/')), path + QLatin1Char('0') });
+        QList<std::pair<QString, StoredDocument>> found;
+        found.reserve(result.rows());
+        for (int row = 0; row < result.rows(); ++row)
+            found.append({ result.text(row, 0),
+                StoredDocument { result.int64(row, 1), codec::decode(result.bytes(row, 2)) } });
+        return found;
     }
 
     void put(const QString &path, const std::optional<StoredDocument> &stored, const DocumentData &data,
@@ -436,9 +464,13 @@ private:
         return true;
     }
 
+    bool sessionLost() const override { return !db_.isOk(); }
+
+    // A session the database dropped while it was idle is replaced before a request uses it.
     void connected()
     {
-        if (!db_.isOk() && !ensureConnected())
+        const bool ok = inTransaction_ ? db_.isOk() : db_.isAlive();
+        if (!ok && !ensureConnected())
             fail(QStringLiteral("unavailable"), QStringLiteral("the document database cannot be reached"));
     }
 
@@ -535,6 +567,7 @@ private:
     bool peerLost_ = false;
     int ownPid_ = 0;
     bool reconnected_ = false;
+    bool inTransaction_ = false; // between begin() and commit() or rollback()
     // A child of the worker's context object, which may be gone first when the process exits.
     QPointer<QObject> guard_;
     std::function<void()> wake_;

@@ -81,6 +81,9 @@ QCoro::Task<qint64> RemoteFirestore::countQuery(RequestContext context, QuerySpe
 QCoro::Task<WriteOutcome> RemoteFirestore::write(RequestContext context, WriteRequest request)
 {
     codec::checkPath(request.path, codec::PathKind::Document, context.privileged);
+    if (request.kind == WriteKind::DeleteTree)
+        throw FirebaseException(QStringLiteral("unimplemented"),
+            QStringLiteral("a deletion with everything under it runs in the server only"));
     if (request.kind != WriteKind::Delete)
         codec::checkWriteData(
             request.data, request.kind == WriteKind::Merge || request.kind == WriteKind::Update);

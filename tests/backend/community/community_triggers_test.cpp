@@ -1,11 +1,13 @@
 // The community's triggers, sign-in hook and daily selection on a real store (on each engine): counters and
 // the newest question time follow writes made by clients under the access rules, topic messages
-// announce new questions and approved poems, the user document is made once, and one expression and
+// announce new questions and approved poems, an accepted cleaning pair is told to its author alone,
+// the user document is made once, and one expression and
 // one proverb are chosen per day from the dictionary.
 #include "support/fixed_identity.h"
 #include "support/test_store.h"
 #include "support/wait_task.h"
 
+#include <community/callables.h>
 #include <community/community_backend.h>
 #include <community/community_rules.h>
 #include <community/community_triggers.h>
@@ -13,9 +15,11 @@
 
 #include <docstore/postgres/postgres_connection.h>
 #include <firebase/firestore.h>
+#include <firebase/functions.h>
 #include <firebase/messaging.h>
 #include <firebase/store_hooks.h>
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -71,6 +75,48 @@ FakeDictionary dailyDictionary()
 qint64 counter(const FirebaseFirestore &store, const QString &path, const QString &field)
 {
     return wait(store.admin().doc(path).get()).get(field).toLongLong();
+}
+
+QVariantMap commentBy(const QString &name)
+{
+    return { { QStringLiteral("author"), name }, { QStringLiteral("content"), QStringLiteral("Answer") },
+        { QStringLiteral("authorEmail"), name + QStringLiteral("@x.org") },
+        { QStringLiteral("createdAt"), FieldValue::serverTimestamp() },
+        { QStringLiteral("authorDeviceToken"), QVariant::fromValue(nullptr) },
+        { QStringLiteral("likes"), 0 } };
+}
+
+// A reader answering a post again and again until the answer is refused (the post is gone), as the
+// caller the identity gives at each write; how many answers were written.
+QCoro::Task<int> commentUntilRefused(FirebaseFirestore store, QString post, QVariantMap comment, int most)
+{
+    int written = 0;
+    for (int i = 0; i < most; ++i) {
+        try {
+            QCoro::Task<DocumentReference> adding
+                = store.collection(post + QStringLiteral("/answers")).add(comment);
+            co_await adding;
+            ++written;
+        } catch (const FirebaseException &error) {
+            if (error.code() != QLatin1String("permission-denied"))
+                throw;
+            break;
+        }
+    }
+    co_return written;
+}
+
+// The named callable run for the given caller; its error code, or "" when it succeeded.
+QCoro::Task<QString> callAs(CallerIdentity caller, QString name, QVariantMap data)
+{
+    try {
+        QCoro::Task<HttpsCallableResult> calling
+            = callRegistered(QString::fromLatin1(kCallablesRegion), name, CallableContext { caller }, data);
+        co_await calling;
+    } catch (const FirebaseException &error) {
+        co_return error.code();
+    }
+    co_return QString();
 }
 
 } // namespace
@@ -156,19 +202,120 @@ private Q_SLOTS:
         QCOMPARE(latest.get(QStringLiteral("timestamp")).toDateTime(),
             wait(post.get()).get(QStringLiteral("createdAt")).toDateTime());
 
-        // Deletions by the backend (the callables) count down; a deleted question is not remade.
+        // Deletions by the backend (the callables) count down; a deleted question takes its comments
+        // and their replies with it, and is not remade.
         wait(store_.admin().doc(c2.path()).remove());
+        QCOMPARE(counter(store_, QStringLiteral("users/bob@x.org"), QStringLiteral("nbComments")), 2);
         wait(store_.admin().doc(post.path()).remove());
-        wait(store_.admin().doc(c1.path()).remove());
         wait(waitForTriggers(store_));
         QCOMPARE(counter(store_, QStringLiteral("users/alice@x.org"), QStringLiteral("nbQuestions")), 0);
-        QCOMPARE(counter(store_, QStringLiteral("users/bob@x.org"), QStringLiteral("nbComments")), 1);
+        QCOMPARE(counter(store_, QStringLiteral("users/bob@x.org"), QStringLiteral("nbComments")), 0);
         QVERIFY(!wait(store_.admin().doc(post.path()).get()).exists());
+        QVERIFY(!wait(store_.admin().doc(c1.path()).get()).exists());
+        QCOMPARE(wait(store_.admin().collection(c1.path() + QStringLiteral("/responses")).count()), 0);
 
         QTRY_COMPARE(received.size(), 1);
         const RemoteMessage message = received.first().first().value<RemoteMessage>();
         QCOMPARE(message.data.value(QStringLiteral("type")).toString(), QStringLiteral("3"));
         QCOMPARE(message.data.value(QStringLiteral("questionId")).toString(), post.id());
+    }
+
+    // Posts deleted (through the callable, at one instance) while a reader keeps answering them (at
+    // another), and poems deleted by an administrator while users like them: nothing is left under a
+    // post or poem that is gone, and every counter equals a recount.
+    void deletionsRacingNewAnswersAndLikesLeaveNothingBehind()
+    {
+        registerCallables(store_.admin());
+        const auto unregister = qScopeGuard([] { unregisterCallables(); });
+        // The other instance, with the backend installed as every server instance has it.
+        FirebaseFirestore other = store_;
+        if (norvind::testing::TestStore::isPostgres()) {
+            other = test_->openAnother();
+            setAccessRule(other, communityAccessRule);
+            installCommunityTriggers(other);
+        }
+        const FirebaseFirestore admin = store_.admin();
+        const QString posts = QStringLiteral("questions/chechen/hattarsh/");
+        constexpr int kPosts = 12;
+        constexpr int kPoems = 6;
+        QStringList replies;
+        for (int i = 0; i <= kPosts; ++i) {
+            const QString post = posts + QStringLiteral("p%1").arg(i);
+            wait(admin.doc(post).set({ { QStringLiteral("author"), QStringLiteral("alice") },
+                { QStringLiteral("content"), QStringLiteral("Question?") },
+                { QStringLiteral("authorEmail"), QStringLiteral("alice@x.org") },
+                { QStringLiteral("createdAt"), QDateTime::currentDateTimeUtc() },
+                { QStringLiteral("nbComments"), 0 }, { QStringLiteral("likes"), 1 } }));
+            wait(admin.doc(post + QStringLiteral("/likes/uid-carol")).set({ { QStringLiteral("n"), 1 } }));
+            const DocumentReference comment = wait(
+                admin.collection(post + QStringLiteral("/answers")).add(commentBy(QStringLiteral("bob"))));
+            replies.append(
+                wait(comment.collection(QStringLiteral("responses")).add(commentBy(QStringLiteral("bob"))))
+                    .path());
+        }
+        for (int i = 0; i < kPoems; ++i)
+            wait(admin.doc(QStringLiteral("poems/m%1").arg(i))
+                     .set({ { QStringLiteral("title"), QStringLiteral("T") },
+                         { QStringLiteral("isApproved"), true }, { QStringLiteral("likes"), 0 } }));
+
+        signIn(QStringLiteral("bob"));
+        std::vector<QCoro::Task<int>> answering;
+        std::vector<QCoro::Task<QString>> calls;
+        std::vector<QCoro::Task<void>> poemDeletions;
+        CallerIdentity moderator = user(QStringLiteral("mod"));
+        moderator.claims.insert(QStringLiteral("role"), QStringLiteral("admin"));
+        // The last post is kept: answers to it count on.
+        for (int i = 0; i < kPosts; ++i) {
+            const QString post = posts + QStringLiteral("p%1").arg(i);
+            answering.push_back(commentUntilRefused(other, post, commentBy(QStringLiteral("bob")), 30));
+            calls.push_back(callAs(user(QStringLiteral("alice")), QStringLiteral("deletePost"),
+                { { QStringLiteral("postId"), QStringLiteral("p%1").arg(i) } }));
+        }
+        for (int i = 0; i < kPoems; ++i) {
+            const QVariantMap poem { { QStringLiteral("poemId"), QStringLiteral("m%1").arg(i) } };
+            for (int u = 0; u < 3; ++u)
+                calls.push_back(callAs(
+                    user(QStringLiteral("liker%1").arg(u)), QStringLiteral("onIncrementPoemLikes"), poem));
+            identity_.caller = moderator;
+            poemDeletions.push_back(other.doc(QStringLiteral("poems/m%1").arg(i)).remove());
+            for (int u = 3; u < 6; ++u)
+                calls.push_back(callAs(
+                    user(QStringLiteral("liker%1").arg(u)), QStringLiteral("onIncrementPoemLikes"), poem));
+        }
+        signIn(QStringLiteral("bob"));
+        answering.push_back(commentUntilRefused(
+            other, posts + QStringLiteral("p%1").arg(kPosts), commentBy(QStringLiteral("bob")), 3));
+        for (QCoro::Task<int> &task : answering)
+            wait(std::move(task));
+        for (QCoro::Task<QString> &task : calls) {
+            const QString code = wait(std::move(task));
+            // A like that came after its poem's deletion finds no poem.
+            QVERIFY2(code.isEmpty() || code == QLatin1String("not-found"), qPrintable(code));
+        }
+        for (QCoro::Task<void> &task : poemDeletions)
+            wait(std::move(task));
+        wait(waitForTriggers(store_));
+        wait(waitForTriggers(other));
+
+        for (int i = 0; i < kPosts; ++i) {
+            const QString post = posts + QStringLiteral("p%1").arg(i);
+            QVERIFY(!wait(admin.doc(post).get()).exists());
+            QCOMPARE(wait(admin.collection(post + QStringLiteral("/answers")).count()), 0);
+            QCOMPARE(wait(admin.collection(post + QStringLiteral("/likes")).count()), 0);
+            QVERIFY(!wait(admin.doc(replies.at(i)).get()).exists());
+        }
+        for (int i = 0; i < kPoems; ++i) {
+            const QString poem = QStringLiteral("poems/m%1").arg(i);
+            QVERIFY(!wait(admin.doc(poem).get()).exists());
+            QCOMPARE(wait(admin.collection(poem + QStringLiteral("/likes")).count()), 0);
+        }
+        // Bob's count is his answers that are left: those under the kept post.
+        const QString kept = posts + QStringLiteral("p%1").arg(kPosts);
+        const qint64 left = wait(admin.collection(kept + QStringLiteral("/answers")).count());
+        QCOMPARE(left, 4);
+        QCOMPARE(counter(store_, kept, QStringLiteral("nbComments")), left);
+        QCOMPARE(counter(store_, QStringLiteral("users/bob@x.org"), QStringLiteral("nbComments")), left + 1);
+        QCOMPARE(counter(store_, QStringLiteral("users/alice@x.org"), QStringLiteral("nbQuestions")), 1);
     }
 
     // A question is announced on the forum's topic only: no path segment chooses where it goes, even
@@ -287,6 +434,42 @@ private Q_SLOTS:
         wait(poem.remove());
         wait(waitForTriggers(store_));
         QCOMPARE(counter(store_, QStringLiteral("users/alice@x.org"), QStringLiteral("nbPoems")), 0);
+    }
+
+    void acceptedCleaningIsToldToItsAuthorAlone()
+    {
+        FirebaseMessaging messaging(store_);
+        QSignalSpy received(&messaging, &FirebaseMessaging::messageReceived);
+        const QString alice = userTopic(QStringLiteral("alice@x.org"));
+        for (const QString &topic : { alice, userTopic(QStringLiteral("bob@x.org")) })
+            wait(messaging.subscribeToTopic(topic));
+        QCOMPARE(userTopic(QStringLiteral(" Alice@X.org")), alice);
+
+        const DocumentReference pair = store_.admin().doc(QStringLiteral("cleanings/c1"));
+        wait(pair.set({ { QStringLiteral("russian"), QStringLiteral("спасибо") },
+            { QStringLiteral("chechen"), QStringLiteral("баркалла") },
+            { QStringLiteral("authorEmail"), QStringLiteral("alice@x.org") },
+            { QStringLiteral("isReviewed"), false } }));
+        wait(waitForTriggers(store_));
+        wait(pair.update({ { QStringLiteral("isReviewed"), true } }));
+        wait(waitForTriggers(store_));
+        QTRY_COMPARE(received.size(), 1);
+        const RemoteMessage told = received.first().first().value<RemoteMessage>();
+        QCOMPARE(told.from, QStringLiteral("/topics/") + alice);
+        QCOMPARE(told.notification,
+            std::optional<RemoteNotification>(
+                { QString::fromUtf8("\u2713 спасибо"), QStringLiteral("баркалла") }));
+
+        // Neither a later change nor the removal of the accepted pair tells anything more: the next
+        // message on the topic is the one sent after them.
+        wait(pair.update({ { QStringLiteral("chechen"), QStringLiteral("баркалла!") } }));
+        wait(pair.remove());
+        wait(waitForTriggers(store_));
+        RemoteMessage after;
+        after.notification = RemoteNotification { QStringLiteral("after"), QStringLiteral("after") };
+        wait(sendToTopic(store_.admin(), alice, after));
+        QTRY_COMPARE(received.size(), 2);
+        QCOMPARE(received.at(1).first().value<RemoteMessage>().notification->title, QStringLiteral("after"));
     }
 
     void userDocumentIsMadeOnce()

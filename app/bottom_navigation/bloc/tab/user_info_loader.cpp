@@ -1,6 +1,7 @@
 #include "bottom_navigation/bloc/tab/user_info_loader.h"
 
 #include "core/locator.h"
+#include "repositories/notifications_repository.h"
 
 #include <plugins/connectivity.h>
 #include <plugins/preferences.h>
@@ -127,6 +128,7 @@ QCoro::Task<bool> getUserInfo()
     if (!user)
         co_return true;
     session().signedInUser = *user;
+    NotificationApi::followUser(user->email);
     try {
         co_await loadNetworkDependentUserInfo(*user, generation);
         co_return true;

@@ -8,7 +8,8 @@
 // a like its user gave on another computer shows there once, with the server's count; and a poem
 // travels between two programs (this process as Bob, an administrator, and a second process of this
 // test as Alice, each with its own data folder): Alice submits it with a recording, Bob approves it
-// in the moderation panel and gets the new poem's desktop notification, both poem lists show it, Bob
+// in the moderation panel and gets the new poem's desktop notification (and, for a cleaning pair he
+// proposed and accepts, the word he was promised, on his own topic), both poem lists show it, Bob
 // plays its recording from his cache and, with the instance that stored it stopped, from the other
 // instance; Bob likes it and Alice's list shows his like with her heart empty; and Alice deletes her
 // account, which takes her user document and favourites off the server and leaves Bob's.
@@ -26,6 +27,7 @@
 #include "poems/poem_submission/poem_submission_form.h"
 #include "poems/widgets/poem_likes.h"
 #include "repositories/cloud_functions_repository.h"
+#include "repositories/firestore_repository.h"
 #include "settings/controller/notifications_controller.h"
 #include "utils/globals.h"
 
@@ -489,6 +491,22 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(desktop.shown.size(), 1, 15000);
         QCOMPARE(desktop.shown[0].summary, kPoemTitle);
         QCOMPARE(desktop.shown[0].body, kPoemAuthor);
+
+        // A cleaning pair Bob proposed is accepted (here by himself, the administrator): the word he
+        // was promised reaches his desktop, on the topic of his own devices his signed-in program
+        // follows.
+        QTRY_VERIFY_WITH_TIMEOUT(server->channel().topicTimes().value(firebase::userTopic(bob)).from, 10000);
+        QVERIFY(wait(app::FirestoreRepository::instance().setNewClean(
+            QStringLiteral("спасибо"), QStringLiteral("баркалла"))));
+        const FirebaseFirestore adminView
+            = FirestoreAccess::store(openPostgresStore(database->conninfo()), false).admin();
+        const QList<DocumentSnapshot> proposed
+            = wait(adminView.collection(QStringLiteral("cleanings")).get()).docs();
+        QCOMPARE(proposed.size(), 1);
+        QVERIFY(wait(app::FirestoreRepository::instance().setCleanReviewed(proposed[0].id())));
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.shown.size(), 2, 15000);
+        QCOMPARE(desktop.shown[1].summary, QString::fromUtf8("\u2713 спасибо"));
+        QCOMPARE(desktop.shown[1].body, QStringLiteral("баркалла"));
 
         // His poem list has it, and its recording plays from his cache, downloaded by its link.
         app::PoemBloc poems;

@@ -1,7 +1,9 @@
 // The notification switches on the embedded messaging: the topics each switch leaves subscribed in
 // each language, the stored choices, a refused or provisional permission, a messaging service that
-// is not there, quick changes that keep their order, and the first start, which subscribes the
-// topics of the switches shown on once.
+// is not there, quick changes that keep their order, the first start, which subscribes the
+// topics of the switches shown on once, and the topic of the signed-in user's own devices.
+#include "authentication/auth.h"
+#include "bottom_navigation/bloc/tab/user_info_loader.h"
 #include "core/locator.h"
 #include "repositories/notifications_repository.h"
 #include "settings/controller/notifications_controller.h"
@@ -241,6 +243,37 @@ private Q_SLOTS:
         QVERIFY(wait(std::move(on)) && wait(std::move(off)) && wait(std::move(onAgain)));
         QCOMPARE(subscribed().filter("dailyAlar"), QStringList { "dailyAlar" });
         QCOMPARE(prefs->getBool("dailyAlar"), std::optional<bool>(true));
+    }
+
+    // Signed in, the program follows the topic of its user's own devices; signed out, none; the
+    // next user's replaces it.
+    void theSignedInUsersTopicIsFollowed()
+    {
+        testing::embeddedStore();
+        std::optional<app::SessionUser> user = app::SessionUser { "u1", "anna@example.org", "Anna", {} };
+        app::UserInfoSources &sources = app::userInfoSources();
+        sources.currentUser = [&user] { return user; };
+        sources.idTokenClaims = []() -> QCoro::Task<QVariantMap> { co_return QVariantMap {}; };
+        sources.userFavourites
+            = []() -> QCoro::Task<app::UserFavourites> { co_return app::UserFavourites {}; };
+        sources.lastForumChange = []() -> QCoro::Task<QDateTime> { co_return QDateTime::currentDateTime(); };
+        app::setIdentityOverride(app::IdentityOverride { {}, {}, []() -> QCoro::Task<> { co_return; } });
+        const QString anna = firebase::userTopic(QStringLiteral("anna@example.org"));
+        const QString omar = firebase::userTopic(QStringLiteral("omar@example.org"));
+
+        QVERIFY(wait(app::getUserInfo()));
+        QVERIFY(subscribed().contains(anna));
+        app::Auth auth;
+        wait(auth.signOut());
+        user.reset();
+        QVERIFY(!subscribed().contains(anna));
+        user = app::SessionUser { "u2", "omar@example.org", "Omar", {} };
+        QVERIFY(wait(app::getUserInfo()));
+        QCOMPARE(subscribed().filter(QStringLiteral("user_")), QStringList { omar });
+
+        wait(auth.signOut());
+        app::setIdentityOverride(std::nullopt);
+        sources = {};
     }
 
     void refreshMovesTopicsWithoutWriting()

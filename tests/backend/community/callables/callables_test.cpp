@@ -6,6 +6,7 @@
 #include "test_identity_provider.h"
 
 #include <community/callables.h>
+#include <community/community_triggers.h>
 #include <firebase/embedded/auth_embedded.h>
 #include <firebase/firestore.h>
 #include <firebase/functions.h>
@@ -67,6 +68,8 @@ private Q_SLOTS:
     {
         test_ = norvind::testing::TestStore::create();
         admin_ = test_->store().admin();
+        // A deleted post or comment takes what is under it through the community's triggers.
+        norvind::backend::community::installCommunityTriggers(test_->store());
         norvind::backend::community::registerCallables(admin_);
         setIdentityProvider(&identity_);
     }

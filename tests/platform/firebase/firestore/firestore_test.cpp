@@ -3,6 +3,8 @@
 // access rule and triggers, and the cases that need a second process (killed writer, concurrent
 // increments, cross-process live queries, trigger work and counters after kills).
 #include "docstore/embedded_firestore.h"
+#include "docstore/postgres/postgres_connection.h"
+#include "docstore/postgres/postgres_connection.h"
 #include "firebase/firebase_app.h"
 #include "firebase/firestore.h"
 #include "firebase/storage.h"
@@ -695,6 +697,30 @@ private Q_SLOTS:
                      .get(QStringLiteral("nbComments"))
                      .toLongLong(),
             1);
+    }
+
+    // A trigger that fails (the database it writes to is down) runs again, later each time, until it
+    // succeeds; its work stays recorded meanwhile, and goes once it has succeeded.
+    void aFailingTriggerRunsAgainUntilItSucceeds()
+    {
+        int runs = 0;
+        addTrigger(store_, QStringLiteral("notes/{id}"), [&runs](WriteEvent) -> QCoro::Task<void> {
+            if (++runs < 3)
+                throw FirebaseException(QStringLiteral("unavailable"), QStringLiteral("down for now"));
+            co_return;
+        });
+        const auto recorded = [this] {
+            postgres::Connection db(test_->conninfo());
+            return db.exec("SELECT count(*) FROM pending_triggers").int64(0, 0);
+        };
+        wait(store_.doc(QStringLiteral("notes/n")).set({ { QStringLiteral("n"), 1 } }));
+        QTRY_COMPARE(runs, 1);
+        if (TestStore::isPostgres())
+            QCOMPARE(recorded(), 1);
+        wait(waitForTriggers(store_));
+        QCOMPARE(runs, 3);
+        if (TestStore::isPostgres())
+            QCOMPARE(recorded(), 0);
     }
 
     // A batch commits every write or none: a failing precondition or a refused write leaves the

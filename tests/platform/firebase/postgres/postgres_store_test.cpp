@@ -215,6 +215,33 @@ private Q_SLOTS:
         QCOMPARE(errorCode<FirebaseException>([&] { wait(std::move(second)); }), QStringLiteral("cancelled"));
     }
 
+    // A read whose requester leaves while its statement runs (held up by a lock) is stopped, and its
+    // session serves the next one.
+    void anAbandonedRunningReadIsCancelled()
+    {
+        const std::shared_ptr<DocumentStore> store = openPostgresStore(database_->conninfo(), 1, 0);
+        wait(FirestoreAccess::store(store, false)
+                 .doc(QStringLiteral("poems/p"))
+                 .set({ { QStringLiteral("n"), 1 } }));
+        QuerySpec query;
+        query.collection = QStringLiteral("poems");
+        postgres::Connection holder(database_->conninfo());
+        holder.execScript("BEGIN; LOCK TABLE documents IN ACCESS EXCLUSIVE MODE");
+        RequestContext leaving;
+        const auto abandoned = std::make_shared<std::atomic<bool>>(false);
+        leaving.abandoned = abandoned;
+        QCoro::Task<QList<RawDocument>> read = store->runQuery(leaving, query);
+        QTRY_COMPARE(
+            database_->execute(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = "
+                                              "current_database() AND wait_event_type = 'Lock'")),
+            QStringLiteral("1"));
+        *abandoned = true;
+        QCOMPARE(errorCode<FirebaseException>([&] { wait(std::move(read), 10000); }),
+            QStringLiteral("deadline-exceeded"));
+        holder.execScript("ROLLBACK");
+        QCOMPARE(wait(store->runQuery({}, query)).size(), 1);
+    }
+
     void unreachableDatabaseIsUnavailable()
     {
         QCOMPARE(errorCode<FirebaseException>([] {

@@ -9,6 +9,11 @@
 
 #include <libpq-fe.h>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 namespace norvind::testing {
 
 namespace {
@@ -109,6 +114,64 @@ QString ensureTemplate(const Connection &admin, const QString &cluster, const QS
     return name;
 }
 
+// Drops the tests' databases one after the other on a thread of its own, beside the next tests: a
+// DROP DATABASE waits for a checkpoint of the whole cluster, most of a test's time when several
+// run at once. The process waits for the last drop as it ends.
+class Dropper {
+public:
+    // The logging category outlives the worker: made before it, it is destroyed after it.
+    Dropper() { static_cast<void>(lcTestPostgres()); }
+    void drop(const QString &cluster, const QString &name)
+    {
+        const std::lock_guard lock(mutex_);
+        queue_.push_back({ cluster, name });
+        wake_.notify_one();
+    }
+    ~Dropper()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            ending_ = true;
+            wake_.notify_one();
+        }
+        worker_.join();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return ending_ || !queue_.empty(); });
+            if (queue_.empty())
+                return;
+            const auto [cluster, name] = queue_.front();
+            queue_.pop_front();
+            lock.unlock();
+            try {
+                Connection admin(withDatabase(cluster, QStringLiteral("postgres")));
+                admin.run(
+                    QStringLiteral("DROP DATABASE IF EXISTS ") + name + QStringLiteral(" WITH (FORCE)"));
+            } catch (const std::exception &error) {
+                qCWarning(lcTestPostgres) << "test database" << name << "not dropped:" << error.what();
+            }
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::pair<QString, QString>> queue_;
+    bool ending_ = false;
+    std::thread worker_ { [this] { run(); } };
+};
+
+Dropper &dropper()
+{
+    static Dropper instance;
+    return instance;
+}
+
 } // namespace
 
 std::unique_ptr<PostgresDatabase> PostgresDatabase::create()
@@ -138,12 +201,7 @@ PostgresDatabase::PostgresDatabase(QString cluster, QString name)
 
 PostgresDatabase::~PostgresDatabase()
 {
-    try {
-        Connection admin(withDatabase(cluster_, QStringLiteral("postgres")));
-        admin.run(QStringLiteral("DROP DATABASE IF EXISTS ") + name_ + QStringLiteral(" WITH (FORCE)"));
-    } catch (const std::exception &error) {
-        qCWarning(lcTestPostgres) << "test database" << name_ << "not dropped:" << error.what();
-    }
+    dropper().drop(cluster_, name_);
 }
 
 QString PostgresDatabase::conninfo() const

@@ -26,7 +26,8 @@ public:
     // asks for it; tests in parallel wait for the one making it. Throws std::runtime_error.
     static std::unique_ptr<PostgresDatabase> createFromTemplate(
         const QString &kind, const std::function<void(const QString &conninfo)> &prepare);
-    // Drops the database, ending any connection still open to it.
+    // Drops the database, ending any connection still open to it: soon, on a thread of its own; at the
+    // latest as the process ends.
     ~PostgresDatabase();
     PostgresDatabase(const PostgresDatabase &) = delete;
     PostgresDatabase &operator=(const PostgresDatabase &) = delete;

@@ -114,8 +114,18 @@ QString ensureTemplate(const Connection &admin, const QString &cluster, const QS
     return name;
 }
 
-// Drops the tests' databases one after the other on a thread of its own, beside the next tests: a
-// DROP DATABASE waits for a checkpoint of the whole cluster, most of a test's time when several
+void dropNow(const QString &cluster, const QString &name)
+{
+    try {
+        Connection admin(withDatabase(cluster, QStringLiteral("postgres")));
+        admin.run(QStringLiteral("DROP DATABASE IF EXISTS ") + name + QStringLiteral(" WITH (FORCE)"));
+    } catch (const std::exception &error) {
+        qCWarning(lcTestPostgres) << "test database" << name << "not dropped:" << error.what();
+    }
+}
+
+// Drops databases one after the other on a thread of its own, beside the next tests: a DROP
+// DATABASE waits for a checkpoint of the whole cluster, most of a store test's time when several
 // run at once. The process waits for the last drop as it ends.
 class Dropper {
 public:
@@ -148,13 +158,7 @@ private:
             const auto [cluster, name] = queue_.front();
             queue_.pop_front();
             lock.unlock();
-            try {
-                Connection admin(withDatabase(cluster, QStringLiteral("postgres")));
-                admin.run(
-                    QStringLiteral("DROP DATABASE IF EXISTS ") + name + QStringLiteral(" WITH (FORCE)"));
-            } catch (const std::exception &error) {
-                qCWarning(lcTestPostgres) << "test database" << name << "not dropped:" << error.what();
-            }
+            dropNow(cluster, name);
             lock.lock();
         }
     }
@@ -201,7 +205,16 @@ PostgresDatabase::PostgresDatabase(QString cluster, QString name)
 
 PostgresDatabase::~PostgresDatabase()
 {
-    dropper().drop(cluster_, name_);
+    if (inBackground_)
+        dropper().drop(cluster_, name_);
+    else
+        dropNow(cluster_, name_);
+}
+
+void PostgresDatabase::dropInBackground(std::unique_ptr<PostgresDatabase> database)
+{
+    if (database)
+        database->inBackground_ = true;
 }
 
 QString PostgresDatabase::conninfo() const

@@ -26,11 +26,14 @@ public:
     // asks for it; tests in parallel wait for the one making it. Throws std::runtime_error.
     static std::unique_ptr<PostgresDatabase> createFromTemplate(
         const QString &kind, const std::function<void(const QString &conninfo)> &prepare);
-    // Drops the database, ending any connection still open to it: soon, on a thread of its own; at the
-    // latest as the process ends.
+    // Drops the database, ending any connection still open to it.
     ~PostgresDatabase();
     PostgresDatabase(const PostgresDatabase &) = delete;
     PostgresDatabase &operator=(const PostgresDatabase &) = delete;
+
+    // Drops the database soon, on a thread of its own, beside the next tests (at the latest as the
+    // process ends): a drop waits for a checkpoint of the whole cluster.
+    static void dropInBackground(std::unique_ptr<PostgresDatabase> database);
 
     QString name() const { return name_; }
     // A libpq connection string for this database.
@@ -44,6 +47,7 @@ private:
     PostgresDatabase(QString cluster, QString name);
     QString cluster_;
     QString name_;
+    bool inBackground_ = false;
 };
 
 } // namespace norvind::testing

@@ -43,6 +43,7 @@ TestStore::~TestStore()
 {
     // The store closes (its connection too) before its database goes.
     store_ = {};
+    PostgresDatabase::dropInBackground(std::move(database_));
 }
 
 firebase::FirebaseFirestore TestStore::openAnother() const

@@ -41,6 +41,18 @@ private Q_SLOTS:
         QVERIFY(server->start());
         testing::embeddedStore();
         wait(NotificationApi::messaging().subscribeToTopic("chechen"));
+        // The messaging service takes the subscription in when it sees its settings change, which
+        // may come after a message sent at once (that message passes by): messages of the topic go,
+        // each given its time, until one arrives. No listener shows them yet.
+        QSignalSpy received(&NotificationApi::messaging(), &firebase::FirebaseMessaging::messageReceived);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                if (!received.isEmpty())
+                    return true;
+                wait(firebase::sendToTopic(testing::embeddedStore(), "chechen", message("Ready?")));
+                return received.wait(5000) || !received.isEmpty();
+            },
+            kDeliveryMs));
     }
     void cleanupTestCase()
     {

@@ -699,8 +699,7 @@ private Q_SLOTS:
         QVERIFY(!proverb.contains(QStringLiteral("translation")));
         QCOMPARE(proverb.get(QStringLiteral("title")).toString(), QStringLiteral("Кица"));
         QCOMPARE(proverb.get(QStringLiteral("content")).toString(), QStringLiteral("Пословица"));
-        // Through the store and the messaging service: beyond QTRY's default 5 s on a loaded machine.
-        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 30000);
+        QTRY_COMPARE(received.size(), 1);
         QCOMPARE(
             received.first().first().value<RemoteMessage>().notification->body, QStringLiteral("Proverbe"));
 

@@ -7,7 +7,7 @@
 #include "websocket.h"
 
 #include <community/community_rules.h>
-#include <firebase/messaging.h>
+#include <firebase/published_messages.h>
 #include <firebase/remote/wire_codec.h>
 
 #include <QDebug>

@@ -1,7 +1,7 @@
 // Topic subscriptions of an instance's connections and the fan-out of published messages.
 #include "message_hub.h"
 
-#include <firebase/messaging.h>
+#include <firebase/published_messages.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -53,16 +53,19 @@ RANKS = {
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 ANY_INCLUDE = re.compile(r'^\s*#\s*include\s+[<"]([^">]+)[">]')
 
-# area -> rank, for the folders outside app/. The platform's libraries at the bottom (the document
-# store's core over the client interfaces it implements, its PostgreSQL engine over the core), the
-# rules the backends run above them, then the server and the application, the host on top.
+# area -> rank, for the folders outside app/. The platform's libraries at the bottom (the client
+# interfaces and their fronts under every implementation of them: the document store's core, the
+# embedded services, the remote client; the store's PostgreSQL engine over its core), the rules the
+# backends run above them, then the server and the application, the host on top.
 AREA_RANKS = {
     "platform/sqlite": 0,
     "platform/text": 0,
     "platform/toolkit": 1,
     "platform/engine": 1,
     "platform/supabase": 1,
-    "platform/firebase": 1,  # the client interfaces, their fronts, remote/ and embedded/
+    "platform/firebase": 1,  # the client interfaces and their fronts: they include no implementation
+    "platform/firebase/embedded": 2,
+    "platform/firebase/remote": 2,
     "platform/docstore": 2,
     "platform/docstore/postgres": 3,
     "platform/plugins": 3,
@@ -86,12 +89,15 @@ INCLUDE_AREAS = {
     "community": "backend/community",
 }
 
+# The folders inside a platform library's folder that are areas of their own.
+SUB_AREAS = {("docstore", "postgres"), ("firebase", "embedded"), ("firebase", "remote")}
+
 
 def area_of_file(rel):
     parts = rel.split("/")
     if parts[0] == "platform":
-        if parts[1:3] == ["docstore", "postgres"] and len(parts) > 3:
-            return "platform/docstore/postgres"
+        if tuple(parts[1:3]) in SUB_AREAS and len(parts) > 3:
+            return "platform/" + "/".join(parts[1:3])
         return "platform/" + parts[1]
     if parts[0] == "backend":
         return "backend/" + parts[1]
@@ -102,8 +108,8 @@ def area_of_include(include):
     parts = include.split("/")
     if len(parts) < 2:
         return None
-    if parts[:2] == ["docstore", "postgres"]:
-        return "platform/docstore/postgres"
+    if tuple(parts[:2]) in SUB_AREAS and len(parts) > 2:
+        return "platform/" + "/".join(parts[:2])
     return INCLUDE_AREAS.get(parts[0])
 
 

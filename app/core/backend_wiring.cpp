@@ -6,8 +6,10 @@
 #include <community/community_backend.h>
 #include <dictionary/dictionary_procedures.h>
 #include <docstore/embedded_firestore.h>
+#include <firebase/embedded/embedded_storage.h>
 #include <firebase/firebase_app.h>
 #include <firebase/firestore.h>
+#include <firebase/remote/remote_services.h>
 #include <firebase/storage.h>
 #include <supabase/procedure_registry.h>
 
@@ -18,6 +20,8 @@ namespace norvind::app {
 void installServiceImplementations()
 {
     firebase::EmbeddedFirestore::install();
+    firebase::EmbeddedStorage::install();
+    firebase::RemoteServices::install();
 }
 
 void installEmbeddedBackends()

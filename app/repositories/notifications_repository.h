@@ -3,6 +3,7 @@
 #pragma once
 
 #include <firebase/messaging.h>
+#include <firebase/topic_request_queue.h>
 #include <plugins/local_notifications.h>
 
 #include <qcoro/qcorotask.h>

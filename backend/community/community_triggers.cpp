@@ -17,7 +17,7 @@
 #include "account_deletion.h"
 #include "community_rules.h"
 
-#include <firebase/messaging.h>
+#include <firebase/published_messages.h>
 #include <firebase/store_hooks.h>
 
 #include <QDebug>

@@ -7,7 +7,7 @@
 
 #include <firebase/firestore.h>
 #include <firebase/identity.h>
-#include <firebase/messaging.h>
+#include <firebase/topic_message.h>
 #include <qcoro/qcorotask.h>
 
 namespace norvind::backend::community {

@@ -8,7 +8,7 @@
 #include "community_triggers.h"
 #include "logging.h"
 
-#include <firebase/messaging.h>
+#include <firebase/published_messages.h>
 #include <firebase/write_batch.h>
 
 #include <QDebug>

@@ -2,8 +2,6 @@
 // database address names one.
 #include "firebase/firebase_app.h"
 
-#include "firebase/remote/remote_connection.h"
-
 #include <QDir>
 #include <QStandardPaths>
 #include <QUrl>
@@ -15,6 +13,7 @@ namespace norvind::firebase {
 namespace {
 std::unique_ptr<FirebaseApp> g_app;
 QString g_folderOverride;
+FirebaseApp::RemoteConnector g_remoteConnector;
 } // namespace
 
 FirebaseApp::FirebaseApp(
@@ -34,6 +33,11 @@ void FirebaseApp::setDataFolderOverride(const QString &folder)
     g_folderOverride = folder;
 }
 
+void FirebaseApp::setRemoteConnector(RemoteConnector connector)
+{
+    g_remoteConnector = std::move(connector);
+}
+
 FirebaseApp *FirebaseApp::instance()
 {
     return g_app.get();
@@ -47,14 +51,14 @@ QCoro::Task<FirebaseApp *> FirebaseApp::initializeApp(const FirebaseOptions &opt
         throw std::runtime_error("the Firebase options have no project id");
     std::shared_ptr<RemoteConnection> remote;
     if (QUrl(options.databaseURL).scheme() != QLatin1String("file")) {
-        const QList<QUrl> addresses = RemoteConnection::parseAddresses(options.databaseURL);
-        if (addresses.isEmpty())
+        if (g_remoteConnector)
+            remote = g_remoteConnector(options.databaseURL);
+        if (!remote)
             throw std::runtime_error(
                 QStringLiteral("no implementation for the database address %1; a file: address selects "
                                "the embedded services, an http or https address norvind-server")
                     .arg(options.databaseURL)
                     .toStdString());
-        remote = std::make_shared<RemoteConnection>(addresses);
     }
     QString folder = g_folderOverride;
     if (folder.isEmpty())

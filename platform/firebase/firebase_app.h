@@ -5,6 +5,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 
 namespace norvind::firebase {
@@ -38,6 +39,13 @@ public:
     // application-data folder by default).
     QString dataFolder() const { return dataFolder_; }
     static void setDataFolderOverride(const QString &folder);
+
+    // Opens the connection to norvind-server at a database address's servers; none for an address
+    // that names no server. The remote services' library installs it (firebase/remote/
+    // remote_services.h), so that these clients include no implementation; until then only the
+    // embedded services can be set up.
+    using RemoteConnector = std::function<std::shared_ptr<RemoteConnection>(const QString &databaseURL)>;
+    static void setRemoteConnector(RemoteConnector connector);
 
 private:
     FirebaseApp(FirebaseOptions options, QString dataFolder, std::shared_ptr<RemoteConnection> remote);

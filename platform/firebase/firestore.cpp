@@ -5,7 +5,6 @@
 #include "firebase/document_codec.h"
 #include "firebase/firebase_app.h"
 #include "firebase/firestore_backend.h"
-#include "firebase/remote/remote_firestore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,6 +27,12 @@ std::shared_ptr<FirestoreBackend> openEmbeddedFile(const QString &databaseFile)
         throw FirebaseException(QStringLiteral("unavailable"),
             QStringLiteral("the embedded document store is not installed in this program"));
     return embeddedOpener()(databaseFile);
+}
+
+FirebaseFirestore::RemoteOpener &remoteOpener()
+{
+    static FirebaseFirestore::RemoteOpener opener;
+    return opener;
 }
 
 void requireBackend(const std::shared_ptr<FirestoreBackend> &backend)
@@ -478,11 +483,10 @@ FirebaseFirestore FirebaseFirestore::instance()
         throw FirebaseException(
             QStringLiteral("unavailable"), QStringLiteral("the default Firebase app is not set up"));
     if (app->remote()) {
-        // One remote store (and so one live connection) for the process.
-        static std::shared_ptr<RemoteFirestore> remoteStore;
-        if (!remoteStore || &remoteStore->connection() != app->remote().get())
-            remoteStore = std::make_shared<RemoteFirestore>(app->remote());
-        return FirestoreAccess::store(remoteStore, false);
+        if (!remoteOpener())
+            throw FirebaseException(QStringLiteral("unavailable"),
+                QStringLiteral("the remote document store is not installed in this program"));
+        return FirestoreAccess::store(remoteOpener()(app->remote()), false);
     }
     if (!app->isEmbedded())
         throw FirebaseException(
@@ -517,6 +521,11 @@ FirebaseFirestore FirebaseFirestore::over(std::shared_ptr<FirestoreBackend> back
 void FirebaseFirestore::setEmbeddedOpener(EmbeddedOpener opener)
 {
     embeddedOpener() = std::move(opener);
+}
+
+void FirebaseFirestore::setRemoteOpener(RemoteOpener opener)
+{
+    remoteOpener() = std::move(opener);
 }
 
 CollectionReference FirebaseFirestore::collection(const QString &path) const

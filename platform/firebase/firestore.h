@@ -24,6 +24,7 @@
 namespace norvind::firebase {
 
 class FirestoreBackend;
+class RemoteConnection;
 class CollectionReference;
 class DocumentReference;
 class ListenerRegistration;
@@ -247,6 +248,11 @@ public:
     // implementation of their own.
     using EmbeddedOpener = std::function<std::shared_ptr<FirestoreBackend>(const QString &databaseFile)>;
     static void setEmbeddedOpener(EmbeddedOpener opener);
+    // The store of norvind-server behind a connection (one for the process, and so one live
+    // connection). The remote services' library installs it (firebase/remote/remote_services.h).
+    using RemoteOpener = std::function<std::shared_ptr<FirestoreBackend>(
+        const std::shared_ptr<RemoteConnection> &connection)>;
+    static void setRemoteOpener(RemoteOpener opener);
 
     CollectionReference collection(const QString &path) const;
     DocumentReference doc(const QString &path) const;

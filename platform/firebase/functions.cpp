@@ -4,7 +4,6 @@
 
 #include "firebase/firebase_app.h"
 #include "firebase/logging.h"
-#include "firebase/remote/remote_functions.h"
 #include "firebase/worker_thread.h"
 
 #include <QDebug>
@@ -22,6 +21,12 @@ QHash<QString, CallableHandler> &registry()
 {
     static QHash<QString, CallableHandler> handlers;
     return handlers;
+}
+
+FirebaseFunctions::RemoteCaller &remoteCaller()
+{
+    static FirebaseFunctions::RemoteCaller caller;
+    return caller;
 }
 
 QString keyOf(const QString &region, const QString &name)
@@ -111,8 +116,12 @@ QCoro::Task<HttpsCallableResult> callRegistered(
 QCoro::Task<HttpsCallableResult> HttpsCallable::call(QVariant data) const
 {
     // With norvind-server the function runs there, as the signed-in user of the token.
-    if (const FirebaseApp *app = FirebaseApp::instance(); app && app->remote())
-        return callRemote(app->remote(), region_, name_, options_, std::move(data));
+    if (const FirebaseApp *app = FirebaseApp::instance(); app && app->remote()) {
+        if (!remoteCaller())
+            throw FirebaseException(QStringLiteral("unavailable"),
+                QStringLiteral("the remote functions are not installed in this program"));
+        return remoteCaller()(app->remote(), region_, name_, options_, std::move(data));
+    }
     // The caller is taken now, on the calling thread, from the verified identity.
     return callRegistered(region_, name_, CallableContext { currentCaller() }, std::move(data), options_);
 }
@@ -122,6 +131,11 @@ FirebaseFunctions FirebaseFunctions::instanceFor(const QString &region)
     FirebaseFunctions functions;
     functions.region_ = region;
     return functions;
+}
+
+void FirebaseFunctions::setRemoteCaller(RemoteCaller caller)
+{
+    remoteCaller() = std::move(caller);
 }
 
 HttpsCallable FirebaseFunctions::httpsCallable(const QString &name, HttpsCallableOptions options) const

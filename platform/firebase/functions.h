@@ -12,9 +12,12 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace norvind::firebase {
+
+class RemoteConnection;
 
 struct HttpsCallableOptions {
     std::chrono::milliseconds timeout { 70000 };
@@ -44,6 +47,13 @@ class FirebaseFunctions {
 public:
     static FirebaseFunctions instanceFor(const QString &region);
     HttpsCallable httpsCallable(const QString &name, HttpsCallableOptions options = {}) const;
+
+    // Calls a function of norvind-server over a connection. The remote services' library installs
+    // it (firebase/remote/remote_services.h), so that these clients include no implementation.
+    using RemoteCaller
+        = std::function<QCoro::Task<HttpsCallableResult>(std::shared_ptr<RemoteConnection> connection,
+            QString region, QString name, HttpsCallableOptions options, QVariant data)>;
+    static void setRemoteCaller(RemoteCaller caller);
 
 private:
     QString region_;

@@ -1,20 +1,12 @@
-// The object storage client and its embedded implementation: objects are files under a folder of
-// the data folder. Object paths
-// are turned into file paths segment by segment with every character that could escape the
-// folder or confuse a file system percent-encoded, so user text names a file inside it and nowhere
-// else. Copies run on a worker thread.
+// The object storage client: references by object path over the bucket's implementation, which the
+// program's wiring installs (the embedded one in firebase/embedded/, norvind-server's in
+// firebase/remote/).
 #include "firebase/storage.h"
 
 #include "firebase/firebase_app.h"
-#include "firebase/remote/remote_storage.h"
-#include "firebase/worker_thread.h"
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QHostAddress>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <memory>
@@ -24,12 +16,29 @@ namespace norvind::firebase {
 
 namespace {
 
-constexpr qsizetype kMaxObjectPathBytes = 1024;
-constexpr qsizetype kMaxFileNameBytes = 200;
-
 [[noreturn]] void invalid(const QString &message)
 {
     throw FirebaseException(QStringLiteral("invalid-argument"), message);
+}
+
+FirebaseStorage::EmbeddedOpener &embeddedOpener()
+{
+    static FirebaseStorage::EmbeddedOpener opener;
+    return opener;
+}
+
+FirebaseStorage::RemoteOpener &remoteOpener()
+{
+    static FirebaseStorage::RemoteOpener opener;
+    return opener;
+}
+
+std::shared_ptr<StorageBackend> openEmbeddedBucket(const QString &folder)
+{
+    if (!embeddedOpener())
+        throw FirebaseException(QStringLiteral("unavailable"),
+            QStringLiteral("the embedded object storage is not installed in this program"));
+    return embeddedOpener()(folder);
 }
 
 QStringList splitPath(const QString &path)
@@ -39,88 +48,6 @@ QStringList splitPath(const QString &path)
         if (!segment.isEmpty())
             out.append(segment);
     return out;
-}
-
-bool needsEncoding(QChar c, bool first)
-{
-    const char16_t u = c.unicode();
-    if (u < 0x20 || u == 0x7F || (u >= 0xD800 && u <= 0xDFFF))
-        return true;
-    switch (u) {
-    case u'%':
-    case u'\\':
-    case u':':
-    case u'*':
-    case u'?':
-    case u'"':
-    case u'<':
-    case u'>':
-    case u'|':
-    // Marks the digest of a shortened long name: typed, it is encoded, so no typed name can take
-    // the file of a shortened one.
-    case u'~':
-        return true;
-    case u'.':
-        return first; // no segment may become "." or ".." or a hidden file
-    default:
-        return false;
-    }
-}
-
-// One object path segment as a file name that stays a plain name inside its folder.
-QString fileNameFor(const QString &segment)
-{
-    QString name;
-    for (qsizetype i = 0; i < segment.size(); ++i) {
-        const QChar c = segment.at(i);
-        if (needsEncoding(c, i == 0))
-            name += QStringLiteral("%%1")
-                        .arg(c.unicode(), c.unicode() > 0xFF ? 4 : 2, 16, QLatin1Char('0'))
-                        .toUpper();
-        else
-            name += c;
-    }
-    if (name.toUtf8().size() > kMaxFileNameBytes) {
-        // Long names keep a readable start and a digest that keeps them apart.
-        const QByteArray digest
-            = QCryptographicHash::hash(segment.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-        QString head = name.left(60);
-        while (head.toUtf8().size() > 150)
-            head.chop(1);
-        name = head + QLatin1Char('~') + QString::fromLatin1(digest);
-    }
-    return name;
-}
-
-// The segment a file name was made from, when the name is one fileNameFor makes (a shortened long
-// name is not: its digest cannot be undone). Only characters that need encoding are escaped, and the
-// only ones above 0xFF among them are surrogates, so each escape has one reading.
-std::optional<QString> segmentFor(const QString &name)
-{
-    QString out;
-    for (qsizetype i = 0; i < name.size();) {
-        if (name.at(i) != QLatin1Char('%')) {
-            out += name.at(i++);
-            continue;
-        }
-        bool decoded = false;
-        for (const int digits : { 4, 2 }) {
-            const QString hex = name.mid(i + 1, digits);
-            bool ok = false;
-            const uint code = hex.toUInt(&ok, 16);
-            const QChar c(char16_t(code & 0xFFFF));
-            if (ok && hex.size() == digits && (digits == 4) == (code > 0xFF)
-                && needsEncoding(c, out.isEmpty())) {
-                out += c;
-                i += 1 + digits;
-                decoded = true;
-                break;
-            }
-        }
-        if (!decoded)
-            return std::nullopt;
-    }
-    return fileNameFor(out) == name ? std::optional(out) : std::nullopt;
 }
 
 } // namespace
@@ -147,154 +74,6 @@ bool isPublicHttpsLink(const QUrl &link)
             return false;
     return true;
 }
-
-namespace {
-
-class EmbeddedStorage;
-QCoro::Task<TaskSnapshot> upload(
-    std::shared_ptr<EmbeddedStorage> backend, QString objectPath, QString localFile);
-QCoro::Task<QUrl> downloadAddress(std::shared_ptr<EmbeddedStorage> backend, QString objectPath);
-QCoro::Task<> removeObject(std::shared_ptr<EmbeddedStorage> backend, QString objectPath);
-
-class EmbeddedStorage final : public StorageBackend, public std::enable_shared_from_this<EmbeddedStorage> {
-public:
-    explicit EmbeddedStorage(const QString &root)
-        : root_(QDir(root).absolutePath())
-        , worker_(QStringLiteral("object storage"))
-    { }
-    ~EmbeddedStorage() override { worker_.shutdown(); }
-
-    QCoro::Task<TaskSnapshot> putFile(QString objectPath, QString localFile) override
-    {
-        return upload(shared_from_this(), std::move(objectPath), std::move(localFile));
-    }
-    QCoro::Task<QUrl> downloadUrl(QString objectPath) override
-    {
-        return downloadAddress(shared_from_this(), std::move(objectPath));
-    }
-    QCoro::Task<> remove(QString objectPath) override
-    {
-        return removeObject(shared_from_this(), std::move(objectPath));
-    }
-
-    // The file that holds an object; throws "invalid-argument" for a path that names no object.
-    QString fileFor(const QString &objectPath) const
-    {
-        const QStringList segments = splitPath(objectPath);
-        if (segments.isEmpty())
-            invalid(QStringLiteral("the object path is empty"));
-        if (objectPath.toUtf8().size() > kMaxObjectPathBytes)
-            invalid(QStringLiteral("the object path is longer than %1 bytes").arg(kMaxObjectPathBytes));
-        QString file = root_;
-        for (const QString &segment : segments)
-            file += QLatin1Char('/') + fileNameFor(segment);
-        // Defence in depth: the encoded path must still lie inside the root.
-        if (!QDir::cleanPath(file).startsWith(root_ + QLatin1Char('/')))
-            invalid(QStringLiteral("the object path leaves the bucket"));
-        return file;
-    }
-
-    // The object path of a file of the bucket; none for a file elsewhere or named otherwise.
-    std::optional<QString> objectForFile(const QString &file) const override
-    {
-        if (QDir::cleanPath(file) != file || !file.startsWith(root_ + QLatin1Char('/')))
-            return std::nullopt;
-        QStringList segments;
-        for (const QString &name : file.mid(root_.size() + 1).split(QLatin1Char('/'))) {
-            const std::optional<QString> segment = segmentFor(name);
-            if (!segment || segment->isEmpty() || segment->contains(QLatin1Char('/')))
-                return std::nullopt;
-            segments.append(*segment);
-        }
-        const QString path = segments.join(QLatin1Char('/'));
-        try {
-            if (fileFor(path) != file)
-                return std::nullopt;
-        } catch (const FirebaseException &) {
-            return std::nullopt;
-        }
-        return path;
-    }
-
-    WorkerThread *worker() { return &worker_; }
-    QString root() const { return root_; }
-
-private:
-    QString root_;
-    WorkerThread worker_;
-};
-
-std::shared_ptr<EmbeddedStorage> openBackend(const QString &folder)
-{
-    static QHash<QString, std::weak_ptr<EmbeddedStorage>> open;
-    const QString key = QDir(folder).absolutePath();
-    if (auto existing = open.value(key).lock())
-        return existing;
-    auto backend = std::make_shared<EmbeddedStorage>(key);
-    open.insert(key, backend);
-    return backend;
-}
-
-QCoro::Task<TaskSnapshot> upload(
-    std::shared_ptr<EmbeddedStorage> backend, QString objectPath, QString localFile)
-{
-    const QString target = backend->fileFor(objectPath);
-    JobAwaiter<TaskSnapshot> job(backend->worker(), [target, objectPath, localFile] {
-        TaskSnapshot snapshot;
-        snapshot.fullPath = objectPath;
-        snapshot.state = TaskState::Error;
-        QFile source(localFile);
-        if (!source.open(QIODevice::ReadOnly))
-            return snapshot;
-        snapshot.totalBytes = source.size();
-        if (!QDir().mkpath(QFileInfo(target).absolutePath()))
-            return snapshot;
-        // Written beside the target and renamed over it: a reader never sees half an object.
-        QSaveFile out(target);
-        if (!out.open(QIODevice::WriteOnly))
-            return snapshot;
-        char buffer[64 * 1024];
-        for (;;) {
-            const qint64 n = source.read(buffer, sizeof buffer);
-            if (n < 0)
-                return snapshot;
-            if (n == 0)
-                break;
-            if (out.write(buffer, n) != n)
-                return snapshot;
-            snapshot.bytesTransferred += n;
-        }
-        if (!out.commit())
-            return snapshot;
-        snapshot.state = TaskState::Success;
-        return snapshot;
-    });
-    co_return co_await job;
-}
-
-QCoro::Task<QUrl> downloadAddress(std::shared_ptr<EmbeddedStorage> backend, QString objectPath)
-{
-    const QString target = backend->fileFor(objectPath);
-    JobAwaiter<bool> job(backend->worker(), [target] { return QFileInfo(target).isFile(); });
-    const bool exists = co_await job;
-    if (!exists)
-        throw FirebaseException(
-            QStringLiteral("object-not-found"), QStringLiteral("No object exists at the desired reference."));
-    co_return QUrl::fromLocalFile(target);
-}
-
-QCoro::Task<> removeObject(std::shared_ptr<EmbeddedStorage> backend, QString objectPath)
-{
-    const QString target = backend->fileFor(objectPath);
-    JobAwaiter<bool> job(
-        backend->worker(), [target] { return QFileInfo(target).isFile() && QFile::remove(target); });
-    const bool removed = co_await job;
-    if (!removed)
-        throw FirebaseException(
-            QStringLiteral("object-not-found"), QStringLiteral("No object exists at the desired reference."));
-}
-
-} // namespace
 
 StorageReference StorageReference::child(const QString &path) const
 {
@@ -327,11 +106,10 @@ FirebaseStorage FirebaseStorage::instance()
 {
     FirebaseApp *app = FirebaseApp::instance();
     if (app && app->remote()) {
-        static FirebaseStorage remoteStorage;
-        if (!remoteStorage.backend_
-            || &static_cast<RemoteStorage &>(*remoteStorage.backend_).connection() != app->remote().get())
-            remoteStorage = over(std::make_shared<RemoteStorage>(app->remote()));
-        return remoteStorage;
+        if (!remoteOpener())
+            throw FirebaseException(QStringLiteral("unavailable"),
+                QStringLiteral("the remote object storage is not installed in this program"));
+        return over(remoteOpener()(app->remote()));
     }
     if (!app || !app->isEmbedded())
         throw FirebaseException(
@@ -340,16 +118,29 @@ FirebaseStorage FirebaseStorage::instance()
     if (bucket.isEmpty() || QUrl(app->options().storageBucket).scheme() != QLatin1String("file"))
         bucket = QStringLiteral("storage");
     // The default bucket stays open for the rest of the process.
-    static std::shared_ptr<EmbeddedStorage> defaultBucket;
-    const QString folder = QDir(app->dataFolder()).absoluteFilePath(bucket);
-    if (!defaultBucket || defaultBucket->root() != QDir(folder).absolutePath())
-        defaultBucket = openBackend(folder);
+    static std::shared_ptr<StorageBackend> defaultBucket;
+    static QString defaultFolder;
+    const QString folder = QDir(QDir(app->dataFolder()).absoluteFilePath(bucket)).absolutePath();
+    if (!defaultBucket || defaultFolder != folder) {
+        defaultBucket = openEmbeddedBucket(folder);
+        defaultFolder = folder;
+    }
     return over(defaultBucket);
 }
 
 FirebaseStorage FirebaseStorage::openEmbedded(const QString &folder)
 {
-    return over(openBackend(folder));
+    return over(openEmbeddedBucket(folder));
+}
+
+void FirebaseStorage::setEmbeddedOpener(EmbeddedOpener opener)
+{
+    embeddedOpener() = std::move(opener);
+}
+
+void FirebaseStorage::setRemoteOpener(RemoteOpener opener)
+{
+    remoteOpener() = std::move(opener);
 }
 
 FirebaseStorage FirebaseStorage::over(std::shared_ptr<StorageBackend> backend)

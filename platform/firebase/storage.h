@@ -12,10 +12,13 @@
 #include <QUrl>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace norvind::firebase {
+
+class RemoteConnection;
 
 enum class TaskState { Running, Paused, Success, Canceled, Error };
 
@@ -80,6 +83,17 @@ public:
     static FirebaseStorage openEmbedded(const QString &folder);
     // A bucket over any implementation (the remote one).
     static FirebaseStorage over(std::shared_ptr<StorageBackend> backend);
+
+    // Opens the embedded bucket kept in a folder (one per folder in the process). The embedded
+    // storage installs it (firebase/embedded/embedded_storage.h), so that these clients include no
+    // implementation; until then the embedded bucket is "unavailable".
+    using EmbeddedOpener = std::function<std::shared_ptr<StorageBackend>(const QString &folder)>;
+    static void setEmbeddedOpener(EmbeddedOpener opener);
+    // The bucket of norvind-server behind a connection. The remote services' library installs it
+    // (firebase/remote/remote_services.h).
+    using RemoteOpener
+        = std::function<std::shared_ptr<StorageBackend>(const std::shared_ptr<RemoteConnection> &connection)>;
+    static void setRemoteOpener(RemoteOpener opener);
     StorageReference ref(const QString &path = {}) const;
     // The object that a download address of this bucket names; "invalid-argument" for any other
     // address (another scheme or place, a path leaving the bucket). Safe on any thread.

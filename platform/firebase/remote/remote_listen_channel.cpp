@@ -94,6 +94,13 @@ void RemoteListenChannel::subscribeTopics(const QHash<QString, TopicTimes> &topi
         open();
 }
 
+void RemoteListenChannel::followTopics(
+    QObject *receiver, std::function<void(const QJsonObject &)> onMessage, std::function<void()> onSubscribed)
+{
+    connect(this, &RemoteListenChannel::topicMessage, receiver, std::move(onMessage));
+    connect(this, &RemoteListenChannel::topicsSubscribed, receiver, std::move(onSubscribed));
+}
+
 void RemoteListenChannel::unsubscribeTopics(const QStringList &topics)
 {
     for (const QString &topic : topics)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "firebase/remote/remote_connection.h"
+#include "firebase/topic_channel.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -29,7 +30,7 @@ struct RemoteBackoff {
     std::chrono::milliseconds keepAlive { 20000 };
 };
 
-class RemoteListenChannel : public QObject {
+class RemoteListenChannel : public QObject, public TopicChannel {
     Q_OBJECT
 public:
     explicit RemoteListenChannel(std::shared_ptr<RemoteConnection> connection, QObject *parent = nullptr);
@@ -47,21 +48,12 @@ public:
     // Connected and authenticated.
     bool isReady() const { return state_ == State::Ready; }
 
-    // What this device knows of a topic's messages, in the server's time (ms): when its
-    // subscription was first confirmed, and up to when every message of it had been sent.
-    struct TopicTimes {
-        std::optional<qint64> from;
-        std::optional<qint64> until;
-        bool operator==(const TopicTimes &) const = default;
-    };
-    // Subscribes this device to topics: the server pushes the messages published to them from now
-    // on and, for a topic whose times are known (an earlier connection, an earlier run), those
-    // published since then that the server still holds. A topic subscribed already keeps its times
-    // when none are given. After a reconnection every topic is subscribed again from its own times.
-    // Connects when not connected.
-    void subscribeTopics(const QHash<QString, TopicTimes> &topics);
-    void unsubscribeTopics(const QStringList &topics);
-    const QHash<QString, TopicTimes> &topicTimes() const { return topics_; }
+    // The device's topics (TopicChannel).
+    void subscribeTopics(const QHash<QString, TopicTimes> &topics) override;
+    void unsubscribeTopics(const QStringList &topics) override;
+    const QHash<QString, TopicTimes> &topicTimes() const override { return topics_; }
+    void followTopics(QObject *receiver, std::function<void(const QJsonObject &)> onMessage,
+        std::function<void()> onSubscribed) override;
     // A message may be sent again after a reconnection (its id tells); a catch-up starts this long
     // before the last time known, for messages still being committed then or stamped by an instance
     // whose clock is behind, but never before the topic's subscription.

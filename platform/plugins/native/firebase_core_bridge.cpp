@@ -1,11 +1,13 @@
 // Firebase core bridge: sets up the default app of the program's side from the options the
-// application sends, and tells which app is set up. Only the embedded services (a file: database
-// address) exist here; other options are refused with the app's own reason.
+// application sends, and tells which app is set up. Options that select no implementation are
+// refused with the app's own reason.
 #include "plugins/native/firebase_bridge.h"
 #include "plugins/native/registrations.h"
 
 #include <docstore/embedded_firestore.h>
+#include <firebase/embedded/embedded_storage.h>
 #include <firebase/firebase_app.h>
+#include <firebase/remote/remote_services.h>
 
 #include <QVariantMap>
 
@@ -39,8 +41,10 @@ firebase::FirebaseOptions optionsFrom(const QVariantMap &m)
 
 void registerCoreBridge(engine::PluginRegistrar *registrar)
 {
-    // The host's Firestore bridge serves the embedded store of a file: address.
+    // The host's Firestore and storage bridges serve the implementations the app's address selects.
     firebase::EmbeddedFirestore::install();
+    firebase::EmbeddedStorage::install();
+    firebase::RemoteServices::install();
     setMethodHandler(registrar, channel::kCore, [](const MethodCall &call, const engine::Reply &reply) {
         if (call.method == QLatin1String("initializeApp")) {
             const firebase::FirebaseOptions options

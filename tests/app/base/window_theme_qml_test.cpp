@@ -5,9 +5,12 @@
 
 #include "support/view_scene.h"
 
+#include <QDir>
 #include <QQmlContext>
 #include <QQmlProperty>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <functional>
 
 using namespace norvind;
@@ -57,6 +60,10 @@ private Q_SLOTS:
         QFETCH(bool, dark);
         QFETCH(QColor, background);
         QFETCH(QColor, foreground);
+        // An empty folder of a short path: what the path bar and the list show does not depend on
+        // where the test runs.
+        QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/f-XXXXXX"));
+        QVERIFY(folder.isValid());
         QQmlEngine engine;
         app::selectMaterialDialogs(&engine);
         QQuickWindow window;
@@ -71,7 +78,8 @@ private Q_SLOTS:
                 + QByteArray(dark ? "true" : "false") + "; accent: \"#1e7169\"; background: \""
                 + background.name().toLatin1() + "\"; foreground: \"" + foreground.name().toLatin1()
                 + "\" }\n"
-                  " FileDialog { id: d; parentWindow: root.Window.window } }",
+                  " FileDialog { id: d; parentWindow: root.Window.window; currentFolder: \""
+                + QUrl::fromLocalFile(folder.path()).toEncoded() + "\" } }",
             QSize(900, 700));
         QVERIFY(scene);
         auto *chooser = scene->property("chooser").value<QObject *>();

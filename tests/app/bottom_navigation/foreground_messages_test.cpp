@@ -6,6 +6,8 @@
 #include "support/dbus_session.h"
 #include "support/repository_test_setup.h"
 
+#include <firebase/published_messages.h>
+
 #include <QSignalSpy>
 #include <QTest>
 

@@ -17,6 +17,7 @@
 #include <firebase/firestore.h>
 #include <firebase/functions.h>
 #include <firebase/messaging.h>
+#include <firebase/published_messages.h>
 #include <firebase/store_hooks.h>
 
 #include <QScopeGuard>
@@ -32,6 +33,10 @@ using namespace norvind::backend::community;
 using norvind::testing::wait;
 
 namespace {
+
+// A published message reaches the store's followers through its change notifications, which a
+// loaded machine (the sanitizers, tests side by side) can hold back for seconds.
+constexpr int kDeliveryTimeoutMs = 30000;
 
 CallerIdentity user(const QString &name)
 {
@@ -214,7 +219,7 @@ private Q_SLOTS:
         QVERIFY(!wait(store_.admin().doc(c1.path()).get()).exists());
         QCOMPARE(wait(store_.admin().collection(c1.path() + QStringLiteral("/responses")).count()), 0);
 
-        QTRY_COMPARE(received.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, kDeliveryTimeoutMs);
         const RemoteMessage message = received.first().first().value<RemoteMessage>();
         QCOMPARE(message.data.value(QStringLiteral("type")).toString(), QStringLiteral("3"));
         QCOMPARE(message.data.value(QStringLiteral("questionId")).toString(), post.id());
@@ -405,7 +410,7 @@ private Q_SLOTS:
             wait(store_.admin().doc(QStringLiteral("questions/%1/hattarsh/q").arg(language)).set(question));
         wait(store_.admin().doc(QStringLiteral("questions/chechen/hattarsh/forum")).set(question));
         wait(waitForTriggers(store_));
-        QTRY_COMPARE(received.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, kDeliveryTimeoutMs);
         QTest::qWait(100);
         QCOMPARE(received.size(), 1);
         const RemoteMessage message = received.first().first().value<RemoteMessage>();
@@ -427,7 +432,7 @@ private Q_SLOTS:
         wait(poem.update({ { QStringLiteral("isApproved"), true } }));
         wait(waitForTriggers(store_));
         QCOMPARE(counter(store_, QStringLiteral("users/alice@x.org"), QStringLiteral("nbPoems")), 1);
-        QTRY_COMPARE(received.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, kDeliveryTimeoutMs);
         QCOMPARE(
             received.first().first().value<RemoteMessage>().data.value(QStringLiteral("type")).toString(),
             QStringLiteral("1"));
@@ -453,7 +458,7 @@ private Q_SLOTS:
         wait(waitForTriggers(store_));
         wait(pair.update({ { QStringLiteral("isReviewed"), true } }));
         wait(waitForTriggers(store_));
-        QTRY_COMPARE(received.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, kDeliveryTimeoutMs);
         const RemoteMessage told = received.first().first().value<RemoteMessage>();
         QCOMPARE(told.from, QStringLiteral("/topics/") + alice);
         QCOMPARE(told.notification,
@@ -653,7 +658,7 @@ private Q_SLOTS:
                          QStringLiteral("a") + emoji.repeated(600) + QString(800000, QLatin1Char('x')) },
                      { QStringLiteral("authorEmail"), QStringLiteral("alice@x.org") } }));
         wait(waitForTriggers(store_));
-        QTRY_COMPARE(received.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, kDeliveryTimeoutMs);
         const RemoteNotification shown = *received.first().first().value<RemoteMessage>().notification;
         QCOMPARE(shown.title, QStringLiteral("Alice"));
         // A NUL (which some stores refuse to hold) never reaches a notification either.
@@ -699,7 +704,7 @@ private Q_SLOTS:
         QVERIFY(!proverb.contains(QStringLiteral("translation")));
         QCOMPARE(proverb.get(QStringLiteral("title")).toString(), QStringLiteral("Кица"));
         QCOMPARE(proverb.get(QStringLiteral("content")).toString(), QStringLiteral("Пословица"));
-        QTRY_COMPARE(received.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, kDeliveryTimeoutMs);
         QCOMPARE(
             received.first().first().value<RemoteMessage>().notification->body, QStringLiteral("Proverbe"));
 

@@ -3,6 +3,8 @@
 // reaching the running applications subscribed to it as a foreground message. (Messaging through
 // norvind-server is tested with the server.)
 #include "firebase/messaging.h"
+#include "firebase/published_messages.h"
+#include "firebase/topic_request_queue.h"
 #include "firebase/write_batch.h"
 #include "support/test_store.h"
 #include "support/wait_task.h"

@@ -265,12 +265,16 @@ QCoro::Task<void> FirebaseMessaging::changeTopic(QString topic, bool subscribe)
     std::shared_ptr<TopicChannel> server = server_;
     QCoro::Task<void> change = writeTopic(store_, topic, subscribe);
     co_await change;
-    if (!self || !server)
+    if (!self)
         co_return;
+    // In effect once written: the settings' listener says so only later, and a message of the topic
+    // may come first.
     if (subscribe)
         topics_.insert(topic);
     else
         topics_.remove(topic);
+    if (!server)
+        co_return;
     // A topic subscribed now brings only what is sent from now on.
     if (subscribe)
         server->subscribeTopics({ { topic, {} } });

@@ -8,10 +8,12 @@
 #include "firebase/logging.h"
 #include "firebase/text_rules.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -940,6 +942,13 @@ std::shared_ptr<DocumentStore> DocumentStore::create(
     done.acquire();
     if (error)
         std::rethrow_exception(error);
+    if (QCoreApplication *application = QCoreApplication::instance()) {
+        std::weak_ptr<DocumentStore> weak = store;
+        QObject::connect(application, &QCoreApplication::aboutToQuit, store->ui_->context.get(), [weak] {
+            if (auto self = weak.lock())
+                self->close();
+        });
+    }
     for (int i = 0; i < connections; ++i) {
         auto lane = std::make_unique<Lane>();
         lane->worker = std::make_unique<WorkerThread>(name + QLatin1Char(' ') + QString::number(i + 1));
@@ -992,6 +1001,7 @@ std::shared_ptr<DocumentStore> DocumentStore::create(
 
 DocumentStore::DocumentStore(QString name, QString location)
     : location_(std::move(location))
+    , owner_(QThread::currentThread())
     , impl_(std::make_unique<Impl>())
     , worker_(std::make_unique<WorkerThread>(name))
     , ui_(std::make_unique<UiState>())
@@ -1001,6 +1011,42 @@ DocumentStore::DocumentStore(QString name, QString location)
 
 DocumentStore::~DocumentStore()
 {
+    stopThreads();
+    // The worker has stopped: what is left of its state can go from here.
+    impl_.reset();
+}
+
+void DocumentStore::checkCaller() const
+{
+    if (QThread::currentThread() != owner_) {
+        qCCritical(lcFirebase) << "document store: called from a thread other than the one that opened it";
+        throw FirebaseException(QStringLiteral("failed-precondition"),
+            QStringLiteral("The document store serves only the thread that opened it."));
+    }
+    if (closed_)
+        throw FirebaseException(
+            QStringLiteral("unavailable"), QStringLiteral("The document store is closed."));
+}
+
+void DocumentStore::close()
+{
+    if (closed_)
+        return;
+    checkCaller();
+    closed_ = true;
+    // What holds handles of the store itself goes first: the triggers, the listeners' callbacks.
+    ui_->triggers.clear();
+    ui_->recoveryTimer.reset();
+    stopThreads();
+    ui_->sinks.clear();
+    // The answers the workers posted back, and the timers of triggers waiting to run again, go
+    // unrun.
+    ui_->context = std::make_unique<QObject>();
+}
+
+// Stops the further sessions' threads, then the first one's, each after the jobs posted before.
+void DocumentStore::stopThreads()
+{
     for (const std::shared_ptr<Sink> &sink : std::as_const(ui_->sinks))
         sink->active = false;
     ui_->abandonedCheck.reset();
@@ -1009,15 +1055,23 @@ DocumentStore::~DocumentStore()
         const std::lock_guard<std::mutex> lock(impl_->asideMutex);
         impl_->closing = true;
     }
+    if (!worker_->isRunning())
+        return; // stopped already (closed)
+    const auto release = [](Session *session) {
+        session->rule = {};
+        session->transactionTriggers.clear();
+        session->engine.reset();
+    };
     for (const std::unique_ptr<Lane> &lane : lanes_) {
-        lane->worker->post([session = lane->session.get()] { session->engine.reset(); });
+        lane->worker->post([release, session = lane->session.get()] { release(session); });
         lane->worker->shutdown();
     }
     lanes_.clear();
-    worker_->post([impl = impl_.get()] { impl->engine.reset(); });
+    worker_->post([release, impl = impl_.get()] {
+        impl->listeners.clear();
+        release(impl);
+    });
     worker_->shutdown();
-    // The worker has stopped: what is left of its state can go from here.
-    impl_.reset();
 }
 
 DocumentStore::Target DocumentStore::pick()
@@ -1049,6 +1103,7 @@ void DocumentStore::onEverySession(const std::function<void(Session &)> &change)
 
 QCoro::Task<RawDocument> DocumentStore::getDocument(RequestContext context, QString path)
 {
+    checkCaller();
     std::shared_ptr<DocumentStore> self = shared_from_this();
     // Named awaits (GCC 12): docs/ARCHITECTURE.md.
     JobAwaiter<RawDocument> job = pick().run<RawDocument>(
@@ -1060,6 +1115,7 @@ QCoro::Task<RawDocument> DocumentStore::getDocument(RequestContext context, QStr
 
 QCoro::Task<QList<RawDocument>> DocumentStore::runQuery(RequestContext context, QuerySpec query)
 {
+    checkCaller();
     std::shared_ptr<DocumentStore> self = shared_from_this();
     JobAwaiter<QList<RawDocument>> job = pick().run<QList<RawDocument>>(
         [context, query](Session &session) {
@@ -1074,6 +1130,7 @@ QCoro::Task<QList<RawDocument>> DocumentStore::runQuery(RequestContext context, 
 
 QCoro::Task<qint64> DocumentStore::countQuery(RequestContext context, QuerySpec query)
 {
+    checkCaller();
     std::shared_ptr<DocumentStore> self = shared_from_this();
     JobAwaiter<qint64> job = pick().run<qint64>(
         [context, query](Session &session) {
@@ -1096,6 +1153,7 @@ QCoro::Task<WriteOutcome> DocumentStore::write(RequestContext context, WriteRequ
 QCoro::Task<QList<WriteOutcome>> DocumentStore::commitBatch(
     RequestContext context, QList<WriteRequest> writes)
 {
+    checkCaller();
     std::shared_ptr<DocumentStore> self = shared_from_this();
     const Target target = pick();
     // The first engine's own writes reach its listeners at once; a further engine's come back through
@@ -1118,6 +1176,7 @@ QCoro::Task<QList<WriteOutcome>> DocumentStore::commitBatch(
 quint64 DocumentStore::listen(RequestContext context, bool isQuery, QuerySpec query, QString path,
     QObject *receiver, QueryCallback onQuery, DocumentCallback onDocument, ErrorCallback onError)
 {
+    checkCaller();
     const quint64 id = ui_->nextListener++;
     auto sink = std::make_shared<Sink>();
     sink->receiver = receiver;
@@ -1173,6 +1232,20 @@ quint64 DocumentStore::listenDocument(
 
 void DocumentStore::removeListener(quint64 id)
 {
+    if (closed_)
+        return;
+    if (QThread::currentThread() != owner_) {
+        // A registration let go on another thread: the owner's thread removes it.
+        std::weak_ptr<DocumentStore> weak = weak_from_this();
+        QMetaObject::invokeMethod(
+            ui_->context.get(),
+            [weak, id] {
+                if (auto self = weak.lock())
+                    self->removeListener(id);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     const auto sink = ui_->sinks.take(id);
     if (!sink)
         return;
@@ -1194,17 +1267,20 @@ void DocumentStore::removeListener(quint64 id)
 
 bool DocumentStore::isListenerActive(quint64 id) const
 {
+    checkCaller();
     const auto sink = ui_->sinks.value(id);
     return sink && sink->active;
 }
 
 void DocumentStore::setAccessRule(AccessRule rule)
 {
+    checkCaller();
     onEverySession([&rule](Session &session) { session.rule = rule; });
 }
 
 void DocumentStore::addTrigger(QString pattern, Trigger trigger)
 {
+    checkCaller();
     const QStringList segments = pattern.split(QLatin1Char('/'));
     ui_->triggers.append({ segments, std::move(trigger) });
     onEverySession([&segments](Session &session) { session.triggerPatterns.append(segments); });
@@ -1213,6 +1289,7 @@ void DocumentStore::addTrigger(QString pattern, Trigger trigger)
 
 void DocumentStore::addTransactionTrigger(QString pattern, TransactionTrigger trigger)
 {
+    checkCaller();
     const QStringList segments = pattern.split(QLatin1Char('/'));
     onEverySession([&segments, &trigger](Session &session) {
         session.transactionTriggers.append({ segments, trigger });
@@ -1398,6 +1475,7 @@ QCoro::Task<void> DocumentStore::recover()
 
 QCoro::Task<void> DocumentStore::waitForTriggers()
 {
+    checkCaller();
     std::shared_ptr<DocumentStore> self = shared_from_this();
     // Triggers may start further triggers through their writes: wait until none runs and the
     // writes they made have been handed back.

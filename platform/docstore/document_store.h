@@ -3,7 +3,8 @@
 // write and finished after a crash, live listeners re-run on changes (their own process's and
 // others') with the read rule checked again per delivered document. Written once for every engine:
 // SQLite embedded (embedded_firestore.h), PostgreSQL in the server (postgres/postgres_store.h). All
-// engine work runs on one worker thread; callers resume on their own thread.
+// engine work runs on worker threads; the store serves the thread that opened it, and refuses calls
+// from any other.
 #pragma once
 
 #include "firebase/firestore_backend.h"
@@ -47,6 +48,9 @@ public:
     void addTrigger(QString pattern, Trigger trigger) override;
     void addTransactionTrigger(QString pattern, TransactionTrigger trigger) override;
     QCoro::Task<void> waitForTriggers() override;
+    // Also at the application's aboutToQuit.
+    void close() override;
+    bool isClosed() const { return closed_; }
 
     QString location() const { return location_; }
 
@@ -62,6 +66,10 @@ private:
     // Runs change on every engine's session (the rule and triggers each keeps a copy of).
     void onEverySession(const std::function<void(Session &)> &change);
     void removeFinished(int failures = 0);
+    // The store serves the thread that opened it: a call from another thread, or after close(),
+    // is refused with an error before anything reaches the workers.
+    void checkCaller() const;
+    void stopThreads();
     quint64 listen(RequestContext context, bool isQuery, QuerySpec query, QString path, QObject *receiver,
         QueryCallback onQuery, DocumentCallback onDocument, ErrorCallback onError);
     void runTriggers(const QString &path, const WriteOutcome &outcome, qint64 pendingId);
@@ -71,6 +79,8 @@ private:
     QCoro::Task<void> recover();
 
     QString location_;
+    QThread *owner_ = nullptr;
+    bool closed_ = false;
     std::unique_ptr<Impl> impl_; // touched on the worker thread only
     std::unique_ptr<WorkerThread> worker_;
     std::vector<std::unique_ptr<Lane>> lanes_;

@@ -22,7 +22,7 @@ QHash<QString, std::weak_ptr<DocumentStore>> &openStores()
 std::shared_ptr<DocumentStore> EmbeddedFirestore::open(const QString &databaseFile)
 {
     const QString key = QFileInfo(databaseFile).absoluteFilePath();
-    if (auto existing = openStores().value(key).lock())
+    if (auto existing = openStores().value(key).lock(); existing && !existing->isClosed())
         return existing;
     if (!QDir().mkpath(QFileInfo(key).absolutePath()))
         throw FirebaseException(

@@ -77,6 +77,10 @@ public:
     // A store that cannot run them in its transactions answers "unimplemented".
     virtual void addTransactionTrigger(QString pattern, TransactionTrigger trigger);
     virtual QCoro::Task<void> waitForTriggers() = 0;
+    // Stops the store's threads, in order, and lets go of its rule, triggers and listeners (which
+    // may hold handles of the store itself); later requests fail with "unavailable". Called before
+    // the process ends; closing again does nothing.
+    virtual void close() { }
 };
 
 // Builds the client objects around a backend (the classes keep their fields private).

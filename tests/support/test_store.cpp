@@ -41,16 +41,23 @@ std::unique_ptr<TestStore> TestStore::create()
 
 TestStore::~TestStore()
 {
-    // The store closes (its connection too) before its database goes.
+    // The stores stop their threads (and close their connections) before the database goes, also
+    // those whose triggers hold handles of them.
+    for (const std::shared_ptr<firebase::FirestoreBackend> &other : others_)
+        other->close();
+    if (store_.backend())
+        store_.backend()->close();
     store_ = {};
     PostgresDatabase::dropInBackground(std::move(database_));
 }
 
 firebase::FirebaseFirestore TestStore::openAnother() const
 {
-    if (database_)
-        return firebase::FirestoreAccess::store(firebase::openPostgresStore(database_->conninfo()), false);
-    return firebase::FirebaseFirestore::openEmbedded(dir_->path());
+    const firebase::FirebaseFirestore other = database_
+        ? firebase::FirestoreAccess::store(firebase::openPostgresStore(database_->conninfo()), false)
+        : firebase::FirebaseFirestore::openEmbedded(dir_->path());
+    others_.push_back(other.backend());
+    return other;
 }
 
 QString TestStore::conninfo() const

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <vector>
 
 namespace norvind::testing {
 
@@ -30,7 +31,8 @@ public:
     // The store as a client sees it (the backend's rights through admin()).
     firebase::FirebaseFirestore store() const { return store_; }
     // Another store instance on the same database, as another process or server instance has it
-    // (a connection of its own on PostgreSQL; the same shared instance for an SQLite file).
+    // (a connection of its own on PostgreSQL; the same shared instance for an SQLite file); closed
+    // with this one.
     firebase::FirebaseFirestore openAnother() const;
     // For a helper process: its arguments name the store (see openFromArguments()) and its
     // environment carries what must not be on a command line.
@@ -48,6 +50,7 @@ private:
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<PostgresDatabase> database_;
     firebase::FirebaseFirestore store_;
+    mutable std::vector<std::shared_ptr<firebase::FirestoreBackend>> others_; // closed with this one
 };
 
 } // namespace norvind::testing

@@ -20,6 +20,8 @@
 #include <firebase/published_messages.h>
 #include <firebase/store_hooks.h>
 
+#include <QDir>
+#include <QFile>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -80,6 +82,30 @@ FakeDictionary dailyDictionary()
 qint64 counter(const FirebaseFirestore &store, const QString &path, const QString &field)
 {
     return wait(store.admin().doc(path).get()).get(field).toLongLong();
+}
+
+// A question as alice's program writes it.
+QVariantMap aliceQuestion()
+{
+    return { { QStringLiteral("author"), QStringLiteral("alice") },
+        { QStringLiteral("createdAt"), FieldValue::serverTimestamp() },
+        { QStringLiteral("content"), QStringLiteral("Question?") }, { QStringLiteral("nbComments"), 0 },
+        { QStringLiteral("language"), QStringLiteral("chechen") },
+        { QStringLiteral("authorEmail"), QStringLiteral("alice@x.org") },
+        { QStringLiteral("token"), QVariant::fromValue(nullptr) }, { QStringLiteral("likes"), 0 } };
+}
+
+// The threads of the process that document stores run (named after their store).
+int storeThreads()
+{
+    int count = 0;
+    for (const QString &task :
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (name.open(QIODevice::ReadOnly) && name.readAll().startsWith("document store"))
+            ++count;
+    }
+    return count;
 }
 
 QVariantMap commentBy(const QString &name)
@@ -175,15 +201,7 @@ private Q_SLOTS:
 
         signIn(QStringLiteral("alice"));
         const DocumentReference post
-            = wait(store_.collection(QStringLiteral("questions/chechen/hattarsh"))
-                       .add({ { QStringLiteral("author"), QStringLiteral("alice") },
-                           { QStringLiteral("createdAt"), FieldValue::serverTimestamp() },
-                           { QStringLiteral("content"), QStringLiteral("Question?") },
-                           { QStringLiteral("nbComments"), 0 },
-                           { QStringLiteral("language"), QStringLiteral("chechen") },
-                           { QStringLiteral("authorEmail"), QStringLiteral("alice@x.org") },
-                           { QStringLiteral("token"), QVariant::fromValue(nullptr) },
-                           { QStringLiteral("likes"), 0 } }));
+            = wait(store_.collection(QStringLiteral("questions/chechen/hattarsh")).add(aliceQuestion()));
         signIn(QStringLiteral("bob"));
         const QVariantMap comment { { QStringLiteral("author"), QStringLiteral("bob") },
             { QStringLiteral("content"), QStringLiteral("Answer") },
@@ -323,6 +341,21 @@ private Q_SLOTS:
         QCOMPARE(counter(store_, QStringLiteral("users/alice@x.org"), QStringLiteral("nbQuestions")), 1);
     }
 
+    // A store whose triggers hold handles of it (so that it is never freed) stops its threads when it
+    // closes: none runs on when the process ends.
+    void closingTheStoreEndsItsThreads()
+    {
+        const FirebaseFirestore other = test_->openAnother();
+        installCommunityTriggers(other);
+        signIn(QStringLiteral("alice"));
+        wait(store_.collection(QStringLiteral("questions/chechen/hattarsh")).add(aliceQuestion()));
+        wait(waitForTriggers(store_));
+        QVERIFY(storeThreads() > 0);
+        store_ = {};
+        test_.reset();
+        QTRY_COMPARE(storeThreads(), 0);
+    }
+
     // A question is announced on the forum's topic only: no path segment chooses where it goes, even
     // for a question stored elsewhere by backend code.
     // Questions written together are covered by the newest one's time, which never moves back (a
@@ -331,12 +364,7 @@ private Q_SLOTS:
     {
         signIn(QStringLiteral("alice"));
         const CollectionReference posts = store_.collection(QStringLiteral("questions/chechen/hattarsh"));
-        const QVariantMap question { { QStringLiteral("author"), QStringLiteral("alice") },
-            { QStringLiteral("createdAt"), FieldValue::serverTimestamp() },
-            { QStringLiteral("content"), QStringLiteral("Question?") }, { QStringLiteral("nbComments"), 0 },
-            { QStringLiteral("language"), QStringLiteral("chechen") },
-            { QStringLiteral("authorEmail"), QStringLiteral("alice@x.org") },
-            { QStringLiteral("token"), QVariant::fromValue(nullptr) }, { QStringLiteral("likes"), 0 } };
+        const QVariantMap question = aliceQuestion();
         std::vector<QCoro::Task<DocumentReference>> adding;
         for (int i = 0; i < 20; ++i)
             adding.push_back(posts.add(question));

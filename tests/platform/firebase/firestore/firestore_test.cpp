@@ -4,7 +4,6 @@
 // increments, cross-process live queries, trigger work and counters after kills).
 #include "docstore/embedded_firestore.h"
 #include "docstore/postgres/postgres_connection.h"
-#include "docstore/postgres/postgres_connection.h"
 #include "firebase/firebase_app.h"
 #include "firebase/firestore.h"
 #include "firebase/storage.h"
@@ -15,16 +14,20 @@
 #include "support/wait_task.h"
 
 #include <QEventLoop>
+#include <QMutex>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <memory>
+#include <vector>
 
 using namespace norvind::firebase;
 using norvind::testing::errorCode;
@@ -697,6 +700,33 @@ private Q_SLOTS:
                      .get(QStringLiteral("nbComments"))
                      .toLongLong(),
             1);
+    }
+
+    // The store serves the thread that opened it. Calls from threads of their own are refused at
+    // once, also those whose thread ends before any answer could come back to it; the store serves
+    // its own thread on.
+    void callsFromAnotherThreadAreRefused()
+    {
+        const DocumentReference doc = store_.admin().doc(QStringLiteral("threads/t"));
+        QStringList codes;
+        QMutex guard;
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (int i = 0; i < 4; ++i)
+            threads.emplace_back(QThread::create([&doc, &codes, &guard, i] {
+                // Left unawaited: the thread is gone before an answer could reach it.
+                QCoro::Task<void> left = doc.set({ { QStringLiteral("n"), i } });
+                const QString code = errorCode<FirebaseException>([&doc] { wait(doc.get()); });
+                const QMutexLocker locked(&guard);
+                codes.append(code);
+            }));
+        for (const std::unique_ptr<QThread> &thread : threads)
+            thread->start();
+        for (const std::unique_ptr<QThread> &thread : threads)
+            QVERIFY(thread->wait(30000));
+        QCOMPARE(codes, QStringList(4, QStringLiteral("failed-precondition")));
+        QVERIFY(!wait(doc.get()).exists());
+        wait(doc.set({ { QStringLiteral("n"), 9 } }));
+        QCOMPARE(wait(doc.get()).get(QStringLiteral("n")).toLongLong(), 9);
     }
 
     // A trigger that fails (the database it writes to is down) runs again, later each time, until it

@@ -26,8 +26,8 @@ std::unique_ptr<TestStore> TestStore::create()
     if (isPostgres()) {
         // A copy of a database the store made its schema in once: a test does not run every
         // migration again.
-        test->database_ = PostgresDatabase::createFromTemplate(
-            QStringLiteral("store"), [](const QString &conninfo) { firebase::openPostgresStore(conninfo); });
+        test->database_ = PostgresDatabase::createFromTemplate(QStringLiteral("store"),
+            [](const QString &conninfo) { firebase::openPostgresStore(conninfo)->close(); });
         test->store_ = firebase::FirestoreAccess::store(
             firebase::openPostgresStore(test->database_->conninfo()), false);
     } else {

@@ -167,8 +167,6 @@ void ListenSession::setCaller(std::optional<firebase::CallerIdentity> caller, QB
     if (caller == caller_)
         return;
     caller_ = std::move(caller);
-    // A user's own topic is not followed on for the next caller.
-    dropTopicsNotFollowable();
     // The listeners now run for the new caller: each starts again and sends a fresh snapshot, or
     // ends with the error the new caller gets.
     const QList<qint64> ids = listeners_.keys();
@@ -289,18 +287,6 @@ bool mayFollow(const std::optional<firebase::CallerIdentity> &caller, const QStr
 
 } // namespace
 
-void ListenSession::dropTopicsNotFollowable()
-{
-    if (!services_.messages)
-        return;
-    QStringList dropped;
-    for (const QString &topic : services_.messages->topics(this))
-        if (!mayFollow(caller_, topic))
-            dropped.append(topic);
-    if (!dropped.isEmpty())
-        services_.messages->unsubscribe(this, dropped);
-}
-
 void ListenSession::subscribe(const QJsonObject &message)
 {
     if (!services_.messages)
@@ -325,8 +311,12 @@ void ListenSession::subscribe(const QJsonObject &message)
             QStringLiteral("At most %1 topics per connection.").arg(services_.limits.maxTopicsPerConnection));
     // Subscribed before the catch-up is read: a message is then sent live, or found by the catch-up,
     // or both (the client knows it by its id).
-    services_.messages->subscribe(
-        this, topics, [this](const QString &text) { socket_->sendText(text.toUtf8()); });
+    // A user's own topic reaches the connection only while its caller is that user: a token
+    // refused, expired or revoked (until the program signs in again) or another user hears nothing.
+    services_.messages->subscribe(this, topics, [this](const QString &topic, const QString &text) {
+        if (mayFollow(caller_, topic))
+            socket_->sendText(text.toUtf8());
+    });
     catchUp(topics, since);
 }
 

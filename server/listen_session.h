@@ -43,7 +43,6 @@ private:
     void unlisten(qint64 id);
     void subscribe(const QJsonObject &message);
     void unsubscribe(const QJsonObject &message);
-    void dropTopicsNotFollowable();
     QCoro::Task<> catchUp(QStringList topics, std::optional<qint64> since);
     // Sends the error as clientError() words it; what names the failed message in the log.
     void sendError(std::optional<qint64> id, const std::exception &error, const QString &what);

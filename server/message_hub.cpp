@@ -68,7 +68,7 @@ void MessageHub::publish(const QString &topic, const QString &text)
     for (const QObject *connection : subscribers) {
         const Sink sink = sinks_.value(connection);
         if (sink)
-            sink(text);
+            sink(topic, text);
     }
 }
 

@@ -18,8 +18,8 @@ namespace norvind::server {
 class MessageHub : public QObject {
     Q_OBJECT
 public:
-    // Sends the text of one "message" to a connection.
-    using Sink = std::function<void(const QString &text)>;
+    // Sends the text of one "message" of a topic to a connection.
+    using Sink = std::function<void(const QString &topic, const QString &text)>;
 
     explicit MessageHub(const firebase::FirebaseFirestore &store, QObject *parent = nullptr);
     ~MessageHub() override;

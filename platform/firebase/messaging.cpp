@@ -267,8 +267,7 @@ QCoro::Task<void> FirebaseMessaging::changeTopic(QString topic, bool subscribe)
     co_await change;
     if (!self)
         co_return;
-    // In effect once written: the settings' listener says so only later, and a message of the topic
-    // may come first.
+    // In force once the change is written, also before the settings' snapshot brings it.
     if (subscribe)
         topics_.insert(topic);
     else

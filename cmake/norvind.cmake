@@ -64,13 +64,12 @@ endmacro()
 # The app links every module and imports its static plugin (app/CMakeLists.txt). DEPENDS names the
 # modules whose C++ types this module's own C++ types expose, so qmllint knows them. USES names the
 # libraries its C++ uses (by default norvind_app_data: the records, the data access, the routes and
-# everything below them); the records of the folder (its model/ and models/ folders) are part of
-# norvind_app_data, not of the module. tools/check_layers.py keeps the includes one-way.
+# everything below them); a feature's records sit in app/records/, part of norvind_app_data, not of
+# the module. tools/check_layers.py keeps the includes one-way.
 function(norvind_add_feature_module target)
   cmake_parse_arguments(M "" "URI" "DEPENDS;USES" ${ARGN})
   file(GLOB_RECURSE relative_sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  list(FILTER relative_sources EXCLUDE REGEX "(^|/)models?/[^/]+$")
   list(TRANSFORM relative_sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
   if(NOT M_USES)
     set(M_USES norvind_app_data)

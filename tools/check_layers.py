@@ -2,10 +2,11 @@
 """Checks that the folders include each other in one direction only: the project's areas (platform/
 libraries, backend/, server/, app/, host/) and, inside app/, its folders.
 
-Every source file of app/ belongs to one unit; each unit has a rank. A file may include files of its
-own unit and of units of a lower rank; an include of a unit of the same or a higher rank fails the
-check. The records (app/models/ and every model/ or models/ folder of a feature) are the bottom,
-the composition root (base/) the top. docs/ARCHITECTURE.md explains the layers.
+Inside app/ each folder has a rank, and its rank holds for everything under it: a file belongs to
+the folder of app/ that holds it, with all its sub-folders. A file may include files of its own
+folder and of folders of a lower rank; an include of a folder of the same or a higher rank fails the
+check. The app-wide records (models/) are the bottom, the composition root (base/) the top.
+docs/ARCHITECTURE.md explains the layers.
 
     python3 tools/check_layers.py [source root]
 """
@@ -13,17 +14,17 @@ import os
 import re
 import sys
 
-# unit -> rank. A feature that uses another's C++ sits above it.
+# folder of app/ -> rank. A feature that uses another's C++ sits above it.
 RANKS = {
-    # the app-wide records (app/models/) and the configuration, services and registries of core/
+    # the app-wide records (models/) and the configuration, services and registries of core/
     "models": 0,
     "core": 1,
     # the app-wide values and helpers every layer above may use (utils/)
     "utils": 2,
-    # the theme (core/theme/) and the records of the features (their model/ and models/ folders)
+    # the theme and the records of the features
     "theme": 3,
     "records": 3,
-    # data access (repositories/, core/repositories/) and the route table
+    # data access (repositories/) and the route table
     "repositories": 4,
     "routes": 4,
     # the views and helpers the features share (Norvind.Ui)
@@ -139,15 +140,8 @@ def check_areas(root, failures, edges):
 
 
 def unit_of(path):
-    """The unit of a path relative to app/ (a file or an include)."""
-    parts = path.split("/")
-    if parts[0] != "models" and any(p in ("model", "models") for p in parts[1:-1]):
-        return "records"
-    if parts[:2] == ["core", "repositories"]:
-        return "repositories"
-    if parts[:2] == ["core", "theme"]:
-        return "theme"
-    return parts[0]
+    """The folder of app/ that holds a path relative to app/ (a file or an include): its first part."""
+    return path.split("/")[0]
 
 
 def main():
@@ -163,7 +157,7 @@ def main():
             rel = os.path.relpath(path, app)
             src = unit_of(rel)
             if src not in RANKS:
-                failures.append(f"app/{rel}: the folder has no rank in tools/check_layers.py")
+                failures.append(f"app/{rel}: the folder {src}/ has no rank in tools/check_layers.py")
                 continue
             with open(path, encoding="utf-8") as f:
                 for number, line in enumerate(f, 1):
@@ -185,7 +179,8 @@ def main():
     for failure in failures + area_failures:
         print(failure)
     units = len({u for e in edges for u in e})
-    print(f"app/: {len(edges)} folder dependencies among {units} units; {len(failures)} against the direction")
+    print(f"app/: {len(edges)} dependencies among {units} folders, each ranked with all its sub-folders; "
+          f"{len(failures)} against the direction")
     areas = len({u for e in area_edges for u in e})
     print(f"areas: {len(area_edges)} dependencies among {areas} areas; {len(area_failures)} against the direction")
     return 1 if failures or area_failures else 0

@@ -1,7 +1,7 @@
 #include "admin_panel/moderation_queue.h"
 
 #include "cleaning/sentence.h"
-#include "poems/model/poem.h"
+#include "records/poems/poem.h"
 #include "repositories/firestore_repository.h"
 #include "utils/globals.h"
 #include "utils/utils.h"

@@ -12,12 +12,12 @@
 #include "core/locator.h"
 #include "core/qml_files.h"
 #include "core/supabase_config.h"
-#include "core/theme/fonts.h"
-#include "core/theme/theme.h"
-#include "core/theme/tinted_svg_provider.h"
 #include "routes/app_router.h"
 #include "settings/controller/notifications_controller.h"
 #include "splash/splash_controller.h"
+#include "theme/fonts.h"
+#include "theme/theme.h"
+#include "theme/tinted_svg_provider.h"
 #include "utils/globals.h"
 
 #include <engine/engine.h>

@@ -1,7 +1,6 @@
 #include "base/providers.h"
 
 #include "bottom_navigation/bloc/tab/tab_bloc.h"
-#include "core/theme/theme.h"
 #include "dictionnaries/ferhold_telvar/bloc/ferhold_bloc_bridge.h"
 #include "dictionnaries/korsel_telvar/custom_word_bloc/custom_word_bloc.h"
 #include "dictionnaries/korsel_telvar/korven_bloc/korven_word_bloc.h"
@@ -10,6 +9,7 @@
 #include "dictionnaries/korsel_telvar/word_list_bridge.h"
 #include "dictionnaries/proverbs_telvar/bloc/proverb_bloc_bridge.h"
 #include "poems/bloc/poem_bloc_bridge.h"
+#include "theme/theme.h"
 
 namespace norvind::app {
 

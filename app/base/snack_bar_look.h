@@ -2,7 +2,7 @@
 // its background, and its icon.
 #pragma once
 
-#include "core/theme/theme.h"
+#include "theme/theme.h"
 
 #include <toolkit/snack_bar_host.h>
 

@@ -1,10 +1,10 @@
 #include "favourites/saved_entries_loader.h"
 
-#include "core/repositories/supabase_queries.h"
 #include "dictionnaries/ferhold_telvar/widgets/expression_entry.h"
 #include "dictionnaries/korsel_telvar/widgets/word_entry.h"
 #include "dictionnaries/proverbs_telvar/widgets/proverb_entry.h"
 #include "models/user_favourites.h"
+#include "repositories/supabase_queries.h"
 #include "utils/globals.h"
 
 #include <QLoggingCategory>

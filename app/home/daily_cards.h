@@ -3,9 +3,9 @@
 // cards show already cleaned.
 #pragma once
 
-#include "dictionnaries/ferhold_telvar/model/expression.h"
 #include "dictionnaries/ferhold_telvar/widgets/expression_entry.h"
-#include "dictionnaries/proverbs_telvar/model/proverb.h"
+#include "records/dictionary/expression.h"
+#include "records/dictionary/proverb.h"
 
 #include <firebase/firestore.h>
 

@@ -1,7 +1,7 @@
 #include "repositories/firestore_repository.h"
 
-#include "forum/model/post.h"
 #include "models/model_error.h"
+#include "records/forum/post.h"
 #include "utils/globals.h"
 #include "utils/utils.h"
 

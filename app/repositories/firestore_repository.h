@@ -3,9 +3,9 @@
 // a user's counters and the signed-in user's favourites.
 #pragma once
 
-#include "forum/model/comment.h"
 #include "models/user_favourites.h"
 #include "models/user_stats.h"
+#include "records/forum/comment.h"
 #include "repositories/like_answer.h"
 
 #include <QDateTime>

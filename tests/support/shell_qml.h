@@ -7,10 +7,10 @@
 #include "base/providers.h"
 #include "bottom_navigation/bloc/tab/tab_bloc.h"
 #include "core/asset_bundle.h"
-#include "core/theme/theme.h"
-#include "core/theme/tinted_svg_provider.h"
 #include "routes/app_router.h"
 #include "splash/splash_controller.h"
+#include "theme/theme.h"
+#include "theme/tinted_svg_provider.h"
 #include "utils/globals.h"
 
 #include "support/view_scene.h"

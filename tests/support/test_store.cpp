@@ -24,7 +24,10 @@ std::unique_ptr<TestStore> TestStore::create()
 {
     std::unique_ptr<TestStore> test(new TestStore);
     if (isPostgres()) {
-        test->database_ = PostgresDatabase::create();
+        // A copy of a database the store made its schema in once: a test does not run every
+        // migration again.
+        test->database_ = PostgresDatabase::createFromTemplate(QStringLiteral("store"),
+            [](const QString &conninfo) { firebase::openPostgresStore(conninfo)->close(); });
         test->store_ = firebase::FirestoreAccess::store(
             firebase::openPostgresStore(test->database_->conninfo()), false);
     } else {
@@ -45,6 +48,7 @@ TestStore::~TestStore()
     if (store_.backend())
         store_.backend()->close();
     store_ = {};
+    PostgresDatabase::dropInBackground(std::move(database_));
 }
 
 firebase::FirebaseFirestore TestStore::openAnother() const

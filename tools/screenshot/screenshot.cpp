@@ -5,10 +5,10 @@
 #include "base/app_main.h"
 #include "base/providers.h"
 #include "bottom_navigation/bloc/tab/tab_bloc.h"
-#include "core/theme/theme.h"
 #include "poems/bloc/poem_bloc_bridge.h"
 #include "routes/app_router.h"
 #include "taps.h"
+#include "theme/theme.h"
 #include "utils/globals.h"
 #include "utils/utils.h"
 

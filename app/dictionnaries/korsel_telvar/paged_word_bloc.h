@@ -3,8 +3,8 @@
 // instantiates it with its own word kind, so its events and states are types of its own.
 #pragma once
 
-#include "dictionnaries/korsel_telvar/model/abstract_word.h"
 #include "dictionnaries/paged_list_bloc.h"
+#include "records/dictionary/abstract_word.h"
 
 namespace norvind::app {
 

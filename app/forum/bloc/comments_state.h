@@ -3,7 +3,7 @@
 // page left.
 #pragma once
 
-#include "forum/model/comment.h"
+#include "records/forum/comment.h"
 
 #include <QList>
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "forum/screens/comments_screen_controller.h"
 
-#include "forum/model/ownership.h"
+#include "records/forum/ownership.h"
 #include "repositories/firestore_repository.h"
 #include "utils/globals.h"
 #include "utils/utils.h"

@@ -1,9 +1,9 @@
 #include "forum/screens/forum_screen_controller.h"
 
 #include "forum/forum_logging.h"
-#include "forum/model/ownership.h"
-#include "forum/model/post.h"
 #include "models/model_error.h"
+#include "records/forum/ownership.h"
+#include "records/forum/post.h"
 #include "repositories/cloud_functions_repository.h"
 #include "repositories/firestore_repository.h"
 #include "utils/globals.h"

@@ -1,6 +1,6 @@
 #include "object_scanner/bloc/scan_bloc.h"
 
-#include "core/repositories/supabase_queries.h"
+#include "repositories/supabase_queries.h"
 
 #include <QLoggingCategory>
 

@@ -1,8 +1,8 @@
 // The states of the object scanner's state holder, compared by value.
 #pragma once
 
-#include "object_scanner/models/dict_entry.h"
-#include "object_scanner/models/vision_label.h"
+#include "records/object_scanner/dict_entry.h"
+#include "records/object_scanner/vision_label.h"
 
 #include <QList>
 #include <QString>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "firebase/functions.h"
-#include "object_scanner/models/vision_label.h"
+#include "records/object_scanner/vision_label.h"
 
 #include <QList>
 #include <QRect>

@@ -2,7 +2,7 @@
 // reading order, and the cursor behind its latest page.
 #pragma once
 
-#include "poems/model/poem.h"
+#include "records/poems/poem.h"
 
 #include <firebase/firestore.h>
 

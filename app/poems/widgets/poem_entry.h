@@ -3,7 +3,7 @@
 #pragma once
 
 #include "dictionnaries/widgets/record_list_model.h"
-#include "poems/model/poem.h"
+#include "records/poems/poem.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>

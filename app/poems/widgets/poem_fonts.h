@@ -3,7 +3,7 @@
 // Maven Pro for the submission form's hints.
 #pragma once
 
-#include "core/theme/fonts.h"
+#include "theme/fonts.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>

@@ -7,7 +7,7 @@
 // it are not sent.
 #pragma once
 
-#include "poems/model/poem.h"
+#include "records/poems/poem.h"
 #include "repositories/like_answer.h"
 
 #include <QHash>

@@ -2,10 +2,10 @@
 // cleaning sentences.
 #include "cleaning/sentence.h"
 #include "failure_key.h"
-#include "forum/model/comment.h"
-#include "forum/model/post.h"
 #include "models/model_error.h"
-#include "poems/model/poem.h"
+#include "records/forum/comment.h"
+#include "records/forum/post.h"
+#include "records/poems/poem.h"
 #include "utils/globals.h"
 
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 // Expressions and proverbs from rows and from the documents of the day: ids, texts, the saved flag,
 // failures naming the key, and the phrase with its special characters replaced.
-#include "dictionnaries/ferhold_telvar/model/expression.h"
-#include "dictionnaries/proverbs_telvar/model/proverb.h"
 #include "failure_key.h"
 #include "models/model_error.h"
+#include "records/dictionary/expression.h"
+#include "records/dictionary/proverb.h"
 #include "utils/globals.h"
 
 #include <QTest>

@@ -3,8 +3,8 @@
 #include "failure_key.h"
 #include "models/model_error.h"
 #include "models/user_stats.h"
-#include "object_scanner/models/dict_entry.h"
-#include "object_scanner/models/vision_label.h"
+#include "records/object_scanner/dict_entry.h"
+#include "records/object_scanner/vision_label.h"
 
 #include <QSet>
 #include <QTest>

@@ -1,10 +1,10 @@
 // The dictionary word kinds and Verse: the row rules, the saved flag, the pure forms and listeners.
-#include "dictionnaries/korsel_telvar/model/custom_word.h"
-#include "dictionnaries/korsel_telvar/model/korven_word.h"
-#include "dictionnaries/korsel_telvar/model/selmir_word.h"
-#include "dictionnaries/korsel_telvar/model/verse.h"
 #include "failure_key.h"
 #include "models/model_error.h"
+#include "records/dictionary/custom_word.h"
+#include "records/dictionary/korven_word.h"
+#include "records/dictionary/selmir_word.h"
+#include "records/dictionary/verse.h"
 #include "utils/globals.h"
 
 #include <QTest>

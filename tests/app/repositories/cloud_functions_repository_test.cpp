@@ -1,6 +1,7 @@
 // CloudFunctionsRepository against the in-process functions runtime: the payloads sent, one error
 // snack bar and false for every failure (server error, time-out, missing function), and the
 // community's own functions acting for the signed-in caller.
+#include "support/fixed_identity.h"
 #include "support/repository_test_setup.h"
 
 #include "repositories/cloud_functions_repository.h"
@@ -16,16 +17,11 @@
 using namespace norvind;
 using app::CloudFunctionsRepository;
 using firebase::CallableContext;
+using norvind::testing::FixedIdentity;
 using testing::SnackBars;
 using testing::wait;
 
 namespace {
-
-class FakeIdentity : public firebase::IdentityProvider {
-public:
-    std::optional<firebase::CallerIdentity> caller;
-    std::optional<firebase::CallerIdentity> currentCaller() const override { return caller; }
-};
 
 const QString kRegion = QStringLiteral("europe-central2");
 const QStringList kFunctions = { "onIncrementPoemLikes", "saveUserFavourite", "unSaveUserFavourite",
@@ -43,7 +39,7 @@ Q_SIGNALS:
 class CloudFunctionsRepositoryTest : public QObject {
     Q_OBJECT
 
-    FakeIdentity identity_;
+    FixedIdentity identity_;
     Gate gate_;
     QString calledName_;
     QVariant calledData_;

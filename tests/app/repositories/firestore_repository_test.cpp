@@ -1,8 +1,9 @@
 // FirestoreRepository against the embedded document store: the fields written for signed-in and
 // anonymous users, refusals by the access rule, the awaited moderation writes, and the reads.
+#include "support/fixed_identity.h"
 #include "support/repository_test_setup.h"
 
-#include "forum/model/post.h"
+#include "records/forum/post.h"
 #include "repositories/firestore_repository.h"
 #include "utils/globals.h"
 
@@ -18,6 +19,7 @@ using namespace norvind;
 using app::FirestoreRepository;
 using app::SessionUser;
 using firebase::FirebaseFirestore;
+using norvind::testing::FixedIdentity;
 using testing::SnackBars;
 using testing::wait;
 
@@ -42,12 +44,6 @@ bool accessRule(const firebase::AccessRequest &r)
 }
 
 const QString kPosts = QStringLiteral("questions/chechen/hattarsh");
-
-class FixedIdentity : public firebase::IdentityProvider {
-public:
-    std::optional<firebase::CallerIdentity> caller;
-    std::optional<firebase::CallerIdentity> currentCaller() const override { return caller; }
-};
 
 firebase::CallerIdentity person(const QString &name)
 {

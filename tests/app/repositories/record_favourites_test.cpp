@@ -1,9 +1,9 @@
 // Saving and removing the favourite of any savable record: the local change at once, the callable
 // with the user's address, the type and the id, a failed call taken back, and nothing without a
 // signed-in user with an address.
-#include "dictionnaries/ferhold_telvar/model/expression.h"
-#include "dictionnaries/korsel_telvar/model/korven_word.h"
-#include "dictionnaries/proverbs_telvar/model/proverb.h"
+#include "records/dictionary/expression.h"
+#include "records/dictionary/korven_word.h"
+#include "records/dictionary/proverb.h"
 #include "repositories/record_favourites.h"
 #include "support/fake_favourite_callables.h"
 #include "utils/globals.h"

@@ -38,7 +38,12 @@ private Q_SLOTS:
         c.setResetDelay(30);
         c.error();
         c.start();
-        QTest::qWait(80);
+        // A later return, with a longer delay: once it is back, the cancelled one would have been.
+        SendButtonController later;
+        later.setResetDelay(100);
+        QSignalSpy laterIdle(&later, &SendButtonController::returnedToIdle);
+        later.error();
+        QVERIFY(laterIdle.wait(10000));
         QCOMPARE(c.look(), Look::Loading);
     }
 };

@@ -2,7 +2,7 @@
 // two buttons, the press effect's delay, the flip card's turns, a snack bar over a dialog's dimming,
 // and the dimming itself, which darkens the page in every theme.
 #include "base/providers.h"
-#include "core/theme/theme.h"
+#include "theme/theme.h"
 #include "ui/sheet_closing.h"
 #include "utils/globals.h"
 

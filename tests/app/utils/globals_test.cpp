@@ -1,8 +1,8 @@
 // The translation pickers of Globals: which translation each interface language shows, and what
 // comes when it is missing.
 #include "core/locator.h"
-#include "dictionnaries/ferhold_telvar/model/expression.h"
-#include "dictionnaries/proverbs_telvar/model/proverb.h"
+#include "records/dictionary/expression.h"
+#include "records/dictionary/proverb.h"
 #include "utils/globals.h"
 
 #include <plugins/preferences.h>

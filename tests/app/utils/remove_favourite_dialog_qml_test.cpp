@@ -1,7 +1,7 @@
 // The favourites removal dialog offscreen under the software renderer: drawn in the theme's dialog
 // colour with a grey "Cancel" that rejects and a red "Remove" that accepts.
 #include "base/providers.h"
-#include "core/theme/theme.h"
+#include "theme/theme.h"
 
 #include "support/interface_texts.h"
 #include "support/view_scene.h"

@@ -1,5 +1,6 @@
 // The community's access rules installed in a real store (on each engine: tests/support/test_store.h),
 // exercised by allowed and refused callers: anonymous, two users and an administrator.
+#include "support/fixed_identity.h"
 #include "support/test_store.h"
 #include "support/wait_task.h"
 #include <community/community_rules.h>
@@ -15,15 +16,10 @@ using namespace norvind::firebase;
 using norvind::backend::community::communityAccessRule;
 using norvind::backend::community::kPlaceholderEmail;
 using norvind::testing::errorCode;
+using norvind::testing::FixedIdentity;
 using norvind::testing::wait;
 
 namespace {
-
-class FixedIdentity : public IdentityProvider {
-public:
-    std::optional<CallerIdentity> caller;
-    std::optional<CallerIdentity> currentCaller() const override { return caller; }
-};
 
 const QString kAlice = QStringLiteral("alice@x.org");
 const QString kBob = QStringLiteral("bob@x.org");

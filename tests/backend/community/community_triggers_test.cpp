@@ -3,6 +3,7 @@
 // announce new questions and approved poems, an accepted cleaning pair is told to its author alone,
 // the user document is made once, and one expression and
 // one proverb are chosen per day from the dictionary.
+#include "support/fixed_identity.h"
 #include "support/test_store.h"
 #include "support/wait_task.h"
 
@@ -29,6 +30,7 @@
 #include <vector>
 
 using namespace norvind::firebase;
+using norvind::testing::FixedIdentity;
 using namespace norvind::backend::community;
 using norvind::testing::wait;
 
@@ -37,12 +39,6 @@ namespace {
 // A published message reaches the store's followers through its change notifications, which a
 // loaded machine (the sanitizers, tests side by side) can hold back for seconds.
 constexpr int kDeliveryTimeoutMs = 30000;
-
-class FixedIdentity : public IdentityProvider {
-public:
-    std::optional<CallerIdentity> caller;
-    std::optional<CallerIdentity> currentCaller() const override { return caller; }
-};
 
 CallerIdentity user(const QString &name)
 {

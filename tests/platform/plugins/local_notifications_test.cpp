@@ -42,10 +42,12 @@ private Q_SLOTS:
         server.click(*second);
         QTRY_COMPARE(activated.size(), 1);
         QCOMPARE(activated.first().first().value<QVariant>(), QVariant("two"));
-        // A closed notification's click is not known any more.
+        // A closed notification's click is not known any more: the next click, sent after it, is the
+        // next one told.
         server.click(*second);
-        QTest::qWait(100);
-        QCOMPARE(activated.size(), 1);
+        server.click(*first);
+        QTRY_COMPARE(activated.size(), 2);
+        QCOMPARE(activated.at(1).first().value<QVariant>(), QVariant("one"));
     }
 
     void withoutServiceNothingIsShown()

@@ -108,13 +108,14 @@ private Q_SLOTS:
         SnackBarHost host;
         host.setMounted(true);
         QVERIFY(host.show("first", SnackBarHost::Kind::Error, 200));
-        QTest::qWait(120);
-        QVERIFY(host.show("second", SnackBarHost::Kind::Success, 200));
+        QVERIFY(host.show("second", SnackBarHost::Kind::Success, 60000));
         QCOMPARE(host.message(), QStringLiteral("second"));
         QCOMPARE(host.kind(), SnackBarHost::Kind::Success);
-        // The second one keeps its whole duration: still shown after the first one's would have ended.
-        QTest::qWait(120);
+        // The second one keeps its whole duration, not what was left of the first one's.
+        QVERIFY(host.remainingMs() > 30000);
         QVERIFY(host.visible());
+        // And a bar ends on its own after its duration.
+        QVERIFY(host.show("third", SnackBarHost::Kind::Info, 50));
         QTRY_VERIFY(!host.visible());
     }
 

@@ -1,6 +1,6 @@
 #include "dictionnaries/ferhold_telvar/bloc/phrase_bloc.h"
 
-#include "core/repositories/supabase_queries.h"
+#include "repositories/supabase_queries.h"
 
 namespace norvind::app {
 

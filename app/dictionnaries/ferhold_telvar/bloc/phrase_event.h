@@ -2,8 +2,8 @@
 // return to nothing loaded.
 #pragma once
 
-#include "dictionnaries/ferhold_telvar/model/expression.h"
 #include "dictionnaries/paged_list_bloc.h"
+#include "records/dictionary/expression.h"
 
 namespace norvind::app::ferhold {
 

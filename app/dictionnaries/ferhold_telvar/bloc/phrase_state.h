@@ -1,8 +1,8 @@
 // The states of the phrasebook's list holder.
 #pragma once
 
-#include "dictionnaries/ferhold_telvar/model/expression.h"
 #include "dictionnaries/paged_list_bloc.h"
+#include "records/dictionary/expression.h"
 
 namespace norvind::app::ferhold {
 

@@ -2,9 +2,9 @@
 // (favourite type 3) and sharing of a savable entry. Also the list model of expression entries.
 #pragma once
 
-#include "dictionnaries/ferhold_telvar/model/expression.h"
 #include "dictionnaries/widgets/record_list_model.h"
 #include "dictionnaries/widgets/savable_entry.h"
+#include "records/dictionary/expression.h"
 
 #include <QObject>
 #include <QVariantList>

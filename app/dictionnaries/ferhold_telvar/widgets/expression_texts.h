@@ -2,7 +2,7 @@
 // break with the two characters "/n"; each text below says what takes its place.
 #pragma once
 
-#include "dictionnaries/ferhold_telvar/model/expression.h"
+#include "records/dictionary/expression.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "dictionnaries/korsel_telvar/custom_word_bloc/custom_word_bloc.h"
 
-#include "core/repositories/supabase_queries.h"
 #include "dictionnaries/korsel_telvar/paged_word_bloc.h"
+#include "repositories/supabase_queries.h"
 
 namespace norvind::app {
 

@@ -1,7 +1,7 @@
 // The custom word list, loaded whole at every opening of the dictionary page.
 #pragma once
 
-#include "dictionnaries/korsel_telvar/model/custom_word.h"
+#include "records/dictionary/custom_word.h"
 
 #include <toolkit/bloc.h>
 

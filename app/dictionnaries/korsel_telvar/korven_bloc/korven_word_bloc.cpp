@@ -1,6 +1,6 @@
 #include "dictionnaries/korsel_telvar/korven_bloc/korven_word_bloc.h"
 
-#include "core/repositories/supabase_queries.h"
+#include "repositories/supabase_queries.h"
 
 namespace norvind::app {
 

@@ -1,8 +1,8 @@
 // The states of the Korven word list holder.
 #pragma once
 
-#include "dictionnaries/korsel_telvar/model/korven_word.h"
 #include "dictionnaries/korsel_telvar/paged_word_bloc.h"
+#include "records/dictionary/korven_word.h"
 
 namespace norvind::app::korven {
 

@@ -1,7 +1,7 @@
 #include "dictionnaries/korsel_telvar/search_bloc/search_bloc.h"
 
 #include "core/env.h"
-#include "core/repositories/supabase_queries.h"
+#include "repositories/supabase_queries.h"
 
 #include <text/edit_distance.h>
 

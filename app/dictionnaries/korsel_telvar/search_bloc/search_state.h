@@ -1,8 +1,8 @@
 // The states of the dictionary search. Words compare by identity (shared pointers), verses by value.
 #pragma once
 
-#include "dictionnaries/korsel_telvar/model/abstract_word.h"
-#include "dictionnaries/korsel_telvar/model/verse.h"
+#include "records/dictionary/abstract_word.h"
+#include "records/dictionary/verse.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
 // The events of the Selmir word list holder.
 #pragma once
 
-#include "dictionnaries/korsel_telvar/model/selmir_word.h"
 #include "dictionnaries/korsel_telvar/paged_word_bloc.h"
+#include "records/dictionary/selmir_word.h"
 
 namespace norvind::app::selmir {
 

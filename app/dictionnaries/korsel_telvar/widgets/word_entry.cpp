@@ -1,11 +1,11 @@
 #include "dictionnaries/korsel_telvar/widgets/word_entry.h"
 
-#include "dictionnaries/korsel_telvar/model/custom_word.h"
-#include "dictionnaries/korsel_telvar/model/korven_word.h"
-#include "dictionnaries/korsel_telvar/model/selmir_word.h"
 #include "dictionnaries/korsel_telvar/widgets/headword_markup.h"
 #include "dictionnaries/korsel_telvar/widgets/highlight.h"
 #include "models/user_favourites.h"
+#include "records/dictionary/custom_word.h"
+#include "records/dictionary/korven_word.h"
+#include "records/dictionary/selmir_word.h"
 #include "repositories/record_favourites.h"
 #include "utils/utils.h"
 

@@ -3,8 +3,8 @@
 // highlighted, and the save and removal of the favourite. Also the list model of word entries.
 #pragma once
 
-#include "dictionnaries/korsel_telvar/model/abstract_word.h"
 #include "dictionnaries/widgets/record_list_model.h"
+#include "records/dictionary/abstract_word.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>

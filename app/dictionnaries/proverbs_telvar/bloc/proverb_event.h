@@ -3,7 +3,7 @@
 #pragma once
 
 #include "dictionnaries/paged_list_bloc.h"
-#include "dictionnaries/proverbs_telvar/model/proverb.h"
+#include "records/dictionary/proverb.h"
 
 namespace norvind::app::proverbs {
 

@@ -3,9 +3,9 @@
 // of proverb entries.
 #pragma once
 
-#include "dictionnaries/proverbs_telvar/model/proverb.h"
 #include "dictionnaries/widgets/record_list_model.h"
 #include "dictionnaries/widgets/savable_entry.h"
+#include "records/dictionary/proverb.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>

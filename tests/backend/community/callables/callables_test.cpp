@@ -1,5 +1,6 @@
 // The community's callable functions through the in-process runtime: each acts for the verified
 // caller, refuses another user's e-mail address, and keeps likes at one per user and never below 0.
+#include "support/fixed_identity.h"
 #include "support/test_store.h"
 #include "support/wait_task.h"
 #include "test_identity_provider.h"
@@ -16,15 +17,10 @@
 #include <QTest>
 
 using namespace norvind::firebase;
+using norvind::testing::FixedIdentity;
 using norvind::testing::wait;
 
 namespace {
-
-class FakeIdentity : public IdentityProvider {
-public:
-    std::optional<CallerIdentity> caller;
-    std::optional<CallerIdentity> currentCaller() const override { return caller; }
-};
 
 CallerIdentity person(const QString &email, bool admin = false)
 {
@@ -46,7 +42,7 @@ class CallablesTest : public QObject {
 
     std::unique_ptr<norvind::testing::TestStore> test_;
     FirebaseFirestore admin_;
-    FakeIdentity identity_;
+    FixedIdentity identity_;
 
     // Calls the function as the given caller (none: signed out); the error code, "" on success.
     QString call(const QString &name, const QVariantMap &data, const std::optional<CallerIdentity> &caller,
@@ -459,3 +455,4 @@ private Q_SLOTS:
 
 QTEST_GUILESS_MAIN(CallablesTest)
 #include "callables_test.moc"
+#include "support/fixed_identity.h"

@@ -1,6 +1,8 @@
 // A second process for the callables tests: like|unlike <folder> <uid> <n> likes (or unlikes) the
 // approved poems "poems/p0" … p<n-1> and the posts of the same ids, as the given user, one after the
 // other, through the callables running over the store in the folder.
+#include "support/fixed_identity.h"
+
 #include <community/callables.h>
 #include <firebase/firestore.h>
 #include <firebase/functions.h>
@@ -13,14 +15,9 @@
 #include <cstdio>
 
 using namespace norvind::firebase;
+using norvind::testing::FixedIdentity;
 
 namespace {
-
-class FixedIdentity : public IdentityProvider {
-public:
-    CallerIdentity caller;
-    std::optional<CallerIdentity> currentCaller() const override { return caller; }
-};
 
 QCoro::Task<void> likeAll(int n, bool like)
 {
@@ -61,10 +58,12 @@ int main(int argc, char **argv)
     const bool like = args.at(1) == QLatin1String("like");
     const FirebaseFirestore store = FirebaseFirestore::openEmbedded(args.at(2));
     norvind::backend::community::registerCallables(store.admin());
+    CallerIdentity caller;
+    caller.uid = args.at(3);
+    caller.email = args.at(3) + QString::fromLatin1("@example.com");
+    caller.emailVerified = true;
     FixedIdentity identity;
-    identity.caller.uid = args.at(3);
-    identity.caller.email = args.at(3) + QString::fromLatin1("@example.com");
-    identity.caller.emailVerified = true;
+    identity.caller = caller;
     setIdentityProvider(&identity);
     const int n = args.at(4).toInt();
     QTimer::singleShot(0, &app, [n, like] { likeAll(n, like); });

@@ -9,6 +9,7 @@
 #include "firebase/storage.h"
 #include "firebase/store_hooks.h"
 #include "firebase/write_batch.h"
+#include "support/fixed_identity.h"
 #include "support/test_store.h"
 #include "support/wait_task.h"
 
@@ -30,16 +31,11 @@
 
 using namespace norvind::firebase;
 using norvind::testing::errorCode;
+using norvind::testing::FixedIdentity;
 using norvind::testing::TestStore;
 using norvind::testing::wait;
 
 namespace {
-
-class FixedIdentity : public IdentityProvider {
-public:
-    std::optional<CallerIdentity> caller;
-    std::optional<CallerIdentity> currentCaller() const override { return caller; }
-};
 
 // Letters drawn from a fixed seed: a text no engine can shrink by compressing it.
 QString randomLetters(int count, quint32 seed)
@@ -88,6 +84,18 @@ private:
         process.setProcessEnvironment(test_->environment());
         process.start(QStringLiteral(FIRESTORE_TEST_HELPER),
             QStringList { arguments.first(), test_->location() } + arguments.mid(1));
+    }
+
+    // Waits until a writing helper has reported so many writes (a line each).
+    static bool waitForWrites(QProcess &writer, int writes)
+    {
+        int reported = 0;
+        return QTest::qWaitFor(
+            [&] {
+                reported += int(writer.readAllStandardOutput().count('\n'));
+                return reported >= writes;
+            },
+            30000);
     }
 
 private Q_SLOTS:
@@ -425,8 +433,11 @@ private Q_SLOTS:
         QCOMPARE(seen.last(), QStringList { QStringLiteral("a") });
         // Without a context object the listener is told too.
         int unguarded = 0;
-        ListenerRegistration plain
-            = posts.addSnapshotListener(nullptr, [&](const QuerySnapshot &) { ++unguarded; });
+        QStringList unguardedIds;
+        ListenerRegistration plain = posts.addSnapshotListener(nullptr, [&](const QuerySnapshot &snap) {
+            ++unguarded;
+            unguardedIds = ids(snap);
+        });
         QTRY_COMPARE(unguarded, 1);
         wait(posts.doc(QStringLiteral("b"))
                  .set({ { QStringLiteral("createdAt"), 2 }, { QStringLiteral("likes"), 0 } }));
@@ -458,7 +469,8 @@ private Q_SLOTS:
         reg.remove();
         QVERIFY(!reg.isActive());
         wait(posts.doc(QStringLiteral("c")).set({ { QStringLiteral("createdAt"), 9 } }));
-        QTest::qWait(100);
+        // Once the listener still registered has seen the write, the removed one would have.
+        QTRY_VERIFY(unguardedIds.contains(QStringLiteral("c")));
         QCOMPARE(seen.size(), 5); // the removal of "a" came before; nothing after remove()
     }
 
@@ -813,8 +825,8 @@ private Q_SLOTS:
             QProcess writer;
             startHelper(writer, { QStringLiteral("write-loop") });
             QVERIFY(writer.waitForStarted());
-            QVERIFY(writer.waitForReadyRead(20000));
-            QTest::qWait(30 + round * 40);
+            // Killed at a different point of its writing each round.
+            QVERIFY(waitForWrites(writer, 1 + round * 7));
             ::kill(pid_t(writer.processId()), SIGKILL);
             QVERIFY(writer.waitForFinished());
             const FirebaseFirestore reopened = store_;
@@ -882,8 +894,7 @@ private Q_SLOTS:
             QProcess writer;
             startHelper(writer, { QStringLiteral("comment-loop") });
             QVERIFY(writer.waitForStarted());
-            QVERIFY(writer.waitForReadyRead(30000));
-            QTest::qWait(10 + round * 25);
+            QVERIFY(waitForWrites(writer, 1 + round * 5));
             ::kill(pid_t(writer.processId()), SIGKILL);
             QVERIFY(writer.waitForFinished());
         }

@@ -1,9 +1,11 @@
 // A second process for the document store tests; <store> is a location from TestStore:
-//   write-loop <store>        rewrites one document forever (the test kills it mid-write)
+//   write-loop <store>        rewrites one document forever, a line after each write from the 21st
+//                             on (the test kills it mid-write)
 //   increment <store> <n>     n increments of "counters/shared" field "value", one by one
 //   echo <store> <n>          copies each document that appears in "ping" to "pong", n times
 //   comment-loop <store>      adds and removes comments of ten posts forever, with the counting
-//                             triggers installed (the test kills it mid-write)
+//                             triggers installed, a line after each write from the 21st on (the
+//                             test kills it mid-write)
 //   finish <store>            installs the counting triggers, lets the store finish the trigger work
 //                             that killed writers left, and exits
 #include "support/test_store.h"
@@ -40,8 +42,8 @@ QCoro::Task<void> writeLoop(FirebaseFirestore store)
         // Named awaits (GCC 12): docs/ARCHITECTURE.md.
         QCoro::Task<void> write = store.doc(QString::fromLatin1("torn/doc%1").arg(i % 3)).set(data);
         co_await write;
-        if (i == 20)
-            announce("writing");
+        if (i >= 20)
+            announce("written");
     }
 }
 
@@ -111,8 +113,8 @@ QCoro::Task<void> commentLoop(FirebaseFirestore store)
             QCoro::Task<DocumentReference> add = comments.add({ { QStringLiteral("n"), i } });
             mine.append(co_await add);
         }
-        if (i == 20)
-            announce("writing");
+        if (i >= 20)
+            announce("written");
     }
 }
 

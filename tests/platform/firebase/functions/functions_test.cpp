@@ -2,6 +2,7 @@
 // payload types survive, and errors come back with their codes (unknown function, thrown code,
 // hidden internal failure, time-out).
 #include "firebase/functions.h"
+#include "support/fixed_identity.h"
 #include "support/wait_task.h"
 
 #include <QTest>
@@ -10,17 +11,12 @@
 #include <stdexcept>
 
 using namespace norvind::firebase;
+using norvind::testing::FixedIdentity;
 using namespace std::chrono_literals;
 using norvind::testing::errorCode;
 using norvind::testing::wait;
 
 namespace {
-
-class FixedIdentity : public IdentityProvider {
-public:
-    std::optional<CallerIdentity> caller;
-    std::optional<CallerIdentity> currentCaller() const override { return caller; }
-};
 
 const QString kRegion = QStringLiteral("europe-central2");
 
@@ -45,9 +41,13 @@ QCoro::Task<QVariant> crash(CallableContext, QVariant)
     co_return {};
 }
 
+// How many runs of the slow function have ended.
+int slowEnded = 0;
+
 QCoro::Task<QVariant> slow(CallableContext, QVariant)
 {
     co_await QCoro::sleepFor(300ms);
+    ++slowEnded;
     co_return QVariant(1);
 }
 
@@ -111,6 +111,7 @@ private Q_SLOTS:
         QFETCH(QString, code);
         QFETCH(QString, message);
         const HttpsCallable callable = FirebaseFunctions::instanceFor(region).httpsCallable(name, { 50ms });
+        const int slowBefore = slowEnded;
         try {
             wait(callable.call());
             QFAIL("the call succeeded");
@@ -118,7 +119,8 @@ private Q_SLOTS:
             QCOMPARE(error.code(), code);
             QCOMPARE(error.message(), message);
         }
-        QTest::qWait(name == QLatin1String("slow") ? 400 : 0); // let the slow function end
+        if (name == QLatin1String("slow"))
+            QTRY_COMPARE(slowEnded, slowBefore + 1); // the function runs on after the caller gave up
     }
 };
 

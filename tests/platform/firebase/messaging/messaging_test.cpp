@@ -121,8 +121,8 @@ private Q_SLOTS:
         QCOMPARE(got.from, QStringLiteral("/topics/chechen"));
         QCOMPARE(got.data, message.data);
         QCOMPARE(got.notification, message.notification);
-        QTest::qWait(100);
-        QCOMPARE(received.size(), 1); // the unsubscribed topic's message was not delivered
+        // The unsubscribed topic's message was not delivered: sent first, it was looked at first.
+        QCOMPARE(received.size(), 1);
     }
 
     // On both storage engines: the newest messages of a burst published in one millisecond (one

@@ -48,6 +48,23 @@ class PostgresStoreTest : public QObject {
 private:
     std::unique_ptr<PostgresDatabase> database_;
 
+    // Waits until an instance with listeners has looked for gone peers (its periodic look at the
+    // sessions' advisory locks) after this call.
+    bool waitForPeerLook() const
+    {
+        const QString since = database_->execute(QStringLiteral("SELECT clock_timestamp()::text"));
+        return QTest::qWaitFor(
+            [&] {
+                return database_->execute(
+                           QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = "
+                                          "current_database() AND query LIKE '%pg_locks%' AND query NOT "
+                                          "LIKE '%pg_stat_activity%' AND query_start > '%1'::timestamptz")
+                               .arg(since))
+                    != QLatin1String("0");
+            },
+            30000);
+    }
+
 private Q_SLOTS:
     void init() { database_ = PostgresDatabase::create(); }
     void cleanup() { database_.reset(); }
@@ -288,7 +305,9 @@ private Q_SLOTS:
         database_->execute(QStringLiteral("INSERT INTO documents(path, parent, name, data, update_time) "
                                           "SELECT 'c/one', parent, 'one', data, update_time FROM documents "
                                           "WHERE path = 'c/model'"));
-        QTest::qWait(1500);
+        // The reader looks for gone peers twice, sees the writer live both times, and shows nothing new.
+        QVERIFY(waitForPeerLook());
+        QVERIFY(waitForPeerLook());
         QCOMPARE(shown, 0);
         writer = FirebaseFirestore();
         QTRY_COMPARE_WITH_TIMEOUT(shown, 7, 5000);

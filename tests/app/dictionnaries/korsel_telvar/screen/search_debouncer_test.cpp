@@ -57,8 +57,7 @@ private Q_SLOTS:
         d.onSearchChanged(QString::fromUtf8("дош")); // a caret move
         QTRY_COMPARE(search.count(), 1);
         QCOMPARE(search.at(0).at(0).toString(), QString::fromUtf8("дош"));
-        QTest::qWait(120);
-        QCOMPARE(search.count(), 1);
+        QVERIFY(!d.isPending()); // no second search to come
     }
 
     void clearingCancelsAtOnceAndSearchesNothing()
@@ -70,8 +69,7 @@ private Q_SLOTS:
         d.onSearchChanged(QString::fromUtf8("до"));
         d.onSearchChanged(QString());
         QCOMPARE(cancel.count(), 1);
-        QVERIFY(!d.isPending());
-        QTest::qWait(100);
+        QVERIFY(!d.isPending()); // no search to come
         QCOMPARE(search.count(), 0);
     }
 
@@ -83,7 +81,7 @@ private Q_SLOTS:
         QSignalSpy cancel(&d, &SearchDebouncer::cancelSearch);
         d.onSearchChanged(QString::fromUtf8("до"));
         d.onSearchChanged(QString::fromUtf8("д"));
-        QTest::qWait(100);
+        QVERIFY(!d.isPending()); // no search to come
         QCOMPARE(search.count(), 0);
         QCOMPARE(cancel.count(), 0); // the last result stays
     }

@@ -3,10 +3,10 @@
 // paged list, the information sheet opens, and the top bar's buttons light up centred on their icons.
 #include "base/providers.h"
 #include "core/supabase_config.h"
-#include "core/theme/theme.h"
 #include "dictionnaries/korsel_telvar/search_bloc/search_word_bridge.h"
 #include "dictionnaries/korsel_telvar/word_list_bridge.h"
 #include "support/fake_dictionary_client.h"
+#include "theme/theme.h"
 #include "utils/globals.h"
 
 #include "support/view_scene.h"

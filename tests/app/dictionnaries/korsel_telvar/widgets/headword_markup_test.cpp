@@ -1,8 +1,8 @@
 // The headword of a word card: stress carets, superscript numbers and bold interpreted, everything
 // else escaped, as rich text that the styled and the full rich text formats show the same.
-#include "dictionnaries/korsel_telvar/model/selmir_word.h"
 #include "dictionnaries/korsel_telvar/widgets/headword_markup.h"
 #include "dictionnaries/korsel_telvar/widgets/word_entry.h"
+#include "records/dictionary/selmir_word.h"
 
 #include <QTest>
 

@@ -1,10 +1,10 @@
 // What the word views show and do: details with and without a search text, the save and the
 // confirmed removal of a favourite (undone when the callable fails), shared saved state, and the
 // list model that keeps its rows when a page is appended.
-#include "dictionnaries/korsel_telvar/model/custom_word.h"
-#include "dictionnaries/korsel_telvar/model/korven_word.h"
-#include "dictionnaries/korsel_telvar/model/selmir_word.h"
 #include "dictionnaries/korsel_telvar/widgets/word_entry.h"
+#include "records/dictionary/custom_word.h"
+#include "records/dictionary/korven_word.h"
+#include "records/dictionary/selmir_word.h"
 #include "support/fake_favourite_callables.h"
 #include "utils/globals.h"
 

@@ -1,5 +1,5 @@
 // The storage engine under the document store's core: where documents, their field index, the
-// change signal and the pending trigger work are kept. The core (document_store.cpp) holds the
+// change signal and the pending trigger work are kept. The core (document_store.h) holds the
 // semantics (rules, sentinels, merges, listeners, triggers); an engine only stores and finds. Every
 // call runs on the store's worker thread. Failures are FirebaseExceptions ("unavailable" while the
 // database cannot be reached, "internal" otherwise), or RetryTransaction inside a write transaction

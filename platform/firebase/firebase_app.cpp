@@ -13,7 +13,13 @@ namespace norvind::firebase {
 namespace {
 std::unique_ptr<FirebaseApp> g_app;
 QString g_folderOverride;
-FirebaseApp::RemoteConnector g_remoteConnector;
+// Installed by a wiring that may run before this file's globals are made (a static initializer in
+// another object of the program): kept in a function's static, made on first use.
+FirebaseApp::RemoteConnector &remoteConnector()
+{
+    static FirebaseApp::RemoteConnector connector;
+    return connector;
+}
 } // namespace
 
 FirebaseApp::FirebaseApp(
@@ -35,7 +41,7 @@ void FirebaseApp::setDataFolderOverride(const QString &folder)
 
 void FirebaseApp::setRemoteConnector(RemoteConnector connector)
 {
-    g_remoteConnector = std::move(connector);
+    remoteConnector() = std::move(connector);
 }
 
 FirebaseApp *FirebaseApp::instance()
@@ -51,8 +57,8 @@ QCoro::Task<FirebaseApp *> FirebaseApp::initializeApp(const FirebaseOptions &opt
         throw std::runtime_error("the Firebase options have no project id");
     std::shared_ptr<RemoteConnection> remote;
     if (QUrl(options.databaseURL).scheme() != QLatin1String("file")) {
-        if (g_remoteConnector)
-            remote = g_remoteConnector(options.databaseURL);
+        if (remoteConnector())
+            remote = remoteConnector()(options.databaseURL);
         if (!remote)
             throw std::runtime_error(
                 QStringLiteral("no implementation for the database address %1; a file: address selects "

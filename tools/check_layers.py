@@ -113,30 +113,35 @@ def area_of_include(include):
     return INCLUDE_AREAS.get(parts[0])
 
 
-def check_areas(root, failures, edges):
-    for top in ("platform", "backend", "server", "app", "host"):
+def check(root, tops, ranks, unit_of_file, unit_of_include, include_pattern):
+    """Walks the sources under the top folders; returns the includes against the ranks' direction
+    (and the files of a folder without rank) and the count of includes per pair of units."""
+    failures = []
+    edges = {}
+    for top in tops:
         for folder, _, files in os.walk(os.path.join(root, top)):
             for name in sorted(files):
                 if not name.endswith((".h", ".cpp")):
                     continue
                 path = os.path.join(folder, name)
                 rel = os.path.relpath(path, root)
-                src = area_of_file(rel)
-                if src not in AREA_RANKS:
-                    failures.append(f"{rel}: the folder has no rank in tools/check_layers.py")
+                src = unit_of_file(rel)
+                if src not in ranks:
+                    failures.append(f"{rel}: the folder {src}/ has no rank in tools/check_layers.py")
                     continue
                 with open(path, encoding="utf-8") as f:
                     for number, line in enumerate(f, 1):
-                        m = ANY_INCLUDE.match(line)
-                        dst = area_of_include(m.group(1)) if m else None
-                        if not dst or dst == src:
+                        m = include_pattern.match(line)
+                        dst = unit_of_include(m.group(1)) if m else None
+                        if dst not in ranks or dst == src:
                             continue
                         edges.setdefault((src, dst), 0)
                         edges[(src, dst)] += 1
-                        if AREA_RANKS[dst] >= AREA_RANKS[src]:
+                        if ranks[dst] >= ranks[src]:
                             failures.append(
-                                f"{rel}:{number}: {src} (rank {AREA_RANKS[src]}) includes {m.group(1)} "
-                                f"of {dst} (rank {AREA_RANKS[dst]})")
+                                f"{rel}:{number}: {src} (rank {ranks[src]}) includes {m.group(1)} "
+                                f"of {dst} (rank {ranks[dst]})")
+    return failures, edges
 
 
 def unit_of(path):
@@ -146,36 +151,10 @@ def unit_of(path):
 
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
-    app = os.path.join(root, "app")
-    failures = []
-    edges = {}
-    for folder, _, files in os.walk(app):
-        for name in sorted(files):
-            if not name.endswith((".h", ".cpp")):
-                continue
-            path = os.path.join(folder, name)
-            rel = os.path.relpath(path, app)
-            src = unit_of(rel)
-            if src not in RANKS:
-                failures.append(f"app/{rel}: the folder {src}/ has no rank in tools/check_layers.py")
-                continue
-            with open(path, encoding="utf-8") as f:
-                for number, line in enumerate(f, 1):
-                    m = INCLUDE.match(line)
-                    if not m or "/" not in m.group(1):
-                        continue
-                    dst = unit_of(m.group(1))
-                    if dst not in RANKS or dst == src:
-                        continue
-                    edges.setdefault((src, dst), 0)
-                    edges[(src, dst)] += 1
-                    if RANKS[dst] >= RANKS[src]:
-                        failures.append(
-                            f"app/{rel}:{number}: {src} (rank {RANKS[src]}) includes {m.group(1)} "
-                            f"of {dst} (rank {RANKS[dst]})")
-    area_failures = []
-    area_edges = {}
-    check_areas(root, area_failures, area_edges)
+    failures, edges = check(root, ("app",), RANKS, lambda rel: unit_of(os.path.relpath(rel, "app")),
+                            lambda include: unit_of(include) if "/" in include else None, INCLUDE)
+    area_failures, area_edges = check(root, ("platform", "backend", "server", "app", "host"), AREA_RANKS,
+                                      area_of_file, area_of_include, ANY_INCLUDE)
     for failure in failures + area_failures:
         print(failure)
     units = len({u for e in edges for u in e})

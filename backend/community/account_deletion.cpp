@@ -24,7 +24,7 @@ using firebase::FirebaseException;
 using firebase::FirebaseFirestore;
 using firebase::WriteBatch;
 
-const QString kPosts = QStringLiteral("questions/%1/hattarsh").arg(QLatin1String(kForumLanguage));
+const QString kPosts = forumPostsPath();
 
 // Named awaits (GCC 12): docs/ARCHITECTURE.md.
 QCoro::Task<QList<DocumentSnapshot>> listing(firebase::Query query)

@@ -21,7 +21,7 @@ using firebase::FirebaseFirestore;
 
 namespace {
 
-const QString kPosts = QStringLiteral("questions/%1/hattarsh").arg(QLatin1String(kForumLanguage));
+const QString kPosts = forumPostsPath();
 
 // The favourites document of each favourite type code.
 QString favouritesCategory(qint64 type)

@@ -369,6 +369,11 @@ QString verifiedAddress(const firebase::CallerIdentity &caller)
     return caller.emailVerified ? caller.email : QString();
 }
 
+QString forumPostsPath()
+{
+    return QStringLiteral("questions/%1/hattarsh").arg(QLatin1String(kForumLanguage));
+}
+
 bool isCallersAddress(const firebase::CallerIdentity &caller, const QVariant &value)
 {
     const QString address = verifiedAddress(caller);

@@ -23,6 +23,8 @@ bool isCallersAddress(const firebase::CallerIdentity &caller, const QVariant &va
 
 // The forum's one language: posts live under "questions"/<it>/"hattarsh".
 inline constexpr const char *kForumLanguage = "chechen";
+// The forum posts' collection, "questions"/<kForumLanguage>/"hattarsh".
+QString forumPostsPath();
 
 // Whether an address is a download address of the community's own object storage (its scheme may
 // be other than https: the embedded storage hands out file: addresses inside its folder).

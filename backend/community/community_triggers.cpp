@@ -37,7 +37,7 @@ using firebase::FirebaseException;
 using firebase::FirebaseFirestore;
 using firebase::WriteEvent;
 
-const QString kForumPosts = QString::fromLatin1("questions/%1/hattarsh").arg(QLatin1String(kForumLanguage));
+const QString kForumPosts = forumPostsPath();
 const QString kForumTopic = QString::fromLatin1("chechen");
 
 // Longest notification texts, in characters: a notification shows a line or two, and the service

@@ -903,7 +903,9 @@ private Q_SLOTS:
 
             post("m1");
             QTRY_COMPARE(questions(received), QStringList { "m1" });
-            const auto pushed = forum.waitFor(isType("message"));
+            // Instance B learns of the message through the store's notifications: on two loaded
+            // processors running three instances under the sanitizers that has taken over 10 s.
+            const auto pushed = forum.waitFor(isType("message"), 30000);
             QVERIFY(pushed);
             const QJsonObject message = pushed->value("message").toObject();
             QCOMPARE(message.value("topic").toString(), QStringLiteral("chechen"));

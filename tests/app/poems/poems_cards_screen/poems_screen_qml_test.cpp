@@ -313,58 +313,45 @@ private Q_SLOTS:
 
     void fullScreenOpensAtTheTappedPoem_data()
     {
+        QTest::addColumn<bool>("clicked");
         QTest::addColumn<int>("index");
-        for (int i : { 0, 1, 2, 3 })
-            QTest::addRow("poem %d of 4", i + 1) << i;
+        for (int i : { 0, 1, 2, 3, 4 }) {
+            QTest::addRow("made for poem %d of 5", i + 1) << false << i;
+            QTest::addRow("entry %d of 5 clicked", i + 1) << true << i;
+        }
     }
 
-    // The full screen made with its start index before it has a size.
+    // The full screen made with its start index before it has a size, or pushed by a real click on
+    // the entry where the list of the router's page shows it: it opens at that poem and stays there.
     void fullScreenOpensAtTheTappedPoem()
     {
+        QFETCH(bool, clicked);
         QFETCH(int, index);
         const QStringList titles { QStringLiteral("Dawn"), QStringLiteral("Morning song"),
-            QStringLiteral("Noon"), QStringLiteral("Evening") };
-        bloc()->emit(PoemSuccess { poemsTitled(titles), std::nullopt, false });
+            QStringLiteral("Noon"), QStringLiteral("Evening"), QStringLiteral("Night") };
         QQuickWindow window;
-        auto page = norvind::testing::showPage(*engine_, window,
-            QStringLiteral(
-                "qrc:/qt-project.org/imports/Norvind/Poems/poems_fullscreen/PoemsFullScreenList.qml"),
-            { { QStringLiteral("currentIndex"), index } });
-        QVERIFY(page);
+        std::unique_ptr<QObject> shown;
+        if (clicked) {
+            shown = showRouted(window, titles);
+            QVERIFY(shown);
+            clickToTheList(window, 5);
+            QQuickItem *entry = entryShowing(window, titles.at(index));
+            QVERIFY(entry);
+            norvind::testing::clickItem(window, entry);
+            QCOMPARE(goRouter().depth(), 2);
+            QTRY_VERIFY(!shown->property("busy").toBool());
+        } else {
+            bloc()->emit(PoemSuccess { poemsTitled(titles), std::nullopt, false });
+            shown = norvind::testing::showPage(*engine_, window,
+                QStringLiteral(
+                    "qrc:/qt-project.org/imports/Norvind/Poems/poems_fullscreen/PoemsFullScreenList.qml"),
+                { { QStringLiteral("currentIndex"), index } });
+            QVERIFY(shown);
+        }
         QTRY_COMPARE(shownTitle(window), titles.at(index));
         QQuickItem *pages = norvind::testing::itemNamed(window, QStringLiteral("poemPages"));
         QTRY_COMPARE(pages->property("currentIndex").toInt(), index);
         QCOMPARE(shownTitle(window), titles.at(index));
-        QCOMPARE(page->property("currentIndex").toInt(), index);
-    }
-
-    void aTapOnAListEntryOpensThatPoem_data()
-    {
-        QTest::addColumn<int>("index");
-        for (int i : { 2, 1, 0, 4 })
-            QTest::addRow("entry %d of 5", i + 1) << i;
-    }
-
-    // Real clicks on the view toggle and on the entry where the list shows it, on the page the router
-    // shows: the full screen it pushes opens at that poem and stays there.
-    void aTapOnAListEntryOpensThatPoem()
-    {
-        QFETCH(int, index);
-        const QStringList titles { QStringLiteral("Poem Five"), QStringLiteral("Poem Four"),
-            QStringLiteral("Poem Three"), QStringLiteral("Poem Two"), QStringLiteral("Poem One") };
-        QQuickWindow window;
-        auto scene = showRouted(window, titles);
-        QVERIFY(scene);
-        clickToTheList(window, 5);
-        QQuickItem *entry = entryShowing(window, titles.at(index));
-        QVERIFY(entry);
-        norvind::testing::clickItem(window, entry);
-
-        QCOMPARE(goRouter().depth(), 2);
-        QTRY_VERIFY(!scene->property("busy").toBool());
-        QTRY_COMPARE(shownTitle(window), titles.at(index));
-        QQuickItem *pages = norvind::testing::itemNamed(window, QStringLiteral("poemPages"));
-        QCOMPARE(pages->property("currentIndex").toInt(), index);
         QCOMPARE(pages->parentItem()->property("currentIndex").toInt(), index);
     }
 

@@ -30,6 +30,7 @@
 #include <vector>
 
 using namespace norvind::firebase;
+using namespace norvind::docstore;
 using norvind::testing::FixedIdentity;
 using namespace norvind::backend::community;
 using norvind::testing::wait;
@@ -401,8 +402,8 @@ private Q_SLOTS:
         const QDateTime start = QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC);
         wait(latest.set({ { QStringLiteral("timestamp"), start } }));
 
-        norvind::firebase::postgres::Connection holder(test_->conninfo());
-        norvind::firebase::postgres::Connection watcher(test_->conninfo());
+        norvind::docstore::postgres::Connection holder(test_->conninfo());
+        norvind::docstore::postgres::Connection watcher(test_->conninfo());
         const auto waiting = [&watcher] {
             return watcher
                 .exec("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "

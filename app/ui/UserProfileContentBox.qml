@@ -84,7 +84,7 @@ Item {
 
     ThemedMenu {
         id: menu
-        MenuItem {
+        ThemedMenuItem {
             objectName: "reportItem"
             text: Loc.texts.report
             onTriggered: confirm.open()

@@ -107,10 +107,9 @@ Item {
             color: Theme.text
             wrapMode: Text.Wrap
         }
-        Button {
+        TextButton {
             objectName: "retryButton"
             anchors.horizontalCenter: parent.horizontalCenter
-            flat: true
             text: Loc.texts.scanTryAgain
             onClicked: view.holder.retry()
         }

@@ -8,6 +8,7 @@ import QtMultimedia
 import Norvind.ObjectScanner
 import Norvind.Utils
 import Norvind.Theme
+import Norvind.Ui
 
 Item {
     id: view
@@ -85,7 +86,7 @@ Item {
             anchors.fill: parent
             anchors.bottomMargin: 16
             Item { Layout.fillWidth: true }
-            ToolButton {
+            IconButton {
                 objectName: "flash"
                 Layout.preferredWidth: 48
                 text: view.scan.isFlashOn ? "\u26A1" : "\u26A1\u0338"

@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Norvind.ObjectScanner
 import Norvind.Theme
+import Norvind.Ui
 import Norvind.Utils
 
 ColumnLayout {
@@ -46,7 +47,7 @@ ColumnLayout {
             LabelChip {}
         }
     }
-    Button {
+    RaisedButton {
         Layout.alignment: Qt.AlignHCenter
         text: "\u{1F4F7}  " + Loc.tr("scanTryAgain")
         onClicked: view.scan.reset()

@@ -40,17 +40,17 @@ TextEdit {
     ThemedMenu {
         id: selectionMenu
         objectName: "selectionMenu"
-        MenuItem {
+        ThemedMenuItem {
             objectName: "lookUpItem"
             text: "Гочдан"
             onTriggered: poemText.lookUp()
         }
-        MenuItem {
+        ThemedMenuItem {
             text: "Copy"
             enabled: poemText.chosen !== ""
             onTriggered: poemText.copy()
         }
-        MenuItem {
+        ThemedMenuItem {
             text: "Select all"
             onTriggered: poemText.selectAll()
         }

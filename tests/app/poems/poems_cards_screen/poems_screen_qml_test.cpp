@@ -2,8 +2,12 @@
 // failed first read, cards and list entries with or without a recording, the like from a card (which
 // opens nothing else), long titles kept on their card, the users' texts shown as written in both
 // views and on the full screen, the full screen opening at the poem tapped, and the submission sheet:
-// its fields show what it sends, each opening starts empty, and Escape closes its file chooser only.
+// its fields show what it sends, each opening starts empty, Escape closes its file chooser only, and
+// the chooser opened from its upload button is an opaque panel in the theme's dialog colour, as large
+// as the window allows, in every theme.
 #include "base/providers.h"
+#include "base/window_theme.h"
+#include "theme/theme.h"
 #include "poems/bloc/poem_bloc_bridge.h"
 #include "poems/widgets/poem_entry.h"
 #include "poems/widgets/poem_likes.h"
@@ -13,8 +17,13 @@
 
 #include <firebase/functions.h>
 
+#include <QGuiApplication>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace norvind::app;
 using norvind::testing::itemsNamed;
@@ -109,6 +118,24 @@ class PoemsScreenQmlTest : public QObject {
             QTest::keyClick(&window, c.toLatin1());
     }
 
+    // Turns the mouse wheel over the window's middle until the item is wholly in the window.
+    static void scrollIntoView(QQuickWindow &window, QQuickItem *item)
+    {
+        QVERIFY(item);
+        const auto inView = [&] {
+            const QRectF r = sceneRect(item);
+            return r.top() >= 0 && r.bottom() <= window.height();
+        };
+        const QPointF at(window.width() / 2.0, window.height() / 2.0);
+        for (int turn = 0; turn < 20 && !inView(); ++turn) {
+            QWheelEvent wheel(at, window.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                Qt::NoModifier, Qt::NoScrollPhase, false);
+            QGuiApplication::sendEvent(&window, &wheel);
+            (void)QTest::qWaitFor(inView, 300);
+        }
+        QVERIFY(inView());
+    }
+
     static constexpr const char *kFields[][2] = {
         { "titleField", "title" },
         { "authorField", "author" },
@@ -128,6 +155,8 @@ private Q_SLOTS:
                 });
         loc_ = norvind::testing::englishInterfaceTexts();
         engine_ = std::make_unique<QQmlEngine>();
+        // As the program's start does: the file dialog shows the project's chooser.
+        themeFileChooser(engine_.get());
     }
 
     void init()
@@ -349,6 +378,67 @@ private Q_SLOTS:
         QTest::keyClick(&window, Qt::Key_Escape);
         QTRY_VERIFY(!sheet->property("visible").toBool());
         QCOMPARE(scene->property("backs").toInt(), 0);
+    }
+
+    void theFileChooserIsAnOpaquePanel_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::newRow("dark") << 0;
+        QTest::newRow("light") << 1;
+        QTest::newRow("high dark") << 2;
+        QTest::newRow("yellow dark") << 3;
+    }
+    // The user scrolls the form to its upload button and clicks it: the chooser covers the window
+    // but a margin, and where it shows nothing (the list of an empty folder) its panel is of one
+    // colour, the theme's dialog colour, with nothing of the form under it showing through.
+    void theFileChooserIsAnOpaquePanel()
+    {
+        QFETCH(int, theme);
+        // The theme the views read.
+        QQmlComponent reader(engine_.get());
+        reader.setData("import QtQuick\nimport Norvind.Theme\nQtObject { property QtObject theme: Theme }",
+            QUrl(QStringLiteral("qrc:/theme.qml")));
+        std::unique_ptr<QObject> read(reader.create());
+        QVERIFY(read);
+        auto *themeBridge = qobject_cast<ThemeBridge *>(read->property("theme").value<QObject *>());
+        QVERIFY(themeBridge);
+        themeBridge->toggleTheme(theme);
+        QTemporaryDir empty;
+        QVERIFY(empty.isValid());
+        QQuickWindow window;
+        auto scene = showSubmissionSheet(window);
+        QVERIFY(scene);
+        QObject *chooser = norvind::testing::objectNamed(window, QStringLiteral("audioFileDialog"));
+        QVERIFY(chooser);
+        chooser->setProperty("currentFolder", QUrl::fromLocalFile(empty.path()));
+        QQuickItem *upload = norvind::testing::itemNamed(window, QStringLiteral("uploadFileButton"));
+        scrollIntoView(window, upload);
+        norvind::testing::clickItem(window, upload);
+        QTRY_VERIFY(chooser->property("visible").toBool());
+
+        QQuickItem *panel = nullptr;
+        QTRY_VERIFY((panel = norvind::testing::itemNamed(window, QStringLiteral("fileChooserPanel"))));
+        QTRY_COMPARE(sceneRect(panel), QRectF(24, 24, window.width() - 48, window.height() - 48));
+        QQuickItem *list = norvind::testing::itemNamed(window, QStringLiteral("fileDialogListView"));
+        QVERIFY(list);
+        const QRect area = sceneRect(list).toRect().adjusted(1, 1, -1, -1);
+        QVERIFY(area.height() > 200);
+        const QColor panelColour = themeBridge->dialogBackground();
+        QString seen;
+        QTRY_VERIFY2(
+            [&] {
+                const QImage shown = window.grabWindow().copy(area);
+                for (int y = 0; y < shown.height(); ++y)
+                    for (int x = 0; x < shown.width(); ++x)
+                        if (shown.pixelColor(x, y) != panelColour) {
+                            seen = QStringLiteral("%1 at %2,%3").arg(shown.pixelColor(x, y).name()).arg(x).arg(y);
+                            return false;
+                        }
+                return true;
+            }(),
+            qPrintable(seen + QStringLiteral(", not ") + panelColour.name()));
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTRY_VERIFY(!chooser->property("visible").toBool());
     }
 };
 

@@ -563,7 +563,8 @@ private Q_SLOTS:
             extra.insert(QStringLiteral("author"), by);
             extra.insert(QStringLiteral("authorEmail"), by + QStringLiteral("@x.org"));
             extra.insert(QStringLiteral("content"), QStringLiteral("text"));
-            extra.insert(QStringLiteral("createdAt"), FieldValue::serverTimestamp());
+            if (!extra.contains(QStringLiteral("createdAt")))
+                extra.insert(QStringLiteral("createdAt"), FieldValue::serverTimestamp());
             extra.insert(QStringLiteral("likes"), 0);
             wait(admin.doc(path).set(extra));
         };
@@ -584,10 +585,16 @@ private Q_SLOTS:
         write(bobs + QStringLiteral("/answers/lone"), QStringLiteral("alice"));
         write(bobs + QStringLiteral("/answers/talked"), QStringLiteral("alice"),
             { { QStringLiteral("authorDeviceToken"), QStringLiteral("device-a") } });
-        write(bobs + QStringLiteral("/answers/talked/responses/mine"), QStringLiteral("alice"));
+        // Bob's answer has the same millisecond as hers ("his" lists before "mine"), her last reply one
+        // later.
+        const QDateTime talkedAt = QDateTime::currentDateTimeUtc();
+        write(bobs + QStringLiteral("/answers/talked/responses/mine"), QStringLiteral("alice"),
+            { { QStringLiteral("createdAt"), talkedAt } });
         write(bobs + QStringLiteral("/answers/talked/responses/his"), QStringLiteral("bob"),
-            { { QStringLiteral("responseToEmail"), QStringLiteral("alice@x.org") } });
-        write(bobs + QStringLiteral("/answers/talked/responses/last"), QStringLiteral("alice"));
+            { { QStringLiteral("responseToEmail"), QStringLiteral("alice@x.org") },
+                { QStringLiteral("createdAt"), talkedAt } });
+        write(bobs + QStringLiteral("/answers/talked/responses/last"), QStringLiteral("alice"),
+            { { QStringLiteral("createdAt"), talkedAt.addMSecs(1) } });
         like(bobs, QStringLiteral("alice"));
         like(bobs, QStringLiteral("bob"));
         for (const QString &id : { QStringLiteral("pending"), QStringLiteral("approved") }) {

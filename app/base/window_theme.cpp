@@ -1,7 +1,7 @@
 #include "base/window_theme.h"
 
-#include <QQmlContext>
 #include <QQmlAbstractUrlInterceptor>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlProperty>
 #include <QQuickWindow>

@@ -8,11 +8,11 @@
 #include "core/asset_bundle.h"
 #include "support/interface_texts.h"
 
+#include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QElapsedTimer>
 #include <QTest>
 #include <memory>
 

@@ -7,10 +7,10 @@
 // as the window allows, in every theme.
 #include "base/providers.h"
 #include "base/window_theme.h"
-#include "theme/theme.h"
 #include "poems/bloc/poem_bloc_bridge.h"
 #include "poems/widgets/poem_entry.h"
 #include "poems/widgets/poem_likes.h"
+#include "theme/theme.h"
 
 #include "support/interface_texts.h"
 #include "support/view_scene.h"
@@ -18,10 +18,10 @@
 #include <firebase/functions.h>
 
 #include <QGuiApplication>
-#include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -431,7 +431,10 @@ private Q_SLOTS:
                 for (int y = 0; y < shown.height(); ++y)
                     for (int x = 0; x < shown.width(); ++x)
                         if (shown.pixelColor(x, y) != panelColour) {
-                            seen = QStringLiteral("%1 at %2,%3").arg(shown.pixelColor(x, y).name()).arg(x).arg(y);
+                            seen = QStringLiteral("%1 at %2,%3")
+                                       .arg(shown.pixelColor(x, y).name())
+                                       .arg(x)
+                                       .arg(y);
                             return false;
                         }
                 return true;

@@ -83,6 +83,9 @@ DialogsImpl.FileDialogImpl {
                 interactive: false
                 clip: true
             }
+            // The delegates reach this file's ids: Qt 6.4's path bar cannot make the bound components
+            // that would let qmllint check that (pragma ComponentBehavior: Bound).
+            // qmllint disable unqualified
             buttonDelegate: TextButton {
                 required property int index
                 required property string folderName
@@ -91,11 +94,13 @@ DialogsImpl.FileDialogImpl {
             }
             separatorDelegate: IconImage {
                 source: control.images + "crumb-separator-icon-square.png"
-                sourceSize: Qt.size(8, 8)
+                sourceSize.width: 8
+                sourceSize.height: 8
                 width: 12
                 height: pathBar.contentItem.height
                 color: Theme.muted
             }
+            // qmllint enable unqualified
             upButton: IconButton {
                 x: pathBar.leftPadding
                 y: pathBar.topPadding
@@ -107,7 +112,7 @@ DialogsImpl.FileDialogImpl {
                 icon.color: Theme.text
             }
             textField: TextField {
-                text: control.selectedFile.toString()
+                text: String(control.selectedFile)
                 color: Theme.text
             }
         }
@@ -124,6 +129,8 @@ DialogsImpl.FileDialogImpl {
             showDirsFirst: true
             sortCaseSensitive: false
         }
+        // As the path bar's delegates, the rows reach this file's ids.
+        // qmllint disable unqualified
         delegate: DialogsImpl.FileDialogDelegate {
             id: entry
             required property int index
@@ -164,6 +171,7 @@ DialogsImpl.FileDialogImpl {
                 }
             }
         }
+        // qmllint enable unqualified
     }
 
     footer: GridLayout {

@@ -1,7 +1,6 @@
 // The profile once the counts are known: a card with the name, a menu to report the user and the
 // counts, under the user's avatar straddling the card's top edge.
 import QtQuick
-import QtQuick.Controls
 import Norvind.Theme
 import Norvind.Ui
 import Norvind.Utils

@@ -3,7 +3,6 @@
 // by page and the replies, drawn the same way one level deep.
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Norvind.Forum
 import Norvind.Theme

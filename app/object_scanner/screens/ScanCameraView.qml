@@ -2,7 +2,6 @@
 // instructions, and the controls (flash, shutter with its cool-down).
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import QtMultimedia
 import Norvind.ObjectScanner

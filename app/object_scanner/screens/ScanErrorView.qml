@@ -1,6 +1,5 @@
 // A failed scan: the warning, the error's text and the way to try again.
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Norvind.ObjectScanner
 import Norvind.Theme

@@ -1,6 +1,5 @@
 // No dictionary entry matches: the photo, the hint, the labels found and the way to try again.
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Norvind.ObjectScanner
 import Norvind.Theme

@@ -1,6 +1,5 @@
 // The camera is not allowed: why, and the way to grant it.
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Norvind.ObjectScanner
 import Norvind.Theme

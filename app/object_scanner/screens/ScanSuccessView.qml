@@ -2,7 +2,6 @@
 // alternatives (a tap makes one the best), and the way to scan again.
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Norvind.ObjectScanner
 import Norvind.Theme

@@ -2,7 +2,6 @@
 // which looks the selected part up in the dictionaries in a sheet; closing the sheet returns the
 // shared dictionary search to its start.
 import QtQuick
-import QtQuick.Controls
 import Norvind.Poems
 import Norvind.TextTranslator
 import Norvind.Theme

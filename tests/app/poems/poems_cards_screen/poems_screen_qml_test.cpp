@@ -4,22 +4,30 @@
 // views and on the full screen, the full screen opening at the poem tapped (also made before it has a
 // size), real clicks and drags on the list and the card pile of the router's page (the poem clicked
 // opens, once; a drag opens nothing), a re-sort whose entries read no poem gone, and the submission
-// sheet: its fields show what it sends, each opening starts empty, and Escape closes its file chooser
-// only.
+// sheet: its fields show what it sends, each opening starts empty, Escape closes its file chooser
+// only, and the chooser opened from its upload button is an opaque panel in the theme's dialog
+// colour, as large as the window allows, in every theme.
 #include "base/providers.h"
+#include "base/window_theme.h"
 #include "poems/bloc/poem_bloc_bridge.h"
 #include "poems/widgets/poem_entry.h"
 #include "poems/widgets/poem_likes.h"
 #include "routes/app_router.h"
+#include "theme/theme.h"
 
 #include "support/interface_texts.h"
 #include "support/view_scene.h"
 
 #include <firebase/functions.h>
 
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -158,6 +166,24 @@ class PoemsScreenQmlTest : public QObject {
             QTest::keyClick(&window, c.toLatin1());
     }
 
+    // Turns the mouse wheel over the window's middle until the item is wholly in the window.
+    static void scrollIntoView(QQuickWindow &window, QQuickItem *item)
+    {
+        QVERIFY(item);
+        const auto inView = [&] {
+            const QRectF r = sceneRect(item);
+            return r.top() >= 0 && r.bottom() <= window.height();
+        };
+        const QPointF at(window.width() / 2.0, window.height() / 2.0);
+        for (int turn = 0; turn < 20 && !inView(); ++turn) {
+            QWheelEvent wheel(at, window.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                Qt::NoModifier, Qt::NoScrollPhase, false);
+            QGuiApplication::sendEvent(&window, &wheel);
+            (void)QTest::qWaitFor(inView, 300);
+        }
+        QVERIFY(inView());
+    }
+
     static constexpr const char *kFields[][2] = {
         { "titleField", "title" },
         { "authorField", "author" },
@@ -177,6 +203,8 @@ private Q_SLOTS:
                 });
         loc_ = norvind::testing::englishInterfaceTexts();
         engine_ = std::make_unique<QQmlEngine>();
+        // As the program's start does: the file dialog shows the project's chooser.
+        themeFileChooser(engine_.get());
     }
 
     void init()
@@ -313,45 +341,58 @@ private Q_SLOTS:
 
     void fullScreenOpensAtTheTappedPoem_data()
     {
-        QTest::addColumn<bool>("clicked");
         QTest::addColumn<int>("index");
-        for (int i : { 0, 1, 2, 3, 4 }) {
-            QTest::addRow("made for poem %d of 5", i + 1) << false << i;
-            QTest::addRow("entry %d of 5 clicked", i + 1) << true << i;
-        }
+        for (int i : { 0, 1, 2, 3 })
+            QTest::addRow("poem %d of 4", i + 1) << i;
     }
 
-    // The full screen made with its start index before it has a size, or pushed by a real click on
-    // the entry where the list of the router's page shows it: it opens at that poem and stays there.
+    // The full screen made with its start index before it has a size.
     void fullScreenOpensAtTheTappedPoem()
     {
-        QFETCH(bool, clicked);
         QFETCH(int, index);
         const QStringList titles { QStringLiteral("Dawn"), QStringLiteral("Morning song"),
-            QStringLiteral("Noon"), QStringLiteral("Evening"), QStringLiteral("Night") };
+            QStringLiteral("Noon"), QStringLiteral("Evening") };
+        bloc()->emit(PoemSuccess { poemsTitled(titles), std::nullopt, false });
         QQuickWindow window;
-        std::unique_ptr<QObject> shown;
-        if (clicked) {
-            shown = showRouted(window, titles);
-            QVERIFY(shown);
-            clickToTheList(window, 5);
-            QQuickItem *entry = entryShowing(window, titles.at(index));
-            QVERIFY(entry);
-            norvind::testing::clickItem(window, entry);
-            QCOMPARE(goRouter().depth(), 2);
-            QTRY_VERIFY(!shown->property("busy").toBool());
-        } else {
-            bloc()->emit(PoemSuccess { poemsTitled(titles), std::nullopt, false });
-            shown = norvind::testing::showPage(*engine_, window,
-                QStringLiteral(
-                    "qrc:/qt-project.org/imports/Norvind/Poems/poems_fullscreen/PoemsFullScreenList.qml"),
-                { { QStringLiteral("currentIndex"), index } });
-            QVERIFY(shown);
-        }
+        auto page = norvind::testing::showPage(*engine_, window,
+            QStringLiteral(
+                "qrc:/qt-project.org/imports/Norvind/Poems/poems_fullscreen/PoemsFullScreenList.qml"),
+            { { QStringLiteral("currentIndex"), index } });
+        QVERIFY(page);
         QTRY_COMPARE(shownTitle(window), titles.at(index));
         QQuickItem *pages = norvind::testing::itemNamed(window, QStringLiteral("poemPages"));
         QTRY_COMPARE(pages->property("currentIndex").toInt(), index);
         QCOMPARE(shownTitle(window), titles.at(index));
+        QCOMPARE(page->property("currentIndex").toInt(), index);
+    }
+
+    void aTapOnAListEntryOpensThatPoem_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i : { 2, 1, 0, 4 })
+            QTest::addRow("entry %d of 5", i + 1) << i;
+    }
+
+    // Real clicks on the view toggle and on the entry where the list shows it, on the page the router
+    // shows: the full screen it pushes opens at that poem and stays there.
+    void aTapOnAListEntryOpensThatPoem()
+    {
+        QFETCH(int, index);
+        const QStringList titles { QStringLiteral("Poem Five"), QStringLiteral("Poem Four"),
+            QStringLiteral("Poem Three"), QStringLiteral("Poem Two"), QStringLiteral("Poem One") };
+        QQuickWindow window;
+        auto scene = showRouted(window, titles);
+        QVERIFY(scene);
+        clickToTheList(window, 5);
+        QQuickItem *entry = entryShowing(window, titles.at(index));
+        QVERIFY(entry);
+        norvind::testing::clickItem(window, entry);
+
+        QCOMPARE(goRouter().depth(), 2);
+        QTRY_VERIFY(!scene->property("busy").toBool());
+        QTRY_COMPARE(shownTitle(window), titles.at(index));
+        QQuickItem *pages = norvind::testing::itemNamed(window, QStringLiteral("poemPages"));
+        QCOMPARE(pages->property("currentIndex").toInt(), index);
         QCOMPARE(pages->parentItem()->property("currentIndex").toInt(), index);
     }
 
@@ -503,6 +544,70 @@ private Q_SLOTS:
         QTest::keyClick(&window, Qt::Key_Escape);
         QTRY_VERIFY(!sheet->property("visible").toBool());
         QCOMPARE(scene->property("backs").toInt(), 0);
+    }
+
+    void theFileChooserIsAnOpaquePanel_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::newRow("dark") << 0;
+        QTest::newRow("light") << 1;
+        QTest::newRow("high dark") << 2;
+        QTest::newRow("yellow dark") << 3;
+    }
+    // The user scrolls the form to its upload button and clicks it: the chooser covers the window
+    // but a margin, and where it shows nothing (the list of an empty folder) its panel is of one
+    // colour, the theme's dialog colour, with nothing of the form under it showing through.
+    void theFileChooserIsAnOpaquePanel()
+    {
+        QFETCH(int, theme);
+        // The theme the views read.
+        QQmlComponent reader(engine_.get());
+        reader.setData("import QtQuick\nimport Norvind.Theme\nQtObject { property QtObject theme: Theme }",
+            QUrl(QStringLiteral("qrc:/theme.qml")));
+        std::unique_ptr<QObject> read(reader.create());
+        QVERIFY(read);
+        auto *themeBridge = qobject_cast<ThemeBridge *>(read->property("theme").value<QObject *>());
+        QVERIFY(themeBridge);
+        themeBridge->toggleTheme(theme);
+        QTemporaryDir empty;
+        QVERIFY(empty.isValid());
+        QQuickWindow window;
+        auto scene = showSubmissionSheet(window);
+        QVERIFY(scene);
+        QObject *chooser = norvind::testing::objectNamed(window, QStringLiteral("audioFileDialog"));
+        QVERIFY(chooser);
+        chooser->setProperty("currentFolder", QUrl::fromLocalFile(empty.path()));
+        QQuickItem *upload = norvind::testing::itemNamed(window, QStringLiteral("uploadFileButton"));
+        scrollIntoView(window, upload);
+        norvind::testing::clickItem(window, upload);
+        QTRY_VERIFY(chooser->property("visible").toBool());
+
+        QQuickItem *panel = nullptr;
+        QTRY_VERIFY((panel = norvind::testing::itemNamed(window, QStringLiteral("fileChooserPanel"))));
+        QTRY_COMPARE(sceneRect(panel), QRectF(24, 24, window.width() - 48, window.height() - 48));
+        QQuickItem *list = norvind::testing::itemNamed(window, QStringLiteral("fileDialogListView"));
+        QVERIFY(list);
+        const QRect area = sceneRect(list).toRect().adjusted(1, 1, -1, -1);
+        QVERIFY(area.height() > 200);
+        const QColor panelColour = themeBridge->dialogBackground();
+        QString seen;
+        QTRY_VERIFY2(
+            [&] {
+                const QImage shown = window.grabWindow().copy(area);
+                for (int y = 0; y < shown.height(); ++y)
+                    for (int x = 0; x < shown.width(); ++x)
+                        if (shown.pixelColor(x, y) != panelColour) {
+                            seen = QStringLiteral("%1 at %2,%3")
+                                       .arg(shown.pixelColor(x, y).name())
+                                       .arg(x)
+                                       .arg(y);
+                            return false;
+                        }
+                return true;
+            }(),
+            qPrintable(seen + QStringLiteral(", not ") + panelColour.name()));
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTRY_VERIFY(!chooser->property("visible").toBool());
     }
 };
 

@@ -1,8 +1,10 @@
 # Helpers shared by every area of the build.
 
-# norvind_add_test(NAME name SOURCES ... LIBS ...)
+# norvind_add_test(NAME name SOURCES ... LIBS ... [TIMEOUT s])
 # A Qt Test executable registered with CTest, with the shared helpers of tests/support; views render
 # offscreen. Their caches (QML's compiled files, GStreamer's registry) stay in the build folder.
+# TIMEOUT (default 300 s) only stops a test that hangs: it leaves room for the suite on a busy
+# two-core machine, where a test runs several times slower than alone.
 function(norvind_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})

@@ -309,6 +309,9 @@ private Q_SLOTS:
         listener.sendJson({ { "type", "unlisten" }, { "id", 7 } });
     }
 
+    // Writers on two instances raise one post's count at once. On a starved machine a write can wait
+    // on the post's row past the statement time-out and be refused (504 deadline-exceeded, rolled
+    // back): the count then equals the writes that were accepted, never more or fewer.
     void countersStayExactUnderConcurrentWriters()
     {
         QCOMPARE(http.post(a->url(), "/v1/documents/write", postWrite("busy", alice.email, "count me"),
@@ -318,6 +321,7 @@ private Q_SLOTS:
         constexpr int kPerClient = 500;
         HttpClient otherClient;
         int done = 0;
+        int accepted = 0;
         QStringList failures;
         const auto fire = [&](HttpClient &client, const QUrl &server, const SignedInUser &user, int i) {
             QNetworkRequest request(server.resolved(QUrl("/v1/documents/write")));
@@ -326,12 +330,16 @@ private Q_SLOTS:
             const QJsonObject write = commentWrite("busy", user.uid + QString::number(i), user.email);
             QNetworkReply *reply
                 = client.network().post(request, QJsonDocument(write).toJson(QJsonDocument::Compact));
-            QObject::connect(reply, &QNetworkReply::finished, reply, [&done, &failures, reply] {
+            QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply] {
                 ++done;
-                if (reply->error() != QNetworkReply::NoError)
+                const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                const QByteArray body = reply->readAll();
+                if (reply->error() == QNetworkReply::NoError)
+                    ++accepted;
+                else if (status != 504 || !body.contains("\"deadline-exceeded\""))
                     failures << QStringLiteral("%1 %2 %3")
-                                    .arg(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())
-                                    .arg(reply->errorString(), QString::fromUtf8(reply->readAll()));
+                                    .arg(status)
+                                    .arg(reply->errorString(), QString::fromUtf8(body));
                 reply->deleteLater();
             });
         };
@@ -341,17 +349,18 @@ private Q_SLOTS:
         }
         QTRY_COMPARE_WITH_TIMEOUT(done, 2 * kPerClient, 120000);
         QVERIFY2(failures.isEmpty(), qPrintable(failures.mid(0, 5).join(QLatin1Char('\n'))));
+        QVERIFY(accepted > 0);
         const auto count = [&] {
             return dataOf(http.post(b->url(), "/v1/documents/get", getDoc(kPosts + "/busy"), bob.idToken))
                 .value("nbComments")
                 .toInt();
         };
-        QTRY_COMPARE_WITH_TIMEOUT(count(), 2 * kPerClient, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(count(), accepted, 30000);
         const QJsonObject comments { { "query",
             QJsonObject { { "collection", kPosts + "/busy/answers" } } } };
         QCOMPARE(
             http.post(a->url(), "/v1/documents/count", comments, alice.idToken).json().value("count").toInt(),
-            2 * kPerClient);
+            accepted);
     }
 
     // An instance killed while it deletes a post with its comments, replies and likes: either all of

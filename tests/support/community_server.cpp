@@ -63,7 +63,8 @@ void CommunityServer::start(quint16 port)
                 line = process_->readLine().trimmed();
             return line.startsWith("NORVIND_SERVER_READY ") || process_->state() != QProcess::Running;
         },
-        30000);
+        // Its schema steps and first sessions take seconds on a quiet machine, many more on a busy one.
+        120000);
     if (!ready || !line.startsWith("NORVIND_SERVER_READY "))
         throw std::runtime_error("norvind-server did not become ready: " + line.toStdString() + " "
             + process_->readAllStandardError().toStdString());

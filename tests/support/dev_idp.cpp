@@ -37,7 +37,7 @@ DevIdp::DevIdp()
         throw std::runtime_error("the local sign-in provider did not start");
     // A provider that says nothing in time is reported below by the line it did not print.
     static_cast<void>(QTest::qWaitFor(
-        [this] { return process_.canReadLine() || process_.state() != QProcess::Running; }, 20000));
+        [this] { return process_.canReadLine() || process_.state() != QProcess::Running; }, 60000));
     const QString line = QString::fromUtf8(process_.readLine()).trimmed();
     if (!line.startsWith(QLatin1String("NORVIND_DEV_IDP_READY ")))
         throw std::runtime_error("the local sign-in provider said: " + line.toStdString());

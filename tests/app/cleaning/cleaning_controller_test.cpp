@@ -22,6 +22,8 @@ using testing::wait;
 
 namespace {
 std::atomic<bool> refuseCleanings = false;
+// A reset delay longer than any check that reads the button's outcome.
+constexpr int kHeld = 600000;
 }
 
 class CleaningControllerTest : public QObject {
@@ -134,7 +136,8 @@ private Q_SLOTS:
     {
         SnackBars snacks;
         CleaningController c;
-        c.button()->setResetDelay(100);
+        // The button keeps its outcome until the checks below are done, however slow the machine.
+        c.button()->setResetDelay(kHeld);
         QSignalSpy submitted(&c, &CleaningController::submitted);
         c.setRussianText("  ");
         c.setChechenText(QString(51, QLatin1Char('x')));
@@ -156,6 +159,7 @@ private Q_SLOTS:
         QCOMPARE(doc.get("russian").toString(), QStringLiteral("  "));
         // Still busy until the button is idle again; the texts stay.
         QVERIFY(c.busy());
+        c.button()->setResetDelay(1); // restarts the return to idle
         QTRY_VERIFY(!c.busy());
         QCOMPARE(c.button()->look(), Look::Idle);
         QCOMPARE(c.russianText(), QStringLiteral("  "));
@@ -166,7 +170,7 @@ private Q_SLOTS:
         refuseCleanings = true;
         SnackBars snacks;
         CleaningController c;
-        c.button()->setResetDelay(100);
+        c.button()->setResetDelay(kHeld);
         QSignalSpy submitted(&c, &CleaningController::submitted);
         c.setRussianText("вода");
         c.setChechenText("хи");
@@ -174,6 +178,7 @@ private Q_SLOTS:
         QCOMPARE(c.button()->look(), Look::Error);
         QCOMPARE(submitted.count(), 0);
         QVERIFY(snacks.shown.isEmpty());
+        c.button()->setResetDelay(1);
         QTRY_VERIFY(!c.busy());
         QCOMPARE(c.button()->look(), Look::Idle);
         QCOMPARE(c.russianText(), QStringLiteral("вода"));

@@ -64,7 +64,7 @@ private Q_SLOTS:
         QCOMPARE(row(sheet, 0).showsRespond, false); // own comment
         QCOMPARE(row(sheet, 0).canDelete, true);
         QCOMPARE(sheet.comments()->count(), 3);
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet.busy(), CommentsScreenController::kResetDelayMs + 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.busy(), CommentsScreenController::kResetDelayMs + 30000);
         QCOMPARE(sheet.sendLook(), Look::Idle);
 
         // "respond" on a reply answers its parent; the reply goes first among the parent's.
@@ -97,7 +97,7 @@ private Q_SLOTS:
         QCOMPARE(sent.size(), 0);
         QCOMPARE(sheet.sendLook(), Look::Error);
         QCOMPARE(sheet.replyTarget(), QStringLiteral("c00"));
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet.busy(), CommentsScreenController::kResetDelayMs + 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.busy(), CommentsScreenController::kResetDelayMs + 30000);
         QCOMPARE(sheet.sendLook(), Look::Idle);
         QCOMPARE(sheet.replyTarget(), QStringLiteral("c00"));
         // Emptying the input makes the next send a plain comment.

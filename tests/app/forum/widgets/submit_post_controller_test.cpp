@@ -56,7 +56,7 @@ private Q_SLOTS:
         QSignalSpy closing(&form, &SubmitPostController::closeRequested);
         wait(form.sendText(QStringLiteral("refused")));
         QCOMPARE(form.sendLook(), Look::Error);
-        QTRY_VERIFY_WITH_TIMEOUT(!form.busy(), SubmitPostController::kResetDelayMs + 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.busy(), SubmitPostController::kResetDelayMs + 30000);
         QCOMPARE(form.sendLook(), Look::Idle);
         QCOMPARE(closing.size(), 0);
         QCOMPARE(postsWith(QStringLiteral("refused")), 0);

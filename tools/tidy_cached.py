@@ -9,7 +9,11 @@ remembered, so a finding is reported again on every run until it is fixed.
 The headers of a file are the ones Ninja recorded when it compiled it (`ninja -t deps`), so a rerun
 reads each header once instead of preprocessing every file; a file without a valid record (not built,
 or built by another generator) is preprocessed instead. The cache lives in $NORVIND_TIDY_CACHE
-(default ~/.cache/norvind-tidy)."""
+(default ~/.cache/norvind-tidy).
+
+The inputs of the last analysis that found nothing in any file are kept in the repository
+(tools/tidy_clean.txt, written with NORVIND_TIDY_RECORD=1 after a run without findings), so a clone
+with an empty cache, as CI starts, analyses only the files whose input has changed since then."""
 import concurrent.futures
 import hashlib
 import json
@@ -133,6 +137,13 @@ def main():
 
     recorded = ninja_dependencies(build)
     contents = ContentHashes(root)
+    record_path = os.path.join(root, "tools", "tidy_clean.txt")
+    try:
+        with open(record_path, encoding="ascii") as f:
+            known_clean = {line.strip() for line in f if line.strip()}
+    except OSError:
+        known_clean = set()
+    keys = []
 
     with tempfile.TemporaryDirectory() as db:
         with open(os.path.join(db, "compile_commands.json"), "w") as out:
@@ -140,8 +151,9 @@ def main():
 
         def check(entry):
             key = fingerprint(entry, salt, root, recorded, contents)
+            keys.append(key)
             marker = os.path.join(cache, key[-2:], key) if key else None
-            if marker and os.path.exists(marker):
+            if key in known_clean or (marker and os.path.exists(marker)):
                 return "cached", ""
             run = subprocess.run([tidy, "-quiet", "-p", db, "-header-filter=" + header_filter, entry["file"]],
                                  capture_output=True, text=True)
@@ -161,7 +173,13 @@ def main():
                 sys.stdout.write(output)
     print(f"clang-tidy: {len(entries)} files: {counts['clean']} analysed clean, {counts['cached']} unchanged since "
           f"a clean analysis, {counts['findings']} with findings")
-    return 1 if counts["findings"] else 0
+    if counts["findings"]:
+        return 1
+    if os.environ.get("NORVIND_TIDY_RECORD") == "1":
+        with open(record_path, "w", encoding="ascii") as f:
+            f.writelines(key + "\n" for key in sorted(k for k in keys if k))
+        print(f"clang-tidy: the inputs of the {len(keys)} clean files are recorded in {record_path}")
+    return 0
 
 
 if __name__ == "__main__":

@@ -318,7 +318,7 @@ private Q_SLOTS:
         constexpr int kPerClient = 500;
         HttpClient otherClient;
         int done = 0;
-        int failed = 0;
+        QStringList failures;
         const auto fire = [&](HttpClient &client, const QUrl &server, const SignedInUser &user, int i) {
             QNetworkRequest request(server.resolved(QUrl("/v1/documents/write")));
             request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
@@ -326,10 +326,12 @@ private Q_SLOTS:
             const QJsonObject write = commentWrite("busy", user.uid + QString::number(i), user.email);
             QNetworkReply *reply
                 = client.network().post(request, QJsonDocument(write).toJson(QJsonDocument::Compact));
-            QObject::connect(reply, &QNetworkReply::finished, reply, [&done, &failed, reply] {
+            QObject::connect(reply, &QNetworkReply::finished, reply, [&done, &failures, reply] {
                 ++done;
                 if (reply->error() != QNetworkReply::NoError)
-                    ++failed;
+                    failures << QStringLiteral("%1 %2 %3")
+                                    .arg(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())
+                                    .arg(reply->errorString(), QString::fromUtf8(reply->readAll()));
                 reply->deleteLater();
             });
         };
@@ -338,7 +340,7 @@ private Q_SLOTS:
             fire(otherClient, b->url(), bob, i);
         }
         QTRY_COMPARE_WITH_TIMEOUT(done, 2 * kPerClient, 120000);
-        QCOMPARE(failed, 0);
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.mid(0, 5).join(QLatin1Char('\n'))));
         const auto count = [&] {
             return dataOf(http.post(b->url(), "/v1/documents/get", getDoc(kPosts + "/busy"), bob.idToken))
                 .value("nbComments")

@@ -21,8 +21,7 @@ QJsonObject queryField(const QJsonObject &body)
 
 QCoro::Task<HttpReply> documentsRoute(Services &s, Call call)
 {
-    firebase::RequestContext context { callerOf(s, call), false };
-    context.abandoned = call.request.gone;
+    const firebase::RequestContext context { callerOf(s, call), false, call.request.gone };
     const QJsonObject body = parseBody(call);
     const QString action = call.args.value(0);
     firebase::FirestoreBackend &store = *s.store;

@@ -210,7 +210,8 @@ void ListenSession::listen(qint64 id, const QJsonObject &message)
         throw FirebaseException(QStringLiteral("resource-exhausted"),
             QStringLiteral("At most %1 listeners per connection.")
                 .arg(services_.limits.maxListenersPerConnection));
-    const firebase::RequestContext context { caller_, false };
+    // A listener ends with unlisten or with its connection, not through "abandoned".
+    const firebase::RequestContext context { caller_, false, nullptr };
     auto onError = [this, id](const FirebaseException &error) {
         listeners_.remove(id);
         sendError(id, error, QStringLiteral("a live listener"));

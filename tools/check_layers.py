@@ -55,8 +55,9 @@ ANY_INCLUDE = re.compile(r'^\s*#\s*include\s+[<"]([^">]+)[">]')
 
 # area -> rank, for the folders outside app/. The platform's libraries at the bottom (the client
 # interfaces and their fronts under every implementation of them: the document store's core, the
-# embedded services, the remote client; the store's PostgreSQL engine over its core), the rules the
-# backends run above them, then the server and the application, the host on top.
+# embedded services, the remote client; the installation of those implementations and the store's
+# PostgreSQL engine over them), the rules the backends run above them, then the server and the
+# application, the host on top.
 AREA_RANKS = {
     "platform/sqlite": 0,
     "platform/text": 0,
@@ -68,12 +69,13 @@ AREA_RANKS = {
     "platform/firebase/remote": 2,
     "platform/docstore": 2,
     "platform/docstore/postgres": 3,
-    "platform/plugins": 3,
-    "backend/dictionary": 4,
-    "backend/community": 4,
-    "server": 5,
-    "app": 5,
-    "host": 6,
+    "platform/wiring": 3,  # installs the implementations behind the fronts
+    "platform/plugins": 4,  # the host's core bridge installs them too
+    "backend/dictionary": 5,
+    "backend/community": 5,
+    "server": 6,
+    "app": 6,
+    "host": 7,
 }
 # The first folder of a project-wide include names its area.
 INCLUDE_AREAS = {
@@ -84,6 +86,7 @@ INCLUDE_AREAS = {
     "supabase": "platform/supabase",
     "firebase": "platform/firebase",
     "docstore": "platform/docstore",
+    "wiring": "platform/wiring",
     "plugins": "platform/plugins",
     "dictionary": "backend/dictionary",
     "community": "backend/community",

@@ -1,5 +1,6 @@
 #include "authentication/auth.h"
 
+#include "authentication/authentication_logging.h"
 #include "authentication/google_desktop_sign_in.h"
 #include "bottom_navigation/bloc/tab/user_info_loader.h"
 #include "core/config.h"
@@ -13,13 +14,10 @@
 #include <firebase/auth.h>
 
 #include <QDebug>
-#include <QLoggingCategory>
 
 namespace norvind::app {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcAuth, "norvind.app.authentication")
 
 std::optional<IdentityOverride> &identityOverride()
 {
@@ -135,7 +133,7 @@ QCoro::Task<> AuthGate::check()
     try {
         uid = co_await AuthProvider::of().auth()->currentUser();
     } catch (const std::exception &e) {
-        qCWarning(lcAuth).noquote() << "The current user could not be read:" << e.what();
+        qCWarning(lcAuthentication).noquote() << "The current user could not be read:" << e.what();
     }
     if (self)
         self->setStatus(uid.isEmpty() ? NotSignedIn : SignedIn);
@@ -187,7 +185,7 @@ void LoginController::openSitePage(const QString &path)
             co_await launchURL(url);
         } catch (const std::exception &) {
             // Nothing is shown to the user.
-            qCWarning(lcAuth).noquote() << "Could not launch " + url;
+            qCWarning(lcAuthentication).noquote() << "Could not launch " + url;
         }
     }(url);
 }

@@ -1,6 +1,7 @@
 #include "authentication/identity_service.h"
 
 #include "authentication/auth.h"
+#include "authentication/authentication_logging.h"
 #include "authentication/google_desktop_sign_in.h"
 #include "core/env.h"
 #include "routes/app_router.h"
@@ -9,13 +10,10 @@
 #include <firebase/remote/remote_auth.h>
 
 #include <QDir>
-#include <QLoggingCategory>
 
 namespace norvind::app {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcIdentity, "norvind.app.authentication")
 
 // The Google credential of a new desktop sign-in. Named awaits (GCC 12): docs/ARCHITECTURE.md.
 QCoro::Task<firebase::AuthCredential> googleCredential(QString clientId)
@@ -36,7 +34,7 @@ QCoro::Task<> leaveEndedSession()
         QCoro::Task<> signingOut = auth.signOut();
         co_await signingOut;
     } catch (const std::exception &e) {
-        qCWarning(lcIdentity).noquote() << "The sign-out of an ended session failed:" << e.what();
+        qCWarning(lcAuthentication).noquote() << "The sign-out of an ended session failed:" << e.what();
     }
     goRouter().go(QStringLiteral("/"));
 }

@@ -5,13 +5,11 @@
 
 #include <community/community_backend.h>
 #include <dictionary/dictionary_procedures.h>
-#include <docstore/embedded_firestore.h>
-#include <firebase/embedded/embedded_storage.h>
 #include <firebase/firebase_app.h>
 #include <firebase/firestore.h>
-#include <firebase/remote/remote_services.h>
 #include <firebase/storage.h>
 #include <supabase/procedure_registry.h>
+#include <wiring/client_implementations.h>
 
 #include <stdexcept>
 
@@ -19,9 +17,7 @@ namespace norvind::app {
 
 void installServiceImplementations()
 {
-    docstore::EmbeddedFirestore::install();
-    firebase::EmbeddedStorage::install();
-    firebase::RemoteServices::install();
+    wiring::installClientImplementations();
 }
 
 void installEmbeddedBackends()

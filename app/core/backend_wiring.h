@@ -4,8 +4,9 @@
 
 namespace norvind::app {
 
-// Installs the implementations behind the platform clients' embedded addresses (the document
-// store). Call before the Firebase app is set up; calling again is harmless.
+// Installs the implementations behind the platform clients' addresses (the embedded document store
+// and object storage, norvind-server's services: wiring::installClientImplementations). Call before
+// the Firebase app is set up; calling again is harmless.
 void installServiceImplementations();
 
 // Registers the dictionary database functions with the embedded dictionary client. Call before

@@ -5,6 +5,7 @@
 #include "utils/globals.h"
 #include "utils/utils.h"
 
+#include <community/forum_paths.h>
 #include <firebase/firestore.h>
 #include <firebase/functions.h>
 #include <firebase/storage.h>
@@ -15,6 +16,7 @@
 
 namespace norvind::app {
 
+using backend::community::kForumLanguage;
 using firebase::CollectionReference;
 using firebase::DocumentData;
 using firebase::DocumentReference;
@@ -32,7 +34,7 @@ Q_LOGGING_CATEGORY(lcRepository, "norvind.app.repositories")
 
 namespace {
 
-const QString kPosts = QStringLiteral("questions/chechen/hattarsh");
+const QString kPosts = backend::community::forumPostsPath();
 // The callables' time-out of the functions repository.
 constexpr std::chrono::milliseconds kLikeTimeout { 5000 };
 
@@ -215,7 +217,7 @@ QCoro::Task<bool> FirestoreRepository::addQuestion(QString content)
         { QStringLiteral("createdAt"), FieldValue::serverTimestamp() },
         { QStringLiteral("content"), content },
         { QStringLiteral("nbComments"), qint64(0) },
-        { QStringLiteral("language"), QStringLiteral("chechen") },
+        { QStringLiteral("language"), QString::fromLatin1(kForumLanguage) },
         { QStringLiteral("authorEmail"), emailOrPlaceholder() },
         { QStringLiteral("token"), deviceToken() },
         { QStringLiteral("likes"), qint64(0) },
@@ -226,8 +228,8 @@ QCoro::Task<bool> FirestoreRepository::addQuestion(QString content)
 
 QCoro::Task<QDateTime> FirestoreRepository::getLastChangesInForum()
 {
-    const DocumentReference doc
-        = FirebaseFirestore::instance().doc(QStringLiteral("lastlyAddedQuestions/chechen"));
+    const DocumentReference doc = FirebaseFirestore::instance().doc(
+        QStringLiteral("lastlyAddedQuestions/") + QLatin1String(kForumLanguage));
     auto reading = doc.get();
     const DocumentSnapshot snapshot = co_await reading;
     const QVariant timestamp = snapshot.get(QStringLiteral("timestamp"));

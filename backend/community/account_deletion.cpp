@@ -3,6 +3,7 @@
 #include "account_deletion.h"
 
 #include "community_rules.h"
+#include "forum_paths.h"
 #include "logging.h"
 
 #include <firebase/identity.h>

@@ -1,6 +1,7 @@
 #include "callables.h"
 
 #include "community_rules.h"
+#include "forum_paths.h"
 
 #include <firebase/identity.h>
 #include <firebase/text_rules.h>

@@ -5,6 +5,7 @@
 #include "community_rules.h"
 #include "community_triggers.h"
 #include "daily_notifications.h"
+#include "forum_paths.h"
 #include "logging.h"
 
 #include <firebase/firestore.h>
@@ -19,7 +20,8 @@ namespace norvind::backend::community {
 // and the badge check would fail (and report no connection) on every start until the first question.
 QCoro::Task<void> seedLastChange(firebase::FirebaseFirestore admin)
 {
-    const firebase::DocumentReference doc = admin.doc(QString::fromLatin1("lastlyAddedQuestions/chechen"));
+    const firebase::DocumentReference doc
+        = admin.doc(QString::fromLatin1("lastlyAddedQuestions/") + QLatin1String(kForumLanguage));
     try {
         QCoro::Task<firebase::DocumentSnapshot> reading = doc.get();
         const firebase::DocumentSnapshot snapshot = co_await reading;

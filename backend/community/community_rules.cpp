@@ -5,6 +5,8 @@
 // favourites and counters are the backend's (callables and triggers), never a client's.
 #include "community_rules.h"
 
+#include "forum_paths.h"
+
 #include <firebase/storage.h>
 
 #include <QSet>
@@ -367,11 +369,6 @@ bool readOnlyForSignedIn(const AccessRequest &r)
 QString verifiedAddress(const firebase::CallerIdentity &caller)
 {
     return caller.emailVerified ? caller.email : QString();
-}
-
-QString forumPostsPath()
-{
-    return QStringLiteral("questions/%1/hattarsh").arg(QLatin1String(kForumLanguage));
 }
 
 bool isCallersAddress(const firebase::CallerIdentity &caller, const QVariant &value)

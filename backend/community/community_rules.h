@@ -21,11 +21,6 @@ QString verifiedAddress(const firebase::CallerIdentity &caller);
 // for the access rules and the callables.
 bool isCallersAddress(const firebase::CallerIdentity &caller, const QVariant &value);
 
-// The forum's one language: posts live under "questions"/<it>/"hattarsh".
-inline constexpr const char *kForumLanguage = "chechen";
-// The forum posts' collection, "questions"/<kForumLanguage>/"hattarsh".
-QString forumPostsPath();
-
 // Whether an address is a download address of the community's own object storage (its scheme may
 // be other than https: the embedded storage hands out file: addresses inside its folder).
 using RecordingLinkCheck = std::function<bool(const QUrl &link)>;

@@ -16,6 +16,7 @@
 
 #include "account_deletion.h"
 #include "community_rules.h"
+#include "forum_paths.h"
 
 #include <firebase/published_messages.h>
 #include <firebase/store_hooks.h>

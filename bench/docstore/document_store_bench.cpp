@@ -1,6 +1,7 @@
 // Forum-sized embedded document store: the first page query of the forum (order by "createdAt"
 // descending, limit 16) and the delay from a write to the live query's new snapshot, without and
 // with an access rule.
+#include "community/forum_paths.h"
 #include "docstore/embedded_firestore.h"
 #include "firebase/firestore.h"
 #include "firebase/store_hooks.h"
@@ -24,7 +25,7 @@ namespace {
 constexpr int kPosts = 10000;
 constexpr int kCommentsPerPost = 10;
 constexpr int kUsers = 1000;
-const QString kPosts_ = QStringLiteral("questions/chechen/hattarsh");
+const QString kPosts_ = norvind::backend::community::forumPostsPath();
 
 QCoro::Task<void> awaitAll(std::vector<QCoro::Task<void>> *tasks)
 {

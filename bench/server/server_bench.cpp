@@ -8,6 +8,7 @@
 // against a plain file copy.
 // The listening clients read their sockets on threads of their own and note when they first saw what
 // is looked for, so that the bench's own reading is not what it measures.
+#include <community/forum_paths.h>
 #include <docstore/embedded_firestore.h>
 #include <firebase/firestore.h>
 #include <firebase/firestore_backend.h>
@@ -48,7 +49,7 @@ namespace {
 constexpr int kListenersPerInstance = 200;
 constexpr int kTransfers = 5; // of the 5 MB recording, each way
 constexpr int kClientThreads = 4;
-const QString kPosts = QStringLiteral("questions/chechen/hattarsh");
+const QString kPosts = norvind::backend::community::forumPostsPath();
 const QString kProject = QStringLiteral("norvind-bench");
 
 QTextStream out(stdout);

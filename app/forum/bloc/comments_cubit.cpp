@@ -4,10 +4,14 @@
 #include "repositories/cloud_functions_repository.h"
 #include "repositories/firestore_repository.h"
 
+#include <community/forum_paths.h>
+
 #include <QSet>
 
 namespace norvind::app {
 
+using backend::community::forumPostsPath;
+using backend::community::kForumLanguage;
 using firebase::DocumentSnapshot;
 using firebase::FirebaseFirestore;
 using firebase::QuerySnapshot;
@@ -15,8 +19,6 @@ using firebase::QuerySnapshot;
 // Named awaits (GCC 12): docs/ARCHITECTURE.md.
 
 namespace {
-
-const QString kForumLanguage = QStringLiteral("chechen");
 
 QString describe(const std::exception &e)
 {
@@ -84,7 +86,7 @@ void CommentsCubit::put(CommentsState next)
 firebase::CollectionReference CommentsCubit::answers() const
 {
     return FirebaseFirestore::instance()
-        .collection(QStringLiteral("questions/chechen/hattarsh"))
+        .collection(forumPostsPath())
         .doc(postId_)
         .collection(QStringLiteral("answers"));
 }
@@ -251,7 +253,7 @@ QCoro::Task<bool> CommentsCubit::reportComment(QString commentId, QString parent
     const Comment *comment = state().find(commentId, parentCommentId);
     const QString content = comment ? comment->content.value_or(QString()) : QString();
     auto reporting = FirestoreRepository::instance().setReportCommentOrQuestion(
-        content, kForumLanguage, postId_, commentId, parentCommentId);
+        content, QString::fromLatin1(kForumLanguage), postId_, commentId, parentCommentId);
     co_return co_await reporting;
 }
 

@@ -9,6 +9,7 @@
 #include "utils/globals.h"
 #include "utils/utils.h"
 
+#include <community/forum_paths.h>
 #include <toolkit/localization.h>
 
 #include <QMetaEnum>
@@ -59,7 +60,7 @@ void ForumScreenController::followQuery()
 firebase::Query ForumScreenController::postsQuery(FilterType filter)
 {
     const firebase::CollectionReference posts
-        = firebase::FirebaseFirestore::instance().collection(QStringLiteral("questions/chechen/hattarsh"));
+        = firebase::FirebaseFirestore::instance().collection(backend::community::forumPostsPath());
     switch (filter) {
     case FilterType::AscendingDate:
         return posts.orderBy(QStringLiteral("createdAt"));

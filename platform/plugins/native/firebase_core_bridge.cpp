@@ -4,10 +4,8 @@
 #include "plugins/native/firebase_bridge.h"
 #include "plugins/native/registrations.h"
 
-#include <docstore/embedded_firestore.h>
-#include <firebase/embedded/embedded_storage.h>
 #include <firebase/firebase_app.h>
-#include <firebase/remote/remote_services.h>
+#include <wiring/client_implementations.h>
 
 #include <QVariantMap>
 
@@ -42,9 +40,7 @@ firebase::FirebaseOptions optionsFrom(const QVariantMap &m)
 void registerCoreBridge(engine::PluginRegistrar *registrar)
 {
     // The host's Firestore and storage bridges serve the implementations the app's address selects.
-    docstore::EmbeddedFirestore::install();
-    firebase::EmbeddedStorage::install();
-    firebase::RemoteServices::install();
+    wiring::installClientImplementations();
     setMethodHandler(registrar, channel::kCore, [](const MethodCall &call, const engine::Reply &reply) {
         if (call.method == QLatin1String("initializeApp")) {
             const firebase::FirebaseOptions options

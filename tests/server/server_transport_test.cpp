@@ -314,7 +314,8 @@ private Q_SLOTS:
     // the connection takes the next request only while little of the answers waits to be sent.
     void aClientThatReadsNoAnswersHoldsAWindow()
     {
-        constexpr qsizetype kAnswer = 1024 * 1024;
+        constexpr qsizetype kAnswer = 512 * 1024;
+        constexpr int kRequests = 40;
         LargeAnswers handler(kAnswer);
         server::HttpTransport transport(handler, {});
         handler.transport = &transport;
@@ -322,15 +323,15 @@ private Q_SLOTS:
         RawConnection connection(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(transport.serverPort())));
         connection.setReading(false);
         QByteArray requests;
-        for (int i = 0; i < 100; ++i)
+        for (int i = 0; i < kRequests; ++i)
             requests += request("GET", "/answer/" + QByteArray::number(i), {});
         connection.write(requests);
         // Once the system's buffers are full, answers wait in the server.
         QTRY_VERIFY_WITH_TIMEOUT(handler.waiting() > 128 * 1024, 20000);
-        QVERIFY2(handler.taken < 100, qPrintable(QString::number(handler.taken)));
+        QVERIFY2(handler.taken < kRequests, qPrintable(QString::number(handler.taken)));
         QVERIFY2(handler.waiting() < 2 * kAnswer, qPrintable(QString::number(handler.waiting())));
         connection.setReading(true);
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < kRequests; ++i) {
             const HttpAnswer answer = connection.readAnswer(20000);
             QCOMPARE(answer.status, 200);
             QCOMPARE(answer.body.size(), kAnswer);

@@ -259,6 +259,9 @@ QCoro::Task<void> announcePoem(FirebaseFirestore store, WriteEvent event)
     message.data.insert(QString::fromLatin1("type"), QString::fromLatin1("1"));
     message.notification = notificationOf(event.after->value(QString::fromLatin1("title")).toString(),
         event.after->value(QString::fromLatin1("author")).toString());
+    // The author is optional, and a message without a body is never shown: the title stands in.
+    if (message.notification->body.isEmpty())
+        message.notification->body = message.notification->title;
     QCoro::Task<QString> send
         = firebase::sendToTopic(store, QString::fromLatin1("newPoemAddedNotification"), message);
     co_await send;

@@ -447,24 +447,40 @@ private Q_SLOTS:
         QCOMPARE(message.data.value(QStringLiteral("questionId")).toString(), QStringLiteral("forum"));
     }
 
+    // The author is optional; the program shows no message without a body, so a poem without an
+    // author is announced with its title as the body.
+    void approvedPoemsCountAndAreAnnounced_data()
+    {
+        QTest::addColumn<QVariant>("author");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("by an author") << QVariant(QStringLiteral("Zelimkhan")) << QStringLiteral("Zelimkhan");
+        QTest::newRow("no author field") << QVariant() << QStringLiteral("Lam");
+        QTest::newRow("empty author") << QVariant(QString()) << QStringLiteral("Lam");
+    }
+
     void approvedPoemsCountAndAreAnnounced()
     {
+        QFETCH(QVariant, author);
+        QFETCH(QString, body);
         FirebaseMessaging messaging(store_);
         QSignalSpy received(&messaging, &FirebaseMessaging::messageReceived);
         wait(messaging.subscribeToTopic(QStringLiteral("newPoemAddedNotification")));
         const DocumentReference poem = store_.admin().doc(QStringLiteral("poems/p1"));
-        wait(poem.set({ { QStringLiteral("title"), QStringLiteral("Lam") },
+        QVariantMap submitted { { QStringLiteral("title"), QStringLiteral("Lam") },
             { QStringLiteral("authorEmail"), QStringLiteral("alice@x.org") },
-            { QStringLiteral("isApproved"), false } }));
+            { QStringLiteral("isApproved"), false } };
+        if (author.isValid())
+            submitted.insert(QStringLiteral("author"), author);
+        wait(poem.set(submitted));
         wait(waitForTriggers(store_));
         QCOMPARE(counter(store_, QStringLiteral("users/alice@x.org"), QStringLiteral("nbPoems")), 0);
         wait(poem.update({ { QStringLiteral("isApproved"), true } }));
         wait(waitForTriggers(store_));
         QCOMPARE(counter(store_, QStringLiteral("users/alice@x.org"), QStringLiteral("nbPoems")), 1);
         QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, kDeliveryTimeoutMs);
-        QCOMPARE(
-            received.first().first().value<RemoteMessage>().data.value(QStringLiteral("type")).toString(),
-            QStringLiteral("1"));
+        const RemoteMessage announced = received.first().first().value<RemoteMessage>();
+        QCOMPARE(announced.data.value(QStringLiteral("type")).toString(), QStringLiteral("1"));
+        QCOMPARE(announced.notification, std::optional<RemoteNotification>({ QStringLiteral("Lam"), body }));
         wait(poem.remove());
         wait(waitForTriggers(store_));
         QCOMPARE(counter(store_, QStringLiteral("users/alice@x.org"), QStringLiteral("nbPoems")), 0);

@@ -135,7 +135,7 @@ void launchApp(engine::Engine *engine)
 {
     installProviders(Providers::instance());
     addImageProviders(engine->qmlEngine());
-    selectMaterialDialogs(engine->qmlEngine());
+    themeFileChooser(engine->qmlEngine());
     const QSizeF size = engine->window()->size();
     toolkit::ScreenScaling::instance().update(size, size);
     useTextFamilyForTheApplication();

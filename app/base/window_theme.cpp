@@ -1,18 +1,35 @@
 #include "base/window_theme.h"
 
+#include <QQmlAbstractUrlInterceptor>
 #include <QQmlContext>
-#include <QQmlFileSelector>
+#include <QQmlEngine>
 #include <QQmlProperty>
 #include <QQuickWindow>
 
 namespace norvind::app {
 
-void selectMaterialDialogs(QQmlEngine *qml)
+namespace {
+
+// Hands the file dialog's request for the toolkit's chooser the project's own.
+class FileChooserSelection : public QQmlAbstractUrlInterceptor {
+public:
+    QUrl intercept(const QUrl &url, DataType type) override
+    {
+        static const QUrl toolkits(
+            QStringLiteral("qrc:/qt-project.org/imports/QtQuick/Dialogs/quickimpl/qml/FileDialog.qml"));
+        static const QUrl own(QStringLiteral("qrc:/qt-project.org/imports/Norvind/Ui/FileChooser.qml"));
+        return type == QmlFile && url == toolkits ? own : url;
+    }
+};
+
+} // namespace
+
+void themeFileChooser(QQmlEngine *qml)
 {
-    if (qml->findChild<QQmlFileSelector *>(QString(), Qt::FindDirectChildrenOnly))
-        return;
-    auto *selector = new QQmlFileSelector(qml, qml);
-    selector->setExtraSelectors({ QStringLiteral("Material") });
+    // One for every engine, kept to the end: it holds nothing, and an engine never deletes one.
+    static FileChooserSelection selection;
+    if (!qml->urlInterceptors().contains(&selection))
+        qml->addUrlInterceptor(&selection);
 }
 
 void WindowTheme::setItem(QQuickItem *item)

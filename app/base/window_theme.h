@@ -1,5 +1,5 @@
-// The theme's Material colours given to the window itself. Dialogs, sheets, menus and the file
-// chooser open in the window's overlay, outside the root view, and take the style's colours from the
+// The theme's Material colours given to the window itself. Dialogs, sheets and menus open in the
+// window's overlay, outside the root view, and take the style's colours from the
 // window: without this they would show the style's defaults (a light text colour scheme and a pink
 // accent) whatever the theme.
 #pragma once
@@ -14,10 +14,11 @@ class QQmlEngine;
 
 namespace norvind::app {
 
-// The Qt Quick dialogs (the file chooser) load their Material variant, which takes its colours from
-// the window as the rest does; the engine would otherwise load the basic one, painted from the
-// light palette (a white path bar and list) whatever the theme.
-void selectMaterialDialogs(QQmlEngine *qml);
+// Qt Quick's file dialog, where the platform has no dialog of its own, shows the project's chooser
+// (Norvind.Ui's FileChooser: an opaque panel in the theme's colours, as large as the window allows)
+// instead of the toolkit's, whose panel the software renderer leaves out and whose basic variant is
+// painted from the light palette whatever the theme.
+void themeFileChooser(QQmlEngine *qml);
 
 class WindowTheme : public QObject {
     Q_OBJECT

@@ -6,6 +6,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Norvind.Favourites
 import Norvind.Theme
+import Norvind.Ui
 import Norvind.Utils
 
 Item {
@@ -40,7 +41,7 @@ Item {
                 Material.accent: Theme.primary
                 Repeater {
                     model: ["Дешнаш", "Кицанаш", "Аларш"]
-                    TabButton {
+                    ThemedTabButton {
                         id: tab
                         required property string modelData
                         required property int index

@@ -108,9 +108,9 @@ Item {
                     onClicked: orderMenu.popup(orderButton, 0, orderButton.height)
                     ThemedMenu {
                         id: orderMenu
-                        MenuItem { text: Loc.texts.likes; onTriggered: forum.chooseOrder("Likes") }
-                        MenuItem { text: Loc.texts.comments; onTriggered: forum.chooseOrder("Comments") }
-                        MenuItem { text: "Date"; onTriggered: forum.chooseOrder("Date") }
+                        ThemedMenuItem { text: Loc.texts.likes; onTriggered: forum.chooseOrder("Likes") }
+                        ThemedMenuItem { text: Loc.texts.comments; onTriggered: forum.chooseOrder("Comments") }
+                        ThemedMenuItem { text: "Date"; onTriggered: forum.chooseOrder("Date") }
                     }
                 }
             }

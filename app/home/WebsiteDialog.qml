@@ -41,6 +41,11 @@ Dialog {
     component Choice: ItemDelegate {
         id: choice
         leftPadding: 24
+        background: Highlight {
+            implicitHeight: 48
+            down: choice.down
+            hovered: choice.hovered || choice.visualFocus
+        }
         contentItem: Label {
             text: choice.text
             color: Theme.text

@@ -70,7 +70,7 @@ BottomSheet {
                     { label: "Verses", count: sheet.search ? sheet.search.verses.count : 0 },
                     { label: "Similar", count: sheet.search ? sheet.search.similarWords.count : 0 }
                 ]
-                TabButton {
+                ThemedTabButton {
                     id: tab
                     required property var modelData
                     required property int index

@@ -2,7 +2,6 @@
 // style's own highlight is drawn off the button's centre, up and to the left of the icon.
 import QtQuick
 import QtQuick.Controls
-import Norvind.Theme
 
 ToolButton {
     id: control
@@ -10,12 +9,13 @@ ToolButton {
     background: Item {
         implicitWidth: 48
         implicitHeight: 48
-        Rectangle {
+        Highlight {
             anchors.centerIn: parent
             width: Math.min(parent.width, parent.height, 40)
             height: width
             radius: width / 2
-            color: Qt.alpha(Theme.text, control.down ? 0.16 : control.hovered || control.visualFocus ? 0.08 : 0)
+            down: control.down
+            hovered: control.hovered || control.visualFocus
         }
     }
 }

@@ -1,7 +1,6 @@
 // The profile once the counts are known: a card with the name, a menu to report the user and the
 // counts, under the user's avatar straddling the card's top edge.
 import QtQuick
-import QtQuick.Controls
 import Norvind.Theme
 import Norvind.Ui
 import Norvind.Utils
@@ -84,7 +83,7 @@ Item {
 
     ThemedMenu {
         id: menu
-        MenuItem {
+        ThemedMenuItem {
             objectName: "reportItem"
             text: Loc.texts.report
             onTriggered: confirm.open()

@@ -80,6 +80,21 @@ bool isError(const QJsonObject &m, const QString &code, std::optional<qint64> id
         && (id ? m.value(QStringLiteral("id")).toInteger(-1) == *id : !m.contains(QStringLiteral("id")));
 }
 
+// Whether the connection was told that its caller ended before its listener ended as nobody: a
+// client that renews its token knows the listener's error from that.
+bool toldBeforeTheListenerEnded(ListenClient &client, qint64 id)
+{
+    if (!client.waitFor([id](const QJsonObject &m) { return isError(m, "permission-denied", id); }))
+        return false;
+    for (const QJsonObject &m : client.messages()) {
+        if (isError(m, "unauthenticated", std::nullopt))
+            return true;
+        if (isError(m, "permission-denied", id))
+            return false;
+    }
+    return false;
+}
+
 QString digestOf(const QString &token)
 {
     return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
@@ -181,10 +196,8 @@ private Q_SLOTS:
         QVERIFY(client);
         QVERIFY(stillHearsTheForum(*client, *b));
         client->sendJson({ { "type", "auth" }, { "token", "not.a.token" } });
-        QVERIFY(client->waitFor(
-            [](const QJsonObject &m) { return isError(m, "unauthenticated", std::nullopt); }));
         // Its listener ran again for an anonymous caller, who may not read the forum.
-        QVERIFY(client->waitFor([](const QJsonObject &m) { return isError(m, "permission-denied", 1); }));
+        QVERIFY(toldBeforeTheListenerEnded(*client, 1));
         QVERIFY(!stillHearsTheForum(*client, *b));
     }
 
@@ -196,9 +209,7 @@ private Q_SLOTS:
         payload.insert("exp", QDateTime::currentSecsSinceEpoch() + 6);
         const auto client = forumListener(*a, QString::fromLatin1(signer->sign(payload)));
         QVERIFY(client);
-        QVERIFY(client->waitFor(
-            [](const QJsonObject &m) { return isError(m, "unauthenticated", std::nullopt); }));
-        QVERIFY(client->waitFor([](const QJsonObject &m) { return isError(m, "permission-denied", 1); }));
+        QVERIFY(toldBeforeTheListenerEnded(*client, 1));
         QVERIFY(!stillHearsTheForum(*client, *a));
     }
 
@@ -234,11 +245,8 @@ private Q_SLOTS:
             QCOMPARE(readWith(henry, *a), QStringLiteral("unauthenticated"));
         QTRY_COMPARE_WITH_TIMEOUT(readWith(henry, *a), QStringLiteral("unauthenticated"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(readWith(henry, *b), QStringLiteral("unauthenticated"), 10000);
-        for (ListenClient *client : { atA.get(), atB.get() }) {
-            QVERIFY(client->waitFor(
-                [](const QJsonObject &m) { return isError(m, "unauthenticated", std::nullopt); }));
-            QVERIFY(client->waitFor([](const QJsonObject &m) { return isError(m, "permission-denied", 1); }));
-        }
+        for (ListenClient *client : { atA.get(), atB.get() })
+            QVERIFY(toldBeforeTheListenerEnded(*client, 1));
         QVERIFY(!stillHearsTheForum(*atB, *b));
         if (how == "sign-out") {
             // The user's other device stays signed in.

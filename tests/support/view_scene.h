@@ -1,12 +1,14 @@
 // Views under test in a shown offscreen window (their pop-ups need its overlay): the texts, assets and
 // engine they read, a page or a scene made from QML text, items found by object name in the visual
-// tree (list rows and pop-ups have no object parent to search), and a click at an item's centre.
+// tree (list rows and pop-ups have no object parent to search), where a frame changed and whether a
+// control lights up on itself under the mouse, and a click at an item's centre.
 #pragma once
 
 #include "base/providers.h"
 #include "core/asset_bundle.h"
 #include "support/interface_texts.h"
 
+#include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -193,6 +195,82 @@ inline void verifyShownAsWritten(QQuickItem *root, int atLeast)
     const WrittenText seen = writtenText(root);
     QVERIFY2(seen.rendered.isEmpty(), qPrintable(seen.rendered.join(QStringLiteral(", "))));
     QVERIFY2(seen.shown >= atLeast, qPrintable(QStringLiteral("%1 shown").arg(seen.shown)));
+}
+
+// The smallest rectangle holding every pixel that differs between two frames of a window; empty
+// when none does.
+inline QRect changedArea(const QImage &before, const QImage &after)
+{
+    QRect changed;
+    const QRect both = before.rect().intersected(after.rect());
+    for (int y = both.top(); y <= both.bottom(); ++y)
+        for (int x = both.left(); x <= both.right(); ++x)
+            if (before.pixel(x, y) != after.pixel(x, y))
+                changed |= QRect(x, y, 1, 1);
+    return changed;
+}
+
+// What the window shows in `area` once two frames of it taken a tenth of a second apart are the same
+// (what was moving there has settled) and differ from `before`; a null image when it did not settle
+// so within the time a QTRY waits.
+inline QImage settledChange(QQuickWindow &window, const QRect &area, const QImage &before)
+{
+    QImage last = window.grabWindow().copy(area);
+    QElapsedTimer since;
+    since.start();
+    const bool settled = QTest::qWaitFor([&] {
+        if (since.elapsed() < 100)
+            return false;
+        since.restart();
+        const QImage now = window.grabWindow().copy(area);
+        const bool same = now == last;
+        last = now;
+        return same && now != before;
+    });
+    return settled ? last : QImage();
+}
+
+// Hovered by the mouse, then pressed (and released), the control lights up on itself: the window
+// changes over at least half of the control's width, and nowhere else from the window's top to a
+// control's height below it (the style's highlight was drawn from the window's corner, or spread
+// over what lies around the control; what moves by itself further down, a loading sign, is left out).
+inline void verifyLitOnItself(QQuickWindow &window, QQuickItem *control)
+{
+    QVERIFY(control);
+    // The offscreen platform says pointers show no hover effects; the desktop's say they do.
+    control->setProperty("hoverEnabled", true);
+    const auto ownRect = [&] {
+        return control->mapRectToScene(QRectF(0, 0, control->width(), control->height()))
+            .toAlignedRect()
+            .adjusted(-1, -1, 1, 1);
+    };
+    const QRect watched(0, 0, window.width(), ownRect().bottom() + ownRect().height());
+    // From a still window: what was still moving into place would count as lit.
+    const QImage before = settledChange(window, watched, QImage());
+    QVERIFY2(!before.isNull(), "the window does not settle");
+    const QRect own = ownRect();
+    const QPoint centre = own.center();
+    for (const bool press : { false, true }) {
+        if (press)
+            QTest::mousePress(&window, Qt::LeftButton, {}, centre);
+        else
+            QTest::mouseMove(&window, centre);
+        const QImage lit = settledChange(window, watched, before);
+        QVERIFY2(!lit.isNull(), press ? "no change on press" : "no change on hover");
+        const QRect changed = changedArea(before, lit).translated(watched.topLeft());
+        QVERIFY2(own.contains(changed) && changed.width() * 2 >= own.width(),
+            qPrintable(QStringLiteral("%1: lit %2,%3 %4x%5, the control %6,%7 %8x%9")
+                           .arg(press ? QStringLiteral("pressed") : QStringLiteral("hovered"))
+                           .arg(changed.x())
+                           .arg(changed.y())
+                           .arg(changed.width())
+                           .arg(changed.height())
+                           .arg(own.x())
+                           .arg(own.y())
+                           .arg(own.width())
+                           .arg(own.height())));
+    }
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, centre);
 }
 
 inline void clickItem(QQuickWindow &window, QQuickItem *item)

@@ -5,7 +5,6 @@
 // scroll to). The cards that appear with the first page of the full list slide in one after another
 // (`staggering`, for the card's entrance); later rows, and letter lists, just appear.
 import QtQuick
-import QtQuick.Controls
 import Norvind.Dictionary
 import Norvind.Theme
 import Norvind.Utils
@@ -107,10 +106,9 @@ Item {
             color: Theme.text
             wrapMode: Text.Wrap
         }
-        Button {
+        TextButton {
             objectName: "retryButton"
             anchors.horizontalCenter: parent.horizontalCenter
-            flat: true
             text: Loc.texts.scanTryAgain
             onClicked: view.holder.retry()
         }

@@ -84,7 +84,7 @@ BottomSheet {
                 model: comments.comments
                 delegate: CommentContainer {
                     width: list.width
-                    sheet: comments
+                    controller: comments
                     onRespond: (c) => sheet.respondTo(c)
                     onOpenProfile: (name, email) => {
                         profileDialog.name = name

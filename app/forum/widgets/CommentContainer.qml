@@ -3,7 +3,6 @@
 // by page and the replies, drawn the same way one level deep.
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Norvind.Forum
 import Norvind.Theme
@@ -14,7 +13,9 @@ Item {
     id: container
     // The row of the comment: its values, its replies and which links it shows.
     required property commentRow comment
-    required property CommentsScreenController sheet
+    // The sheet's controller. Not named "sheet": in the sheet's handlers on this delegate, a property
+    // of that name would hide the sheet's own id.
+    required property CommentsScreenController controller
     signal respond(commentRow comment)
     signal openProfile(string name, string email)
     signal deleteRequested(commentRow comment)
@@ -36,7 +37,7 @@ Item {
             Layout.leftMargin: 40
             visible: container.comment.showsRepliesLink
             label: Loc.texts.viewMore + " (" + container.comment.nbReplies + ")"
-            onActivated: container.sheet.fetchReplies(container.comment.id)
+            onActivated: container.controller.fetchReplies(container.comment.id)
         }
 
         Repeater {
@@ -54,7 +55,7 @@ Item {
             Layout.leftMargin: 80
             visible: container.comment.showsMoreRepliesLink
             label: Loc.texts.viewMore
-            onActivated: container.sheet.fetchReplies(container.comment.id)
+            onActivated: container.controller.fetchReplies(container.comment.id)
         }
     }
 
@@ -109,6 +110,7 @@ Item {
                 }
             }
             UserText {
+                objectName: "commentContent"
                 Layout.fillWidth: true
                 text: commentItem.entry.content
                 wrapMode: Text.Wrap
@@ -142,17 +144,17 @@ Item {
             onClicked: menu.popup(more, 0, more.height)
             ThemedMenu {
                 id: menu
-                MenuItem {
+                ThemedMenuItem {
                     objectName: "deleteCommentItem"
                     visible: commentItem.entry.canDelete
                     height: visible ? implicitHeight : 0
                     text: Loc.texts.delete
                     onTriggered: container.deleteRequested(commentItem.entry)
                 }
-                MenuItem {
+                ThemedMenuItem {
                     objectName: "reportCommentItem"
                     text: Loc.texts.report
-                    onTriggered: container.sheet.report(commentItem.entry.id, commentItem.entry.parentCommentId)
+                    onTriggered: container.controller.report(commentItem.entry.id, commentItem.entry.parentCommentId)
                 }
             }
         }

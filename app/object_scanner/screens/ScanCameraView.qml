@@ -2,12 +2,12 @@
 // instructions, and the controls (flash, shutter with its cool-down).
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import QtMultimedia
 import Norvind.ObjectScanner
 import Norvind.Utils
 import Norvind.Theme
+import Norvind.Ui
 
 Item {
     id: view
@@ -85,7 +85,7 @@ Item {
             anchors.fill: parent
             anchors.bottomMargin: 16
             Item { Layout.fillWidth: true }
-            ToolButton {
+            IconButton {
                 objectName: "flash"
                 Layout.preferredWidth: 48
                 text: view.scan.isFlashOn ? "\u26A1" : "\u26A1\u0338"

@@ -1,9 +1,9 @@
 // A failed scan: the warning, the error's text and the way to try again.
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Norvind.ObjectScanner
 import Norvind.Theme
+import Norvind.Ui
 import Norvind.Utils
 
 ColumnLayout {
@@ -31,7 +31,7 @@ ColumnLayout {
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
     }
-    Button {
+    RaisedButton {
         Layout.alignment: Qt.AlignHCenter
         text: "\u21BB  " + Loc.tr("scanTryAgain")
         onClicked: view.scan.reset()

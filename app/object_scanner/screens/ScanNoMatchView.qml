@@ -1,9 +1,9 @@
 // No dictionary entry matches: the photo, the hint, the labels found and the way to try again.
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Norvind.ObjectScanner
 import Norvind.Theme
+import Norvind.Ui
 import Norvind.Utils
 
 ColumnLayout {
@@ -46,7 +46,7 @@ ColumnLayout {
             LabelChip {}
         }
     }
-    Button {
+    RaisedButton {
         Layout.alignment: Qt.AlignHCenter
         text: "\u{1F4F7}  " + Loc.tr("scanTryAgain")
         onClicked: view.scan.reset()

@@ -1,9 +1,9 @@
 // The camera is not allowed: why, and the way to grant it.
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Norvind.ObjectScanner
 import Norvind.Theme
+import Norvind.Ui
 import Norvind.Utils
 
 ColumnLayout {
@@ -30,7 +30,7 @@ ColumnLayout {
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
     }
-    Button {
+    RaisedButton {
         Layout.alignment: Qt.AlignHCenter
         Layout.minimumWidth: 200
         Layout.minimumHeight: 48

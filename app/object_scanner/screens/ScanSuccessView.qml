@@ -2,10 +2,10 @@
 // alternatives (a tap makes one the best), and the way to scan again.
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Norvind.ObjectScanner
 import Norvind.Theme
+import Norvind.Ui
 import Norvind.Utils
 
 Flickable {
@@ -68,7 +68,7 @@ Flickable {
                 onTapped: view.scan.selectEntry(modelData.id)
             }
         }
-        Button {
+        RaisedButton {
             Layout.alignment: Qt.AlignHCenter
             text: "\u{1F4F7}  " + Loc.tr("scanAgain")
             onClicked: view.scan.reset()

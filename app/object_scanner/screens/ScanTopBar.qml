@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import Norvind.ObjectScanner
 import Norvind.Utils
 import Norvind.Theme
+import Norvind.Ui
 
 Rectangle {
     id: bar
@@ -35,7 +36,7 @@ Rectangle {
             }
         }
         Item { Layout.fillWidth: true }
-        ToolButton {
+        IconButton {
             visible: bar.scan.showsRefresh
             // White on the black bar whatever the theme (the style would take the theme's text).
             contentItem: Text {

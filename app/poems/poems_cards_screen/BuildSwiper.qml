@@ -44,6 +44,10 @@ Item {
 
             PoemContainer {
                 objectName: slot.depth === 0 ? "currentPoemCard" : ""
+                // The top card alone answers the pointer: the cards behind it and the one swiped away
+                // (kept, transparent, above the pile) lie under the same points, and each took the
+                // same click and pushed a page of its own.
+                enabled: slot.depth === 0
                 anchors.fill: parent
                 poem: slot.entry
                 onOpened: PoemPages.openFullScreen(swiper.currentIndex, swiper.filter)

@@ -53,7 +53,7 @@ ListView {
                 spacing: 4
                 UserText {
                     Layout.fillWidth: true
-                    text: row.entry.title
+                    text: row.entry ? row.entry.title : ""
                     color: Theme.text
                     font.family: PoemFonts.title
                     font.bold: true
@@ -64,7 +64,7 @@ ListView {
                 }
                 UserText {
                     Layout.fillWidth: true
-                    text: row.entry.author
+                    text: row.entry ? row.entry.author : ""
                     color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.7)
                     font.family: PoemFonts.titleSemiBold
                     font.pixelSize: 16
@@ -72,7 +72,7 @@ ListView {
                 }
                 UserText {
                     Layout.fillWidth: true
-                    text: row.entry.excerpt
+                    text: row.entry ? row.entry.excerpt : ""
                     color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.6)
                     font.pixelSize: 13
                     maximumLineCount: 2
@@ -82,9 +82,9 @@ ListView {
                 RowLayout {
                     spacing: 6
                     SvgIcon { path: "favorite"; color: Theme.liked; size: 16 }
-                    Text { text: row.entry.likes; color: Theme.text; font.pixelSize: 13 }
-                    SvgIcon { visible: row.entry.hasMedia; path: "volume"; color: Theme.text; size: 16 }
-                    Text { visible: row.entry.hasMedia; text: "Audio"; color: Theme.text; font.pixelSize: 13 }
+                    Text { text: row.entry ? row.entry.likes : 0; color: Theme.text; font.pixelSize: 13 }
+                    SvgIcon { visible: row.entry !== null && row.entry.hasMedia; path: "volume"; color: Theme.text; size: 16 }
+                    Text { visible: row.entry !== null && row.entry.hasMedia; text: "Audio"; color: Theme.text; font.pixelSize: 13 }
                 }
             }
             SvgIcon {

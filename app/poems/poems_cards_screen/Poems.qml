@@ -85,13 +85,13 @@ Item {
                 ThemedMenu {
                     id: orderMenu
                     objectName: "orderMenu"
-                    MenuItem {
+                    ThemedMenuItem {
                         objectName: "orderByLikes"
                         text: "Likes"
                         height: 48
                         onTriggered: page.chooseOrder("likes")
                     }
-                    MenuItem {
+                    ThemedMenuItem {
                         objectName: "orderByDate"
                         text: "Date"
                         height: 48

@@ -2,7 +2,6 @@
 // which looks the selected part up in the dictionaries in a sheet; closing the sheet returns the
 // shared dictionary search to its start.
 import QtQuick
-import QtQuick.Controls
 import Norvind.Poems
 import Norvind.TextTranslator
 import Norvind.Theme
@@ -40,17 +39,17 @@ TextEdit {
     ThemedMenu {
         id: selectionMenu
         objectName: "selectionMenu"
-        MenuItem {
+        ThemedMenuItem {
             objectName: "lookUpItem"
             text: "Гочдан"
             onTriggered: poemText.lookUp()
         }
-        MenuItem {
+        ThemedMenuItem {
             text: "Copy"
             enabled: poemText.chosen !== ""
             onTriggered: poemText.copy()
         }
-        MenuItem {
+        ThemedMenuItem {
             text: "Select all"
             onTriggered: poemText.selectAll()
         }

@@ -50,21 +50,12 @@ Item {
             height: pages.height
             poem: details.entry
         }
-        // The view starts at the poem tapped once it has its size and that poem: until then its own
-        // current index (0 as the model fills) is not the page shown and is not taken.
-        property bool placed: false
-        function place() {
-            if (placed || width <= 0 || count <= page.currentIndex)
-                return
-            placed = true
-            currentIndex = page.currentIndex
-            positionViewAtIndex(page.currentIndex, ListView.Beginning)
-        }
-        Component.onCompleted: place()
-        onWidthChanged: place()
-        onCountChanged: place()
+        // The poem tapped is the view's first current index, given before the view completes: set
+        // from a completion handler, it met the view still settling on its own first index (0), which
+        // the handler below then took as the page shown.
+        currentIndex: page.currentIndex
         onCurrentIndexChanged: {
-            if (!placed || currentIndex < 0)
+            if (currentIndex < 0)
                 return
             page.currentIndex = currentIndex
             if (count > 0 && currentIndex === count - 1)

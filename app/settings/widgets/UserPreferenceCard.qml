@@ -5,6 +5,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Norvind.Theme
+import Norvind.Ui
 import Norvind.Utils
 import Norvind.Settings
 
@@ -38,12 +39,11 @@ FlexibleContainer {
                 elide: Text.ElideNone
                 Layout.minimumWidth: implicitWidth
             }
-            ComboBox {
+            ThemedComboBox {
                 id: language
                 objectName: "languageDropDown"
                 model: card.prefs.langs
                 currentIndex: card.prefs.currentLanguageIndex
-                flat: true
                 font.family: Theme.fontFamily
                 implicitContentWidthPolicy: ComboBox.WidestText
                 // May shrink below its widest name (which then elides) so the row stays in the card;
@@ -52,24 +52,6 @@ FlexibleContainer {
                 Layout.minimumWidth: 48
                 Layout.maximumWidth: implicitWidth
                 onActivated: index => card.prefs.chooseLanguage(card.prefs.langs[index])
-                contentItem: Text {
-                    leftPadding: 8
-                    text: language.displayText
-                    elide: Text.ElideRight
-                    color: Theme.bodyText
-                    font: language.font
-                    verticalAlignment: Text.AlignVCenter
-                }
-                popup.background: Rectangle { color: Theme.background; radius: 6 }
-                delegate: ItemDelegate {
-                    id: entry
-                    required property string modelData
-                    required property int index
-                    width: language.width
-                    contentItem: Text { text: entry.modelData; color: Theme.bodyText; font: language.font }
-                    background: Rectangle { color: entry.highlighted ? Qt.alpha(Theme.muted, 0.2) : Theme.background }
-                    highlighted: language.highlightedIndex === index
-                }
             }
         }
         Divider {}

@@ -64,9 +64,10 @@ RemoteListenChannel::~RemoteListenChannel()
 quint64 RemoteListenChannel::listen(QJsonObject target, MessageHandler handler)
 {
     const quint64 id = nextId_++;
-    listeners_.insert(id, Listener { std::move(target), std::move(handler) });
-    if (state_ == State::Ready)
-        sendListen(id, listeners_.value(id));
+    const Listener &listener = *listeners_.insert(id, Listener { std::move(target), std::move(handler), id });
+    wires_.insert(id, id);
+    if (state_ == State::Ready && !renewing_)
+        sendListen(listener);
     else if (state_ == State::Closed)
         open();
     return id;
@@ -74,11 +75,15 @@ quint64 RemoteListenChannel::listen(QJsonObject target, MessageHandler handler)
 
 void RemoteListenChannel::unlisten(quint64 id)
 {
-    if (!listeners_.remove(id))
+    const auto it = listeners_.constFind(id);
+    if (it == listeners_.constEnd())
         return;
+    const quint64 wire = it->wire;
+    wires_.remove(wire);
+    listeners_.erase(it);
     if (state_ == State::Ready)
         send(QJsonObject {
-            { QStringLiteral("type"), QStringLiteral("unlisten") }, { QStringLiteral("id"), qint64(id) } });
+            { QStringLiteral("type"), QStringLiteral("unlisten") }, { QStringLiteral("id"), qint64(wire) } });
 }
 
 void RemoteListenChannel::subscribeTopics(const QHash<QString, TopicTimes> &topics)
@@ -142,6 +147,8 @@ void RemoteListenChannel::open()
         return;
     reconnectTimer_.stop();
     state_ = State::Connecting;
+    renewing_ = false;
+    sentToken_.clear();
     const quint64 generation = ++generation_;
     socket_ = std::make_unique<QWebSocket>();
     socket_->setMaxAllowedIncomingMessageSize(quint64(1024) * 1024);
@@ -197,16 +204,37 @@ QCoro::Task<> RemoteListenChannel::authenticate(quint64 generation)
     }
     if (generation != generation_ || !socket_)
         co_return;
-    QJsonObject auth { { QStringLiteral("type"), QStringLiteral("auth") } };
-    if (!token.isEmpty())
-        auth.insert(QStringLiteral("token"), token);
-    send(auth);
-    if (state_ == State::Ready)
+    // After a refused token the listeners the server keeps answer nobody: they end, and start again
+    // under new ids once the caller is sent (what comes under the old ids is left).
+    const bool restarting = state_ == State::Ready && renewing_;
+    if (restarting) {
+        for (auto it = listeners_.begin(); it != listeners_.end(); ++it) {
+            send(QJsonObject { { QStringLiteral("type"), QStringLiteral("unlisten") },
+                { QStringLiteral("id"), qint64(it->wire) } });
+            wires_.remove(it->wire);
+            it->wire = nextId_++;
+            wires_.insert(it->wire, it.key());
+        }
+        renewing_ = false;
+    }
+    // After a refusal the token is sent again only when renewed: the same one the server holds
+    // already, or refused and would refuse again.
+    if (!restarting || token != sentToken_) {
+        QJsonObject auth { { QStringLiteral("type"), QStringLiteral("auth") } };
+        if (!token.isEmpty())
+            auth.insert(QStringLiteral("token"), token);
+        send(auth);
+        sentToken_ = token;
+    }
+    if (state_ == State::Ready) {
+        if (restarting)
+            for (const Listener &listener : std::as_const(listeners_))
+                sendListen(listener);
         co_return; // a renewed token: the listeners stand
+    }
     state_ = State::Ready;
-    const QList<quint64> ids = listeners_.keys();
-    for (const quint64 id : ids)
-        sendListen(id, listeners_.value(id));
+    for (const Listener &listener : std::as_const(listeners_))
+        sendListen(listener);
     if (!topics_.isEmpty())
         sendSubscribe(topics_.keys());
     Q_EMIT ready();
@@ -308,29 +336,39 @@ void RemoteListenChannel::received(const QString &text)
         Q_EMIT topicsSubscribed();
         return;
     }
-    // The caller's token refused, expired or revoked: the connection is anonymous now.
+    // The caller's token refused, expired or revoked: the connection is anonymous now, and the server
+    // says so before its listeners answer as nobody. The identity service renews the token (a session
+    // the server ended brings a new connection instead); the listeners wait for it.
     if (type == QLatin1String("error") && !message.contains(QStringLiteral("id"))
         && message.value(QStringLiteral("code")) == QLatin1String("unauthenticated")) {
+        const bool recovering = state_ == State::Ready && !renewing_;
+        renewing_ = state_ == State::Ready;
+        const quint64 generation = generation_;
         Q_EMIT connection_->tokenRefused();
+        if (recovering)
+            authenticate(generation);
         return;
     }
-    const quint64 id = quint64(message.value(QStringLiteral("id")).toInteger());
     if (type != QLatin1String("snapshot") && type != QLatin1String("error"))
         return;
-    const auto it = listeners_.constFind(id);
-    if (it == listeners_.constEnd())
-        return; // ended here meanwhile
-    const MessageHandler handler = it->handler; // the handler may end listeners
-    if (type == QLatin1String("error"))
+    const auto wire = wires_.constFind(quint64(message.value(QStringLiteral("id")).toInteger()));
+    // Ended here meanwhile or started again under another id; or answered as nobody.
+    if (wire == wires_.constEnd() || renewing_)
+        return;
+    const quint64 id = *wire;
+    const MessageHandler handler = listeners_.value(id).handler; // the handler may end listeners
+    if (type == QLatin1String("error")) {
+        wires_.erase(wire);
         listeners_.remove(id);
+    }
     handler(message);
 }
 
-void RemoteListenChannel::sendListen(quint64 id, const Listener &listener)
+void RemoteListenChannel::sendListen(const Listener &listener)
 {
     QJsonObject message = listener.target;
     message.insert(QStringLiteral("type"), QStringLiteral("listen"));
-    message.insert(QStringLiteral("id"), qint64(id));
+    message.insert(QStringLiteral("id"), qint64(listener.wire));
     send(message);
 }
 

@@ -2,7 +2,8 @@
 // listener of the program and the device's topic subscriptions. It authenticates first, reconnects
 // with back-off when the connection drops (to the next address when one cannot be reached) and then
 // sends its authentication, every listener and its topics again, so each listener gets a fresh
-// snapshot and the messages published to the topics meanwhile come too.
+// snapshot and the messages published to the topics meanwhile come too. When the server refuses its
+// token (a new role revokes it), the listeners wait for the renewed one and then start again, unseen.
 #pragma once
 
 #include "firebase/remote/remote_connection.h"
@@ -74,6 +75,7 @@ private:
     struct Listener {
         QJsonObject target;
         MessageHandler handler;
+        quint64 wire = 0; // its id on the connection (a new one each time it starts again)
     };
 
     void open();
@@ -84,7 +86,7 @@ private:
     void reconnectNow();
     void keepAlive();
     QCoro::Task<> authenticate(quint64 generation);
-    void sendListen(quint64 id, const Listener &listener);
+    void sendListen(const Listener &listener);
     void sendSubscribe(const QStringList &topics);
     void send(const QJsonObject &message);
 
@@ -101,6 +103,11 @@ private:
     QTimer keepAliveTimer_;
     quint64 nextId_ = 1;
     QHash<quint64, Listener> listeners_;
+    QHash<quint64, quint64> wires_; // a listener's id on the connection -> its own
+    QString sentToken_; // the token of the connection's last "auth"
+    // The server refused the token and answers the listeners as nobody: until the renewed token is
+    // sent they hear nothing, then each starts again under a new id.
+    bool renewing_ = false;
     QHash<QString, TopicTimes> topics_;
 };
 

@@ -1,6 +1,6 @@
 // The favourites tab offscreen: the three tabs with their fixed labels; without favourites every tab
 // says "noFavourites" without a database request; a saved proverb shows its card in its tab; a failed
-// read says "failedToLoad".
+// read says "failedToLoad"; each tab lights up on itself under the mouse.
 #include "core/supabase_config.h"
 #include "support/fake_dictionary_client.h"
 #include "utils/globals.h"
@@ -91,6 +91,25 @@ private Q_SLOTS:
         QTRY_COMPARE(
             page->findChild<QObject *>(QStringLiteral("favouritesPages"))->property("currentIndex").toInt(),
             1);
+    }
+
+    void tabsLightUpOnThemselves_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::newRow("words") << 0;
+        QTest::newRow("proverbs") << 1;
+        QTest::newRow("expressions") << 2;
+    }
+    void tabsLightUpOnThemselves()
+    {
+        QFETCH(int, tab);
+        QQuickWindow window;
+        auto page = showPage(
+            *engine, window, QStringLiteral("qrc:/qt-project.org/imports/Norvind/Favourites/Favourites.qml"));
+        QVERIFY(page);
+        const QString none = loc->text(QStringLiteral("noFavourites"));
+        QTRY_COMPARE(tabTexts(page.get()), (QStringList { none, none, none }));
+        verifyLitOnItself(window, itemNamed(window, QStringLiteral("favouritesTab%1").arg(tab)));
     }
 };
 

@@ -164,9 +164,8 @@ Item {
             color: Theme.text
             wrapMode: Text.Wrap
         }
-        Button {
+        TextButton {
             anchors.horizontalCenter: parent.horizontalCenter
-            flat: true
             text: Loc.texts.scanTryAgain
             onClicked: tab.listBridge.retry()
         }

@@ -49,7 +49,7 @@ Item {
         anchors.bottom: parent.bottom
         height: 48
         background: Item {}
-        TabButton { text: Loc.texts.korven }
-        TabButton { text: Loc.texts.selmir }
+        ThemedTabButton { objectName: "korvenTab"; text: Loc.texts.korven }
+        ThemedTabButton { objectName: "selmirTab"; text: Loc.texts.selmir }
     }
 }

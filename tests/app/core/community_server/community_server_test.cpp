@@ -1,18 +1,20 @@
-// The program's remote services against norvind-server: two instances on one database, two users
-// who signed in with the desktop Google sign-in at the local provider. A post, a comment and a reply
-// written through one instance reach a listener on the other live, and so does a deletion; the
-// post's announcement reaches the other user's messaging, subscribed to the forum's topic; when the
+// The program's remote services against norvind-server: two instances on one database, two users who
+// signed in with the desktop Google sign-in at the local provider. A post, a comment and a reply
+// written through one instance reach a listener on the other live, and so does a deletion; the post's
+// announcement reaches the other user's messaging, subscribed to the forum's topic; when the
 // listener's instance is killed (SIGKILL) its client moves to the other instance (its list of
-// addresses holds both) and the listener resumes with what changed meanwhile. Last, the program's
-// default app pointed at the server: signed in as another user, its forum screen shows the post, and
-// a like its user gave on another computer shows there once, with the server's count; and a poem
-// travels between two programs (this process as Bob, an administrator, and a second process of this
-// test as Alice, each with its own data folder): Alice submits it with a recording, Bob approves it
-// in the moderation panel and gets the new poem's desktop notification (and, for a cleaning pair he
-// proposed and accepts, the word he was promised, on his own topic), both poem lists show it, Bob
-// plays its recording from his cache and, with the instance that stored it stopped, from the other
-// instance; Bob likes it and Alice's list shows his like with her heart empty; and Alice deletes her
-// account, which takes her user document and favourites off the server and leaves Bob's.
+// addresses holds both) and the listener resumes with what changed meanwhile. A user's programs on two
+// computers go on listening unseen when a new role revokes the user's tokens, and end their sessions
+// when the account is deleted on a third. Last, the program's default app pointed at the server:
+// signed in as another user, its forum screen shows the post, and a like its user gave on another
+// computer shows there once, with the server's count; and a poem travels between two programs (this
+// process as Bob, an administrator, and a second process of this test as Alice, each with its own data
+// folder): Alice submits it with a recording, Bob approves it in the moderation panel and gets the new
+// poem's desktop notification (and, for a cleaning pair he proposed and accepts, the word he was
+// promised, on his own topic), both poem lists show it, Bob plays its recording from his cache and,
+// with the instance that stored it stopped, from the other instance; Bob likes it and Alice's list
+// shows his like with her heart empty; and Alice deletes her account, which takes her user document
+// and favourites off the server and leaves Bob's.
 #include "about/about_state.h"
 #include "admin_panel/moderation_queue.h"
 #include "authentication/auth.h"
@@ -55,7 +57,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <array>
 #include <memory>
+#include <optional>
 
 using namespace norvind;
 using namespace norvind::firebase;
@@ -278,13 +282,14 @@ class CommunityServerTest : public QObject {
     }
 
     // Signs in through the program's own desktop sign-in, with the provider's login form filled in
-    // by the scripted browser.
-    Client signIn(const QList<QUrl> &addresses, const QString &email)
+    // by the scripted browser; the computer names the data folder when the user has several.
+    Client signIn(const QList<QUrl> &addresses, const QString &email, const QString &computer = {})
     {
         Client client;
         client.email = email;
         client.connection = std::make_shared<RemoteConnection>(addresses);
-        client.auth = std::make_unique<RemoteAuth>(client.connection, dir.filePath(email));
+        client.auth = std::make_unique<RemoteAuth>(
+            client.connection, dir.filePath(computer.isEmpty() ? email : computer));
         signingInAs = email;
         app::GoogleDesktopSignIn google(QStringLiteral("norvind-desktop-dev"), std::nullopt);
         google.setTimeLimit(60s);
@@ -410,6 +415,120 @@ private Q_SLOTS:
         // Reads go to the living instance too.
         QCOMPARE(wait(bob.db.collection(kPosts).count()), 3);
         second->restart();
+    }
+
+    // A user has the forum open on two computers, one at each instance. A new role, or the role
+    // taken away, revokes the user's tokens there: each program renews its own and listens again as
+    // the renewed user, so the forum goes on with no error shown, and the list only administrators
+    // read opens, or ends. The account deleted on a third computer, both renewals are refused: the
+    // sessions end, and their forums with them.
+    void aRoleChangeIsRenewedUnseenAndADeletionEndsTheSession_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("email");
+        QTest::newRow("a new role") << "grant"
+                                    << "dana@example.org";
+        QTest::newRow("the role taken away") << "remove"
+                                             << "emil@example.org";
+        QTest::newRow("the account deleted") << "delete"
+                                             << "fatima@example.org";
+    }
+    void aRoleChangeIsRenewedUnseenAndADeletionEndsTheSession()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, email);
+        const auto setClaims = [&](const QStringList &claims) {
+            return QProcess::execute(qEnvironmentVariable("NORVIND_SET_CLAIMS_BINARY"),
+                QStringList {
+                    QStringLiteral("--database"), database->conninfo(), QStringLiteral("--email"), email }
+                    + claims);
+        };
+        const QStringList admin { QStringLiteral("--claim"), QStringLiteral("role=admin") };
+        Client alice = signIn({ first->url() }, QStringLiteral("alice@example.org"));
+        Client elsewhere = signIn({ first->url() }, email, email + QStringLiteral("-elsewhere"));
+        if (change == QLatin1String("remove"))
+            QCOMPARE(setClaims(admin), 0);
+        Client atFirst = signIn({ first->url() }, email, email + QStringLiteral("-first"));
+        Client atSecond = signIn({ second->url() }, email, email + QStringLiteral("-second"));
+
+        struct Screen {
+            Client *computer = nullptr;
+            QStringList posts;
+            QStringList errors;
+            ListenerRegistration forum;
+            bool cleaningsShown = false; // the administrators' list
+            QStringList cleaningErrors;
+            ListenerRegistration cleanings;
+            bool sessionEnded = false;
+        };
+        std::array<Screen, 2> screens;
+        screens[0].computer = &atFirst;
+        screens[1].computer = &atSecond;
+        const auto openCleanings = [this](Screen &screen) {
+            screen.cleanings
+                = screen.computer->db.collection(QStringLiteral("cleanings"))
+                      .addSnapshotListener(
+                          this, [&screen](const QuerySnapshot &) { screen.cleaningsShown = true; },
+                          [&screen](const FirebaseException &e) { screen.cleaningErrors.append(e.code()); });
+        };
+        for (Screen &screen : screens) {
+            screen.computer->auth->setSessionEndedHandler([&screen] { screen.sessionEnded = true; });
+            screen.forum = screen.computer->db.collection(kPosts)
+                               .orderBy(QStringLiteral("createdAt"), true)
+                               .addSnapshotListener(
+                                   this, [&screen](const QuerySnapshot &s) { screen.posts = contents(s); },
+                                   [&screen](const FirebaseException &e) { screen.errors.append(e.code()); });
+            if (change == QLatin1String("remove")) {
+                openCleanings(screen);
+                QTRY_VERIFY_WITH_TIMEOUT(screen.cleaningsShown, 10000);
+            }
+        }
+        const auto reachesBoth = [&](const QString &content) {
+            wait(alice.db.collection(kPosts).add(post(alice, content)));
+            for (const Screen &screen : screens)
+                if (!QTest::qWaitFor([&] { return screen.posts.value(0) == content; }, 10000))
+                    return false;
+            return true;
+        };
+        QVERIFY(reachesBoth(QStringLiteral("before ") + change));
+
+        if (change == QLatin1String("delete")) {
+            wait(elsewhere.auth->deleteUser());
+            for (const Screen &screen : screens) {
+                QTRY_VERIFY_WITH_TIMEOUT(screen.sessionEnded, 10000);
+                QVERIFY(!screen.computer->auth->currentUser());
+                QTRY_COMPARE_WITH_TIMEOUT(
+                    screen.errors, QStringList { QStringLiteral("permission-denied") }, 10000);
+            }
+            return;
+        }
+        QCOMPARE(setClaims(change == QLatin1String("grant")
+                         ? admin
+                         : QStringList { QStringLiteral("--unset"), QStringLiteral("role") }),
+            0);
+        const auto role = [](const Client &client) {
+            const std::optional<CallerIdentity> caller = client.auth->currentCaller();
+            return caller ? caller->claims.value(QStringLiteral("role")).toString()
+                          : QStringLiteral("(none)");
+        };
+        for (Screen &screen : screens) {
+            QTRY_COMPARE_WITH_TIMEOUT(role(*screen.computer),
+                change == QLatin1String("grant") ? QStringLiteral("admin") : QString(), 10000);
+            if (change == QLatin1String("grant"))
+                openCleanings(screen);
+        }
+        QVERIFY(reachesBoth(QStringLiteral("after ") + change));
+        for (const Screen &screen : screens) {
+            QCOMPARE(screen.errors, QStringList());
+            QVERIFY(!screen.sessionEnded);
+            if (change == QLatin1String("grant")) {
+                QTRY_VERIFY_WITH_TIMEOUT(screen.cleaningsShown, 10000);
+                QCOMPARE(screen.cleaningErrors, QStringList());
+            } else {
+                QTRY_COMPARE_WITH_TIMEOUT(
+                    screen.cleaningErrors, QStringList { QStringLiteral("permission-denied") }, 10000);
+            }
+        }
     }
 
     // The default app of the process is set up once: from here on it is Bob's program.

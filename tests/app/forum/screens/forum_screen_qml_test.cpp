@@ -1,9 +1,12 @@
 // The forum screen offscreen over the embedded store: the badge cleared on entry, a post id that
 // opens its comments (and one that does not), the comments sheet with its replies, the new-post
-// sheet that closes itself only while it is open, what users wrote shown as written, and a long
-// commenter name that leaves the comment's menu in reach.
+// sheet that closes itself only while it is open, what users wrote shown as written, a long
+// commenter name that leaves the comment's menu in reach, the comment menu's items lit on themselves
+// under the mouse, and "respond" clicked under another user's comment or reply, whose send is shown
+// as a reply under its comment.
 #include "app/forum/forum_test_setup.h"
 
+#include "forum/screens/comment_row.h"
 #include "support/view_scene.h"
 #include "utils/globals.h"
 
@@ -194,6 +197,91 @@ private Q_SLOTS:
         QQuickItem *author = itemsNamed(window.contentItem(), "commentAuthor").first();
         QVERIFY(author->mapRectToScene(QRectF(0, 0, author->width(), author->height())).right()
             <= inScene.left());
+    }
+
+    void theCommentMenuLightsUpOnItsItems()
+    {
+        QQuickWindow window;
+        auto screen = makeScreen(window, QStringLiteral("q1"));
+        QVERIFY(screen);
+        QVERIFY(openSheet(window));
+        testing::clickItem(window, itemsNamed(window.contentItem(), "commentMenuButton").first());
+        QQuickItem *report = nullptr;
+        QTRY_VERIFY((report = testing::itemNamed(window, QStringLiteral("reportCommentItem"))));
+        QTRY_VERIFY(report->property("width").toReal() > 0 && report->isVisible());
+        QObject *menu = report;
+        while (menu && !menu->property("opened").isValid())
+            menu = menu->parent();
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        testing::verifyLitOnItself(window, report);
+    }
+
+    void respondAnswersTheComment_data()
+    {
+        QTest::addColumn<bool>("onAReply");
+        QTest::newRow("a comment") << false;
+        QTest::newRow("a reply") << true;
+    }
+    // Amina clicks "respond" under Writer's comment (or under a reply to it) with the mouse: the input
+    // takes the focus and reads "@Writer ", the panel opens fully, and what she sends shows as the
+    // comment's reply and is stored as one.
+    void respondAnswersTheComment()
+    {
+        QFETCH(bool, onAReply);
+        const QString postId = onAReply ? QStringLiteral("replied") : QStringLiteral("commented");
+        ForumWorld::seedPost(postId, "x@y.z");
+        ForumWorld::seedComments(postId, 1, "x@y.z", 1);
+        ForumWorld::seedReplies(postId, "c00", 1);
+        QQuickWindow window;
+        auto screen = makeScreen(window, postId);
+        QVERIFY(screen);
+        QObject *sheet = openSheet(window);
+        QVERIFY(sheet);
+        if (onAReply) {
+            testing::clickItem(window, itemsNamed(window.contentItem(), "viewMoreLink").value(0));
+            QTRY_COMPARE(itemsNamed(window.contentItem(), "respondLink").size(), 2);
+        }
+        QQuickItem *respond = itemsNamed(window.contentItem(), "respondLink").last();
+        QQuickItem *input = testing::itemNamed(window, QStringLiteral("commentInput"));
+        QVERIFY(input);
+        testing::clickItem(window, respond);
+        QTRY_COMPARE(input->property("text").toString(), QStringLiteral("@Writer "));
+        QVERIFY(input->hasActiveFocus());
+        QCOMPARE(input->property("cursorPosition").toInt(), 8);
+        QCOMPARE(sheet->property("fraction").toReal(), sheet->property("maxFraction").toReal());
+
+        for (const char c : { 't', 'h', 'a', 'n', 'k', 's' })
+            QTest::keyClick(&window, c);
+        QCOMPARE(input->property("text").toString(), QStringLiteral("@Writer thanks"));
+        QQuickItem *send = testing::itemNamed(window, QStringLiteral("sendCommentButton"));
+        testing::clickItem(window, send);
+        QTRY_COMPARE(input->property("text").toString(), QString());
+
+        // Shown under the comment, first among its replies.
+        QQuickItem *shown = nullptr;
+        QTRY_VERIFY((shown = [&]() -> QQuickItem * {
+            for (QQuickItem *i : itemsNamed(window.contentItem(), "commentContent"))
+                if (i->property("text").toString() == QStringLiteral("@Writer thanks"))
+                    return i;
+            return nullptr;
+        }()));
+        QQuickItem *container = shown;
+        while (container && !container->property("comment").isValid())
+            container = container->parentItem();
+        QVERIFY(container);
+        const auto comment = container->property("comment").value<app::CommentRow>();
+        QCOMPARE(comment.id, QStringLiteral("c00"));
+        QCOMPARE(comment.replies.value(0).value<app::CommentRow>().content, QStringLiteral("@Writer thanks"));
+        const auto replies = testing::wait(
+            ForumWorld::admin().collection(ForumWorld::postPath(postId) + "/answers/c00/responses").get());
+        QCOMPARE(replies.size(), 2);
+        bool stored = false;
+        for (const auto &doc : replies.docs())
+            stored = stored
+                || (doc.get("content").toString() == QStringLiteral("@Writer thanks")
+                    && doc.get("responseToEmail").toString() == QStringLiteral("x@y.z"));
+        QVERIFY(stored);
     }
 };
 

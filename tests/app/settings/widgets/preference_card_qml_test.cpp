@@ -1,5 +1,6 @@
 // The preferences card offscreen on a narrow page (as in the tab shell of a small window): its rows
-// stay inside the card, and the language label is never covered by the drop-down.
+// stay inside the card, the language label is never covered by the drop-down, and the drop-down
+// lights up on itself under the mouse.
 #include "support/repository_test_setup.h"
 #include "support/shell_qml.h"
 
@@ -61,6 +62,21 @@ private Q_SLOTS:
         QVERIFY(inCard("languageLabel").right() <= dropDown.left() + 0.5);
         QCOMPARE(label->property("truncated").toBool(), false);
         card.reset();
+    }
+
+    void theLanguageDropDownLightsUpOnItself()
+    {
+        auto made = testing::showScene(engine, window,
+            "import QtQuick\nimport Norvind.Settings\nimport Norvind.Theme\n"
+            "Rectangle { color: Theme.background; UserPreferenceCard { width: 380 } }",
+            QSize(400, 500));
+        QVERIFY(made);
+        auto *dropDown = qobject_cast<QQuickItem *>(findNamed(made.get(), "languageDropDown"));
+        QVERIFY(dropDown);
+        QTRY_VERIFY(dropDown->width() > 0);
+        testing::verifyLitOnItself(window, dropDown);
+        // The click opened the list; Escape closes it.
+        QTest::keyClick(&window, Qt::Key_Escape);
     }
 };
 

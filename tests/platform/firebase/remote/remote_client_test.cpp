@@ -2,7 +2,8 @@
 // "unavailable", a silent one "deadline-exceeded" after the time-out (the callable's own time-out
 // included), error bodies keep their codes, requests carry the token and the wire form, a dead
 // address is skipped for the next one, and the live connection reconnects with growing back-off,
-// authenticates and listens again and delivers the fresh snapshot.
+// authenticates and listens again and delivers the fresh snapshot; a refused token is renewed before
+// the listeners start again, unseen.
 #include "firebase/firestore_backend.h"
 #include "firebase/functions.h"
 #include "firebase/remote/remote_connection.h"
@@ -484,6 +485,90 @@ private Q_SLOTS:
         QTRY_COMPARE(code, QStringLiteral("permission-denied"));
         QVERIFY(!store.isListenerActive(second));
         QVERIFY(store.isListenerActive(id));
+    }
+
+    // The server refuses the token (a new role revoked it): it says so before its listeners answer as
+    // nobody. The listener hears none of that; once the identity service has renewed the token, it is
+    // sent and the listener starts again under a new id, as the renewed user. A token that was not
+    // renewed is not sent again: the listener then ends with what the server answers.
+    void aRefusedTokenIsRenewedBeforeTheListenersStartAgain_data()
+    {
+        QTest::addColumn<bool>("renewed");
+        QTest::newRow("renewed") << true;
+        QTest::newRow("not renewed") << false;
+    }
+    void aRefusedTokenIsRenewedBeforeTheListenersStartAgain()
+    {
+        QFETCH(bool, renewed);
+        ListenStub server;
+        auto connection = std::make_shared<RemoteConnection>(QList<QUrl> { server.origin() });
+        QString token = QStringLiteral("revoked");
+        // Copied before co_return (GCC 12): docs/ARCHITECTURE.md.
+        connection->setTokenSource([&token]() -> QCoro::Task<QString> { co_return QString(token); });
+        connect(connection.get(), &RemoteConnection::tokenRefused, this, [&] {
+            if (renewed)
+                token = QStringLiteral("renewed");
+        });
+        RemoteFirestore store(connection);
+        QList<QString> titles;
+        QString code;
+        const quint64 id = store.listenQuery(
+            {}, QuerySpec { QStringLiteral("forum"), {}, {}, 10, {} }, nullptr,
+            [&](const QList<RawDocument> &docs) {
+                titles.append(docs.value(0).data.value(QStringLiteral("title")).toString());
+            },
+            [&](const FirebaseException &error) { code = error.code(); });
+        QTRY_COMPARE(server.messagesOf(0, QStringLiteral("listen")).size(), 1);
+        const qint64 before
+            = server.messagesOf(0, QStringLiteral("listen")).first().value(QStringLiteral("id")).toInteger();
+        server.send(0, snapshot(before, QStringLiteral("signed in")));
+        QTRY_COMPARE(titles, QList<QString> { QStringLiteral("signed in") });
+
+        const auto error = [](std::optional<qint64> wire, const QString &why) {
+            QJsonObject message { { QStringLiteral("type"), QStringLiteral("error") },
+                { QStringLiteral("code"), why }, { QStringLiteral("message"), why } };
+            if (wire)
+                message.insert(QStringLiteral("id"), *wire);
+            return message;
+        };
+        server.send(0, error(std::nullopt, QStringLiteral("unauthenticated")));
+        server.send(0, error(before, QStringLiteral("permission-denied")));
+        QTRY_COMPARE(server.messagesOf(0, QStringLiteral("listen")).size(), 2);
+        const qint64 after
+            = server.messagesOf(0, QStringLiteral("listen")).last().value(QStringLiteral("id")).toInteger();
+        QVERIFY(after != before);
+        // The old listener ends at the server before the caller changes there; the new one starts after.
+        QList<QString> sent;
+        for (const auto &[socket, message] : std::as_const(server.received))
+            sent.append(message.value(QStringLiteral("type")).toString()
+                + (message.contains(QStringLiteral("token"))
+                        ? QLatin1Char(' ') + message.value(QStringLiteral("token")).toString()
+                        : QString()));
+        const QList<QString> expected = renewed
+            ? QList<QString> { QStringLiteral("auth revoked"), QStringLiteral("listen"),
+                  QStringLiteral("unlisten"), QStringLiteral("auth renewed"), QStringLiteral("listen") }
+            : QList<QString> { QStringLiteral("auth revoked"), QStringLiteral("listen"),
+                  QStringLiteral("unlisten"), QStringLiteral("listen") };
+        QCOMPARE(sent, expected);
+        QCOMPARE(
+            server.messagesOf(0, QStringLiteral("unlisten")).first().value(QStringLiteral("id")).toInteger(),
+            before);
+
+        // What still comes under the old id is left; the new id's answer is the listener's.
+        server.send(0, snapshot(before, QStringLiteral("as nobody")));
+        server.send(0, error(before, QStringLiteral("permission-denied")));
+        if (renewed) {
+            server.send(0, snapshot(after, QStringLiteral("renewed")));
+            QTRY_COMPARE(titles, (QList<QString> { QStringLiteral("signed in"), QStringLiteral("renewed") }));
+            QVERIFY(code.isEmpty());
+            QVERIFY(store.isListenerActive(id));
+        } else {
+            server.send(0, error(after, QStringLiteral("permission-denied")));
+            QTRY_COMPARE(code, QStringLiteral("permission-denied"));
+            QCOMPARE(titles, QList<QString> { QStringLiteral("signed in") });
+            QVERIFY(!store.isListenerActive(id));
+        }
+        QCOMPARE(server.sockets.size(), 1);
     }
 
     void topicsAreSubscribedAgainFromTheirOwnTimes()

@@ -1,6 +1,7 @@
 // The dictionary page's views offscreen: the page loads without errors, a route text fills the
 // field and is searched at once, the result shows in the tab, clearing the field returns to the
-// paged list, the information sheet opens, and the top bar's buttons light up centred on their icons.
+// paged list, the information sheet opens, the top bar's buttons light up centred on their icons, and
+// the two dictionary tabs light up on themselves under the mouse.
 #include "base/providers.h"
 #include "core/supabase_config.h"
 #include "dictionnaries/korsel_telvar/search_bloc/search_word_bridge.h"
@@ -131,12 +132,8 @@ private Q_SLOTS:
         QRect lit;
         QTRY_VERIFY2(
             [&] {
-                const QImage after = window.grabWindow();
-                lit = QRect();
-                for (int y = area.top(); y <= area.bottom(); ++y)
-                    for (int x = area.left(); x <= area.right(); ++x)
-                        if (before.pixel(x, y) != after.pixel(x, y))
-                            lit |= QRect(x, y, 1, 1);
+                lit = norvind::testing::changedArea(before.copy(area), window.grabWindow().copy(area))
+                          .translated(area.topLeft());
                 return lit.width() >= 24 && QLineF(QRectF(lit).center(), iconCentre).length() <= 2;
             }(),
             qPrintable(QStringLiteral("lit %1,%2 %3x%4, icon centre %5,%6")
@@ -147,6 +144,25 @@ private Q_SLOTS:
                            .arg(iconCentre.x())
                            .arg(iconCentre.y())));
         QTest::mouseRelease(&window, Qt::LeftButton, {}, iconCentre.toPoint());
+    }
+
+    void tabsLightUpOnThemselves_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::newRow("Korven") << "korvenTab";
+        QTest::newRow("Selmir") << "selmirTab";
+    }
+    // Hovered and pressed on the dictionary page, a tab lights up on itself, not over the other
+    // tab, the search field and the list.
+    void tabsLightUpOnThemselves()
+    {
+        QFETCH(QString, tab);
+        QQuickWindow window;
+        auto page = makePage(window, {});
+        QVERIFY(page);
+        auto *korven = Providers::instance().lookup<WordListBridge>(QStringLiteral("KorvenWordBloc"));
+        QTRY_COMPARE(korven->status(), WordListBridge::Status::Success);
+        norvind::testing::verifyLitOnItself(window, norvind::testing::itemNamed(window, tab));
     }
 };
 

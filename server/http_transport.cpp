@@ -58,6 +58,8 @@ QByteArray reasonPhrase(int status)
         return "Content Too Large";
     case 416:
         return "Range Not Satisfiable";
+    case 426:
+        return "Upgrade Required";
     case 429:
         return "Too Many Requests";
     case 431:
@@ -200,6 +202,7 @@ private:
         }
         request_ = HttpRequest();
         request_.method = start.at(0);
+        request_.version = start.at(2) == "HTTP/1.1" ? 11 : 10;
         const QUrl url = QUrl::fromEncoded(start.at(1));
         if (!url.isValid()) {
             fail(400, "invalid-argument", QStringLiteral("The request's path is malformed."));
@@ -221,10 +224,10 @@ private:
         request_.client = transport_.clientAddress(peer_, request_);
         const QByteArray connection = request_.header("connection").toLower();
         keepAlive_
-            = start.at(2) == "HTTP/1.1" ? !connection.contains("close") : connection.contains("keep-alive");
+            = request_.version == 11 ? !connection.contains("close") : connection.contains("keep-alive");
 
-        if (request_.header("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
-            upgrade();
+        if (const auto handshake = WebSocket::handshake(request_)) {
+            upgrade(*handshake);
             return;
         }
         if (!request_.header("transfer-encoding").isEmpty()) {
@@ -334,22 +337,20 @@ private:
             QMetaObject::invokeMethod(this, &HttpConnection::read, Qt::QueuedConnection);
     }
 
-    void upgrade()
+    void upgrade(const WebSocket::Handshake &handshake)
     {
         if (!transport_.handler().acceptsWebSocket(request_)) {
             fail(404, "not-found", QStringLiteral("No such request."));
             return;
         }
-        const QByteArray key = request_.header("sec-websocket-key");
-        if (request_.method != "GET" || request_.header("sec-websocket-version") != "13"
-            || QByteArray::fromBase64(key).size() != 16) {
-            fail(400, "invalid-argument", QStringLiteral("The WebSocket handshake is malformed."));
+        if (handshake.status != 101) {
+            fail(handshake.status, "invalid-argument", handshake.refusal, handshake.headers);
             return;
         }
         state_ = State::Done;
         timer_.stop();
         socket_->disconnect(this);
-        socket_->write(WebSocket::handshake(key));
+        socket_->write(handshake.head);
         auto *socket = new WebSocket(socket_, request_.client, limits().webSocket);
         transport_.handler().webSocket(socket, request_);
         deleteLater();
@@ -371,13 +372,16 @@ private:
         }
     }
 
-    void fail(int status, const char *code, const QString &message)
+    void fail(int status, const char *code, const QString &message,
+        const QList<QPair<QByteArray, QByteArray>> &headers = {})
     {
         state_ = State::Done;
         timer_.stop();
         stream_.reset();
         socket_->disconnect(this);
-        refuse(socket_, errorReply(status, code, message));
+        HttpReply reply = errorReply(status, code, message);
+        reply.headers = headers;
+        refuse(socket_, reply);
         deleteLater();
     }
 

@@ -144,9 +144,13 @@ HttpAnswer RawConnection::readAnswer(int timeoutMs)
                 return false;
             const QByteArray head = in_.left(end);
             qsizetype length = 0;
-            for (const QByteArray &line : head.split('\n'))
-                if (line.toLower().startsWith("content-length:"))
-                    length = line.mid(15).trimmed().toLongLong();
+            answer.headers.clear();
+            for (const QByteArray &line : head.split('\n').mid(1)) {
+                const qsizetype colon = line.indexOf(':');
+                answer.headers.append({ line.left(colon).trimmed(), line.mid(colon + 1).trimmed() });
+                if (answer.headers.back().first.compare("content-length", Qt::CaseInsensitive) == 0)
+                    length = answer.headers.back().second.toLongLong();
+            }
             if (in_.size() < end + 4 + length)
                 return false;
             answer.status = head.mid(9, 3).toInt();

@@ -48,7 +48,7 @@ QDateTime now()
 
 } // namespace
 
-IdentityService::IdentityService(IdentityConfig config, firebase::postgres::Pool &database,
+IdentityService::IdentityService(IdentityConfig config, docstore::postgres::Pool &database,
     const TokenSigner &signer, TokenRevocations &revocations)
     : config_(std::move(config))
     , database_(database)
@@ -147,7 +147,7 @@ QCoro::Task<QJsonObject> IdentityService::signIn(QJsonObject body)
         UserStore::Session session;
         qint64 validAfter = 0;
     };
-    auto storing = database_.run<Result>([profile, at](firebase::postgres::Connection &db) {
+    auto storing = database_.run<Result>([profile, at](docstore::postgres::Connection &db) {
         Result result;
         result.signIn = UserStore::signIn(db, profile, at);
         result.session = UserStore::startSession(db, result.signIn.user.uid, at);
@@ -176,7 +176,7 @@ QCoro::Task<QJsonObject> IdentityService::refresh(QJsonObject body)
     };
     auto reading = database_.run<std::optional<Result>>(
         [token, at = now(), grace = config_.refreshReuseGrace, idle = config_.refreshTokenIdle](
-            firebase::postgres::Connection &db) -> std::optional<Result> {
+            docstore::postgres::Connection &db) -> std::optional<Result> {
             const auto session = UserStore::refresh(db, token, at, grace, idle);
             const auto user = session ? UserStore::userByUid(db, session->uid) : std::nullopt;
             if (!user)
@@ -198,7 +198,7 @@ QCoro::Task<QJsonObject> IdentityService::reauthenticate(CallerIdentity caller, 
     const QDateTime at = now();
     using Result = std::pair<StoredUser, qint64>;
     auto storing = database_.run<std::optional<Result>>(
-        [uid = caller.uid, profile, at](firebase::postgres::Connection &db) -> std::optional<Result> {
+        [uid = caller.uid, profile, at](docstore::postgres::Connection &db) -> std::optional<Result> {
             if (!UserStore::reauthenticate(db, uid, profile, at))
                 return std::nullopt;
             const auto user = UserStore::userByUid(db, uid);
@@ -220,7 +220,7 @@ QCoro::Task<QJsonObject> IdentityService::updateProfile(CallerIdentity caller, Q
     if (const QString problem = firebase::displayNameProblem(name); !problem.isEmpty())
         fail("invalid-argument", problem);
     auto storing = database_.run<std::optional<StoredUser>>(
-        [uid = caller.uid, name](firebase::postgres::Connection &db) {
+        [uid = caller.uid, name](docstore::postgres::Connection &db) {
             UserStore::updateDisplayName(db, uid, name);
             return UserStore::userByUid(db, uid);
         });
@@ -234,7 +234,7 @@ QCoro::Task<QJsonObject> IdentityService::deleteUser(CallerIdentity caller)
 {
     const QString uid = caller.uid;
     auto reading = database_.run<std::optional<StoredUser>>(
-        [uid](firebase::postgres::Connection &db) { return UserStore::userByUid(db, uid); });
+        [uid](docstore::postgres::Connection &db) { return UserStore::userByUid(db, uid); });
     const std::optional<StoredUser> user = co_await reading;
     if (!user)
         fail("user-not-found", QStringLiteral("The user has been deleted."));
@@ -243,7 +243,7 @@ QCoro::Task<QJsonObject> IdentityService::deleteUser(CallerIdentity caller)
             QStringLiteral("This operation is sensitive and requires recent authentication. Log in again "
                            "before retrying this request."));
     auto deleting = database_.run<UserStore::Revocation>(
-        [uid, at = now()](firebase::postgres::Connection &db) { return UserStore::deleteUser(db, uid, at); });
+        [uid, at = now()](docstore::postgres::Connection &db) { return UserStore::deleteUser(db, uid, at); });
     const UserStore::Revocation revoked = co_await deleting;
     // Refused here at once; the other instances hear of it through the database.
     revocations_.note(revoked.subject, revoked.validAfter);
@@ -263,7 +263,7 @@ QCoro::Task<QJsonObject> IdentityService::signOut(QJsonObject body)
     const QString token = textField(body, "refreshToken");
     auto revoking = database_.run<std::optional<UserStore::Revocation>>(
         [token, at = now()](
-            firebase::postgres::Connection &db) { return UserStore::endSession(db, token, at); });
+            docstore::postgres::Connection &db) { return UserStore::endSession(db, token, at); });
     const std::optional<UserStore::Revocation> revoked = co_await revoking;
     if (revoked)
         revocations_.note(revoked->subject, revoked->validAfter);

@@ -34,7 +34,7 @@ struct IdentityConfig {
 
 class IdentityService {
 public:
-    IdentityService(IdentityConfig config, firebase::postgres::Pool &database, const TokenSigner &signer,
+    IdentityService(IdentityConfig config, docstore::postgres::Pool &database, const TokenSigner &signer,
         TokenRevocations &revocations);
 
     // The caller a server ID token names: signature, issuer, audience, validity and revocation
@@ -62,7 +62,7 @@ private:
     firebase::CallerIdentity callerOf(const firebase::StoredUser &user) const;
 
     IdentityConfig config_;
-    firebase::postgres::Pool &database_;
+    docstore::postgres::Pool &database_;
     const TokenSigner &signer_;
     TokenRevocations &revocations_;
     firebase::IdTokenVerifier google_;

@@ -170,8 +170,8 @@ int main(int argc, char **argv)
     const QCommandLineOption statementTimeout(QStringLiteral("statement-timeout"),
         QStringLiteral("Milliseconds a document request's statement may run before the database cancels it "
                        "and the request answers deadline-exceeded (default %1; 0: no limit).")
-            .arg(firebase::kDefaultStatementTimeoutMs),
-        QStringLiteral("ms"), QString::number(firebase::kDefaultStatementTimeoutMs));
+            .arg(docstore::kDefaultStatementTimeoutMs),
+        QStringLiteral("ms"), QString::number(docstore::kDefaultStatementTimeoutMs));
     const QCommandLineOption refreshIdle(QStringLiteral("refresh-token-idle-days"),
         QStringLiteral("Days after which a refresh token not used since is refused (default 30)."),
         QStringLiteral("days"), QStringLiteral("30"));
@@ -196,13 +196,13 @@ int main(int argc, char **argv)
     }
 
     const QString conninfo = parser.value(database);
-    std::unique_ptr<firebase::postgres::Pool> pool;
+    std::unique_ptr<docstore::postgres::Pool> pool;
     std::unique_ptr<server::ObjectStore> objects;
     bool hasUsers = true;
     try {
-        firebase::postgres::Connection setup(conninfo);
+        docstore::postgres::Connection setup(conninfo);
         server::migrateServerTables(setup);
-        pool = std::make_unique<firebase::postgres::Pool>(conninfo, 4);
+        pool = std::make_unique<docstore::postgres::Pool>(conninfo, 4);
         objects = std::make_unique<server::ObjectStore>(*pool, objectFiles);
         objects->moveOutOfDatabase(setup);
         objects->sweep(setup);
@@ -237,7 +237,7 @@ int main(int argc, char **argv)
     // listeners of the others.
     std::shared_ptr<firebase::FirestoreBackend> store;
     try {
-        store = firebase::openPostgresStore(conninfo, qBound(1, parser.value(connections).toInt(), 64),
+        store = docstore::openPostgresStore(conninfo, qBound(1, parser.value(connections).toInt(), 64),
             qMax(0, parser.value(statementTimeout).toInt()));
     } catch (const std::exception &e) {
         err << "norvind-server: the document store cannot be opened: " << e.what() << "\n";
@@ -341,7 +341,7 @@ int main(int argc, char **argv)
     // tokens unused too long and revocations no token needs any more.
     const auto sweepTokens = [&pool, idle = identityConfig.refreshTokenIdle]() -> QCoro::Task<> {
         try {
-            QCoro::Task<bool> sweeping = pool->run<bool>([idle](firebase::postgres::Connection &db) {
+            QCoro::Task<bool> sweeping = pool->run<bool>([idle](docstore::postgres::Connection &db) {
                 server::UserStore::sweep(db, QDateTime::currentDateTimeUtc(), idle);
                 return true;
             });

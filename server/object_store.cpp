@@ -91,7 +91,7 @@ bool isStoreFileName(const QString &name)
 
 } // namespace
 
-ObjectStore::ObjectStore(firebase::postgres::Pool &database, QString folder)
+ObjectStore::ObjectStore(docstore::postgres::Pool &database, QString folder)
     : database_(database)
     , folder_(std::move(folder))
 {
@@ -155,11 +155,11 @@ QCoro::Task<QJsonObject> ObjectStore::put(
     // someone else's.
     auto storing = database_.run<std::optional<QString>>(
         [key, file, contentType, uid, admin, now, size](
-            firebase::postgres::Connection &db) -> std::optional<QString> {
+            docstore::postgres::Connection &db) -> std::optional<QString> {
             return db.transaction([&]() -> std::optional<QString> {
                 // A row made meanwhile by another upload of the path is found by the next look.
                 for (;;) {
-                    const firebase::postgres::Result current = db.exec(
+                    const docstore::postgres::Result current = db.exec(
                         "SELECT owner, file FROM server_objects WHERE path = $1 FOR UPDATE", { key });
                     if (current.rows() > 0) {
                         if (current.text(0, 0) != uid && !admin)
@@ -200,8 +200,8 @@ QCoro::Task<QString> ObjectStore::downloadToken(std::optional<CallerIdentity> ca
     requireCaller(caller);
     const QString key = normalisePath(path);
     auto reading = database_.run<std::optional<QString>>(
-        [key](firebase::postgres::Connection &db) -> std::optional<QString> {
-            const firebase::postgres::Result r
+        [key](docstore::postgres::Connection &db) -> std::optional<QString> {
+            const docstore::postgres::Result r
                 = db.exec("SELECT download_token FROM server_objects WHERE path = $1", { key });
             return r.rows() ? std::optional(r.text(0, 0)) : std::nullopt;
         });
@@ -219,8 +219,8 @@ QCoro::Task<void> ObjectStore::remove(std::optional<CallerIdentity> caller, QStr
     const bool admin = who.isAdmin();
     // The deleted object's file, or 0: missing, -1: someone else's.
     auto deleting = database_.run<std::variant<QString, int>>(
-        [key, uid, admin](firebase::postgres::Connection &db) -> std::variant<QString, int> {
-            const firebase::postgres::Result r
+        [key, uid, admin](docstore::postgres::Connection &db) -> std::variant<QString, int> {
+            const docstore::postgres::Result r
                 = db.exec("DELETE FROM server_objects WHERE path = $1 AND (owner = $2 OR $3) RETURNING file",
                     { key, uid, admin });
             if (r.rows() > 0)
@@ -238,8 +238,8 @@ QCoro::Task<void> ObjectStore::remove(std::optional<CallerIdentity> caller, QStr
 
 QCoro::Task<void> ObjectStore::removeOwnedBy(QString uid)
 {
-    auto deleting = database_.run<QStringList>([uid](firebase::postgres::Connection &db) {
-        const firebase::postgres::Result r
+    auto deleting = database_.run<QStringList>([uid](docstore::postgres::Connection &db) {
+        const docstore::postgres::Result r
             = db.exec("DELETE FROM server_objects WHERE owner = $1 RETURNING file", { uid });
         QStringList files;
         for (int i = 0; i < r.rows(); ++i)
@@ -261,8 +261,8 @@ QCoro::Task<ObjectStore::Download> ObjectStore::read(QString path, QString token
     // A file gone between its row's reading and its opening was replaced meanwhile: the row is read
     // again.
     for (int attempt = 1;; ++attempt) {
-        auto reading = database_.run<Row>([key, token, range](firebase::postgres::Connection &db) {
-            const firebase::postgres::Result meta = db.exec(
+        auto reading = database_.run<Row>([key, token, range](docstore::postgres::Connection &db) {
+            const docstore::postgres::Result meta = db.exec(
                 "SELECT size, content_type, download_token, file FROM server_objects WHERE path = $1",
                 { key });
             if (meta.rows() == 0 || !sameToken(meta.bytes(0, 2), token.toUtf8()))
@@ -313,12 +313,12 @@ QStringList ObjectStore::oldFiles() const
     return out;
 }
 
-QStringList ObjectStore::unnamed(firebase::postgres::Connection &db, const QStringList &files)
+QStringList ObjectStore::unnamed(docstore::postgres::Connection &db, const QStringList &files)
 {
     if (files.isEmpty())
         return {};
     // The store's names hold no space.
-    const firebase::postgres::Result r
+    const docstore::postgres::Result r
         = db.exec("SELECT f FROM unnest(string_to_array($1, ' ')) AS f "
                   "WHERE NOT EXISTS (SELECT 1 FROM server_objects WHERE file = f)",
             { files.join(QLatin1Char(' ')) });
@@ -346,7 +346,7 @@ int ObjectStore::removeStray(const QStringList &names) const
     return removed;
 }
 
-void ObjectStore::sweep(firebase::postgres::Connection &db) const
+void ObjectStore::sweep(docstore::postgres::Connection &db) const
 {
     removeStray(unnamed(db, oldFiles()));
 }
@@ -359,7 +359,7 @@ QCoro::Task<void> ObjectStore::sweep()
         if (old.isEmpty())
             co_return;
         auto checking = database_.run<QStringList>(
-            [old](firebase::postgres::Connection &db) { return unnamed(db, old); });
+            [old](docstore::postgres::Connection &db) { return unnamed(db, old); });
         const QStringList stray = co_await checking;
         auto removing = firebase::runOn(files_, [this, stray] { return removeStray(stray); });
         co_await removing;
@@ -368,14 +368,14 @@ QCoro::Task<void> ObjectStore::sweep()
     }
 }
 
-void ObjectStore::moveOutOfDatabase(firebase::postgres::Connection &db) const
+void ObjectStore::moveOutOfDatabase(docstore::postgres::Connection &db) const
 {
     for (;;) {
         const QString file = db.transaction([&]() -> QString {
-            const firebase::postgres::Result row
+            const docstore::postgres::Result row
                 = db.exec("SELECT path, data FROM server_objects WHERE file IS NULL LIMIT 1 FOR UPDATE "
                           "SKIP LOCKED",
-                    {}, firebase::postgres::Format::Binary);
+                    {}, docstore::postgres::Format::Binary);
             if (row.rows() == 0)
                 return {};
             const QString name = writeFile(row.bytes(0, 1));

@@ -28,11 +28,11 @@ public:
     static constexpr qint64 kMaxObjectBytes = 10485760;
 
     // folder: where the objects' files are, the same for every instance of one deployment.
-    ObjectStore(firebase::postgres::Pool &database, QString folder);
+    ObjectStore(docstore::postgres::Pool &database, QString folder);
 
     // Moves the objects stored in database rows by earlier versions into files; instances that do
     // it at once share the work.
-    void moveOutOfDatabase(firebase::postgres::Connection &db) const;
+    void moveOutOfDatabase(docstore::postgres::Connection &db) const;
 
     // A file no row names is removed once it is this old. Its row is written within moments of the
     // file (the bytes have all arrived before the file is made); a day is far longer than that
@@ -41,7 +41,7 @@ public:
     // Removes the files of the folder that this store could have made (an object's, or one left
     // half-written), that no row names and that are older than kStrayFileAge. At start, with the
     // set-up session; then periodically, the file work off the database sessions.
-    void sweep(firebase::postgres::Connection &db) const;
+    void sweep(docstore::postgres::Connection &db) const;
     QCoro::Task<void> sweep();
 
     // The object path in its stored form (empty segments dropped); throws FirebaseException
@@ -79,9 +79,9 @@ private:
     // The sweep's steps: the old files of the store's forms; those no row names; their removal,
     // answering how many went.
     QStringList oldFiles() const;
-    static QStringList unnamed(firebase::postgres::Connection &db, const QStringList &files);
+    static QStringList unnamed(docstore::postgres::Connection &db, const QStringList &files);
     int removeStray(const QStringList &names) const;
-    firebase::postgres::Pool &database_;
+    docstore::postgres::Pool &database_;
     QString folder_;
     // File work (writing, flushing, listing): kept off the database sessions, which other requests
     // wait for meanwhile.

@@ -63,9 +63,9 @@ const std::vector<std::vector<const char *>> &steps()
 }
 
 // Servers before the one migration table counted their steps in "server_schema".
-void adoptServerSchema(firebase::postgres::Connection &db)
+void adoptServerSchema(docstore::postgres::Connection &db)
 {
-    if (!firebase::postgres::tableExists(db, "server_schema"))
+    if (!docstore::postgres::tableExists(db, "server_schema"))
         return;
     db.execScript("INSERT INTO schema_migrations(part, version)"
                   " SELECT 'server', generate_series(1, version) FROM server_schema;"
@@ -74,15 +74,15 @@ void adoptServerSchema(firebase::postgres::Connection &db)
 
 } // namespace
 
-void migrateServerTables(firebase::postgres::Connection &db)
+void migrateServerTables(docstore::postgres::Connection &db)
 {
-    std::vector<firebase::postgres::SchemaStep> numbered;
+    std::vector<docstore::postgres::SchemaStep> numbered;
     for (const std::vector<const char *> &statements : steps())
-        numbered.emplace_back([&statements](firebase::postgres::Connection &on) {
+        numbered.emplace_back([&statements](docstore::postgres::Connection &on) {
             for (const char *statement : statements)
                 on.exec(statement);
         });
-    firebase::postgres::migrate(db, QStringLiteral("server"), numbered, adoptServerSchema);
+    docstore::postgres::migrate(db, QStringLiteral("server"), numbered, adoptServerSchema);
 }
 
 } // namespace norvind::server

@@ -6,6 +6,6 @@
 
 namespace norvind::server {
 
-void migrateServerTables(firebase::postgres::Connection &db);
+void migrateServerTables(docstore::postgres::Connection &db);
 
 } // namespace norvind::server

@@ -14,14 +14,14 @@
 
 namespace norvind::server {
 
-using firebase::postgres::Connection;
+using docstore::postgres::Connection;
 
 namespace {
 
 // The revocations in force.
 QHash<QString, qint64> readAll(Connection &db)
 {
-    const firebase::postgres::Result rows
+    const docstore::postgres::Result rows
         = db.exec("SELECT subject, valid_after FROM server_token_revocations WHERE expires_at > $1",
             { QDateTime::currentMSecsSinceEpoch() });
     QHash<QString, qint64> all;
@@ -83,8 +83,8 @@ private:
 
     void read()
     {
-        const QList<firebase::postgres::Notification> notes = db_->takeNotifications();
-        for (const firebase::postgres::Notification &note : notes) {
+        const QList<docstore::postgres::Notification> notes = db_->takeNotifications();
+        for (const docstore::postgres::Notification &note : notes) {
             const QString subject = note.payload.section(QLatin1Char(' '), 0, 0);
             const qint64 validAfter = note.payload.section(QLatin1Char(' '), 1, 1).toLongLong();
             if (!subject.isEmpty())

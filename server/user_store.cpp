@@ -34,9 +34,9 @@ const char *const kUserColumns = "SELECT uid, email, email_verified, display_nam
 
 } // namespace
 
-std::optional<StoredUser> UserStore::userByUid(firebase::postgres::Connection &db, const QString &uid)
+std::optional<StoredUser> UserStore::userByUid(docstore::postgres::Connection &db, const QString &uid)
 {
-    const firebase::postgres::Result r
+    const docstore::postgres::Result r
         = db.exec((QByteArray(kUserColumns) + "WHERE uid = $1").constData(), { uid });
     if (r.rows() == 0)
         return std::nullopt;
@@ -49,7 +49,7 @@ std::optional<StoredUser> UserStore::userByUid(firebase::postgres::Connection &d
     u.createdAt = fromMs(r.int64(0, 5));
     u.lastSignInAt = fromMs(r.int64(0, 6));
     u.customClaims = QJsonDocument::fromJson(r.bytes(0, 7)).object();
-    const firebase::postgres::Result links
+    const docstore::postgres::Result links
         = db.exec("SELECT provider_id, provider_uid, email, display_name, photo_url "
                   "FROM server_provider_links WHERE uid = $1 ORDER BY linked_at",
             { uid });
@@ -59,9 +59,9 @@ std::optional<StoredUser> UserStore::userByUid(firebase::postgres::Connection &d
     return u;
 }
 
-QList<StoredUser> UserStore::usersByEmail(firebase::postgres::Connection &db, const QString &email)
+QList<StoredUser> UserStore::usersByEmail(docstore::postgres::Connection &db, const QString &email)
 {
-    const firebase::postgres::Result r = db.exec(
+    const docstore::postgres::Result r = db.exec(
         "SELECT uid FROM server_users WHERE lower(email) = lower($1) ORDER BY created_at", { email });
     QList<StoredUser> users;
     for (int i = 0; i < r.rows(); ++i)
@@ -71,7 +71,7 @@ QList<StoredUser> UserStore::usersByEmail(firebase::postgres::Connection &db, co
 }
 
 UserStore::SignInResult UserStore::signIn(
-    firebase::postgres::Connection &db, const ProviderProfile &profile, const QDateTime &now)
+    docstore::postgres::Connection &db, const ProviderProfile &profile, const QDateTime &now)
 {
     const qint64 ms = now.toMSecsSinceEpoch();
     // Two first sign-ins of one account at once: the link's key lets one make the user, the other
@@ -79,7 +79,7 @@ UserStore::SignInResult UserStore::signIn(
     for (int attempt = 0;; ++attempt) {
         try {
             const auto result = db.transaction([&]() -> std::pair<QString, bool> {
-                const firebase::postgres::Result found
+                const docstore::postgres::Result found
                     = db.exec("SELECT uid FROM server_provider_links "
                               "WHERE provider_id = $1 AND provider_uid = $2 FOR UPDATE",
                         { profile.providerId, profile.providerUid });
@@ -107,17 +107,17 @@ UserStore::SignInResult UserStore::signIn(
                 return { uid, false };
             });
             return { *userByUid(db, result.first), result.second };
-        } catch (const firebase::RetryTransaction &) {
+        } catch (const docstore::RetryTransaction &) {
             if (attempt > 0)
                 throw;
         }
     }
 }
 
-bool UserStore::reauthenticate(firebase::postgres::Connection &db, const QString &uid,
+bool UserStore::reauthenticate(docstore::postgres::Connection &db, const QString &uid,
     const ProviderProfile &profile, const QDateTime &now)
 {
-    const firebase::postgres::Result r
+    const docstore::postgres::Result r
         = db.exec("UPDATE server_users SET last_sign_in_at = $3 WHERE uid = $1 AND uid = "
                   "(SELECT uid FROM server_provider_links WHERE provider_id = $2 AND provider_uid = $4)",
             { uid, profile.providerId, now.toMSecsSinceEpoch(), profile.providerUid });
@@ -125,7 +125,7 @@ bool UserStore::reauthenticate(firebase::postgres::Connection &db, const QString
 }
 
 void UserStore::updateDisplayName(
-    firebase::postgres::Connection &db, const QString &uid, const QString &displayName)
+    docstore::postgres::Connection &db, const QString &uid, const QString &displayName)
 {
     db.exec("UPDATE server_users SET display_name = $2 WHERE uid = $1", { uid, displayName });
 }
@@ -133,9 +133,9 @@ void UserStore::updateDisplayName(
 namespace {
 
 UserStore::Revocation revoke(
-    firebase::postgres::Connection &db, const QString &subject, qint64 validAfter, const QDateTime &now)
+    docstore::postgres::Connection &db, const QString &subject, qint64 validAfter, const QDateTime &now)
 {
-    const firebase::postgres::Result r
+    const docstore::postgres::Result r
         = db.exec("INSERT INTO server_token_revocations(subject, valid_after, expires_at) VALUES($1, $2, $3) "
                   "ON CONFLICT(subject) DO UPDATE SET "
                   "valid_after = GREATEST(server_token_revocations.valid_after, EXCLUDED.valid_after), "
@@ -149,7 +149,7 @@ UserStore::Revocation revoke(
     return { subject, stored };
 }
 
-void insertRefreshToken(firebase::postgres::Connection &db, const QString &token, const QString &uid,
+void insertRefreshToken(docstore::postgres::Connection &db, const QString &token, const QString &uid,
     const QString &sessionId, qint64 ms)
 {
     db.exec("INSERT INTO server_refresh_tokens(digest, uid, created_at, session_id, last_used_at) "
@@ -160,7 +160,7 @@ void insertRefreshToken(firebase::postgres::Connection &db, const QString &token
 } // namespace
 
 UserStore::Revocation UserStore::deleteUser(
-    firebase::postgres::Connection &db, const QString &uid, const QDateTime &now)
+    docstore::postgres::Connection &db, const QString &uid, const QDateTime &now)
 {
     return db.transaction([&] {
         // Links and refresh tokens go with the user (ON DELETE CASCADE).
@@ -170,7 +170,7 @@ UserStore::Revocation UserStore::deleteUser(
 }
 
 void UserStore::setCustomClaims(
-    firebase::postgres::Connection &db, const QString &uid, const QJsonObject &claims)
+    docstore::postgres::Connection &db, const QString &uid, const QJsonObject &claims)
 {
     for (auto it = claims.begin(); it != claims.end(); ++it)
         if (firebase::AuthStore::isReservedClaim(it.key()))
@@ -178,7 +178,7 @@ void UserStore::setCustomClaims(
                 QStringLiteral("\"%1\" is a reserved claim name").arg(it.key()).toStdString());
     const QDateTime now = QDateTime::currentDateTimeUtc();
     db.transaction([&] {
-        const firebase::postgres::Result r
+        const docstore::postgres::Result r
             = db.exec("UPDATE server_users SET custom_claims = $2 WHERE uid = $1",
                 { uid, QString::fromUtf8(QJsonDocument(claims).toJson(QJsonDocument::Compact)) });
         if (r.affected() == 0)
@@ -189,30 +189,30 @@ void UserStore::setCustomClaims(
     });
 }
 
-qint64 UserStore::tokensValidAfter(firebase::postgres::Connection &db, const QString &uid)
+qint64 UserStore::tokensValidAfter(docstore::postgres::Connection &db, const QString &uid)
 {
-    const firebase::postgres::Result r
+    const docstore::postgres::Result r
         = db.exec("SELECT valid_after FROM server_token_revocations WHERE subject = $1",
             { TokenRevocations::userSubject(uid) });
     return r.rows() == 0 ? 0 : r.int64(0, 0);
 }
 
 UserStore::Session UserStore::startSession(
-    firebase::postgres::Connection &db, const QString &uid, const QDateTime &now)
+    docstore::postgres::Connection &db, const QString &uid, const QDateTime &now)
 {
     Session session { uid, firebase::jwt::randomToken(), firebase::jwt::randomToken() };
     insertRefreshToken(db, session.refreshToken, uid, session.sessionId, now.toMSecsSinceEpoch());
     return session;
 }
 
-std::optional<UserStore::Session> UserStore::refresh(firebase::postgres::Connection &db, const QString &token,
+std::optional<UserStore::Session> UserStore::refresh(docstore::postgres::Connection &db, const QString &token,
     const QDateTime &now, std::chrono::seconds grace, std::chrono::seconds idle)
 {
     const qint64 ms = now.toMSecsSinceEpoch();
     const QString digest = QString::fromLatin1(digestOf(token));
     return db.transaction([&]() -> std::optional<Session> {
         // Locked: of two refreshes with one token, the second sees the first's replacement.
-        const firebase::postgres::Result r
+        const docstore::postgres::Result r
             = db.exec("SELECT uid, session_id, last_used_at, replaced_at FROM server_refresh_tokens "
                       "WHERE digest = $1 FOR UPDATE",
                 { digest });
@@ -233,10 +233,10 @@ std::optional<UserStore::Session> UserStore::refresh(firebase::postgres::Connect
 }
 
 std::optional<UserStore::Revocation> UserStore::endSession(
-    firebase::postgres::Connection &db, const QString &token, const QDateTime &now)
+    docstore::postgres::Connection &db, const QString &token, const QDateTime &now)
 {
     return db.transaction([&]() -> std::optional<Revocation> {
-        const firebase::postgres::Result r
+        const docstore::postgres::Result r
             = db.exec("SELECT session_id FROM server_refresh_tokens WHERE digest = $1",
                 { QString::fromLatin1(digestOf(token)) });
         if (r.rows() == 0)
@@ -247,7 +247,7 @@ std::optional<UserStore::Revocation> UserStore::endSession(
     });
 }
 
-void UserStore::sweep(firebase::postgres::Connection &db, const QDateTime &now, std::chrono::seconds idle)
+void UserStore::sweep(docstore::postgres::Connection &db, const QDateTime &now, std::chrono::seconds idle)
 {
     const qint64 ms = now.toMSecsSinceEpoch();
     // A replaced token is good for a few seconds more: an hour is far past that.

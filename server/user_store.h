@@ -21,8 +21,8 @@ namespace norvind::server {
 class UserStore {
 public:
     static std::optional<firebase::StoredUser> userByUid(
-        firebase::postgres::Connection &db, const QString &uid);
-    static QList<firebase::StoredUser> usersByEmail(firebase::postgres::Connection &db, const QString &email);
+        docstore::postgres::Connection &db, const QString &uid);
+    static QList<firebase::StoredUser> usersByEmail(docstore::postgres::Connection &db, const QString &email);
 
     struct SignInResult {
         firebase::StoredUser user;
@@ -30,12 +30,12 @@ public:
     };
     // The user linked to the provider account, made at its first sign-in; records the sign-in time.
     static SignInResult signIn(
-        firebase::postgres::Connection &db, const firebase::ProviderProfile &profile, const QDateTime &now);
+        docstore::postgres::Connection &db, const firebase::ProviderProfile &profile, const QDateTime &now);
     // Records a re-authentication; false when the provider account is not the user's.
-    static bool reauthenticate(firebase::postgres::Connection &db, const QString &uid,
+    static bool reauthenticate(docstore::postgres::Connection &db, const QString &uid,
         const firebase::ProviderProfile &profile, const QDateTime &now);
     static void updateDisplayName(
-        firebase::postgres::Connection &db, const QString &uid, const QString &displayName);
+        docstore::postgres::Connection &db, const QString &uid, const QString &displayName);
 
     // ID tokens of a subject issued before a time refused everywhere (server/token_revocations.h),
     // as recorded and announced to every instance.
@@ -45,13 +45,13 @@ public:
     };
     // Removes the user, its provider links and its refresh tokens, and revokes its ID tokens.
     static Revocation deleteUser(
-        firebase::postgres::Connection &db, const QString &uid, const QDateTime &now);
+        docstore::postgres::Connection &db, const QString &uid, const QDateTime &now);
     // Replaces the custom claims and revokes the user's ID tokens issued before (they carry the old
     // ones); throws std::invalid_argument for a reserved name or no such user.
     static void setCustomClaims(
-        firebase::postgres::Connection &db, const QString &uid, const QJsonObject &claims);
+        docstore::postgres::Connection &db, const QString &uid, const QJsonObject &claims);
     // The time (seconds) before which the user's ID tokens are refused: a new one is issued no earlier.
-    static qint64 tokensValidAfter(firebase::postgres::Connection &db, const QString &uid);
+    static qint64 tokensValidAfter(docstore::postgres::Connection &db, const QString &uid);
 
     // One sign-in of a user on one device: its id is in every ID token issued to it, and its
     // refresh token is replaced at each use.
@@ -61,18 +61,18 @@ public:
         QString refreshToken; // returned once, stored as its digest
     };
     // A new session of the user with its first refresh token.
-    static Session startSession(firebase::postgres::Connection &db, const QString &uid, const QDateTime &now);
+    static Session startSession(docstore::postgres::Connection &db, const QString &uid, const QDateTime &now);
     // The session of a refresh token with the token that replaces it. None when the token is unknown,
     // was replaced longer than grace ago, or was not used for longer than idle. A replaced token
     // stays good for the grace, so that two refreshes racing with one token both succeed.
-    static std::optional<Session> refresh(firebase::postgres::Connection &db, const QString &token,
+    static std::optional<Session> refresh(docstore::postgres::Connection &db, const QString &token,
         const QDateTime &now, std::chrono::seconds grace, std::chrono::seconds idle);
     // Ends the refresh token's session: its refresh tokens are removed and its ID tokens revoked.
     // None when the token is unknown.
     static std::optional<Revocation> endSession(
-        firebase::postgres::Connection &db, const QString &token, const QDateTime &now);
+        docstore::postgres::Connection &db, const QString &token, const QDateTime &now);
     // Removes the refresh tokens unused for longer than idle and the revocations no token needs.
-    static void sweep(firebase::postgres::Connection &db, const QDateTime &now, std::chrono::seconds idle);
+    static void sweep(docstore::postgres::Connection &db, const QDateTime &now, std::chrono::seconds idle);
 };
 
 } // namespace norvind::server

@@ -19,7 +19,7 @@ namespace norvind::app {
 
 void installServiceImplementations()
 {
-    firebase::EmbeddedFirestore::install();
+    docstore::EmbeddedFirestore::install();
     firebase::EmbeddedStorage::install();
     firebase::RemoteServices::install();
 }

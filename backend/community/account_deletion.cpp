@@ -10,8 +10,6 @@
 
 #include <QDebug>
 
-#include <algorithm>
-
 namespace norvind::backend::community {
 
 namespace {
@@ -104,6 +102,15 @@ DocumentData anonymous(const char *deviceField)
         { QString::fromLatin1(deviceField), QVariant::fromValue(nullptr) } };
 }
 
+// Whether `later` may have been written in answer to `earlier`. Times are kept to the millisecond, so
+// two replies of one millisecond are in no known order: the tie, like a missing time, counts as an answer.
+bool mayAnswer(const DocumentSnapshot &later, const DocumentSnapshot &earlier)
+{
+    const QDateTime answerTime = later.get(QStringLiteral("createdAt")).toDateTime();
+    const QDateTime replyTime = earlier.get(QStringLiteral("createdAt")).toDateTime();
+    return !answerTime.isValid() || !replyTime.isValid() || answerTime >= replyTime;
+}
+
 struct Thread {
     DocumentSnapshot comment;
     QList<DocumentSnapshot> replies;
@@ -124,12 +131,6 @@ QCoro::Task<void> forum(FirebaseFirestore admin, QList<DocumentSnapshot> posts, 
                 = listing(comment.reference().collection(QStringLiteral("responses")));
             QList<DocumentSnapshot> replies = co_await readingReplies;
             Thread thread { comment, std::move(replies) };
-            // In the order they were written: a reply is answered by those after it.
-            std::stable_sort(thread.replies.begin(), thread.replies.end(),
-                [](const DocumentSnapshot &x, const DocumentSnapshot &y) {
-                    return x.get(QStringLiteral("createdAt")).toDateTime()
-                        < y.get(QStringLiteral("createdAt")).toDateTime();
-                });
             othersWrote = othersWrote || !isBy(comment, address);
             userWrote = userWrote || isBy(comment, address);
             for (const DocumentSnapshot &reply : std::as_const(thread.replies)) {
@@ -178,8 +179,7 @@ QCoro::Task<void> forum(FirebaseFirestore admin, QList<DocumentSnapshot> posts, 
                     = update(thread.comment.reference(), anonymous("authorDeviceToken"));
                 co_await writing;
             }
-            for (qsizetype i = 0; i < thread.replies.size(); ++i) {
-                const DocumentSnapshot &reply = thread.replies.at(i);
+            for (const DocumentSnapshot &reply : thread.replies) {
                 if (firebase::isSameAddress(
                         reply.get(QStringLiteral("responseToEmail")).toString(), address)) {
                     QCoro::Task<void> writing
@@ -188,10 +188,10 @@ QCoro::Task<void> forum(FirebaseFirestore admin, QList<DocumentSnapshot> posts, 
                 }
                 if (!isBy(reply, address))
                     continue;
-                // A reply someone else answered after it stays, anonymous; any other goes.
+                // A reply someone else may have answered stays, anonymous; any other goes.
                 bool answered = false;
-                for (qsizetype later = i + 1; later < thread.replies.size(); ++later)
-                    answered = answered || !isBy(thread.replies.at(later), address);
+                for (const DocumentSnapshot &other : thread.replies)
+                    answered = answered || (!isBy(other, address) && mayAnswer(other, reply));
                 if (answered) {
                     QCoro::Task<void> writing = update(reply.reference(), anonymous("authorDeviceToken"));
                     co_await writing;

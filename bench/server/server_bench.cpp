@@ -779,7 +779,7 @@ int main(int argc, char **argv)
         // The embedded store's write -> snapshot, same machine, same run.
         std::vector<double> embeddedMs;
         {
-            auto store = firebase::EmbeddedFirestore::open(dir.filePath("embedded.sqlite3"));
+            auto store = docstore::EmbeddedFirestore::open(dir.filePath("embedded.sqlite3"));
             const firebase::FirebaseFirestore admin = firebase::FirestoreAccess::store(store, true);
             QSet<QString> seen;
             QObject context;

@@ -2,14 +2,14 @@
 // request runs, and the reads and writes handed to the sessions.
 #include "docstore/document_store_impl.h"
 
-#include "firebase/logging.h"
+#include "docstore/logging.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QSemaphore>
 #include <QThread>
 
-namespace norvind::firebase {
+namespace norvind::docstore {
 
 namespace {
 
@@ -115,7 +115,7 @@ DocumentStore::~DocumentStore()
 void DocumentStore::checkCaller() const
 {
     if (QThread::currentThread() != owner_) {
-        qCCritical(lcFirebase) << "document store: called from a thread other than the one that opened it";
+        qCCritical(lcDocstore) << "document store: called from a thread other than the one that opened it";
         throw FirebaseException(QStringLiteral("failed-precondition"),
             QStringLiteral("The document store serves only the thread that opened it."));
     }
@@ -275,4 +275,4 @@ void DocumentStore::setAccessRule(AccessRule rule)
     onEverySession([&rule](Session &session) { session.rule = rule; });
 }
 
-} // namespace norvind::firebase
+} // namespace norvind::docstore

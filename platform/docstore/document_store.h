@@ -13,7 +13,10 @@
 #include <memory>
 #include <vector>
 
-namespace norvind::firebase {
+namespace norvind::docstore {
+
+// The store is written in the client interfaces\' terms: documents, queries, callers, errors.
+using namespace norvind::firebase;
 
 class StorageEngine;
 
@@ -88,4 +91,4 @@ private:
     std::unique_ptr<UiState> ui_; // touched on the owner thread only
 };
 
-} // namespace norvind::firebase
+} // namespace norvind::docstore

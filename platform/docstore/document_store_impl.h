@@ -14,7 +14,7 @@
 #include <mutex>
 #include <optional>
 
-namespace norvind::firebase {
+namespace norvind::docstore {
 
 // Whether path matches pattern ("{name}" segments match any one and are put in params).
 bool matchPattern(const QStringList &pattern, const QStringList &segments, QHash<QString, QString> *params);
@@ -249,4 +249,4 @@ struct DocumentStore::UiState {
     QHash<quint64, std::shared_ptr<Sink>> sinks;
 };
 
-} // namespace norvind::firebase
+} // namespace norvind::docstore

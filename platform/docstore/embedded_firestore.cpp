@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 
-namespace norvind::firebase {
+namespace norvind::docstore {
 
 namespace {
 QHash<QString, std::weak_ptr<DocumentStore>> &openStores()
@@ -41,4 +41,4 @@ void EmbeddedFirestore::install()
         [](const QString &databaseFile) -> std::shared_ptr<FirestoreBackend> { return open(databaseFile); });
 }
 
-} // namespace norvind::firebase
+} // namespace norvind::docstore

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace norvind::firebase {
+namespace norvind::docstore {
 
 class EmbeddedFirestore {
 public:
@@ -20,4 +20,4 @@ public:
     static void install();
 };
 
-} // namespace norvind::firebase
+} // namespace norvind::docstore

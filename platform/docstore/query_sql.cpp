@@ -7,7 +7,7 @@
 #include <QCryptographicHash>
 #include <QtEndian>
 
-namespace norvind::firebase {
+namespace norvind::docstore {
 
 namespace {
 
@@ -158,4 +158,4 @@ QuerySql buildQuerySql(const QuerySpec &q, bool countOnly, SqlDialect dialect)
     return out;
 }
 
-} // namespace norvind::firebase
+} // namespace norvind::docstore

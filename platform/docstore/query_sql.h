@@ -9,7 +9,10 @@
 #include <QByteArray>
 #include <QVariantList>
 
-namespace norvind::firebase {
+namespace norvind::docstore {
+
+// The store is written in the client interfaces\' terms: documents, queries, callers, errors.
+using namespace norvind::firebase;
 
 enum class SqlDialect {
     Sqlite, // "?" parameters, fields.value
@@ -37,4 +40,4 @@ struct QuerySql {
 // The query as validated by the store's core (a cursor document holds the order field).
 QuerySql buildQuerySql(const QuerySpec &query, bool countOnly, SqlDialect dialect);
 
-} // namespace norvind::firebase
+} // namespace norvind::docstore

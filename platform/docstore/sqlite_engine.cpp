@@ -2,9 +2,9 @@
 // log polled through data_version, and pending trigger work owned by live store instances.
 #include "docstore/sqlite_engine.h"
 
+#include "docstore/logging.h"
 #include "docstore/query_sql.h"
 #include "firebase/document_codec.h"
-#include "firebase/logging.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,7 +17,7 @@
 
 #include <sqlite3.h>
 
-namespace norvind::firebase {
+namespace norvind::docstore {
 
 namespace {
 
@@ -108,7 +108,7 @@ public:
         ownerLock_ = std::make_unique<QLockFile>(lockPath(owner_));
         ownerLock_->setStaleLockTime(0);
         if (!ownerLock_->tryLock(0))
-            qCWarning(lcFirebase) << "document store: the instance lock cannot be taken:" << lockPath(owner_);
+            qCWarning(lcDocstore) << "document store: the instance lock cannot be taken:" << lockPath(owner_);
     }
 
     ~SqliteEngine() override { delete poll_; }
@@ -124,7 +124,7 @@ public:
                 if (currentDataVersion() != dataVersion_)
                     wake();
             } catch (const FirebaseException &error) {
-                qCWarning(lcFirebase) << "document store: polling for changes failed:" << error.what();
+                qCWarning(lcDocstore) << "document store: polling for changes failed:" << error.what();
             }
         });
     }
@@ -448,4 +448,4 @@ std::unique_ptr<StorageEngine> openSqliteEngine(const QString &databaseFile)
     return std::make_unique<SqliteEngine>(databaseFile);
 }
 
-} // namespace norvind::firebase
+} // namespace norvind::docstore

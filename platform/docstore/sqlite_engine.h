@@ -8,7 +8,7 @@
 
 #include <memory>
 
-namespace norvind::firebase {
+namespace norvind::docstore {
 
 // Opens (creating) the database; throws FirebaseException "unavailable" when it cannot.
 std::unique_ptr<StorageEngine> openSqliteEngine(const QString &databaseFile);
@@ -16,4 +16,4 @@ std::unique_ptr<StorageEngine> openSqliteEngine(const QString &databaseFile);
 // How often other processes' writes are looked for while something listens.
 constexpr int kSqlitePollIntervalMs = 20;
 
-} // namespace norvind::firebase
+} // namespace norvind::docstore

@@ -16,7 +16,10 @@
 #include <functional>
 #include <optional>
 
-namespace norvind::firebase {
+namespace norvind::docstore {
+
+// The store is written in the client interfaces\' terms: documents, queries, callers, errors.
+using namespace norvind::firebase;
 
 struct StoredDocument {
     qint64 id = 0; // the engine's row
@@ -113,4 +116,4 @@ public:
         = 0;
 };
 
-} // namespace norvind::firebase
+} // namespace norvind::docstore

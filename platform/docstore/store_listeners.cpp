@@ -3,12 +3,12 @@
 // to the receivers' threads.
 #include "docstore/document_store_impl.h"
 
-#include "firebase/logging.h"
+#include "docstore/logging.h"
 
 #include <QDebug>
 #include <QThread>
 
-namespace norvind::firebase {
+namespace norvind::docstore {
 
 namespace {
 
@@ -217,7 +217,7 @@ void DocumentStore::Impl::finishRun(
             return;
         }
         if (error->code() == QLatin1String("deadline-exceeded"))
-            qCWarning(lcFirebase) << "document store: a listened query on" << query.collection
+            qCWarning(lcDocstore) << "document store: a listened query on" << query.collection
                                   << "kept exceeding its time limit; its listeners end";
         for (quint64 id : ids)
             deliverError(id, *error);
@@ -281,7 +281,7 @@ void DocumentStore::Impl::processChanges()
     try {
         changes = engine->takeChanges();
     } catch (const FirebaseException &error) {
-        qCWarning(lcFirebase) << "document store: reading changes failed:" << error.what();
+        qCWarning(lcDocstore) << "document store: reading changes failed:" << error.what();
         return;
     }
     changes.unite(std::exchange(ownChanges, {}));
@@ -422,4 +422,4 @@ bool DocumentStore::isListenerActive(quint64 id) const
     return sink && sink->active;
 }
 
-} // namespace norvind::firebase
+} // namespace norvind::docstore

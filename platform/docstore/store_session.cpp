@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace norvind::firebase {
+namespace norvind::docstore {
 
 namespace {
 
@@ -406,4 +406,4 @@ WriteOutcome DocumentStore::Session::writeInTransaction(const RequestContext &co
     return outcome;
 }
 
-} // namespace norvind::firebase
+} // namespace norvind::docstore

@@ -2,13 +2,13 @@
 // retried until it succeeds, cleared once finished, and taken over from instances that stopped.
 #include "docstore/document_store_impl.h"
 
-#include "firebase/logging.h"
+#include "docstore/logging.h"
 
 #include <QDebug>
 
 #include <algorithm>
 
-namespace norvind::firebase {
+namespace norvind::docstore {
 
 namespace {
 
@@ -28,7 +28,7 @@ QCoro::Task<void> runOneTrigger(std::shared_ptr<DocumentStore> keep, Trigger tri
         co_await task;
     } catch (const std::exception &error) {
         succeeded = false;
-        qCWarning(lcFirebase) << "document store: trigger for" << event.path << "failed:" << error.what();
+        qCWarning(lcDocstore) << "document store: trigger for" << event.path << "failed:" << error.what();
     }
     finished(succeeded);
     Q_UNUSED(keep);
@@ -97,7 +97,7 @@ void DocumentStore::runTrigger(const Trigger &trigger, WriteEvent event, qint64 
             return;
         }
         const int delay = retryDelayMs(failures);
-        qCInfo(lcFirebase) << "document store: the trigger for" << event.path << "runs again in" << delay
+        qCInfo(lcDocstore) << "document store: the trigger for" << event.path << "runs again in" << delay
                            << "ms";
         QTimer::singleShot(delay, self->ui_->context.get(), [weak, trigger, event, pendingId, failures] {
             if (auto again = weak.lock())
@@ -136,7 +136,7 @@ void DocumentStore::removeFinished(int failures)
             target.session->engine->removePendingTriggers(ids);
         } catch (const FirebaseException &error) {
             cleared = false;
-            qCWarning(lcFirebase) << "document store: finished trigger work not cleared yet:" << error.what();
+            qCWarning(lcDocstore) << "document store: finished trigger work not cleared yet:" << error.what();
         }
         if (target.lane)
             --target.lane->load;
@@ -201,11 +201,11 @@ QCoro::Task<void> DocumentStore::recover()
         });
         orphaned = co_await claim;
     } catch (const FirebaseException &error) {
-        qCWarning(lcFirebase) << "document store: looking for unfinished trigger work failed:"
+        qCWarning(lcDocstore) << "document store: looking for unfinished trigger work failed:"
                               << error.what();
     }
     if (!orphaned.isEmpty())
-        qCInfo(lcFirebase) << "document store: finishing" << orphaned.size()
+        qCInfo(lcDocstore) << "document store: finishing" << orphaned.size()
                            << "triggers left by a stopped instance";
     for (const PendingTrigger &pending : std::as_const(orphaned))
         runTriggers(pending.path, WriteOutcome { pending.before, pending.after }, pending.id);
@@ -229,4 +229,4 @@ QCoro::Task<void> DocumentStore::waitForTriggers()
     }
 }
 
-} // namespace norvind::firebase
+} // namespace norvind::docstore

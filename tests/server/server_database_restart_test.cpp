@@ -182,7 +182,7 @@ private Q_SLOTS:
         }
 
         const firebase::FirebaseFirestore store
-            = firebase::FirestoreAccess::store(firebase::openPostgresStore(conninfo), true);
+            = firebase::FirestoreAccess::store(docstore::openPostgresStore(conninfo), true);
         const auto missingEffects = [&] {
             const firebase::QuerySnapshot posts
                 = wait(store.collection(QStringLiteral("questions/chechen/hattarsh")).get());

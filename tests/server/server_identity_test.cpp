@@ -285,7 +285,7 @@ private Q_SLOTS:
         QCOMPARE(racing.status, 200);
         QVERIFY(racing.json().value("refreshToken").toString() != next);
 
-        firebase::postgres::Connection db(database->conninfo());
+        docstore::postgres::Connection db(database->conninfo());
         // Past the grace, the replaced token is refused; its successor is good.
         db.exec("UPDATE server_refresh_tokens SET replaced_at = replaced_at - 60000 WHERE digest = $1",
             { digestOf(ida.refreshToken) });

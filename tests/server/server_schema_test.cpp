@@ -22,9 +22,9 @@ namespace {
 // What a server start does: its own tables first, then the document store.
 firebase::FirebaseFirestore start(const PostgresDatabase &database)
 {
-    firebase::postgres::Connection db(database.conninfo());
+    docstore::postgres::Connection db(database.conninfo());
     server::migrateServerTables(db);
-    return firebase::FirestoreAccess::store(firebase::openPostgresStore(database.conninfo()), false);
+    return firebase::FirestoreAccess::store(docstore::openPostgresStore(database.conninfo()), false);
 }
 
 QString versions(const PostgresDatabase &database)

@@ -361,7 +361,7 @@ private Q_SLOTS:
         constexpr int kComments = 200;
         constexpr int kLikes = 60;
         const firebase::FirebaseFirestore admin
-            = firebase::FirestoreAccess::store(firebase::openPostgresStore(database->conninfo()), true);
+            = firebase::FirestoreAccess::store(docstore::openPostgresStore(database->conninfo()), true);
         {
             firebase::WriteBatch batch(admin);
             batch.set(admin.doc(post),
@@ -381,7 +381,7 @@ private Q_SLOTS:
             wait(batch.commit());
         }
         const qint64 total = 1 + 2 * kComments + kLikes;
-        firebase::postgres::Connection probe(database->conninfo());
+        docstore::postgres::Connection probe(database->conninfo());
         const QVariantList tree { post, post + '/', post + '0' };
         const auto remaining = [&] {
             return probe
@@ -717,8 +717,8 @@ private Q_SLOTS:
                            .toString());
         QStringList named;
         {
-            firebase::postgres::Connection db(database->conninfo());
-            const firebase::postgres::Result rows = db.exec("SELECT file FROM server_objects");
+            docstore::postgres::Connection db(database->conninfo());
+            const docstore::postgres::Result rows = db.exec("SELECT file FROM server_objects");
             for (int i = 0; i < rows.rows(); ++i)
                 named.append(rows.text(i, 0));
         }
@@ -768,7 +768,7 @@ private Q_SLOTS:
         // The periodic sweep, its file work on the store's own threads, does the same.
         QVERIFY(make(folder.filePath(stray)) && age(folder.filePath(stray)));
         {
-            firebase::postgres::Pool pool(database->conninfo(), 1);
+            docstore::postgres::Pool pool(database->conninfo(), 1);
             server::ObjectStore store(pool, folder.path());
             wait(store.sweep());
         }
@@ -786,11 +786,11 @@ private Q_SLOTS:
         // As earlier versions stored them: the bytes in the row.
         const QByteArray bytes = QByteArray("an older recording ").repeated(1000);
         {
-            firebase::postgres::Connection db(database->conninfo());
+            docstore::postgres::Connection db(database->conninfo());
             db.exec("INSERT INTO server_objects(path, data, size, content_type, owner, download_token, "
                     "updated_at) VALUES($1, $2, $3, 'audio/mp4', 'someone', 'old-token', 0)",
                 { QStringLiteral("poems/older.m4a"),
-                    QVariant::fromValue(firebase::postgres::Binary { bytes }), qint64(bytes.size()) });
+                    QVariant::fromValue(docstore::postgres::Binary { bytes }), qint64(bytes.size()) });
         }
         const QStringList filesBefore = objectFiles();
         const auto c = startInstance();
@@ -800,7 +800,7 @@ private Q_SLOTS:
         const HttpAnswer part = http.send("GET", link, {}, { { "Range", "bytes=19-37" } });
         QCOMPARE(part.status, 206);
         QCOMPARE(part.body, QByteArray("an older recording "));
-        firebase::postgres::Connection db(database->conninfo());
+        docstore::postgres::Connection db(database->conninfo());
         QVERIFY(db.exec("SELECT 1 FROM server_objects WHERE data IS NOT NULL").rows() == 0);
     }
 

@@ -10,7 +10,7 @@
 namespace {
 void installServices()
 {
-    norvind::firebase::EmbeddedFirestore::install();
+    norvind::docstore::EmbeddedFirestore::install();
     norvind::firebase::EmbeddedStorage::install();
     norvind::firebase::RemoteServices::install();
 }

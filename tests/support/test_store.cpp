@@ -27,9 +27,9 @@ std::unique_ptr<TestStore> TestStore::create()
         // A copy of a database the store made its schema in once: a test does not run every
         // migration again.
         test->database_ = PostgresDatabase::createFromTemplate(QStringLiteral("store"),
-            [](const QString &conninfo) { firebase::openPostgresStore(conninfo)->close(); });
+            [](const QString &conninfo) { docstore::openPostgresStore(conninfo)->close(); });
         test->store_ = firebase::FirestoreAccess::store(
-            firebase::openPostgresStore(test->database_->conninfo()), false);
+            docstore::openPostgresStore(test->database_->conninfo()), false);
     } else {
         test->dir_ = std::make_unique<QTemporaryDir>();
         if (!test->dir_->isValid())
@@ -54,7 +54,7 @@ TestStore::~TestStore()
 firebase::FirebaseFirestore TestStore::openAnother() const
 {
     const firebase::FirebaseFirestore other = database_
-        ? firebase::FirestoreAccess::store(firebase::openPostgresStore(database_->conninfo()), false)
+        ? firebase::FirestoreAccess::store(docstore::openPostgresStore(database_->conninfo()), false)
         : firebase::FirebaseFirestore::openEmbedded(dir_->path());
     others_.push_back(other.backend());
     return other;
@@ -82,7 +82,7 @@ firebase::FirebaseFirestore TestStore::openFromLocation(const QString &location)
 {
     if (location == kPostgresLocation)
         return firebase::FirestoreAccess::store(
-            firebase::openPostgresStore(qEnvironmentVariable(kConninfoVariable)), false);
+            docstore::openPostgresStore(qEnvironmentVariable(kConninfoVariable)), false);
     return firebase::FirebaseFirestore::openEmbedded(location);
 }
 

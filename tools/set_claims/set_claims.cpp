@@ -71,11 +71,11 @@ int main(int argc, char **argv)
     }
     try {
         std::unique_ptr<AuthStore> embedded;
-        std::unique_ptr<norvind::firebase::postgres::Connection> server;
+        std::unique_ptr<norvind::docstore::postgres::Connection> server;
         Users store;
         if (parser.isSet(database)) {
             using norvind::server::UserStore;
-            server = std::make_unique<norvind::firebase::postgres::Connection>(parser.value(database));
+            server = std::make_unique<norvind::docstore::postgres::Connection>(parser.value(database));
             norvind::server::migrateServerTables(*server);
             auto *db = server.get();
             store.byUid = [db](const QString &id) { return UserStore::userByUid(*db, id); };

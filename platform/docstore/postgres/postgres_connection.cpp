@@ -1,8 +1,8 @@
 // libpq under the PostgreSQL engine and the server's tables.
 #include "postgres_connection.h"
 
+#include "docstore/logging.h"
 #include "docstore/storage_engine.h"
-#include "firebase/logging.h"
 
 #include <QDebug>
 #include <QLocale>
@@ -12,7 +12,7 @@
 
 #include <vector>
 
-namespace norvind::firebase::postgres {
+namespace norvind::docstore::postgres {
 
 namespace {
 
@@ -21,7 +21,7 @@ namespace {
 [[noreturn]] void unreachable(const QString &detail)
 {
     if (!detail.isEmpty())
-        qCWarning(lcFirebase).noquote() << "database:" << detail;
+        qCWarning(lcDocstore).noquote() << "database:" << detail;
     throw FirebaseException(
         QStringLiteral("unavailable"), QStringLiteral("The database cannot be reached; try again later."));
 }
@@ -116,7 +116,7 @@ void Connection::cancelRunning()
     const std::lock_guard<std::mutex> lock(cancelMutex_);
     char error[256];
     if (cancel_ && !PQcancel(cancel_, error, int(sizeof error)))
-        qCWarning(lcFirebase) << "database: a statement could not be cancelled:" << error;
+        qCWarning(lcDocstore) << "database: a statement could not be cancelled:" << error;
 }
 
 bool Connection::reconnect()
@@ -315,4 +315,4 @@ QList<Notification> Connection::takeNotifications()
     return out;
 }
 
-} // namespace norvind::firebase::postgres
+} // namespace norvind::docstore::postgres

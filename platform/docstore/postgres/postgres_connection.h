@@ -22,7 +22,10 @@ struct pg_cancel;
 struct pg_conn;
 struct pg_result;
 
-namespace norvind::firebase::postgres {
+namespace norvind::docstore::postgres {
+
+// The store is written in the client interfaces\' terms: documents, queries, callers, errors.
+using namespace norvind::firebase;
 
 // A parameter sent as bytes (a bytea column), not as text.
 struct Binary {
@@ -130,6 +133,6 @@ private:
     quint64 completed_ = 0;
 };
 
-} // namespace norvind::firebase::postgres
+} // namespace norvind::docstore::postgres
 
-Q_DECLARE_METATYPE(norvind::firebase::postgres::Binary)
+Q_DECLARE_METATYPE(norvind::docstore::postgres::Binary)

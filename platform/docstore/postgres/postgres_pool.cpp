@@ -1,7 +1,7 @@
 // The pool's worker threads and their connections.
 #include "docstore/postgres/postgres_pool.h"
 
-namespace norvind::firebase::postgres {
+namespace norvind::docstore::postgres {
 
 Pool::Pool(const QString &conninfo, int size)
 {
@@ -24,4 +24,4 @@ Pool::Slot &Pool::next()
     return slots_.at(turn_++ % slots_.size());
 }
 
-} // namespace norvind::firebase::postgres
+} // namespace norvind::docstore::postgres

@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-namespace norvind::firebase::postgres {
+namespace norvind::docstore::postgres {
 
 class Pool {
 public:
@@ -68,4 +68,4 @@ private:
     std::atomic<unsigned> turn_ { 0 };
 };
 
-} // namespace norvind::firebase::postgres
+} // namespace norvind::docstore::postgres

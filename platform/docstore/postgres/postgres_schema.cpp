@@ -1,11 +1,11 @@
 // The one migration table of a database and the runner of its parts' steps.
 #include "docstore/postgres/postgres_schema.h"
 
-#include "firebase/logging.h"
+#include "docstore/logging.h"
 
 #include <QDebug>
 
-namespace norvind::firebase::postgres {
+namespace norvind::docstore::postgres {
 
 namespace {
 
@@ -66,10 +66,10 @@ void migrate(
             steps.at(size_t(version - 1))(db);
             db.exec(
                 "INSERT INTO schema_migrations(part, version) VALUES ($1, $2)", { part, qint64(version) });
-            qCInfo(lcFirebase).noquote() << "database: schema of" << part << "upgraded to version" << version;
+            qCInfo(lcDocstore).noquote() << "database: schema of" << part << "upgraded to version" << version;
         }
         return true;
     });
 }
 
-} // namespace norvind::firebase::postgres
+} // namespace norvind::docstore::postgres

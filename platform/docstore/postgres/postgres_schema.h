@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-namespace norvind::firebase::postgres {
+namespace norvind::docstore::postgres {
 
 // Step n brings version n-1 of a part to n. Steps are only ever appended.
 using SchemaStep = std::function<void(Connection &)>;
@@ -23,4 +23,4 @@ void migrate(
 // Whether the table exists in the connection's schema.
 bool tableExists(Connection &db, const char *table);
 
-} // namespace norvind::firebase::postgres
+} // namespace norvind::docstore::postgres

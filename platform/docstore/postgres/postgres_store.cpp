@@ -4,10 +4,10 @@
 // reconnection.
 #include "docstore/postgres/postgres_store.h"
 
+#include "docstore/logging.h"
 #include "docstore/query_sql.h"
 #include "docstore/storage_engine.h"
 #include "firebase/document_codec.h"
-#include "firebase/logging.h"
 #include "postgres_connection.h"
 #include "postgres_schema.h"
 
@@ -17,7 +17,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-namespace norvind::firebase {
+namespace norvind::docstore {
 
 namespace {
 
@@ -455,10 +455,10 @@ private:
         try {
             openSession();
         } catch (const FirebaseException &error) {
-            qCWarning(lcFirebase) << "document store: the new session could not be set up:" << error.what();
+            qCWarning(lcDocstore) << "document store: the new session could not be set up:" << error.what();
             return false;
         }
-        qCInfo(lcFirebase) << "document store: reconnected to the database";
+        qCInfo(lcDocstore) << "document store: reconnected to the database";
         reconnected_ = true;
         watchSocket();
         return true;
@@ -494,7 +494,7 @@ private:
             unsent_.clear();
         } catch (const FirebaseException &error) {
             db_.rollbackQuietly();
-            qCWarning(lcFirebase) << "document store: change notifications not sent yet:" << error.what();
+            qCWarning(lcDocstore) << "document store: change notifications not sent yet:" << error.what();
         }
     }
 
@@ -598,4 +598,4 @@ std::shared_ptr<DocumentStore> openPostgresStore(
         });
 }
 
-} // namespace norvind::firebase
+} // namespace norvind::docstore

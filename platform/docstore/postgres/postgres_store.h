@@ -10,7 +10,7 @@
 
 #include <memory>
 
-namespace norvind::firebase {
+namespace norvind::docstore {
 
 // How long one statement of the store may run before the database cancels it.
 constexpr int kDefaultStatementTimeoutMs = 5000;
@@ -27,4 +27,4 @@ std::shared_ptr<DocumentStore> openPostgresStore(
 // The schema version this program creates and upgrades to.
 int postgresSchemaVersion();
 
-} // namespace norvind::firebase
+} // namespace norvind::docstore

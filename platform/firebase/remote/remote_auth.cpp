@@ -263,6 +263,12 @@ QCoro::Task<> RemoteAuth::refresh()
 
 QCoro::Task<QString> RemoteAuth::idToken()
 {
+    // A renewal under way replaces a token the server refused or is about to refuse: what is asked
+    // meanwhile waits for it rather than carry that token again.
+    if (refreshing_) {
+        QFuture<void> pending = *refreshing_;
+        co_await pending;
+    }
     if (!session_)
         co_return QString();
     if (QDateTime::currentDateTimeUtc().secsTo(session_->expiresAt) < 60) {

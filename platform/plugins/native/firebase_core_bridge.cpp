@@ -42,7 +42,7 @@ firebase::FirebaseOptions optionsFrom(const QVariantMap &m)
 void registerCoreBridge(engine::PluginRegistrar *registrar)
 {
     // The host's Firestore and storage bridges serve the implementations the app's address selects.
-    firebase::EmbeddedFirestore::install();
+    docstore::EmbeddedFirestore::install();
     firebase::EmbeddedStorage::install();
     firebase::RemoteServices::install();
     setMethodHandler(registrar, channel::kCore, [](const MethodCall &call, const engine::Reply &reply) {

@@ -30,6 +30,7 @@
 #include <vector>
 
 using namespace norvind::firebase;
+using namespace norvind::docstore;
 using norvind::testing::FixedIdentity;
 using namespace norvind::backend::community;
 using norvind::testing::wait;
@@ -401,8 +402,8 @@ private Q_SLOTS:
         const QDateTime start = QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC);
         wait(latest.set({ { QStringLiteral("timestamp"), start } }));
 
-        norvind::firebase::postgres::Connection holder(test_->conninfo());
-        norvind::firebase::postgres::Connection watcher(test_->conninfo());
+        norvind::docstore::postgres::Connection holder(test_->conninfo());
+        norvind::docstore::postgres::Connection watcher(test_->conninfo());
         const auto waiting = [&watcher] {
             return watcher
                 .exec("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
@@ -563,7 +564,8 @@ private Q_SLOTS:
             extra.insert(QStringLiteral("author"), by);
             extra.insert(QStringLiteral("authorEmail"), by + QStringLiteral("@x.org"));
             extra.insert(QStringLiteral("content"), QStringLiteral("text"));
-            extra.insert(QStringLiteral("createdAt"), FieldValue::serverTimestamp());
+            if (!extra.contains(QStringLiteral("createdAt")))
+                extra.insert(QStringLiteral("createdAt"), FieldValue::serverTimestamp());
             extra.insert(QStringLiteral("likes"), 0);
             wait(admin.doc(path).set(extra));
         };
@@ -584,10 +586,16 @@ private Q_SLOTS:
         write(bobs + QStringLiteral("/answers/lone"), QStringLiteral("alice"));
         write(bobs + QStringLiteral("/answers/talked"), QStringLiteral("alice"),
             { { QStringLiteral("authorDeviceToken"), QStringLiteral("device-a") } });
-        write(bobs + QStringLiteral("/answers/talked/responses/mine"), QStringLiteral("alice"));
+        // Bob's answer has the same millisecond as hers ("his" lists before "mine"), her last reply one
+        // later.
+        const QDateTime talkedAt = QDateTime::currentDateTimeUtc();
+        write(bobs + QStringLiteral("/answers/talked/responses/mine"), QStringLiteral("alice"),
+            { { QStringLiteral("createdAt"), talkedAt } });
         write(bobs + QStringLiteral("/answers/talked/responses/his"), QStringLiteral("bob"),
-            { { QStringLiteral("responseToEmail"), QStringLiteral("alice@x.org") } });
-        write(bobs + QStringLiteral("/answers/talked/responses/last"), QStringLiteral("alice"));
+            { { QStringLiteral("responseToEmail"), QStringLiteral("alice@x.org") },
+                { QStringLiteral("createdAt"), talkedAt } });
+        write(bobs + QStringLiteral("/answers/talked/responses/last"), QStringLiteral("alice"),
+            { { QStringLiteral("createdAt"), talkedAt.addMSecs(1) } });
         like(bobs, QStringLiteral("alice"));
         like(bobs, QStringLiteral("bob"));
         for (const QString &id : { QStringLiteral("pending"), QStringLiteral("approved") }) {

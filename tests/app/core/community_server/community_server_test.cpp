@@ -59,6 +59,7 @@
 
 using namespace norvind;
 using namespace norvind::firebase;
+using namespace norvind::docstore;
 using namespace std::chrono_literals;
 using testing::wait;
 

@@ -168,11 +168,11 @@ private Q_SLOTS:
         QCOMPARE(norvind::testing::errorCode<FirebaseException>(
                      [&] { wait(at.connection->post(QStringLiteral("/v1/documents/get"), {})); }),
             QStringLiteral("unauthenticated"));
-        QTRY_COMPARE(at.stub.requests().last().url.path(), QStringLiteral("/v1/auth/refresh"));
-        QTRY_COMPARE(bool(at.auth.currentUser()), signedIn);
-        QTRY_COMPARE(ended, signedIn ? 0 : 1);
-        if (signedIn)
-            QCOMPARE(wait(at.connection->bearerToken()), QStringLiteral("fresh"));
+        // Asked while the renewal runs, the token is the renewal's outcome, never the refused one.
+        QCOMPARE(wait(at.connection->bearerToken()), signedIn ? QStringLiteral("fresh") : QString());
+        QCOMPARE(at.stub.requests().last().url.path(), QStringLiteral("/v1/auth/refresh"));
+        QCOMPARE(bool(at.auth.currentUser()), signedIn);
+        QCOMPARE(ended, signedIn ? 0 : 1);
     }
 
     void serverErrorsKeepTheirMeaning_data()

@@ -18,6 +18,7 @@
 #include <vector>
 
 using namespace norvind::firebase;
+using namespace norvind::docstore;
 using norvind::testing::errorCode;
 using norvind::testing::PostgresDatabase;
 using norvind::testing::wait;

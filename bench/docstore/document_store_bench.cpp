@@ -17,6 +17,7 @@
 #include <vector>
 
 using namespace norvind::firebase;
+using namespace norvind::docstore;
 
 namespace {
 

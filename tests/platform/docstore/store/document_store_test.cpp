@@ -30,6 +30,7 @@
 #include <vector>
 
 using namespace norvind::firebase;
+using namespace norvind::docstore;
 using norvind::testing::errorCode;
 using norvind::testing::FixedIdentity;
 using norvind::testing::TestStore;
@@ -71,7 +72,7 @@ QStringList ids(const QuerySnapshot &snapshot)
 
 } // namespace
 
-class FirestoreTest : public QObject {
+class DocumentStoreTest : public QObject {
     Q_OBJECT
 
 private:
@@ -82,7 +83,7 @@ private:
     void startHelper(QProcess &process, const QStringList &arguments)
     {
         process.setProcessEnvironment(test_->environment());
-        process.start(QStringLiteral(FIRESTORE_TEST_HELPER),
+        process.start(QStringLiteral(DOCUMENT_STORE_TEST_HELPER),
             QStringList { arguments.first(), test_->location() } + arguments.mid(1));
     }
 
@@ -961,5 +962,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(FirestoreTest)
-#include "firestore_test.moc"
+QTEST_GUILESS_MAIN(DocumentStoreTest)
+#include "document_store_test.moc"

@@ -2,8 +2,8 @@
 // out, bounded both ways. A message over the limit closes with 1009, a frame the client did not mask
 // (or otherwise malformed) with 1002, text that is not UTF-8 with 1007. A client's close frame is
 // answered with its own code, or with 1002 when that code may not be sent on the wire, and with 1007
-// when its reason is not UTF-8. Messages not yet taken by the
-// client are bounded too: past the bound the connection is closed with 1008 rather than queue more.
+// when its reason is not UTF-8. Messages not yet taken by the client are bounded too: past the bound
+// the connection is closed with 1008 rather than queue more.
 // The server pings at an interval with a payload of its own; a connection whose client has not
 // answered the last ping with that payload by the next is closed.
 #pragma once

@@ -16,6 +16,7 @@ namespace norvind::server {
 
 struct HttpRequest {
     QByteArray method; // as sent: "GET", "POST", ...
+    int version = 11; // HTTP/1.1: 11, HTTP/1.0: 10
     QString path; // decoded
     QUrlQuery query;
     QList<QPair<QByteArray, QByteArray>> headers;

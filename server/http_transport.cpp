@@ -74,6 +74,8 @@ QByteArray reasonPhrase(int status)
         return "Content Too Large";
     case 416:
         return "Range Not Satisfiable";
+    case 426:
+        return "Upgrade Required";
     case 429:
         return "Too Many Requests";
     case 431:
@@ -282,6 +284,7 @@ private:
         const bool http11 = head.version() == 11;
         request_ = HttpRequest();
         request_.method = QByteArray(head.method_string().data(), qsizetype(head.method_string().size()));
+        request_.version = http11 ? 11 : 10;
         headOnly_ = request_.method == "HEAD";
         const QByteArray target(head.target().data(), qsizetype(head.target().size()));
         int hosts = 0;
@@ -334,8 +337,8 @@ private:
         client_ = transport_.clientAddress(peer_, request_);
         request_.client = client_;
 
-        if (request_.header("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
-            upgrade();
+        if (const auto handshake = WebSocket::handshake(request_)) {
+            upgrade(*handshake);
             return;
         }
         if (encoded) {
@@ -462,22 +465,20 @@ private:
         QMetaObject::invokeMethod(this, &HttpConnection::read, Qt::QueuedConnection);
     }
 
-    void upgrade()
+    void upgrade(const WebSocket::Handshake &handshake)
     {
         if (!transport_.handler().acceptsWebSocket(request_)) {
             fail(404, "not-found", QStringLiteral("No such request."));
             return;
         }
-        const QByteArray key = request_.header("sec-websocket-key");
-        if (request_.method != "GET" || request_.header("sec-websocket-version") != "13"
-            || QByteArray::fromBase64(key).size() != 16) {
-            fail(400, "invalid-argument", QStringLiteral("The WebSocket handshake is malformed."));
+        if (handshake.status != 101) {
+            fail(handshake.status, "invalid-argument", handshake.refusal, handshake.headers);
             return;
         }
         state_ = State::Done;
         timer_.stop();
         socket_->disconnect(this);
-        socket_->write(WebSocket::handshake(key));
+        socket_->write(handshake.head);
         auto *socket = new WebSocket(socket_, request_.client, limits().webSocket);
         transport_.handler().webSocket(socket, request_);
         deleteLater();
@@ -499,13 +500,16 @@ private:
         }
     }
 
-    void fail(int status, const char *code, const QString &message)
+    void fail(int status, const char *code, const QString &message,
+        const QList<QPair<QByteArray, QByteArray>> &headers = {})
     {
         state_ = State::Done;
         timer_.stop();
         stream_.reset();
         socket_->disconnect(this);
-        refuse(socket_, errorReply(status, code, message), !headOnly_);
+        HttpReply reply = errorReply(status, code, message);
+        reply.headers = headers;
+        refuse(socket_, reply, !headOnly_);
         deleteLater();
     }
 

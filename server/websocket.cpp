@@ -34,16 +34,70 @@ bool isUtf8(const QByteArray &bytes)
     return !decoder.hasError();
 }
 
+// Every value the field was given, one per line it occurs on.
+QByteArrayList fieldLines(const HttpRequest &request, const char *name)
+{
+    QByteArrayList values;
+    for (const auto &[key, value] : request.headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            values.append(value);
+    return values;
+}
+
+// Whether a field that is a list of tokens (RFC 9110 5.6.1), over all its lines, holds token.
+bool listsToken(const HttpRequest &request, const char *name, const char *token)
+{
+    for (const QByteArray &line : fieldLines(request, name))
+        for (const QByteArray &item : line.split(','))
+            if (item.trimmed().compare(token, Qt::CaseInsensitive) == 0)
+                return true;
+    return false;
+}
+
+// The codes a close frame may carry on the wire (RFC 6455 7.4): the defined ones that are not kept
+// for an endpoint's own use (1005, 1006, 1015), and those of libraries and applications.
+bool isSendableCloseCode(quint16 code)
+{
+    return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) || (code >= 3000 && code <= 4999);
+}
+
 } // namespace
 
-QByteArray WebSocket::handshake(const QByteArray &key)
+std::optional<WebSocket::Handshake> WebSocket::handshake(const HttpRequest &request)
 {
-    const QByteArray accept
-        = QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1)
-              .toBase64();
-    return "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-           "Sec-WebSocket-Accept: "
+    if (request.version < 11 || !listsToken(request, "upgrade", "websocket"))
+        return std::nullopt;
+    const auto refuse = [](int status, const char *why) {
+        Handshake refusal;
+        refusal.status = status;
+        refusal.refusal = QString::fromLatin1(why);
+        return refusal;
+    };
+    if (request.method != "GET")
+        return refuse(400, "A WebSocket is opened with a GET request.");
+    if (!listsToken(request, "connection", "upgrade"))
+        return refuse(400, "A WebSocket upgrade names upgrade in its Connection header.");
+    // The client's nonce: 16 bytes in base64 (RFC 4648 4), in one header line.
+    const QByteArrayList keys = fieldLines(request, "sec-websocket-key");
+    const QByteArray nonce = keys.size() == 1 ? QByteArray::fromBase64(keys.front()) : QByteArray();
+    if (nonce.size() != 16 || nonce.toBase64() != keys.front())
+        return refuse(400, "The Sec-WebSocket-Key is not 16 bytes in base64.");
+    const QByteArrayList versions = fieldLines(request, "sec-websocket-version");
+    if (versions.size() != 1)
+        return refuse(400, "A WebSocket upgrade names one Sec-WebSocket-Version.");
+    if (versions.front() != "13") {
+        Handshake refusal = refuse(426, "This server speaks WebSocket version 13.");
+        refusal.headers.append({ QByteArray("Sec-WebSocket-Version"), QByteArray("13") });
+        return refusal;
+    }
+    const QByteArray accept = QCryptographicHash::hash(
+        keys.front() + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1)
+                                  .toBase64();
+    Handshake accepted;
+    accepted.head = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                    "Sec-WebSocket-Accept: "
         + accept + "\r\n\r\n";
+    return accepted;
 }
 
 WebSocket::WebSocket(QTcpSocket *socket, QString client, WebSocketLimits limits, QObject *parent)
@@ -253,10 +307,19 @@ void WebSocket::control(quint8 opcode, const QByteArray &payload)
             answered_ = true;
         break;
     case Close: {
-        const quint16 code
-            = payload.size() >= 2 ? qFromBigEndian<quint16>(payload.constData()) : quint16(Normal);
-        // Answered with the same code; the client then closes its end.
-        close(code == 1005 || code == 1006 || code == 1015 ? Normal : static_cast<CloseCode>(code), {});
+        // Answered with the client's own code (none: 1000); the client then closes its end.
+        if (payload.isEmpty()) {
+            close(Normal, {});
+            break;
+        }
+        // A single byte holds no code: taken as 0, which is never sent.
+        const quint16 code = payload.size() >= 2 ? qFromBigEndian<quint16>(payload.constData()) : 0;
+        if (!isSendableCloseCode(code))
+            close(ProtocolError, "a close frame carries a code that may be sent");
+        else if (!isUtf8(payload.mid(2)))
+            close(InvalidData, "a close frame's reason is UTF-8");
+        else
+            close(static_cast<CloseCode>(code), {});
         break;
     }
     default:

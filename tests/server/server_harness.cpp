@@ -147,7 +147,7 @@ HttpAnswer RawConnection::readAnswer(int timeoutMs, bool toHead)
             qsizetype length = 0;
             for (const QByteArray &line : head.split('\n').mid(1)) {
                 const qsizetype colon = line.indexOf(':');
-                headers.append({ line.left(colon), line.mid(colon + 1).trimmed() });
+                headers.append({ line.left(colon).trimmed(), line.mid(colon + 1).trimmed() });
                 if (headers.last().first.compare("content-length", Qt::CaseInsensitive) == 0 && !toHead)
                     length = headers.last().second.toLongLong();
             }

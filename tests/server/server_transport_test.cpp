@@ -1,8 +1,9 @@
 // norvind-server against clients that do not play along: heads framed to smuggle a request or
 // breaking the rules of HTTP/1.1, bodies over the limit, requests that never end, idle and silent
 // connections, many connections from one address, WebSockets that never read, answer pings with
-// another payload or send frames unmasked, pipelined requests, answers and downloads nobody reads, a
-// reverse proxy's X-Forwarded-For, and a signing key gone missing.
+// another payload or send frames unmasked, malformed WebSocket handshakes and close frames, pipelined
+// requests, answers and downloads nobody reads, a reverse proxy's X-Forwarded-For, and a signing key
+// gone missing.
 #include "server_harness.h"
 #include "test_identity_provider.h"
 
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QTest>
+#include <QtEndian>
 
 #include <sys/resource.h>
 
@@ -96,6 +98,26 @@ public:
 private:
     qsizetype size_;
 };
+
+// A WebSocket upgrade of /v1/listen with these lines besides Host and Upgrade.
+QByteArray upgrade(const QByteArrayList &headers, const QByteArray &line = "GET /v1/listen HTTP/1.1")
+{
+    QByteArray out = line + "\r\nHost: x\r\nUpgrade: websocket\r\n";
+    for (const QByteArray &header : headers)
+        out += header + "\r\n";
+    return out + "\r\n";
+}
+
+const QByteArray kUpgrade = "Connection: Upgrade";
+const QByteArray kKey = "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==";
+const QByteArray kVersion = "Sec-WebSocket-Version: 13";
+
+QByteArray closePayload(quint16 code, const QByteArray &reason = {})
+{
+    QByteArray payload(2, Qt::Uninitialized);
+    qToBigEndian<quint16>(code, payload.data());
+    return payload + reason;
+}
 
 } // namespace
 
@@ -637,6 +659,108 @@ private Q_SLOTS:
         const auto frame = connection.readFrame();
         QVERIFY(frame);
         QCOMPARE(RawConnection::closeCode(*frame), 1002);
+        QVERIFY(connection.waitClosed());
+    }
+
+    void aWebSocketHandshakeIsCheckedBeforeItIsAccepted_data()
+    {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<int>("status");
+        // A header the answer carries ("name: value"), or empty.
+        QTest::addColumn<QByteArray>("header");
+        const QByteArray accepted = "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=";
+        QTest::newRow("as real clients send it") << upgrade({ kUpgrade, kKey, kVersion }) << 101 << accepted;
+        QTest::newRow("upgrade in a list, in lower case")
+            << upgrade({ "Connection: keep-alive, upgrade", kKey, kVersion }) << 101 << accepted;
+        QTest::newRow("upgrade on a second Connection line")
+            << upgrade({ "Connection: keep-alive", "Connection: Upgrade", kKey, kVersion }) << 101
+            << accepted;
+        QTest::newRow("no Connection") << upgrade({ kKey, kVersion }) << 400 << QByteArray();
+        QTest::newRow("a Connection without upgrade")
+            << upgrade({ "Connection: keep-alive", kKey, kVersion }) << 400 << QByteArray();
+        QTest::newRow("a Connection token that only contains upgrade")
+            << upgrade({ "Connection: upgraded", kKey, kVersion }) << 400 << QByteArray();
+        QTest::newRow("no key") << upgrade({ kUpgrade, kVersion }) << 400 << QByteArray();
+        QTest::newRow("a key with characters outside base64")
+            << upgrade({ kUpgrade, "Sec-WebSocket-Key: dGhlIHNhbXBs*ZSBub25jZQ==", kVersion }) << 400
+            << QByteArray();
+        QTest::newRow("a key without its padding")
+            << upgrade({ kUpgrade, "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ", kVersion }) << 400
+            << QByteArray();
+        QTest::newRow("a key of 15 bytes")
+            << upgrade({ kUpgrade, "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25j", kVersion }) << 400
+            << QByteArray();
+        QTest::newRow("a key of 17 bytes")
+            << upgrade({ kUpgrade, "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZXM=", kVersion }) << 400
+            << QByteArray();
+        QTest::newRow("two keys") << upgrade({ kUpgrade, kKey, kKey, kVersion }) << 400 << QByteArray();
+        QTest::newRow("no version") << upgrade({ kUpgrade, kKey }) << 400 << QByteArray();
+        QTest::newRow("version 8") << upgrade({ kUpgrade, kKey, "Sec-WebSocket-Version: 8" }) << 426
+                                   << QByteArray("Sec-WebSocket-Version: 13");
+        QTest::newRow("a POST") << upgrade({ kUpgrade, kKey, kVersion }, "POST /v1/listen HTTP/1.1") << 400
+                                << QByteArray();
+        // An HTTP/1.0 request's Upgrade is ignored: it is a plain request (and its connection ends).
+        QTest::newRow("HTTP/1.0 of the listening path")
+            << upgrade({ kUpgrade, kKey, kVersion }, "GET /v1/listen HTTP/1.0") << 404 << QByteArray();
+        QTest::newRow("HTTP/1.0 of the health check")
+            << upgrade({ kUpgrade, kKey, kVersion }, "GET /v1/health HTTP/1.0") << 200 << QByteArray();
+    }
+
+    // Only a whole handshake opens a WebSocket; every other answer closes the connection.
+    void aWebSocketHandshakeIsCheckedBeforeItIsAccepted()
+    {
+        QFETCH(QByteArray, sent);
+        QFETCH(int, status);
+        QFETCH(QByteArray, header);
+        RawConnection connection(server->url());
+        connection.write(sent);
+        const HttpAnswer answer = connection.readAnswer();
+        QCOMPARE(answer.status, status);
+        if (!header.isEmpty()) {
+            const qsizetype colon = header.indexOf(':');
+            QVERIFY2(answer.headers.contains(
+                         QNetworkReply::RawHeaderPair(header.left(colon), header.mid(colon + 1).trimmed())),
+                header.constData());
+        }
+        if (status != 101) {
+            QVERIFY(connection.waitClosed());
+            return;
+        }
+        // A WebSocket: it answers a ping.
+        connection.sendFrame(0x9, "are you there");
+        const auto pong = connection.readFrame();
+        QVERIFY(pong);
+        QCOMPARE(pong->opcode, quint8(0xA));
+        QCOMPARE(pong->payload, QByteArray("are you there"));
+    }
+
+    void aCloseFrameIsCheckedBeforeItIsAnswered_data()
+    {
+        QTest::addColumn<QByteArray>("payload"); // of the client's close frame
+        QTest::addColumn<int>("code"); // of the server's answer
+        QTest::newRow("no code") << QByteArray() << 1000;
+        for (const int code : { 1000, 1001, 1003, 1007, 1011, 1014, 3000, 4000, 4999 })
+            QTest::addRow("%d, answered with it", code) << closePayload(quint16(code)) << code;
+        QTest::newRow("1000 with a reason") << closePayload(1000, "good bye \xd0\x94") << 1000;
+        QTest::newRow("one byte") << QByteArray(1, char(0x03)) << 1002;
+        for (const int code : { 0, 999, 1004, 1005, 1006, 1015, 1016, 1100, 2000, 2999, 5000, 65535 })
+            QTest::addRow("%d, never sent", code) << closePayload(quint16(code)) << 1002;
+        QTest::newRow("a reason that is not UTF-8") << closePayload(1000, "bye \xff") << 1007;
+        QTest::newRow("a reason cut inside a character") << closePayload(1001, "\xd0") << 1007;
+        QTest::newRow("a reason with an encoded surrogate") << closePayload(1000, "\xed\xa0\x80") << 1007;
+    }
+
+    // The server answers a close with its own close frame and ends the connection.
+    void aCloseFrameIsCheckedBeforeItIsAnswered()
+    {
+        QFETCH(QByteArray, payload);
+        QFETCH(int, code);
+        RawConnection connection(server->url());
+        QVERIFY(connection.upgrade());
+        connection.sendFrame(0x8, payload);
+        const auto frame = connection.readFrame();
+        QVERIFY(frame);
+        QCOMPARE(RawConnection::closeCode(*frame), code);
         QVERIFY(connection.waitClosed());
     }
 

@@ -105,8 +105,13 @@ void WebSocket::write(quint8 opcode, const QByteArray &payload)
         qToBigEndian<quint64>(quint64(payload.size()), head + 2);
         size = 10;
     }
-    socket_->write(head, size);
-    socket_->write(payload);
+    // One write of the whole frame: a head written alone would take a fresh block of the socket's
+    // buffer (the payload before it is kept there as it is, shared), a block per message.
+    QByteArray frame;
+    frame.reserve(size + payload.size());
+    frame.append(head, size);
+    frame.append(payload);
+    socket_->write(frame);
 }
 
 void WebSocket::close(CloseCode code, const QByteArray &reason)

@@ -53,6 +53,7 @@ WebSocket::WebSocket(QTcpSocket *socket, QString client, WebSocketLimits limits,
     , limits_(limits)
 {
     connect(socket_, &QTcpSocket::readyRead, this, &WebSocket::read);
+    connect(socket_, &QTcpSocket::bytesWritten, this, &WebSocket::written);
     connect(socket_, &QTcpSocket::disconnected, this, [this] {
         socket_ = nullptr;
         end();
@@ -80,13 +81,19 @@ void WebSocket::sendText(const QByteArray &utf8)
     // Written to the system first, as far as it takes it now, before the queue is judged.
     if (socket_->bytesToWrite() > 0 && socket_->bytesToWrite() + utf8.size() > limits_.maxQueuedBytes)
         socket_->flush();
-    if (socket_->bytesToWrite() > 0 && socket_->bytesToWrite() + utf8.size() > limits_.maxQueuedBytes) {
-        qCInfo(lcServer).noquote() << "closing the WebSocket of" << client_ << "with"
-                                   << socket_->bytesToWrite() << "bytes it has not taken";
-        close(PolicyViolation, "the client does not take its messages");
+    if (socket_->bytesToWrite() > 0 && closeIfUntaken(socket_->bytesToWrite() + utf8.size()))
         return;
-    }
     write(Text, utf8);
+}
+
+bool WebSocket::closeIfUntaken(qint64 untaken)
+{
+    if (!isOpen() || untaken <= limits_.maxQueuedBytes)
+        return false;
+    qCInfo(lcServer).noquote() << "closing the WebSocket of" << client_ << "with" << untaken
+                               << "bytes it has not taken";
+    close(PolicyViolation, "the client does not take its messages");
+    return true;
 }
 
 void WebSocket::write(quint8 opcode, const QByteArray &payload)

@@ -107,6 +107,7 @@ WebSocket::WebSocket(QTcpSocket *socket, QString client, WebSocketLimits limits,
     , limits_(limits)
 {
     connect(socket_, &QTcpSocket::readyRead, this, &WebSocket::read);
+    connect(socket_, &QTcpSocket::bytesWritten, this, &WebSocket::written);
     connect(socket_, &QTcpSocket::disconnected, this, [this] {
         socket_ = nullptr;
         end();
@@ -134,13 +135,19 @@ void WebSocket::sendText(const QByteArray &utf8)
     // Written to the system first, as far as it takes it now, before the queue is judged.
     if (socket_->bytesToWrite() > 0 && socket_->bytesToWrite() + utf8.size() > limits_.maxQueuedBytes)
         socket_->flush();
-    if (socket_->bytesToWrite() > 0 && socket_->bytesToWrite() + utf8.size() > limits_.maxQueuedBytes) {
-        qCInfo(lcServer).noquote() << "closing the WebSocket of" << client_ << "with"
-                                   << socket_->bytesToWrite() << "bytes it has not taken";
-        close(PolicyViolation, "the client does not take its messages");
+    if (socket_->bytesToWrite() > 0 && closeIfUntaken(socket_->bytesToWrite() + utf8.size()))
         return;
-    }
     write(Text, utf8);
+}
+
+bool WebSocket::closeIfUntaken(qint64 untaken)
+{
+    if (!isOpen() || untaken <= limits_.maxQueuedBytes)
+        return false;
+    qCInfo(lcServer).noquote() << "closing the WebSocket of" << client_ << "with" << untaken
+                               << "bytes it has not taken";
+    close(PolicyViolation, "the client does not take its messages");
+    return true;
 }
 
 void WebSocket::write(quint8 opcode, const QByteArray &payload)
@@ -159,8 +166,13 @@ void WebSocket::write(quint8 opcode, const QByteArray &payload)
         qToBigEndian<quint64>(quint64(payload.size()), head + 2);
         size = 10;
     }
-    socket_->write(head, size);
-    socket_->write(payload);
+    // One write of the whole frame: a head written alone would take a fresh block of the socket's
+    // buffer (the payload before it is kept there as it is, shared), a block per message.
+    QByteArray frame;
+    frame.reserve(size + payload.size());
+    frame.append(head, size);
+    frame.append(payload);
+    socket_->write(frame);
 }
 
 void WebSocket::close(CloseCode code, const QByteArray &reason)

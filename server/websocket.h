@@ -59,6 +59,12 @@ public:
     bool isOpen() const { return socket_ != nullptr && !closing_; }
     // Sends one text message of UTF-8; nothing once closing.
     void sendText(const QByteArray &utf8);
+    // Bytes written that the system has not taken yet (it takes them as the client reads).
+    qint64 bytesToWrite() const { return socket_ ? socket_->bytesToWrite() : 0; }
+    // Closes the connection (1008) when untaken, the bytes of messages the client has been due and
+    // not taken (also those held back and those never sent as newer ones replaced them), pass the
+    // bound; true when it did.
+    bool closeIfUntaken(qint64 untaken);
     // Sends the close frame, lets the client take what was queued before it and ends the connection.
     void close(CloseCode code, const QByteArray &reason);
 
@@ -67,6 +73,8 @@ Q_SIGNALS:
     void binaryMessage();
     // Once: the connection has ended or is closing; nothing more is received or sent.
     void closed();
+    // The system has taken some of what was written.
+    void written();
 
 private:
     void read();

@@ -612,6 +612,74 @@ private Q_SLOTS:
             connection.received() < 16 * 1024 * 1024, qPrintable(QString::number(connection.received())));
     }
 
+    // A client that reads more slowly than the changes come is sent each listener's newest snapshot
+    // once it reads on, not every one in between, and stays connected.
+    void aSlowClientGetsTheNewestSnapshotNotABacklog()
+    {
+        const QString content(10000, QLatin1Char('n'));
+        for (int i = 0; i < 40; ++i)
+            QCOMPARE(
+                http.post(server->url(), "/v1/documents/write",
+                        postWrite(QStringLiteral("newest%1").arg(i), alice.email, content), alice.idToken)
+                    .status,
+                200);
+        // A page of 400 kB, listened to by a client that reads and by one that reads nothing until
+        // the page has changed 30 times: 12 MB of snapshots, three times what the system holds for
+        // a connection (and under the instance's bound of untaken messages).
+        const auto roomy = startInstance({ "--websocket-queue-bytes", "67108864" });
+        const QJsonObject page { { "collection", kPosts },
+            { "order", QJsonObject { { "field", "createdAt" }, { "descending", true } } }, { "limit", 40 } };
+        const auto holds = [](const QJsonObject &message, const QString &id) {
+            return message.value("type") == "snapshot"
+                && QJsonDocument(message.value("documents").toArray())
+                       .toJson()
+                       .contains("/" + id.toUtf8() + '"');
+        };
+        const auto listen = [&](auto &client) {
+            client.sendJson({ { "type", "auth" }, { "token", alice.idToken } });
+            client.sendJson({ { "type", "listen" }, { "id", 1 }, { "query", page } });
+        };
+        ListenClient reader(roomy->url());
+        RawConnection slow(roomy->url());
+        QVERIFY(slow.upgrade());
+        slow.setReading(false);
+        listen(reader);
+        listen(slow);
+        QVERIFY(reader.waitFor([&](const QJsonObject &m) { return holds(m, "newest39"); }));
+        constexpr int kChanges = 30;
+        for (int i = 0; i < kChanges; ++i) {
+            const QString id = QStringLiteral("change%1").arg(i);
+            QCOMPARE(http.post(roomy->url(), "/v1/documents/write", postWrite(id, alice.email, content),
+                             alice.idToken)
+                         .status,
+                200);
+            // Both listeners of the page have been handed the page with it.
+            QVERIFY(reader.waitFor([&](const QJsonObject &m) { return holds(m, id); }));
+        }
+        slow.setReading(true);
+        const QString newest = QStringLiteral("change%1").arg(kChanges - 1);
+        int snapshots = 0;
+        bool caughtUp = false;
+        while (const auto frame = slow.readFrame()) {
+            if (frame->opcode != 0x1)
+                continue;
+            ++snapshots;
+            caughtUp = holds(QJsonDocument::fromJson(frame->payload).object(), newest);
+            if (caughtUp)
+                break;
+        }
+        QVERIFY(caughtUp);
+        QVERIFY2(snapshots < kChanges / 2, qPrintable(QString::number(snapshots)));
+        QVERIFY2(slow.received() < 8 * 1000 * 1000, qPrintable(QString::number(slow.received())));
+        // Still connected: the next change comes as it happens.
+        QCOMPARE(http.post(roomy->url(), "/v1/documents/write", postWrite("after", alice.email, content),
+                         alice.idToken)
+                     .status,
+            200);
+        const auto next = slow.readFrame();
+        QVERIFY(next && holds(QJsonDocument::fromJson(next->payload).object(), "after"));
+    }
+
     void onlyAnAnswerToItsOwnPingKeepsAWebSocket_data()
     {
         QTest::addColumn<QString>("answer");

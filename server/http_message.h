@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QIODevice>
 #include <QList>
 #include <QPair>
@@ -33,6 +34,15 @@ struct HttpRequest {
             if (key.compare(name, Qt::CaseInsensitive) == 0)
                 return value;
         return {};
+    }
+    // Every value of the header, one per line it occurs on.
+    QByteArrayList headerLines(const char *name) const
+    {
+        QByteArrayList values;
+        for (const auto &[key, value] : headers)
+            if (key.compare(name, Qt::CaseInsensitive) == 0)
+                values.append(value);
+        return values;
     }
 };
 

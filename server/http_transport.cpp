@@ -577,9 +577,8 @@ QString HttpTransport::clientAddress(const QHostAddress &peer, const HttpRequest
     if (!isTrustedProxy(peer))
         return plain(peer).toString();
     QList<QByteArray> hops;
-    for (const auto &[key, value] : request.headers)
-        if (key.compare("x-forwarded-for", Qt::CaseInsensitive) == 0)
-            hops += value.split(',');
+    for (const QByteArray &line : request.headerLines("x-forwarded-for"))
+        hops += line.split(',');
     // Each proxy appends the address it was reached from: the rightmost one no trusted proxy
     // added is the client's (what lies left of it, the client may have written itself).
     for (qsizetype i = hops.size() - 1; i >= 0; --i) {

@@ -34,20 +34,10 @@ bool isUtf8(const QByteArray &bytes)
     return !decoder.hasError();
 }
 
-// Every value the field was given, one per line it occurs on.
-QByteArrayList fieldLines(const HttpRequest &request, const char *name)
-{
-    QByteArrayList values;
-    for (const auto &[key, value] : request.headers)
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            values.append(value);
-    return values;
-}
-
 // Whether a field that is a list of tokens (RFC 9110 5.6.1), over all its lines, holds token.
 bool listsToken(const HttpRequest &request, const char *name, const char *token)
 {
-    for (const QByteArray &line : fieldLines(request, name))
+    for (const QByteArray &line : request.headerLines(name))
         for (const QByteArray &item : line.split(','))
             if (item.trimmed().compare(token, Qt::CaseInsensitive) == 0)
                 return true;
@@ -78,11 +68,11 @@ std::optional<WebSocket::Handshake> WebSocket::handshake(const HttpRequest &requ
     if (!listsToken(request, "connection", "upgrade"))
         return refuse(400, "A WebSocket upgrade names upgrade in its Connection header.");
     // The client's nonce: 16 bytes in base64 (RFC 4648 4), in one header line.
-    const QByteArrayList keys = fieldLines(request, "sec-websocket-key");
+    const QByteArrayList keys = request.headerLines("sec-websocket-key");
     const QByteArray nonce = keys.size() == 1 ? QByteArray::fromBase64(keys.front()) : QByteArray();
     if (nonce.size() != 16 || nonce.toBase64() != keys.front())
         return refuse(400, "The Sec-WebSocket-Key is not 16 bytes in base64.");
-    const QByteArrayList versions = fieldLines(request, "sec-websocket-version");
+    const QByteArrayList versions = request.headerLines("sec-websocket-version");
     if (versions.size() != 1)
         return refuse(400, "A WebSocket upgrade names one Sec-WebSocket-Version.");
     if (versions.front() != "13") {

@@ -1,4 +1,5 @@
 // Document reads, queries, counts and writes.
+#include "caller_slots.h"
 #include "routes.h"
 
 #include <firebase/remote/wire_codec.h>
@@ -30,18 +31,24 @@ QCoro::Task<HttpReply> documentsRoute(Services &s, Call call)
         const firebase::RawDocument doc = co_await t;
         co_return json({ { QStringLiteral("document"), firebase::wire::encodeDocument(doc) } });
     }
-    if (action == QLatin1String("query")) {
-        auto t = store.runQuery(context, firebase::wire::decodeQuery(queryField(body)));
+    if (action == QLatin1String("query") || action == QLatin1String("count")) {
+        const firebase::QuerySpec query = firebase::wire::decodeQuery(queryField(body));
+        // A caller's queries take turns (counted per verified caller, else per client address).
+        // Named awaits (GCC 12): docs/ARCHITECTURE.md.
+        const QString caller = context.caller ? context.caller->uid : call.request.client;
+        QCoro::Task<CallerSlots::Slot> turn = s.querySlots->take(caller);
+        const CallerSlots::Slot slot = co_await turn;
+        if (action == QLatin1String("count")) {
+            auto t = store.countQuery(context, query);
+            const qint64 count = co_await t;
+            co_return json({ { QStringLiteral("count"), count } });
+        }
+        auto t = store.runQuery(context, query);
         const QList<firebase::RawDocument> docs = co_await t;
         QJsonArray out;
         for (const firebase::RawDocument &doc : docs)
             out.append(firebase::wire::encodeDocument(doc));
         co_return json({ { QStringLiteral("documents"), out } });
-    }
-    if (action == QLatin1String("count")) {
-        auto t = store.countQuery(context, firebase::wire::decodeQuery(queryField(body)));
-        const qint64 count = co_await t;
-        co_return json({ { QStringLiteral("count"), count } });
     }
     if (action == QLatin1String("write")) {
         auto t = store.write(context, firebase::wire::decodeWrite(body));

@@ -47,11 +47,17 @@ const Route kRoutes[] = {
     { "GET", "/v1/health", Form::Exact, 0, &health },
 };
 
+// HEAD is served as GET; the transport leaves the content out.
+bool takes(const Route &route, const QByteArray &method)
+{
+    return method == route.method || (method == "HEAD" && qstrcmp(route.method, "GET") == 0);
+}
+
 // The route of the request and the arguments it takes from the path; none when no route fits.
 const Route *match(const HttpRequest &request, QStringList *args)
 {
     for (const Route &route : kRoutes) {
-        if (request.method != route.method || !request.path.startsWith(QLatin1String(route.prefix)))
+        if (!takes(route, request.method) || !request.path.startsWith(QLatin1String(route.prefix)))
             continue;
         const QString rest = request.path.mid(qsizetype(qstrlen(route.prefix)));
         switch (route.form) {

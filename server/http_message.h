@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QIODevice>
 #include <QList>
 #include <QPair>
@@ -16,6 +17,7 @@ namespace norvind::server {
 
 struct HttpRequest {
     QByteArray method; // as sent: "GET", "POST", ...
+    int version = 11; // HTTP/1.1: 11, HTTP/1.0: 10
     QString path; // decoded
     QUrlQuery query;
     QList<QPair<QByteArray, QByteArray>> headers;
@@ -32,6 +34,15 @@ struct HttpRequest {
             if (key.compare(name, Qt::CaseInsensitive) == 0)
                 return value;
         return {};
+    }
+    // Every value of the header, one per line it occurs on.
+    QByteArrayList headerLines(const char *name) const
+    {
+        QByteArrayList values;
+        for (const auto &[key, value] : headers)
+            if (key.compare(name, Qt::CaseInsensitive) == 0)
+                values.append(value);
+        return values;
     }
 };
 

@@ -1,5 +1,8 @@
 // HTTP/1.1 connections on QTcpSocket: each reads one request at a time within its time-outs, hands
-// it to the routes and writes the answer before reading the next.
+// it to the routes and writes the answer before reading the next. Heads are read by Boost.Beast's
+// parser, fed the bytes the socket holds (no asio loop): it checks the request line, field names and
+// values, the framing fields and the Connection list by RFC 9112; what it leaves to the server (one
+// Host, one Content-Length of digits, the target's form, no Transfer-Encoding) is checked here.
 #include "http_transport.h"
 
 #include "logging.h"
@@ -8,12 +11,20 @@
 #include <firebase/firebase_exception.h>
 #include <firebase/remote/wire_codec.h>
 
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/parser.hpp>
+
 #include <QDebug>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+#include <cctype>
+#include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include <sys/socket.h>
@@ -23,11 +34,16 @@ namespace norvind::server {
 
 namespace {
 
+namespace beast = boost::beast;
+namespace http = boost::beast::http;
+namespace net = boost::asio;
+
 // The socket's own read buffer: the system holds back what a client sends beyond it (TCP's flow
 // control) until the connection reads on.
 constexpr qint64 kReadBufferBytes = 64 * 1024;
-// A streamed answer is read from its device while less than this waits to be sent.
-constexpr qint64 kStreamWindowBytes = 256 * 1024;
+// While more than this of a connection's answers waits to be sent, no more is made: a streamed answer
+// is read on from its device, and the next request taken, only below it.
+constexpr qint64 kAnswerWindowBytes = 256 * 1024;
 constexpr qint64 kStreamChunkBytes = 64 * 1024;
 // After a refusal, how long the client may take to receive it while what it still sends is read
 // and dropped (closing at once could lose the answer to a reset).
@@ -58,6 +74,8 @@ QByteArray reasonPhrase(int status)
         return "Content Too Large";
     case 416:
         return "Range Not Satisfiable";
+    case 426:
+        return "Upgrade Required";
     case 429:
         return "Too Many Requests";
     case 431:
@@ -115,10 +133,58 @@ void closeAfterWriting(QTcpSocket *socket)
     socket->skip(socket->bytesAvailable());
 }
 
-void refuse(QTcpSocket *socket, const HttpReply &reply)
+// Answers and closes; without the content when the request was HEAD.
+void refuse(QTcpSocket *socket, const HttpReply &reply, bool content = true)
 {
-    socket->write(replyHead(reply, true) + reply.body);
+    socket->write(replyHead(reply, true) + (content ? reply.body : QByteArray()));
     closeAfterWriting(socket);
+}
+
+// Host = uri-host [ ":" port ] (RFC 9112 3.2, RFC 3986 3.2.2): an IP literal in brackets or a
+// registered name of unreserved, percent-encoded and sub-delimiter characters. Anything else (a space,
+// a path, user information) is not a host, whatever a proxy in front would make of it.
+bool isHost(const QByteArray &value)
+{
+    static const QByteArray marks = "-._~!$&'()*+,;=%";
+    const auto nameChar
+        = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || marks.contains(c); };
+    qsizetype at = 0;
+    if (value.startsWith('[')) {
+        const qsizetype close = value.indexOf(']');
+        if (close < 0)
+            return false;
+        for (qsizetype i = 1; i < close; ++i)
+            if (!nameChar(value.at(i)) && value.at(i) != ':')
+                return false;
+        at = close + 1;
+    } else {
+        while (at < value.size() && nameChar(value.at(at)))
+            ++at;
+    }
+    if (at == value.size())
+        return true;
+    if (value.at(at) != ':')
+        return false;
+    for (qsizetype i = at + 1; i < value.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(value.at(i))))
+            return false;
+    return true;
+}
+
+// The path and query a request target names: origin-form ("/path?query") or absolute-form
+// ("http://host/path?query", whose host is ignored: the server is one site). None for any other
+// form, and for a path with an encoded slash: decoded, it would be a separator the routes see where a
+// path rule of a proxy in front saw none.
+std::optional<QUrl> targetUrl(const QByteArray &target)
+{
+    // A dummy authority keeps an origin-form path that starts with "//" a path.
+    const QUrl url = QUrl::fromEncoded(target.startsWith('/') ? "http://origin" + target : target);
+    if (!url.isValid() || url.host().isEmpty() || url.hasFragment()
+        || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+        return std::nullopt;
+    if (url.path(QUrl::FullyEncoded).contains(QLatin1String("%2f"), Qt::CaseInsensitive))
+        return std::nullopt;
+    return url;
 }
 
 // One client connection while it speaks HTTP; a child of its socket.
@@ -133,16 +199,20 @@ public:
         timer_.setSingleShot(true);
         connect(&timer_, &QTimer::timeout, this, &HttpConnection::timedOut);
         connect(socket_, &QTcpSocket::readyRead, this, &HttpConnection::read);
-        connect(socket_, &QTcpSocket::bytesWritten, this, &HttpConnection::streamMore);
+        connect(socket_, &QTcpSocket::bytesWritten, this, &HttpConnection::written);
         timer_.start(limits().headTimeoutMs);
     }
     ~HttpConnection() override { *gone_ = true; }
 
 private:
-    enum class State { Idle, Head, Body, Answering, Done };
+    // Idle: no request in flight; Head, Body: a request arriving; Answering: its answer being made
+    // or streamed; Sending: answered, but more than a window of answers still waits for the client.
+    enum class State { Idle, Head, Body, Answering, Sending, Done };
 
     const TransportLimits &limits() const { return transport_.limits(); }
 
+    // What the client sent is left in the socket until a request is taken, so that the system holds
+    // back the rest (TCP's flow control) while an answer is made or waits to be sent.
     void read()
     {
         while (state_ == State::Idle || state_ == State::Head || state_ == State::Body) {
@@ -155,102 +225,142 @@ private:
         }
     }
 
-    // Reads head lines; true once a request has been taken (its head whole).
+    // Feeds the parser what has arrived of the head; true once a request has been taken. Bytes are
+    // peeked, and only what the parser used is taken: a peek for more than the socket holds also
+    // lets it read on from the system, so a full socket never stalls the connection.
     bool readHead()
     {
-        while (socket_->canReadLine()) {
-            if (state_ == State::Idle) {
-                state_ = State::Head;
-                timer_.start(limits().headTimeoutMs);
+        if (state_ == State::Idle) {
+            // Line breaks before a request are not one (RFC 9112 2.2).
+            for (QByteArray start = socket_->peek(64); !start.isEmpty(); start = socket_->peek(64)) {
+                qsizetype blank = 0;
+                while (blank < start.size() && (start.at(blank) == '\r' || start.at(blank) == '\n'))
+                    ++blank;
+                socket_->skip(blank);
+                if (blank < start.size())
+                    break;
             }
-            const qint64 room = limits().maxHeadBytes - head_.size();
-            const QByteArray line = socket_->readLine(qMax<qint64>(room, 0) + 1);
-            if (line == "\r\n" || line == "\n") {
-                if (head_.isEmpty())
-                    continue; // a stray line break between requests
-                takeHead();
-                return true;
-            }
-            head_ += line;
-            if (!line.endsWith('\n') || head_.size() > limits().maxHeadBytes) {
-                fail(431, "invalid-argument", QStringLiteral("The request's head is too large."));
+            if (socket_->bytesAvailable() == 0)
                 return false;
-            }
-        }
-        if (socket_->bytesAvailable() > 0 && state_ == State::Idle) {
             state_ = State::Head;
             timer_.start(limits().headTimeoutMs);
+            headOnly_ = false;
+            parser_.emplace();
+            parser_->header_limit(std::uint32_t(limits().maxHeadBytes));
+            // The routes' own limits apply to the body, once the head is known.
+            parser_->body_limit(boost::none);
+            headBytes_ = 0;
         }
-        if (head_.size() + socket_->bytesAvailable() > limits().maxHeadBytes)
+        const QByteArray bytes = socket_->peek(limits().maxHeadBytes + 1 - headBytes_);
+        beast::error_code error;
+        const auto used
+            = qint64(parser_->put(net::buffer(bytes.constData(), std::size_t(bytes.size())), error));
+        socket_->skip(used);
+        headBytes_ += used;
+        if (error == http::error::need_more) {
+            if (headBytes_ + bytes.size() - used > limits().maxHeadBytes)
+                fail(431, "invalid-argument", QStringLiteral("The request's head is too large."));
+            return false;
+        }
+        if (error == http::error::header_limit) {
             fail(431, "invalid-argument", QStringLiteral("The request's head is too large."));
-        return false;
+            return false;
+        }
+        if (error) {
+            fail(400, "invalid-argument",
+                QStringLiteral("The request's head is malformed (%1).")
+                    .arg(QString::fromStdString(error.message())));
+            return false;
+        }
+        takeHead();
+        return true;
     }
 
     void takeHead()
     {
-        const QByteArray head = std::exchange(head_, {});
-        QList<QByteArray> lines = head.split('\n');
-        for (QByteArray &line : lines)
-            if (line.endsWith('\r'))
-                line.chop(1);
-        const QList<QByteArray> start = lines.first().split(' ');
-        if (start.size() != 3 || !start.at(2).startsWith("HTTP/1.") || !start.at(1).startsWith('/')) {
-            fail(400, "invalid-argument", QStringLiteral("The request line is malformed."));
-            return;
-        }
+        const http::request<http::empty_body> &head = parser_->get();
+        keepAlive_ = parser_->keep_alive();
+        const boost::optional<std::uint64_t> declared = parser_->content_length();
+        const bool http11 = head.version() == 11;
         request_ = HttpRequest();
-        request_.method = start.at(0);
-        const QUrl url = QUrl::fromEncoded(start.at(1));
-        if (!url.isValid()) {
-            fail(400, "invalid-argument", QStringLiteral("The request's path is malformed."));
-            return;
-        }
-        request_.path = url.path(QUrl::FullyDecoded);
-        request_.query = QUrlQuery(url);
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArray &line = lines.at(i);
-            if (line.isEmpty())
-                continue;
-            const qsizetype colon = line.indexOf(':');
-            if (colon <= 0 || line.front() == ' ' || line.front() == '\t') {
-                fail(400, "invalid-argument", QStringLiteral("A header line is malformed."));
-                return;
+        request_.method = QByteArray(head.method_string().data(), qsizetype(head.method_string().size()));
+        request_.version = http11 ? 11 : 10;
+        headOnly_ = request_.method == "HEAD";
+        const QByteArray target(head.target().data(), qsizetype(head.target().size()));
+        int hosts = 0;
+        int lengths = 0;
+        bool validHost = true;
+        bool validLength = true;
+        bool expectsContinue = false;
+        bool encoded = false;
+        for (const auto &field : head) {
+            const QByteArray value(field.value().data(), qsizetype(field.value().size()));
+            switch (field.name()) {
+            case http::field::host:
+                ++hosts;
+                validHost = validHost && isHost(value);
+                break;
+            case http::field::content_length:
+                // One line of digits: the parser also takes a list of one repeated length.
+                ++lengths;
+                validLength = validLength
+                    && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+                break;
+            case http::field::transfer_encoding:
+                encoded = true;
+                break;
+            case http::field::expect:
+                expectsContinue = expectsContinue || value.compare("100-continue", Qt::CaseInsensitive) == 0;
+                break;
+            default:
+                break;
             }
-            request_.headers.append({ line.left(colon).trimmed(), line.mid(colon + 1).trimmed() });
+            const auto name = field.name_string();
+            request_.headers.append({ QByteArray(name.data(), qsizetype(name.size())), value });
         }
-        request_.client = transport_.clientAddress(peer_, request_);
-        const QByteArray connection = request_.header("connection").toLower();
-        keepAlive_
-            = start.at(2) == "HTTP/1.1" ? !connection.contains("close") : connection.contains("keep-alive");
-
-        if (request_.header("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
-            upgrade();
+        parser_.reset();
+        if (hosts > 1 || (http11 && hosts == 0) || !validHost) {
+            fail(400, "invalid-argument", QStringLiteral("The request needs one valid Host header."));
             return;
         }
-        if (!request_.header("transfer-encoding").isEmpty()) {
-            fail(411, "invalid-argument", QStringLiteral("A request body needs a Content-Length."));
-            return;
-        }
-        const QByteArray lengthText = request_.header("content-length");
-        if (lengthText.isEmpty() && request_.method == "PUT") {
-            fail(411, "invalid-argument", QStringLiteral("A request body needs a Content-Length."));
-            return;
-        }
-        bool ok = true;
-        const qint64 length = lengthText.isEmpty() ? 0 : lengthText.toLongLong(&ok);
-        if (!ok || length < 0) {
+        if (lengths > 1 || !validLength) {
             fail(400, "invalid-argument", QStringLiteral("The Content-Length is malformed."));
             return;
         }
+        const std::optional<QUrl> url = targetUrl(target);
+        if (!url) {
+            fail(400, "invalid-argument", QStringLiteral("The request's path is malformed."));
+            return;
+        }
+        request_.path = url->path(QUrl::FullyDecoded);
+        request_.query = QUrlQuery(*url);
+        client_ = transport_.clientAddress(peer_, request_);
+        request_.client = client_;
+
+        if (const auto handshake = WebSocket::handshake(request_)) {
+            upgrade(*handshake);
+            return;
+        }
+        if (encoded) {
+            fail(411, "invalid-argument", QStringLiteral("A request body needs a Content-Length."));
+            return;
+        }
+        if (!declared && request_.method == "PUT") {
+            fail(411, "invalid-argument", QStringLiteral("A request body needs a Content-Length."));
+            return;
+        }
+        const qint64 length
+            = declared ? qint64(qMin<std::uint64_t>(*declared, std::numeric_limits<qint64>::max())) : 0;
         const qint64 limit = transport_.handler().bodyLimit(request_);
         if (length > limit) {
-            qCInfo(lcServer).noquote() << "refused a body of" << length << "bytes from" << request_.client;
+            qCInfo(lcServer).noquote() << "refused a body of" << length << "bytes from" << client_;
             fail(413, "invalid-argument",
                 QStringLiteral("The request body is larger than %1 bytes.").arg(limit));
             return;
         }
         remaining_ = length;
-        if (length > 0 && request_.header("expect").compare("100-continue", Qt::CaseInsensitive) == 0)
+        // An HTTP/1.0 client does not wait for it (RFC 9110 10.1.1).
+        if (length > 0 && http11 && expectsContinue)
             socket_->write("HTTP/1.1 100 Continue\r\n\r\n");
         request_.body.reserve(length);
         state_ = State::Body;
@@ -282,6 +392,12 @@ private:
     void answer(HttpReply reply)
     {
         const QByteArray head = replyHead(reply, !keepAlive_);
+        // The answer to HEAD is that of GET without its content (RFC 9110 9.3.2).
+        if (headOnly_) {
+            socket_->write(head);
+            finish();
+            return;
+        }
         if (!reply.stream && reply.body.size() < kStreamChunkBytes) {
             socket_->write(head + reply.body);
             finish();
@@ -298,16 +414,22 @@ private:
         finish();
     }
 
+    void written()
+    {
+        if (stream_)
+            streamMore();
+        else if (state_ == State::Sending)
+            takeNext();
+    }
+
     // Sends more of the streamed answer while little of it waits in the socket.
     void streamMore()
     {
-        if (!stream_)
-            return;
-        while (streamLeft_ > 0 && socket_->bytesToWrite() < kStreamWindowBytes) {
+        while (streamLeft_ > 0 && socket_->bytesToWrite() < kAnswerWindowBytes) {
             const QByteArray chunk = stream_->read(qMin(streamLeft_, kStreamChunkBytes));
             if (chunk.isEmpty()) {
                 // The answer's length is promised; the client sees a cut answer.
-                qCWarning(lcServer).noquote() << "a streamed answer to" << request_.client << "ended early";
+                qCWarning(lcServer).noquote() << "a streamed answer to" << client_ << "ended early";
                 stream_.reset();
                 socket_->abort();
                 return;
@@ -328,28 +450,35 @@ private:
             closeAfterWriting(socket_);
             return;
         }
-        state_ = State::Idle;
-        timer_.start(limits().idleTimeoutMs);
-        if (socket_->bytesAvailable() > 0)
-            QMetaObject::invokeMethod(this, &HttpConnection::read, Qt::QueuedConnection);
+        state_ = State::Sending;
+        takeNext();
     }
 
-    void upgrade()
+    // The next request is taken once at most a window of answers waits for the client: one that
+    // pipelines requests and reads no answers holds a window, not every answer it asked for.
+    void takeNext()
+    {
+        if (socket_->bytesToWrite() > kAnswerWindowBytes)
+            return;
+        state_ = State::Idle;
+        timer_.start(limits().idleTimeoutMs);
+        QMetaObject::invokeMethod(this, &HttpConnection::read, Qt::QueuedConnection);
+    }
+
+    void upgrade(const WebSocket::Handshake &handshake)
     {
         if (!transport_.handler().acceptsWebSocket(request_)) {
             fail(404, "not-found", QStringLiteral("No such request."));
             return;
         }
-        const QByteArray key = request_.header("sec-websocket-key");
-        if (request_.method != "GET" || request_.header("sec-websocket-version") != "13"
-            || QByteArray::fromBase64(key).size() != 16) {
-            fail(400, "invalid-argument", QStringLiteral("The WebSocket handshake is malformed."));
+        if (handshake.status != 101) {
+            fail(handshake.status, "invalid-argument", handshake.refusal, handshake.headers);
             return;
         }
         state_ = State::Done;
         timer_.stop();
         socket_->disconnect(this);
-        socket_->write(WebSocket::handshake(key));
+        socket_->write(handshake.head);
         auto *socket = new WebSocket(socket_, request_.client, limits().webSocket);
         transport_.handler().webSocket(socket, request_);
         deleteLater();
@@ -371,13 +500,16 @@ private:
         }
     }
 
-    void fail(int status, const char *code, const QString &message)
+    void fail(int status, const char *code, const QString &message,
+        const QList<QPair<QByteArray, QByteArray>> &headers = {})
     {
         state_ = State::Done;
         timer_.stop();
         stream_.reset();
         socket_->disconnect(this);
-        refuse(socket_, errorReply(status, code, message));
+        HttpReply reply = errorReply(status, code, message);
+        reply.headers = headers;
+        refuse(socket_, reply, !headOnly_);
         deleteLater();
     }
 
@@ -386,8 +518,13 @@ private:
     QHostAddress peer_;
     QTimer timer_;
     State state_ = State::Idle;
-    QByteArray head_;
+    // The head being read, and how much of it the parser has taken.
+    std::optional<http::request_parser<http::empty_body>> parser_;
+    qint64 headBytes_ = 0;
     HttpRequest request_;
+    // The request's client, kept for the log once the request has gone to its handler.
+    QString client_;
+    bool headOnly_ = false;
     qint64 remaining_ = 0;
     bool keepAlive_ = true;
     quint64 generation_ = 0;
@@ -440,9 +577,8 @@ QString HttpTransport::clientAddress(const QHostAddress &peer, const HttpRequest
     if (!isTrustedProxy(peer))
         return plain(peer).toString();
     QList<QByteArray> hops;
-    for (const auto &[key, value] : request.headers)
-        if (key.compare("x-forwarded-for", Qt::CaseInsensitive) == 0)
-            hops += value.split(',');
+    for (const QByteArray &line : request.headerLines("x-forwarded-for"))
+        hops += line.split(',');
     // Each proxy appends the address it was reached from: the rightmost one no trusted proxy
     // added is the client's (what lies left of it, the client may have written itself).
     for (qsizetype i = hops.size() - 1; i >= 0; --i) {

@@ -1,9 +1,11 @@
 // HTTP/1.1 over the listening socket, bounded against clients that do not play along: a request's
 // head and body each arrive within a time-out, nothing over a route's body limit is read (413, and
 // the connection is closed), a connection with no request in flight is closed after an idle time,
-// one request is read at a time (answers leave in request order), streamed answers are written as
-// the client takes them, connections are capped per client address and in all (below the
-// descriptor limit). WebSocket upgrades are handed over as a WebSocket.
+// one request is read at a time (answers leave in request order) and the next only while at most a
+// window of answers waits for the client, streamed answers are written as the client takes them,
+// heads are read by the rules of RFC 9112 (server/README.md says what is refused), connections are
+// capped per client address and in all (below the descriptor limit). WebSocket upgrades are handed
+// over as a WebSocket.
 #pragma once
 
 #include "http_message.h"

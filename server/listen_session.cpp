@@ -22,6 +22,15 @@ namespace norvind::server {
 
 using firebase::FirebaseException;
 
+namespace {
+
+// Snapshots wait while more than this the client has not taken is queued: a client slower than the
+// changes gets each listener's newest snapshot, not every one in between, and its connection holds
+// one snapshot per listener at most, not a backlog of outdated ones.
+constexpr qint64 kHoldSnapshotsBytes = 64 * 1024;
+
+} // namespace
+
 ListenSession::ListenSession(WebSocket *socket, Services &services, QObject *parent)
     : QObject(parent)
     , socket_(socket)
@@ -38,6 +47,7 @@ ListenSession::ListenSession(WebSocket *socket, Services &services, QObject *par
     });
     // Its listeners end with the connection, also one closed for not taking its messages.
     connect(socket_, &WebSocket::closed, this, &QObject::deleteLater);
+    connect(socket_, &WebSocket::written, this, &ListenSession::sendHeld);
     unidentified_.setSingleShot(true);
     connect(&unidentified_, &QTimer::timeout, this, [this] {
         qCInfo(lcServer).noquote() << "closing the WebSocket of" << socket_->client()
@@ -77,6 +87,49 @@ const QByteArray &ListenSession::encodedDocuments(const QList<firebase::RawDocum
         last.json = QJsonDocument(out).toJson(QJsonDocument::Compact);
     }
     return last.json;
+}
+
+void ListenSession::sendSnapshot(qint64 id, const char *field, const QByteArray &body)
+{
+    QByteArray head = R"({"type":"snapshot","id":)" + QByteArray::number(id) + ",\"" + field + "\":";
+    if (held_.isEmpty() && socket_->bytesToWrite() <= kHoldSnapshotsBytes) {
+        socket_->sendText(head + body + '}');
+        return;
+    }
+    HeldSnapshot &held = held_[id];
+    if (held.head.isEmpty()) {
+        heldOrder_.append(id);
+    } else {
+        heldBytes_ -= held.size();
+        replacedBytes_ += held.size();
+    }
+    held = { std::move(head), body };
+    heldBytes_ += held.size();
+    // A client that takes nothing is closed once what it was due, sent or not, passes the bound.
+    socket_->closeIfUntaken(socket_->bytesToWrite() + heldBytes_ + replacedBytes_);
+}
+
+void ListenSession::sendHeld()
+{
+    while (!heldOrder_.isEmpty() && socket_->isOpen() && socket_->bytesToWrite() <= kHoldSnapshotsBytes) {
+        const HeldSnapshot held = held_.take(heldOrder_.takeFirst());
+        heldBytes_ -= held.size();
+        socket_->sendText(held.head + held.body + '}');
+    }
+    if (heldOrder_.isEmpty())
+        replacedBytes_ = 0;
+}
+
+void ListenSession::dropHeld(qint64 id)
+{
+    const auto it = held_.find(id);
+    if (it == held_.end())
+        return;
+    heldBytes_ -= it->size();
+    held_.erase(it);
+    heldOrder_.removeOne(id);
+    if (heldOrder_.isEmpty())
+        replacedBytes_ = 0;
 }
 
 void ListenSession::sendError(std::optional<qint64> id, const std::exception &error, const QString &what)
@@ -214,6 +267,7 @@ void ListenSession::listen(qint64 id, const QJsonObject &message)
     const firebase::RequestContext context { caller_, false, nullptr };
     auto onError = [this, id](const FirebaseException &error) {
         listeners_.remove(id);
+        dropHeld(id);
         sendError(id, error, QStringLiteral("a live listener"));
     };
     Listener listener;
@@ -224,16 +278,15 @@ void ListenSession::listen(qint64 id, const QJsonObject &message)
         listener.storeId = services_.store->listenQuery(
             context, query, this,
             [this, id](const QList<firebase::RawDocument> &docs) {
-                socket_->sendText(R"({"type":"snapshot","id":)" + QByteArray::number(id) + R"(,"documents":)"
-                    + encodedDocuments(docs) + '}');
+                sendSnapshot(id, "documents", encodedDocuments(docs));
             },
             onError);
     } else if (message.value(QStringLiteral("document")).isString()) {
         listener.storeId = services_.store->listenDocument(
             context, message.value(QStringLiteral("document")).toString(), this,
             [this, id](const firebase::RawDocument &doc) {
-                send({ { QStringLiteral("type"), QStringLiteral("snapshot") }, { QStringLiteral("id"), id },
-                    { QStringLiteral("document"), firebase::wire::encodeDocument(doc) } });
+                sendSnapshot(id, "document",
+                    QJsonDocument(firebase::wire::encodeDocument(doc)).toJson(QJsonDocument::Compact));
             },
             onError);
     } else {
@@ -247,6 +300,7 @@ void ListenSession::listen(qint64 id, const QJsonObject &message)
 
 void ListenSession::unlisten(qint64 id)
 {
+    dropHeld(id);
     const auto it = listeners_.find(id);
     if (it == listeners_.end())
         return;

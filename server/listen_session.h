@@ -49,6 +49,12 @@ private:
     void send(const QJsonObject &message);
     // The documents of a query snapshot as a JSON array.
     const QByteArray &encodedDocuments(const QList<firebase::RawDocument> &docs);
+    // Sends a listener's snapshot ({"type": "snapshot", "id": id, <field>: body}), or holds it while
+    // the client has not taken what was sent before: it then replaces the listener's snapshot held
+    // before, and goes once the client has taken enough.
+    void sendSnapshot(qint64 id, const char *field, const QByteArray &body);
+    void sendHeld();
+    void dropHeld(qint64 id);
 
     WebSocket *socket_;
     Services &services_;
@@ -56,6 +62,15 @@ private:
     QByteArray token_; // the caller's ID token, checked again when tokens are revoked
     QTimer expiry_; // ends the caller when its token expires
     QHash<qint64, Listener> listeners_;
+    struct HeldSnapshot {
+        QByteArray head; // up to the documents, which are shared with the other listeners' snapshots
+        QByteArray body;
+        qint64 size() const { return head.size() + body.size() + 1; }
+    };
+    QHash<qint64, HeldSnapshot> held_; // by listener id
+    QList<qint64> heldOrder_; // the listeners in the order their snapshots were first held
+    qint64 heldBytes_ = 0;
+    qint64 replacedBytes_ = 0; // of held snapshots a newer one replaced, since the client last caught up
     QTimer unidentified_;
     QString rateKey_;
 };

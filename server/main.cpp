@@ -125,6 +125,14 @@ int main(int argc, char **argv)
     const QCommandLineOption rate(QStringLiteral("rate-limit"),
         QStringLiteral("Requests per second per caller and instance (default 200, bursts of 5 s)."),
         QStringLiteral("n"), QStringLiteral("200"));
+    const QCommandLineOption queriesPerCaller(QStringLiteral("queries-per-caller"),
+        QStringLiteral("Queries and counts of one caller that run at once on this instance; the next ones "
+                       "wait their turn (default 2)."),
+        QStringLiteral("n"), QStringLiteral("2"));
+    const QCommandLineOption queuedQueries(QStringLiteral("queued-queries-per-caller"),
+        QStringLiteral("Queries and counts of one caller that may wait for their turn; more are refused "
+                       "with resource-exhausted (default 16)."),
+        QStringLiteral("n"), QStringLiteral("16"));
     const QCommandLineOption connections(QStringLiteral("database-connections"),
         QStringLiteral("Database sessions that run document requests side by side (default 8): each "
                        "commit waits for the disk, and concurrent commits share the wait."),
@@ -176,9 +184,9 @@ int main(int argc, char **argv)
         QStringLiteral("Days after which a refresh token not used since is refused (default 30)."),
         QStringLiteral("days"), QStringLiteral("30"));
     parser.addOptions({ database, listen, port, signingKey, objectsFolder, projectId, clientId, googleOrigin,
-        googleJwks, googleIssuer, dictionary, publicUrl, rate, connections, statementTimeout, createKey,
-        trustedProxy, perAddress, maxConnections, headTimeout, bodyTimeout, idleTimeout, identifyTimeout,
-        pingInterval, queueBytes, refreshIdle });
+        googleJwks, googleIssuer, dictionary, publicUrl, rate, queriesPerCaller, queuedQueries, connections,
+        statementTimeout, createKey, trustedProxy, perAddress, maxConnections, headTimeout, bodyTimeout,
+        idleTimeout, identifyTimeout, pingInterval, queueBytes, refreshIdle });
     parser.process(app);
     const rlim_t descriptors = raiseDescriptorLimit();
 
@@ -306,6 +314,8 @@ int main(int argc, char **argv)
     services.limits.requestsPerSecond = perSecond;
     services.limits.requestBurst = perSecond * 5;
     services.rateLimiter = std::make_unique<server::RateLimiter>(perSecond, perSecond * 5);
+    services.querySlots = std::make_unique<server::CallerSlots>(
+        qMax(1, parser.value(queriesPerCaller).toInt()), qMax(0, parser.value(queuedQueries).toInt()));
 
     server::TransportLimits transport;
     transport.headTimeoutMs = milliseconds(parser.value(headTimeout), transport.headTimeoutMs);

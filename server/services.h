@@ -2,6 +2,7 @@
 // installed, the identity service, the object storage, the topic messages and the limits.
 #pragma once
 
+#include "caller_slots.h"
 #include "identity_service.h"
 #include "rate_limiter.h"
 
@@ -38,6 +39,7 @@ struct Services {
     MessageHub *messages = nullptr;
     Limits limits;
     std::unique_ptr<RateLimiter> rateLimiter;
+    std::unique_ptr<CallerSlots> querySlots; // each caller's queries and counts in flight
     // The scheme, host and port download links start with; empty: the address listened on.
     QString publicUrl;
     EncodedSnapshot lastSnapshot; // main thread only

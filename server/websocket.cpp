@@ -34,16 +34,60 @@ bool isUtf8(const QByteArray &bytes)
     return !decoder.hasError();
 }
 
+// Whether a field that is a list of tokens (RFC 9110 5.6.1), over all its lines, holds token.
+bool listsToken(const HttpRequest &request, const char *name, const char *token)
+{
+    for (const QByteArray &line : request.headerLines(name))
+        for (const QByteArray &item : line.split(','))
+            if (item.trimmed().compare(token, Qt::CaseInsensitive) == 0)
+                return true;
+    return false;
+}
+
+// The codes a close frame may carry on the wire (RFC 6455 7.4): the defined ones that are not kept
+// for an endpoint's own use (1005, 1006, 1015), and those of libraries and applications.
+bool isSendableCloseCode(quint16 code)
+{
+    return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) || (code >= 3000 && code <= 4999);
+}
+
 } // namespace
 
-QByteArray WebSocket::handshake(const QByteArray &key)
+std::optional<WebSocket::Handshake> WebSocket::handshake(const HttpRequest &request)
 {
-    const QByteArray accept
-        = QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1)
-              .toBase64();
-    return "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-           "Sec-WebSocket-Accept: "
+    if (request.version < 11 || !listsToken(request, "upgrade", "websocket"))
+        return std::nullopt;
+    const auto refuse = [](int status, const char *why) {
+        Handshake refusal;
+        refusal.status = status;
+        refusal.refusal = QString::fromLatin1(why);
+        return refusal;
+    };
+    if (request.method != "GET")
+        return refuse(400, "A WebSocket is opened with a GET request.");
+    if (!listsToken(request, "connection", "upgrade"))
+        return refuse(400, "A WebSocket upgrade names upgrade in its Connection header.");
+    // The client's nonce: 16 bytes in base64 (RFC 4648 4), in one header line.
+    const QByteArrayList keys = request.headerLines("sec-websocket-key");
+    const QByteArray nonce = keys.size() == 1 ? QByteArray::fromBase64(keys.front()) : QByteArray();
+    if (nonce.size() != 16 || nonce.toBase64() != keys.front())
+        return refuse(400, "The Sec-WebSocket-Key is not 16 bytes in base64.");
+    const QByteArrayList versions = request.headerLines("sec-websocket-version");
+    if (versions.size() != 1)
+        return refuse(400, "A WebSocket upgrade names one Sec-WebSocket-Version.");
+    if (versions.front() != "13") {
+        Handshake refusal = refuse(426, "This server speaks WebSocket version 13.");
+        refusal.headers.append({ QByteArray("Sec-WebSocket-Version"), QByteArray("13") });
+        return refusal;
+    }
+    const QByteArray accept = QCryptographicHash::hash(
+        keys.front() + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1)
+                                  .toBase64();
+    Handshake accepted;
+    accepted.head = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                    "Sec-WebSocket-Accept: "
         + accept + "\r\n\r\n";
+    return accepted;
 }
 
 WebSocket::WebSocket(QTcpSocket *socket, QString client, WebSocketLimits limits, QObject *parent)
@@ -53,6 +97,7 @@ WebSocket::WebSocket(QTcpSocket *socket, QString client, WebSocketLimits limits,
     , limits_(limits)
 {
     connect(socket_, &QTcpSocket::readyRead, this, &WebSocket::read);
+    connect(socket_, &QTcpSocket::bytesWritten, this, &WebSocket::written);
     connect(socket_, &QTcpSocket::disconnected, this, [this] {
         socket_ = nullptr;
         end();
@@ -80,13 +125,19 @@ void WebSocket::sendText(const QByteArray &utf8)
     // Written to the system first, as far as it takes it now, before the queue is judged.
     if (socket_->bytesToWrite() > 0 && socket_->bytesToWrite() + utf8.size() > limits_.maxQueuedBytes)
         socket_->flush();
-    if (socket_->bytesToWrite() > 0 && socket_->bytesToWrite() + utf8.size() > limits_.maxQueuedBytes) {
-        qCInfo(lcServer).noquote() << "closing the WebSocket of" << client_ << "with"
-                                   << socket_->bytesToWrite() << "bytes it has not taken";
-        close(PolicyViolation, "the client does not take its messages");
+    if (socket_->bytesToWrite() > 0 && closeIfUntaken(socket_->bytesToWrite() + utf8.size()))
         return;
-    }
     write(Text, utf8);
+}
+
+bool WebSocket::closeIfUntaken(qint64 untaken)
+{
+    if (!isOpen() || untaken <= limits_.maxQueuedBytes)
+        return false;
+    qCInfo(lcServer).noquote() << "closing the WebSocket of" << client_ << "with" << untaken
+                               << "bytes it has not taken";
+    close(PolicyViolation, "the client does not take its messages");
+    return true;
 }
 
 void WebSocket::write(quint8 opcode, const QByteArray &payload)
@@ -105,8 +156,13 @@ void WebSocket::write(quint8 opcode, const QByteArray &payload)
         qToBigEndian<quint64>(quint64(payload.size()), head + 2);
         size = 10;
     }
-    socket_->write(head, size);
-    socket_->write(payload);
+    // One write of the whole frame: a head written alone would take a fresh block of the socket's
+    // buffer (the payload before it is kept there as it is, shared), a block per message.
+    QByteArray frame;
+    frame.reserve(size + payload.size());
+    frame.append(head, size);
+    frame.append(payload);
+    socket_->write(frame);
 }
 
 void WebSocket::close(CloseCode code, const QByteArray &reason)
@@ -253,10 +309,19 @@ void WebSocket::control(quint8 opcode, const QByteArray &payload)
             answered_ = true;
         break;
     case Close: {
-        const quint16 code
-            = payload.size() >= 2 ? qFromBigEndian<quint16>(payload.constData()) : quint16(Normal);
-        // Answered with the same code; the client then closes its end.
-        close(code == 1005 || code == 1006 || code == 1015 ? Normal : static_cast<CloseCode>(code), {});
+        // Answered with the client's own code (none: 1000); the client then closes its end.
+        if (payload.isEmpty()) {
+            close(Normal, {});
+            break;
+        }
+        // A single byte holds no code: taken as 0, which is never sent.
+        const quint16 code = payload.size() >= 2 ? qFromBigEndian<quint16>(payload.constData()) : 0;
+        if (!isSendableCloseCode(code))
+            close(ProtocolError, "a close frame carries a code that may be sent");
+        else if (!isUtf8(payload.mid(2)))
+            close(InvalidData, "a close frame's reason is UTF-8");
+        else
+            close(static_cast<CloseCode>(code), {});
         break;
     }
     default:

@@ -23,6 +23,8 @@ PACKAGES=(
   qcoro-qt6-dev libsqlite3-dev sqlite3 libssl-dev
   # the hosted community's database: the server and client library, and the tests' private cluster
   postgresql-15 libpq-dev
+  # the server's HTTP head parser (Boost.Beast, header-only)
+  libboost1.81-dev
   # tests and benchmarks (dbus-daemon: the desktop-notification tests' private session bus; the audio
   # tests play into a PulseAudio null sink they start themselves)
   dbus-daemon pulseaudio pulseaudio-utils libbenchmark-dev xvfb xauth x11-utils imagemagick
@@ -37,6 +39,9 @@ PACKAGES=(
   # development tools from the npm registry (fonts, the local sign-in provider) and the font merger;
   # npm itself comes with the nodejs package of some sources and is installed below only if missing
   nodejs python3-fonttools
+  # fonttools' alternative to scipy, which would pull in the older Boost headers libboost1.81-dev
+  # conflicts with
+  python3-munkres
 )
 
 missing=()

@@ -42,6 +42,8 @@
 #include <memory>
 #include <vector>
 
+#include <unistd.h>
+
 using namespace norvind;
 
 namespace {
@@ -97,6 +99,19 @@ qint64 residentKb(qint64 pid)
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').first().toLongLong();
     return 0;
+}
+
+// CPU time (user and system) the process has used so far, in seconds.
+double cpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // The fields after the command's closing parenthesis: utime and stime are the 12th and 13th.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return double(fields.value(11).toLongLong() + fields.value(12).toLongLong())
+        / double(sysconf(_SC_CLK_TCK));
 }
 
 QJsonObject postWrite(const QString &id, const QString &email)
@@ -500,11 +515,47 @@ std::vector<double> pageReads(Http &http, const QUrl &at, const QString &token)
     return pageMs;
 }
 
+// The phases in the order they run. "--phases a,b" runs only those (after the setup: the cluster,
+// the two instances, the 400 listeners with their first snapshots), so that a figure can be taken
+// with and without the phases before it; the other arguments go to the servers.
+const QStringList kPhases { "quiet", "never-reading", "sustained", "page", "costly", "fan-out", "transfers",
+    "embedded" };
+
+struct Resident {
+    qint64 aKb = 0;
+    qint64 bKb = 0;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    QStringList serverArgs;
+    QStringList phases = kPhases;
+    const QStringList given = QCoreApplication::arguments().mid(1);
+    for (qsizetype i = 0; i < given.size(); ++i) {
+        QString value;
+        if (given.at(i) == QLatin1String("--phases") && i + 1 < given.size())
+            value = given.at(++i);
+        else if (given.at(i).startsWith(QLatin1String("--phases=")))
+            value = given.at(i).mid(9);
+        else {
+            serverArgs.append(given.at(i));
+            continue;
+        }
+        phases = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        for (const QString &phase : std::as_const(phases))
+            if (!kPhases.contains(phase)) {
+                QTextStream(stderr) << "server_bench: no phase " << phase << "; the phases are "
+                                    << kPhases.join(QLatin1Char(',')) << "\n";
+                return 2;
+            }
+    }
+    const auto runs = [&phases](const char *phase) { return phases.contains(QLatin1String(phase)); };
+    out << "load: " << run("uptime", {}).trimmed() << "\n";
+    out.flush();
+
     QTemporaryDir dir;
     // The cluster's server runs as the unprivileged "postgres" user when this runs as root.
     QFile::setPermissions(dir.path(),
@@ -533,7 +584,7 @@ int main(int argc, char **argv)
                 "--project-id", kProject, "--rate-limit", "100000",
                 // The bench's clients stand for hundreds of users; here they share one address.
                 "--max-connections-per-address", "1000" };
-            args += QCoreApplication::arguments().mid(1); // further server options
+            args += serverArgs;
             instance->process.start(QStringLiteral(NORVIND_SERVER_PATH), args);
             instance->process.waitForStarted(10000);
             waitUntil(
@@ -549,6 +600,15 @@ int main(int argc, char **argv)
         }
         const QUrl a = instances.at(0)->url;
         const QUrl b = instances.at(1)->url;
+        const auto resident = [&instances] {
+            return Resident { residentKb(instances.at(0)->process.processId()),
+                residentKb(instances.at(1)->process.processId()) };
+        };
+        const auto printResident = [](const QString &when, const Resident &r) {
+            out << QString::asprintf("resident memory %s: instance A %.1f MB, instance B %.1f MB\n",
+                qPrintable(when), r.aKb / 1024.0, r.bKb / 1024.0);
+            out.flush();
+        };
 
         // Tokens as the server would issue them (the bench holds the key).
         const qint64 now = QDateTime::currentSecsSinceEpoch();
@@ -601,261 +661,301 @@ int main(int argc, char **argv)
         const auto everyoneSees = [&](const QString &id) {
             return std::all_of(clients.begin(), clients.end(), [&](const auto &c) { return c->sees(id); });
         };
+        out << "listeners: " << 2 * kListenersPerInstance
+            << " (200 per instance), one writer at instance A\n";
+        printResident(QStringLiteral("with the listeners, before the phases"), resident());
 
         // Write at A -> snapshot at a client of B (and at every client).
         Client *watcher = clients.at(kListenersPerInstance).get();
-        const Latencies quiet = writeToSnapshot(http, a, clients, watcher, writer, writerEmail, "lat");
+        Latencies quiet;
+        const auto quietP99 = [&quiet] {
+            return quiet.acrossMs.empty() ? std::numeric_limits<double>::quiet_NaN()
+                                          : percentile(quiet.acrossMs, 0.99);
+        };
+        if (runs("quiet")) {
+            quiet = writeToSnapshot(http, a, clients, watcher, writer, writerEmail, "lat");
+            out << QString::asprintf("write -> snapshot at a client of B: p50 %.1f ms, p99 %.1f ms\n",
+                percentile(quiet.acrossMs, 0.5), percentile(quiet.acrossMs, 0.99));
+            out << QString::asprintf("write -> snapshot at all 400 clients: p50 %.1f ms, p99 %.1f ms\n",
+                percentile(quiet.allMs, 0.5), percentile(quiet.allMs, 0.99));
+            printResident(QStringLiteral("after the quiet writes"), resident());
+        }
+
         // The same while a client of B never reads what its listeners are sent.
-        qint64 attackRss = 0;
-        int attackCloses = 0;
-        Latencies attacked;
-        {
-            SlowReader attacker(b, reader);
-            if (!waitUntil([&] { return attacker.opened() > 0; }, 10000))
-                throw std::runtime_error("the slow reader did not connect");
-            waitUntil([] { return false; }, 1000); // its listeners have started
-            attacked = writeToSnapshot(http, a, clients, watcher, writer, writerEmail, "slow");
-            attackRss = residentKb(instances.at(1)->process.processId());
-            // B closes it once its queue is full (and the grace for what was queued has passed).
-            waitUntil([&] { return attacker.closedByServer() > 0; }, 20000);
-            attackCloses = attacker.closedByServer();
+        if (runs("never-reading")) {
+            qint64 attackRss = 0;
+            int attackCloses = 0;
+            Latencies attacked;
+            {
+                SlowReader attacker(b, reader);
+                if (!waitUntil([&] { return attacker.opened() > 0; }, 10000))
+                    throw std::runtime_error("the slow reader did not connect");
+                waitUntil([] { return false; }, 1000); // its listeners have started
+                attacked = writeToSnapshot(http, a, clients, watcher, writer, writerEmail, "slow");
+                attackRss = residentKb(instances.at(1)->process.processId());
+                // B closes it once its queue is full (and the grace for what was queued has passed).
+                waitUntil([&] { return attacker.closedByServer() > 0; }, 20000);
+                attackCloses = attacker.closedByServer();
+            }
+            out << QString::asprintf(
+                "with a client of B that never reads (100 listeners of the 60 newest posts, "
+                "connecting again when closed): write -> snapshot at a client of B p50 %.1f ms, "
+                "p99 %.1f ms (%.2f x the quiet p99); at all 400 p50 %.1f ms, p99 %.1f ms; "
+                "its connections closed by B: %d; instance B resident memory %.1f MB\n",
+                percentile(attacked.acrossMs, 0.5), percentile(attacked.acrossMs, 0.99),
+                percentile(attacked.acrossMs, 0.99) / quietP99(), percentile(attacked.allMs, 0.5),
+                percentile(attacked.allMs, 0.99), attackCloses, attackRss / 1024.0);
+            // What the attack leaves behind once it has gone (and its close grace has passed).
+            waitUntil([] { return false; }, 2000);
+            printResident(QStringLiteral("2 s after the never-reading client left"), resident());
         }
 
         // Sustained writes through both instances, 32 in flight from 8 writers (a network manager
         // opens at most 6 connections to a server, as a browser does); then every listener must hold
         // the first page as it is.
-        constexpr int kWrites = 2000;
-        std::vector<std::unique_ptr<Http>> writers;
-        for (int i = 0; i < 8; ++i)
-            writers.push_back(std::make_unique<Http>());
-        int sent = 0;
-        int answered = 0;
-        int failures = 0;
-        QElapsedTimer sustained;
-        sustained.start();
-        std::function<void()> sendNext = [&] {
-            if (sent >= kWrites)
-                return;
-            const int n = sent++;
-            QNetworkReply *reply
-                = writers.at(size_t(n) % writers.size())
-                      ->post(n % 2 ? b : a, "/v1/documents/write",
-                          QJsonDocument(postWrite(QStringLiteral("load%1").arg(n, 5, 10, QLatin1Char('0')),
-                                            writerEmail))
-                              .toJson(QJsonDocument::Compact),
-                          writer);
-            QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply] {
-                ++answered;
-                if (reply->error() != QNetworkReply::NoError)
-                    ++failures;
-                reply->deleteLater();
+        if (runs("sustained")) {
+            constexpr int kWrites = 2000;
+            std::vector<std::unique_ptr<Http>> writers;
+            for (int i = 0; i < 8; ++i)
+                writers.push_back(std::make_unique<Http>());
+            int sent = 0;
+            int answered = 0;
+            int failures = 0;
+            const auto snapshotsSoFar = [&clients] {
+                qint64 n = 0;
+                for (const auto &c : clients)
+                    n += c->snapshots;
+                return n;
+            };
+            const qint64 snapshotsBefore = snapshotsSoFar();
+            const double cpuBefore = cpuSeconds(instances.at(0)->process.processId())
+                + cpuSeconds(instances.at(1)->process.processId());
+            QElapsedTimer sustained;
+            sustained.start();
+            std::function<void()> sendNext = [&] {
+                if (sent >= kWrites)
+                    return;
+                const int n = sent++;
+                QNetworkReply *reply
+                    = writers.at(size_t(n) % writers.size())
+                          ->post(n % 2 ? b : a, "/v1/documents/write",
+                              QJsonDocument(
+                                  postWrite(
+                                      QStringLiteral("load%1").arg(n, 5, 10, QLatin1Char('0')), writerEmail))
+                                  .toJson(QJsonDocument::Compact),
+                              writer);
+                QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply] {
+                    ++answered;
+                    if (reply->error() != QNetworkReply::NoError)
+                        ++failures;
+                    reply->deleteLater();
+                    sendNext();
+                });
+            };
+            for (int i = 0; i < 32; ++i)
                 sendNext();
-            });
-        };
-        for (int i = 0; i < 32; ++i)
-            sendNext();
-        waitUntil([&] { return answered == kWrites; }, 600000);
-        const double writeSeconds = double(sustained.nsecsElapsed()) / 1e9;
-        const QByteArray pageQuery
-            = QJsonDocument(QJsonObject { { "query", firstPage() } }).toJson(QJsonDocument::Compact);
-        QStringList newest;
-        for (const QJsonValue &doc :
-            QJsonDocument::fromJson(http.wait(http.post(a, "/v1/documents/query", pageQuery, reader)))
-                .object()
-                .value("documents")
-                .toArray())
-            newest.append(doc.toObject().value("path").toString().section('/', -1));
-        const bool served = newest.size() == 20
-            && waitUntil(
-                [&] {
-                    return std::all_of(
-                        newest.begin(), newest.end(), [&](const QString &id) { return everyoneSees(id); });
-                },
-                60000);
-        const double servedSeconds = double(sustained.nsecsElapsed()) / 1e9;
-
-        const qint64 rssA = residentKb(instances.at(0)->process.processId());
-        const qint64 rssB = residentKb(instances.at(1)->process.processId());
+            waitUntil([&] { return answered == kWrites; }, 600000);
+            const double writeSeconds = double(sustained.nsecsElapsed()) / 1e9;
+            const QByteArray pageQuery
+                = QJsonDocument(QJsonObject { { "query", firstPage() } }).toJson(QJsonDocument::Compact);
+            QStringList newest;
+            for (const QJsonValue &doc :
+                QJsonDocument::fromJson(http.wait(http.post(a, "/v1/documents/query", pageQuery, reader)))
+                    .object()
+                    .value("documents")
+                    .toArray())
+                newest.append(doc.toObject().value("path").toString().section('/', -1));
+            const bool served = newest.size() == 20
+                && waitUntil(
+                    [&] {
+                        return std::all_of(newest.begin(), newest.end(),
+                            [&](const QString &id) { return everyoneSees(id); });
+                    },
+                    60000);
+            const double servedSeconds = double(sustained.nsecsElapsed()) / 1e9;
+            const Resident after = resident();
+            const double cpuUsed = cpuSeconds(instances.at(0)->process.processId())
+                + cpuSeconds(instances.at(1)->process.processId()) - cpuBefore;
+            out << QString::asprintf(
+                "sustained: %d writes through two instances in %.2f s = %.0f writes/s, %d failed; "
+                "every listener holds the first page: %s (after %.2f s); snapshots per listener: %.0f; the "
+                "instances' processor time: %.2f ms per write\n",
+                kWrites, writeSeconds, kWrites / writeSeconds, failures, served ? "yes" : "NO", servedSeconds,
+                double(snapshotsSoFar() - snapshotsBefore) / double(clients.size()),
+                cpuUsed * 1000 / kWrites);
+            printResident(QStringLiteral("after the sustained writes"), after);
+        }
 
         // The first page read through the server.
-        const std::vector<double> pageMs = pageReads(http, b, reader);
+        if (runs("page")) {
+            const std::vector<double> pageMs = pageReads(http, b, reader);
+            out << QString::asprintf("first page through the server: p50 %.2f ms, p99 %.2f ms\n",
+                percentile(pageMs, 0.5), percentile(pageMs, 0.99));
+        }
 
         // Write -> snapshot and the first page again while one client runs the costliest queries
         // it may (after the sustained writes: each walks every one of their posts).
-        Latencies costly;
-        std::vector<double> costlyPageMs;
-        int costlyAnswered = 0;
-        int costlyFailed = 0;
-        {
-            CostlyQueries attacker(a, b, reader, threads);
-            costly = writeToSnapshot(http, a, clients, watcher, writer, writerEmail, "cost");
-            costlyPageMs = pageReads(http, b, reader);
-            costlyAnswered = attacker.answered();
-            costlyFailed = attacker.failed();
+        if (runs("costly")) {
+            Latencies costly;
+            std::vector<double> costlyPageMs;
+            int costlyAnswered = 0;
+            int costlyFailed = 0;
+            {
+                CostlyQueries attacker(a, b, reader, threads);
+                costly = writeToSnapshot(http, a, clients, watcher, writer, writerEmail, "cost");
+                costlyPageMs = pageReads(http, b, reader);
+                costlyAnswered = attacker.answered();
+                costlyFailed = attacker.failed();
+            }
+            out << QString::asprintf(
+                "with a client running queries of %d equality filters (%d in flight at A, each walking "
+                "every post, and one listened to at B): write -> snapshot at a client of B p50 %.1f ms, "
+                "p99 %.1f ms (%.2f x the quiet p99); at all 400 p50 %.1f ms, p99 %.1f ms; first page at B "
+                "p50 %.2f ms, p99 %.2f ms; its queries answered: %d (%d failed)\n",
+                kMaxQueryFilters, kCostlyInFlight, percentile(costly.acrossMs, 0.5),
+                percentile(costly.acrossMs, 0.99), percentile(costly.acrossMs, 0.99) / quietP99(),
+                percentile(costly.allMs, 0.5), percentile(costly.allMs, 0.99), percentile(costlyPageMs, 0.5),
+                percentile(costlyPageMs, 0.99), costlyAnswered, costlyFailed);
+            waitUntil([] { return false; }, 2000);
+            printResident(QStringLiteral("2 s after the costly queries ended"), resident());
         }
 
         // One topic message to every subscriber of both instances: each post written at A is
         // announced on the forum's topic by the trigger; timed until the last subscriber has it.
-        for (const auto &c : clients)
-            c->send(
-                QJsonDocument(QJsonObject { { "type", "subscribe" }, { "topics", QJsonArray { "chechen" } } })
-                    .toJson(QJsonDocument::Compact));
-        if (!waitUntil(
-                [&] {
-                    return std::all_of(
-                        clients.begin(), clients.end(), [](const auto &c) { return c->subscribed.load(); });
-                },
-                60000))
-            throw std::runtime_error("not every client subscribed");
-        std::vector<double> fanOutMs;
-        std::vector<double> firstMs;
-        for (int i = 0; i < 100; ++i) {
-            const QString id = QStringLiteral("fan%1").arg(i);
-            const qint64 start = nowNs();
-            QNetworkReply *reply = http.post(a, "/v1/documents/write",
-                QJsonDocument(postWrite(id, writerEmail)).toJson(QJsonDocument::Compact), writer);
+        if (runs("fan-out")) {
+            for (const auto &c : clients)
+                c->send(QJsonDocument(
+                    QJsonObject { { "type", "subscribe" }, { "topics", QJsonArray { "chechen" } } })
+                            .toJson(QJsonDocument::Compact));
             if (!waitUntil(
                     [&] {
                         return std::all_of(clients.begin(), clients.end(),
-                            [&](const auto &c) { return c->announcedAt(id) >= 0; });
+                            [](const auto &c) { return c->subscribed.load(); });
                     },
-                    10000))
-                throw std::runtime_error("a topic message did not reach every subscriber");
-            qint64 first = std::numeric_limits<qint64>::max();
-            qint64 last = start;
-            for (const auto &c : clients) {
-                first = std::min(first, c->announcedAt(id));
-                last = std::max(last, c->announcedAt(id));
+                    60000))
+                throw std::runtime_error("not every client subscribed");
+            std::vector<double> fanOutMs;
+            std::vector<double> firstMs;
+            for (int i = 0; i < 100; ++i) {
+                const QString id = QStringLiteral("fan%1").arg(i);
+                const qint64 start = nowNs();
+                QNetworkReply *reply = http.post(a, "/v1/documents/write",
+                    QJsonDocument(postWrite(id, writerEmail)).toJson(QJsonDocument::Compact), writer);
+                if (!waitUntil(
+                        [&] {
+                            return std::all_of(clients.begin(), clients.end(),
+                                [&](const auto &c) { return c->announcedAt(id) >= 0; });
+                        },
+                        10000))
+                    throw std::runtime_error("a topic message did not reach every subscriber");
+                qint64 first = std::numeric_limits<qint64>::max();
+                qint64 last = start;
+                for (const auto &c : clients) {
+                    first = std::min(first, c->announcedAt(id));
+                    last = std::max(last, c->announcedAt(id));
+                }
+                firstMs.push_back(double(first - start) / 1e6);
+                fanOutMs.push_back(double(last - start) / 1e6);
+                http.wait(reply);
             }
-            firstMs.push_back(double(first - start) / 1e6);
-            fanOutMs.push_back(double(last - start) / 1e6);
-            http.wait(reply);
+            waitUntil([] { return false; }, 500); // late copies, if any, arrive
+            qint64 fanMessages = 0;
+            for (const auto &c : clients)
+                fanMessages += c->fanCount();
+            out << QString::asprintf("topic message (a post's announcement) -> the last of %d subscribers "
+                                     "on two instances: p50 %.1f ms, p99 %.1f ms (the first: p50 %.1f ms); "
+                                     "%lld messages for %zu x %d expected\n",
+                2 * kListenersPerInstance, percentile(fanOutMs, 0.5), percentile(fanOutMs, 0.99),
+                percentile(firstMs, 0.5), static_cast<long long>(fanMessages), fanOutMs.size(),
+                2 * kListenersPerInstance);
         }
-        waitUntil([] { return false; }, 500); // late copies, if any, arrive
-        qint64 fanMessages = 0;
-        for (const auto &c : clients)
-            fanMessages += c->fanCount();
 
         // A 5 MB recording up and down, against a plain copy of the same bytes on the same disk. The
         // listeners are closed first: a program transfers a recording beside its one live
         // connection, not beside the bench's 400 (whose polling would be timed too).
-        ClientThreads::close(clients);
-        waitUntil([] { return false; }, 500);
-        QByteArray recording(5 * 1000 * 1000, Qt::Uninitialized);
-        for (qsizetype i = 0; i < recording.size(); ++i)
-            recording[i] = char(i * 31 % 253);
-        std::vector<double> uploadS;
-        std::vector<double> downloadS;
-        std::vector<double> copyS;
-        bool intact = true;
-        for (int i = 0; i < kTransfers; ++i) {
-            const QString object = QStringLiteral("poems/bench%1.m4a").arg(i);
-            QElapsedTimer clock;
-            clock.start();
-            QNetworkRequest put(a.resolved(QUrl("/v1/storage/o/" + object)));
-            put.setRawHeader("Authorization", "Bearer " + writer.toUtf8());
-            http.wait(http.network.put(put, recording));
-            uploadS.push_back(double(clock.nsecsElapsed()) / 1e9);
-            const QJsonObject link = QJsonDocument::fromJson(
-                http.wait(http.post(b, "/v1/storage/url",
-                    QJsonDocument(QJsonObject { { "path", object } }).toJson(QJsonDocument::Compact),
-                    reader)))
-                                         .object();
-            clock.restart();
-            QNetworkReply *get = http.network.get(QNetworkRequest(QUrl(link.value("url").toString())));
-            const QByteArray downloaded = http.wait(get);
-            downloadS.push_back(double(clock.nsecsElapsed()) / 1e9);
-            intact = intact && downloaded == recording;
-            const QString source = dir.filePath(QStringLiteral("copy-source%1").arg(i));
-            {
-                QFile f(source);
-                f.open(QIODevice::WriteOnly);
-                f.write(recording);
+        if (runs("transfers")) {
+            ClientThreads::close(clients);
+            waitUntil([] { return false; }, 500);
+            QByteArray recording(5 * 1000 * 1000, Qt::Uninitialized);
+            for (qsizetype i = 0; i < recording.size(); ++i)
+                recording[i] = char(i * 31 % 253);
+            std::vector<double> uploadS;
+            std::vector<double> downloadS;
+            std::vector<double> copyS;
+            bool intact = true;
+            for (int i = 0; i < kTransfers; ++i) {
+                const QString object = QStringLiteral("poems/bench%1.m4a").arg(i);
+                QElapsedTimer clock;
+                clock.start();
+                QNetworkRequest put(a.resolved(QUrl("/v1/storage/o/" + object)));
+                put.setRawHeader("Authorization", "Bearer " + writer.toUtf8());
+                http.wait(http.network.put(put, recording));
+                uploadS.push_back(double(clock.nsecsElapsed()) / 1e9);
+                const QJsonObject link = QJsonDocument::fromJson(
+                    http.wait(http.post(b, "/v1/storage/url",
+                        QJsonDocument(QJsonObject { { "path", object } }).toJson(QJsonDocument::Compact),
+                        reader)))
+                                             .object();
+                clock.restart();
+                QNetworkReply *get = http.network.get(QNetworkRequest(QUrl(link.value("url").toString())));
+                const QByteArray downloaded = http.wait(get);
+                downloadS.push_back(double(clock.nsecsElapsed()) / 1e9);
+                intact = intact && downloaded == recording;
+                const QString source = dir.filePath(QStringLiteral("copy-source%1").arg(i));
+                {
+                    QFile f(source);
+                    f.open(QIODevice::WriteOnly);
+                    f.write(recording);
+                }
+                clock.restart();
+                QFile::copy(source, source + QStringLiteral("-copy"));
+                copyS.push_back(double(clock.nsecsElapsed()) / 1e9);
             }
-            clock.restart();
-            QFile::copy(source, source + QStringLiteral("-copy"));
-            copyS.push_back(double(clock.nsecsElapsed()) / 1e9);
+            const double mb = double(recording.size()) / 1e6;
+            const double copyRate = mb / percentile(copyS, 0.5);
+            out << QString::asprintf(
+                "5 MB recording, median of %d: upload %.0f MB/s (%.2f of a plain file copy), "
+                "download %.0f MB/s (%.2f) (%s); plain file copy %.0f MB/s\n",
+                kTransfers, mb / percentile(uploadS, 0.5), mb / percentile(uploadS, 0.5) / copyRate,
+                mb / percentile(downloadS, 0.5), mb / percentile(downloadS, 0.5) / copyRate,
+                intact ? "intact" : "CORRUPT", copyRate);
         }
 
         // The embedded store's write -> snapshot, same machine, same run.
-        std::vector<double> embeddedMs;
-        {
-            auto store = docstore::EmbeddedFirestore::open(dir.filePath("embedded.sqlite3"));
-            const firebase::FirebaseFirestore admin = firebase::FirestoreAccess::store(store, true);
-            QSet<QString> seen;
-            QObject context;
-            auto registration
-                = admin.collection(kPosts)
-                      .orderBy("createdAt", true)
-                      .limit(20)
-                      .addSnapshotListener(&context, [&seen](const firebase::QuerySnapshot &snapshot) {
-                          seen.clear();
-                          for (const auto &doc : snapshot.docs())
-                              seen.insert(doc.id());
-                      });
-            for (int i = 0; i < 100; ++i) {
-                const QString id = QStringLiteral("emb%1").arg(i);
-                QElapsedTimer t;
-                t.start();
-                firebase::DocumentData data { { "createdAt", firebase::FieldValue::serverTimestamp() },
-                    { "content", id } };
-                auto writing = admin.doc(kPosts + '/' + id).set(data);
-                waitUntil([&] { return seen.contains(id); }, 10000);
-                embeddedMs.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (runs("embedded")) {
+            std::vector<double> embeddedMs;
+            {
+                auto store = docstore::EmbeddedFirestore::open(dir.filePath("embedded.sqlite3"));
+                const firebase::FirebaseFirestore admin = firebase::FirestoreAccess::store(store, true);
+                QSet<QString> seen;
+                QObject context;
+                auto registration
+                    = admin.collection(kPosts)
+                          .orderBy("createdAt", true)
+                          .limit(20)
+                          .addSnapshotListener(&context, [&seen](const firebase::QuerySnapshot &snapshot) {
+                              seen.clear();
+                              for (const auto &doc : snapshot.docs())
+                                  seen.insert(doc.id());
+                          });
+                for (int i = 0; i < 100; ++i) {
+                    const QString id = QStringLiteral("emb%1").arg(i);
+                    QElapsedTimer t;
+                    t.start();
+                    firebase::DocumentData data { { "createdAt", firebase::FieldValue::serverTimestamp() },
+                        { "content", id } };
+                    auto writing = admin.doc(kPosts + '/' + id).set(data);
+                    waitUntil([&] { return seen.contains(id); }, 10000);
+                    embeddedMs.push_back(double(t.nsecsElapsed()) / 1e6);
+                }
             }
+            out << QString::asprintf("embedded write -> snapshot: p50 %.2f ms", percentile(embeddedMs, 0.5));
+            if (runs("quiet"))
+                out << QString::asprintf(" (ratio server/embedded %.1f)",
+                    percentile(quiet.acrossMs, 0.5) / std::max(0.001, percentile(embeddedMs, 0.5)));
+            out << "\n";
         }
-
-        const double mb = double(recording.size()) / 1e6;
-        out << "load: " << run("uptime", {}).trimmed() << "\n";
-        out << "listeners: " << 2 * kListenersPerInstance
-            << " (200 per instance), one writer at instance A\n";
-        out << QString::asprintf("write -> snapshot at a client of B: p50 %.1f ms, p99 %.1f ms\n",
-            percentile(quiet.acrossMs, 0.5), percentile(quiet.acrossMs, 0.99));
-        out << QString::asprintf("write -> snapshot at all 400 clients: p50 %.1f ms, p99 %.1f ms\n",
-            percentile(quiet.allMs, 0.5), percentile(quiet.allMs, 0.99));
-        out << QString::asprintf(
-            "with a client of B that never reads (100 listeners of the 60 newest posts, "
-            "connecting again when closed): write -> snapshot at a client of B p50 %.1f ms, "
-            "p99 %.1f ms (%.2f x the quiet p99); at all 400 p50 %.1f ms, p99 %.1f ms; "
-            "its connections closed by B: %d; instance B resident memory %.1f MB\n",
-            percentile(attacked.acrossMs, 0.5), percentile(attacked.acrossMs, 0.99),
-            percentile(attacked.acrossMs, 0.99) / std::max(0.001, percentile(quiet.acrossMs, 0.99)),
-            percentile(attacked.allMs, 0.5), percentile(attacked.allMs, 0.99), attackCloses,
-            attackRss / 1024.0);
-        out << QString::asprintf(
-            "with a client running queries of %d equality filters (%d in flight at A, each walking every "
-            "post, and one listened to at B): write -> snapshot at a client of B p50 %.1f ms, p99 %.1f ms "
-            "(%.2f x the quiet p99); at all 400 p50 %.1f ms, p99 %.1f ms; first page at B p50 %.2f ms, "
-            "p99 %.2f ms; its queries answered: %d (%d failed)\n",
-            kMaxQueryFilters, kCostlyInFlight, percentile(costly.acrossMs, 0.5),
-            percentile(costly.acrossMs, 0.99),
-            percentile(costly.acrossMs, 0.99) / std::max(0.001, percentile(quiet.acrossMs, 0.99)),
-            percentile(costly.allMs, 0.5), percentile(costly.allMs, 0.99), percentile(costlyPageMs, 0.5),
-            percentile(costlyPageMs, 0.99), costlyAnswered, costlyFailed);
-        out << QString::asprintf("embedded write -> snapshot: p50 %.2f ms (ratio server/embedded %.1f)\n",
-            percentile(embeddedMs, 0.5),
-            percentile(quiet.acrossMs, 0.5) / std::max(0.001, percentile(embeddedMs, 0.5)));
-        out << QString::asprintf(
-            "sustained: %d writes through two instances in %.2f s = %.0f writes/s, %d failed; "
-            "every listener holds the first page: %s (after %.2f s)\n",
-            kWrites, writeSeconds, kWrites / writeSeconds, failures, served ? "yes" : "NO", servedSeconds);
-        out << QString::asprintf(
-            "resident memory: instance A %.1f MB, instance B %.1f MB\n", rssA / 1024.0, rssB / 1024.0);
-        out << QString::asprintf("topic message (a post's announcement) -> the last of %d subscribers "
-                                 "on two instances: p50 %.1f ms, p99 %.1f ms (the first: p50 %.1f ms); "
-                                 "%lld messages for %zu x %d expected\n",
-            2 * kListenersPerInstance, percentile(fanOutMs, 0.5), percentile(fanOutMs, 0.99),
-            percentile(firstMs, 0.5), static_cast<long long>(fanMessages), fanOutMs.size(),
-            2 * kListenersPerInstance);
-        out << QString::asprintf("first page through the server: p50 %.2f ms, p99 %.2f ms\n",
-            percentile(pageMs, 0.5), percentile(pageMs, 0.99));
-        const double copyRate = mb / percentile(copyS, 0.5);
-        out << QString::asprintf(
-            "5 MB recording, median of %d: upload %.0f MB/s (%.2f of a plain file copy), "
-            "download %.0f MB/s (%.2f) (%s); plain file copy %.0f MB/s\n",
-            kTransfers, mb / percentile(uploadS, 0.5), mb / percentile(uploadS, 0.5) / copyRate,
-            mb / percentile(downloadS, 0.5), mb / percentile(downloadS, 0.5) / copyRate,
-            intact ? "intact" : "CORRUPT", copyRate);
+        out << "load after: " << run("uptime", {}).trimmed() << "\n";
         out.flush();
     } catch (const std::exception &e) {
         QTextStream(stderr) << "server_bench: " << e.what() << "\n";

@@ -125,10 +125,11 @@ struct DocumentStore::Impl : DocumentStore::Session {
     struct QueryRun {
         QuerySpec query;
         bool running = false;
-        bool again = false;
+        bool again = false; // a change came while it ran (or waited for the last snapshots' taking)
         int timeouts = 0; // in a row
     };
     QHash<QString, QList<QueryRun>> queryRuns; // by collection
+    bool runsWaiting = false; // some ended with a change to run again for
     // Hands a job to a further session's thread; none without further sessions, false once the
     // store is closing.
     std::function<bool(std::function<void(Session &)>)> runAside;

@@ -225,7 +225,6 @@ void DocumentStore::Impl::finishRun(
         return;
     }
     run->timeouts = 0;
-    const bool again = run->again;
     for (quint64 id : ids) {
         const auto it = listeners.find(id);
         try {
@@ -237,9 +236,12 @@ void DocumentStore::Impl::finishRun(
                 deliverError(id, refused);
         }
     }
-    if (again)
-        if (QueryRun *next = queryRun(query))
-            startRun(*next);
+    // A change came while it ran: it runs again once the receivers have taken these snapshots, as a
+    // round of changes waits for them (one run per delivery, not one per change).
+    if (QueryRun *next = queryRun(query); next && next->again) {
+        runsWaiting = true;
+        processChanges();
+    }
 }
 
 bool DocumentStore::Impl::refresh(quint64 id, RoundReads *round)
@@ -285,7 +287,7 @@ void DocumentStore::Impl::processChanges()
         return;
     }
     changes.unite(std::exchange(ownChanges, {}));
-    if (listeners.isEmpty() || changes.isEmpty())
+    if (listeners.isEmpty() || (changes.isEmpty() && !runsWaiting))
         return;
     if (undelivered->load() == 0 || (backlogSince.isValid() && backlogSince.elapsed() >= kMaxBacklogWaitMs)) {
         backlogSince.invalidate();
@@ -302,6 +304,11 @@ void DocumentStore::Impl::processChanges()
         }
         return;
     }
+    if (std::exchange(runsWaiting, false))
+        for (QList<QueryRun> &runs : queryRuns)
+            for (QueryRun &run : runs)
+                if (run.again && !run.running)
+                    startRun(run);
     const QList<quint64> ids = listeners.keys();
     RoundReads round;
     for (quint64 id : ids) {

@@ -133,7 +133,7 @@ void RawConnection::write(const QByteArray &bytes)
     socket_.flush();
 }
 
-HttpAnswer RawConnection::readAnswer(int timeoutMs)
+HttpAnswer RawConnection::readAnswer(int timeoutMs, bool toHead)
 {
     HttpAnswer answer;
     static_cast<void>(QTest::qWaitFor(
@@ -143,13 +143,18 @@ HttpAnswer RawConnection::readAnswer(int timeoutMs)
             if (end < 0)
                 return false;
             const QByteArray head = in_.left(end);
+            QList<QNetworkReply::RawHeaderPair> headers;
             qsizetype length = 0;
-            for (const QByteArray &line : head.split('\n'))
-                if (line.toLower().startsWith("content-length:"))
-                    length = line.mid(15).trimmed().toLongLong();
+            for (const QByteArray &line : head.split('\n').mid(1)) {
+                const qsizetype colon = line.indexOf(':');
+                headers.append({ line.left(colon).trimmed(), line.mid(colon + 1).trimmed() });
+                if (headers.last().first.compare("content-length", Qt::CaseInsensitive) == 0 && !toHead)
+                    length = headers.last().second.toLongLong();
+            }
             if (in_.size() < end + 4 + length)
                 return false;
-            answer.status = head.mid(9, 3).toInt();
+            answer.status = head.startsWith("HTTP/1.") ? head.mid(9, 3).toInt() : -1;
+            answer.headers = headers;
             answer.body = in_.mid(end + 4, length);
             in_.remove(0, end + 4 + length);
             return true;

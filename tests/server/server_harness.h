@@ -72,8 +72,10 @@ public:
     explicit RawConnection(const QUrl &server);
     QTcpSocket &socket() { return socket_; }
     void write(const QByteArray &bytes);
-    // Waits for one whole HTTP answer (up to timeoutMs) and takes it; status 0 when none came.
-    HttpAnswer readAnswer(int timeoutMs = 10000);
+    // Waits for one whole HTTP answer (up to timeoutMs) and takes it, with its header lines; status 0
+    // when none came, -1 when what came does not start as an answer. An answer to HEAD (toHead) has no
+    // content, whatever its Content-Length says.
+    HttpAnswer readAnswer(int timeoutMs = 10000, bool toHead = false);
     // Waits until the server has ended the connection (up to timeoutMs).
     bool waitClosed(int timeoutMs = 10000);
     void setReading(bool reading);

@@ -574,6 +574,65 @@ private Q_SLOTS:
         QCOMPARE(refused, 1);
     }
 
+    // One caller's queries take turns on an instance (here one runs, one waits): the caller's next
+    // query waits and the one after is refused at once, while another caller's query runs and a read
+    // by path is answered; the waiting one runs once the first has its answer.
+    void aCallersQueriesTakeTurns()
+    {
+        const auto instance = startInstance({ "--queries-per-caller", "1", "--queued-queries-per-caller", "1",
+            "--statement-timeout", "60000" });
+        const QJsonObject query { { "query",
+            QJsonObject { { "collection", kPosts },
+                { "order", QJsonObject { { "field", "createdAt" }, { "descending", true } } },
+                { "limit", 5 } } } };
+        QCOMPARE(http.post(instance->url(), "/v1/documents/query", query, alice.idToken).status, 200);
+        // An ordered query reads the field index: locked, it holds every such query in the database.
+        docstore::postgres::Connection locker(database->conninfo());
+        locker.execScript("BEGIN; LOCK TABLE fields IN ACCESS EXCLUSIVE MODE");
+        docstore::postgres::Connection probe(database->conninfo());
+        const auto heldInDatabase = [&probe] {
+            return probe
+                .exec("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                      "AND wait_event_type = 'Lock'")
+                .int64(0, 0);
+        };
+        const auto send = [&](const QString &token) {
+            QNetworkRequest request(instance->url().resolved(QUrl("/v1/documents/query")));
+            request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+            request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+            return std::shared_ptr<QNetworkReply>(
+                http.network().post(request, QJsonDocument(query).toJson(QJsonDocument::Compact)));
+        };
+        const auto first = send(alice.idToken);
+        QTRY_COMPARE(heldInDatabase(), 1);
+        const QList<std::shared_ptr<QNetworkReply>> more { send(alice.idToken), send(alice.idToken) };
+        // Of the two more, one waits its turn and the other is refused.
+        QTRY_VERIFY(more.front()->isFinished() || more.back()->isFinished());
+        const auto refused = more.front()->isFinished() ? more.front() : more.back();
+        const auto waiting = more.front()->isFinished() ? more.back() : more.front();
+        QCOMPARE(refused->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 429);
+        QCOMPARE(QJsonDocument::fromJson(refused->readAll())
+                     .object()
+                     .value("error")
+                     .toObject()
+                     .value("code")
+                     .toString(),
+            QStringLiteral("resource-exhausted"));
+        // Another caller's query runs meanwhile; the waiting one has not reached the database.
+        const auto other = send(bob.idToken);
+        QTRY_COMPARE(heldInDatabase(), 2);
+        QCOMPARE(
+            http.post(instance->url(), "/v1/documents/get", getDoc(kPosts + "/p1"), alice.idToken).status,
+            200);
+        QCOMPARE(heldInDatabase(), 2);
+        QVERIFY(!first->isFinished() && !waiting->isFinished() && !other->isFinished());
+        locker.execScript("ROLLBACK");
+        for (const auto &reply : { first, waiting, other }) {
+            QTRY_VERIFY(reply->isFinished());
+            QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        }
+    }
+
     void objectsAreStoredServedByRangeAndKeptFromOtherUsers()
     {
         QByteArray recording(300000, Qt::Uninitialized);

@@ -1,16 +1,21 @@
-// norvind-server against clients that do not play along: bodies over the limit, requests that never
-// end, idle and silent connections, many connections from one address, WebSockets that never read,
-// answer pings with another payload or send frames unmasked, pipelined requests, downloads nobody
-// reads, a reverse proxy's X-Forwarded-For, and a signing key gone missing.
+// norvind-server against clients that do not play along: heads framed to smuggle a request or
+// breaking the rules of HTTP/1.1, bodies over the limit, requests that never end, idle and silent
+// connections, many connections from one address, WebSockets that never read, answer pings with
+// another payload or send frames unmasked, malformed WebSocket handshakes and close frames, pipelined
+// requests, answers and downloads nobody reads, a reverse proxy's X-Forwarded-For, and a signing key
+// gone missing.
 #include "server_harness.h"
 #include "test_identity_provider.h"
 
+#include <http_transport.h>
 #include <support/postgres_fixture.h>
 #include <token_signer.h>
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QTest>
+#include <QtEndian>
 
 #include <sys/resource.h>
 
@@ -52,6 +57,68 @@ QByteArray request(const QByteArray &method, const QByteArray &path, const QByte
     return out + "\r\n" + body;
 }
 
+// A head written line by line as given (no Host added), then the body.
+QByteArray rawRequest(const QByteArrayList &lines, const QByteArray &body = {})
+{
+    return lines.join("\r\n") + "\r\n\r\n" + body;
+}
+
+// For the transport alone: every request is answered at once with an answer of `size` bytes that
+// starts with the request's path; notes how much the connections had yet to send whenever a
+// request was taken.
+class LargeAnswers : public server::HttpHandler {
+public:
+    explicit LargeAnswers(qsizetype size)
+        : size_(size)
+    { }
+    server::HttpTransport *transport = nullptr;
+    int taken = 0;
+    qint64 mostWaiting = 0;
+
+    qint64 waiting() const
+    {
+        qint64 bytes = 0;
+        for (const QTcpSocket *socket : transport->findChildren<QTcpSocket *>())
+            bytes += socket->bytesToWrite();
+        return bytes;
+    }
+    qint64 bodyLimit(const server::HttpRequest &) const override { return 0; }
+    void handle(server::HttpRequest request, std::function<void(server::HttpReply)> answer) override
+    {
+        ++taken;
+        mostWaiting = qMax(mostWaiting, waiting());
+        server::HttpReply reply;
+        reply.contentType = "text/plain";
+        reply.body = request.path.toUtf8().leftJustified(size_, '.');
+        answer(std::move(reply));
+    }
+    bool acceptsWebSocket(const server::HttpRequest &) const override { return false; }
+    void webSocket(server::WebSocket *, const server::HttpRequest &) override { }
+
+private:
+    qsizetype size_;
+};
+
+// A WebSocket upgrade of /v1/listen with these lines besides Host and Upgrade.
+QByteArray upgrade(const QByteArrayList &headers, const QByteArray &line = "GET /v1/listen HTTP/1.1")
+{
+    QByteArray out = line + "\r\nHost: x\r\nUpgrade: websocket\r\n";
+    for (const QByteArray &header : headers)
+        out += header + "\r\n";
+    return out + "\r\n";
+}
+
+const QByteArray kUpgrade = "Connection: Upgrade";
+const QByteArray kKey = "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==";
+const QByteArray kVersion = "Sec-WebSocket-Version: 13";
+
+QByteArray closePayload(quint16 code, const QByteArray &reason = {})
+{
+    QByteArray payload(2, Qt::Uninitialized);
+    qToBigEndian<quint16>(code, payload.data());
+    return payload + reason;
+}
+
 } // namespace
 
 class ServerTransportTest : public QObject {
@@ -68,6 +135,21 @@ class ServerTransportTest : public QObject {
     {
         return std::make_unique<CommunityServer>(CommunityServerOptions {
             database->conninfo(), key.isEmpty() ? keyFile() : key, issuerArguments(*google), extra });
+    }
+    // Stores the bytes at the object path as alice; the target of the object's download link, or
+    // empty when it was not stored.
+    QByteArray storedObject(const QString &path, const QByteArray &bytes)
+    {
+        if (http.send("PUT", server->url().resolved(QUrl("/v1/storage/o/" + path)), bytes,
+                    { { "Authorization", "Bearer " + alice.idToken.toUtf8() } })
+                .status
+            != 200)
+            return {};
+        return QUrl(http.post(server->url(), "/v1/storage/url", { { "path", path } }, alice.idToken)
+                        .json()
+                        .value("url")
+                        .toString())
+            .toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
     }
     // Waits until the instance's log holds the text (what it logged before included).
     static bool logged(CommunityServer &instance, QByteArray &log, const QByteArray &text)
@@ -91,6 +173,219 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(keyFile()));
         alice = signIn(
             http, server->url(), *google, QStringLiteral("g-alice"), QStringLiteral("alice@example.org"));
+    }
+
+    void theHeadIsReadByTheRules_data()
+    {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QList<int>>("statuses");
+        QTest::addColumn<bool>("closes");
+        // Read by its length, the body is a request of its own.
+        const QByteArray smuggled = "GET /v1/smuggled HTTP/1.1\r\nHost: x\r\n\r\n";
+        const QByteArray length = QByteArray::number(smuggled.size());
+        const QByteArray health = "GET /v1/health HTTP/1.1";
+        const auto framed = [&](const QByteArrayList &fields) {
+            return rawRequest(QByteArrayList { health, "Host: x" } + fields, smuggled);
+        };
+        QTest::newRow("two lengths, none then some")
+            << framed({ "Content-Length: 0", "Content-Length: " + length }) << QList<int> { 400 } << true;
+        QTest::newRow("two lengths, some then none")
+            << framed({ "Content-Length: " + length, "Content-Length: 0" }) << QList<int> { 400 } << true;
+        QTest::newRow("one length twice")
+            << framed({ "Content-Length: " + length, "Content-Length: " + length }) << QList<int> { 400 }
+            << true;
+        QTest::newRow("a list of one length")
+            << framed({ "Content-Length: " + length + ", " + length }) << QList<int> { 400 } << true;
+        QTest::newRow("a length, NUL, another")
+            << framed({ QByteArray("Content-Length: 0\0", 18) + length }) << QList<int> { 400 } << true;
+        QTest::newRow("a signed length")
+            << framed({ "Content-Length: +" + length }) << QList<int> { 400 } << true;
+        QTest::newRow("a hexadecimal length")
+            << framed({ "Content-Length: 0x26" }) << QList<int> { 400 } << true;
+        QTest::newRow("a space before the colon")
+            << framed({ "Content-Length : " + length }) << QList<int> { 400 } << true;
+        QTest::newRow("an empty Transfer-Encoding, then chunked, and a length")
+            << framed({ "Transfer-Encoding:", "Transfer-Encoding: chunked", "Content-Length: 4" })
+            << QList<int> { 400 } << true;
+        QTest::newRow("codings on two lines")
+            << framed({ "Transfer-Encoding: gzip", "Transfer-Encoding: chunked" }) << QList<int> { 411 }
+            << true;
+        QTest::newRow("a space before a colon elsewhere")
+            << rawRequest({ health, "Host : x" }) << QList<int> { 400 } << true;
+        QTest::newRow("lines ended by LF alone")
+            << QByteArray("GET /v1/health HTTP/1.1\nHost: x\n\n") << QList<int> { 400 } << true;
+        QTest::newRow("a request line with two spaces")
+            << rawRequest({ "GET  /v1/health HTTP/1.1", "Host: x" }) << QList<int> { 400 } << true;
+
+        QTest::newRow("HTTP/1.1 without Host") << rawRequest({ health }) << QList<int> { 400 } << true;
+        QTest::newRow("two Host lines")
+            << rawRequest({ health, "Host: x", "Host: y" }) << QList<int> { 400 } << true;
+        QTest::newRow("a Host with a space")
+            << rawRequest({ health, "Host: a b" }) << QList<int> { 400 } << true;
+        QTest::newRow("a Host with a path and user")
+            << rawRequest({ health, "Host: x/y@z" }) << QList<int> { 400 } << true;
+        QTest::newRow("a Host of an address and port")
+            << rawRequest({ health, "Host: [::1]:8080" }) << QList<int> { 200 } << false;
+        QTest::newRow("HTTP/1.0 without Host")
+            << rawRequest({ "GET /v1/health HTTP/1.0" }) << QList<int> { 200 } << true;
+        QTest::newRow("an absolute-form target") << rawRequest(
+            { "GET " + server->url().resolved(QUrl("/v1/health")).toEncoded() + " HTTP/1.1", "Host: other" })
+                                                 << QList<int> { 200 } << false;
+        QTest::newRow("an absolute-form target of another scheme")
+            << rawRequest({ "GET ftp://x/v1/health HTTP/1.1", "Host: x" }) << QList<int> { 400 } << true;
+        QTest::newRow("an encoded slash") << request("GET", "/v1%2Fhealth", {}) << QList<int> { 400 } << true;
+        QTest::newRow("an encoded slash in a download link")
+            << request("GET", "/v1/storage/download/poems%2flong.m4a?token=x", {}) << QList<int> { 400 }
+            << true;
+        QTest::newRow("close in a second Connection line")
+            << request("GET", "/v1/health", { "Connection: keep-alive", "Connection: close" })
+                + request("GET", "/v1/health", {})
+            << QList<int> { 200 } << true;
+        QTest::newRow("close in a Connection list")
+            << request("GET", "/v1/health", { "Connection: te, close" }) + request("GET", "/v1/health", {})
+            << QList<int> { 200 } << true;
+        QTest::newRow("100-continue from HTTP/1.1")
+            << request("GET", "/v1/health", { "Expect: 100-continue", "Content-Length: 2" }, "{}")
+            << QList<int> { 100, 200 } << false;
+        QTest::newRow("100-continue from HTTP/1.0")
+            << rawRequest({ "GET /v1/health HTTP/1.0", "Expect: 100-continue", "Content-Length: 2" }, "{}")
+            << QList<int> { 200 } << true;
+        QTest::newRow("line breaks between requests")
+            << request("GET", "/v1/health", {}) + "\r\n\r\n" + request("GET", "/v1/health", {})
+            << QList<int> { 200, 200 } << false;
+    }
+
+    // What comes back is the answers listed, in order, and nothing else: a connection kept answers
+    // the next request in turn, a closed one has said all it will.
+    void theHeadIsReadByTheRules()
+    {
+        QFETCH(QByteArray, sent);
+        QFETCH(QList<int>, statuses);
+        QFETCH(bool, closes);
+        RawConnection connection(server->url());
+        connection.write(sent);
+        for (const int status : statuses)
+            QCOMPARE(connection.readAnswer().status, status);
+        if (closes) {
+            QVERIFY(connection.waitClosed());
+            QCOMPARE(connection.readAnswer(0).status, 0);
+        } else {
+            connection.write(request("GET", "/v1/health", {}));
+            const HttpAnswer next = connection.readAnswer();
+            QCOMPARE(next.status, 200);
+            QCOMPARE(next.json(), QJsonObject());
+        }
+    }
+
+    void headIsGetWithoutContent_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::newRow("health") << QByteArray("/v1/health");
+        QTest::newRow("no such path") << QByteArray("/v1/nothing");
+        const QByteArray download = storedObject(QStringLiteral("poems/head.m4a"), QByteArray(100000, 'h'));
+        QVERIFY(!download.isEmpty());
+        QTest::newRow("a download") << download;
+    }
+
+    // The same status and header lines as GET, Content-Length included, and the next answer read
+    // from where it starts.
+    void headIsGetWithoutContent()
+    {
+        QFETCH(QByteArray, target);
+        RawConnection connection(server->url());
+        connection.write(
+            request("GET", target, {}) + request("HEAD", target, {}) + request("GET", "/v1/health", {}));
+        const HttpAnswer get = connection.readAnswer();
+        const HttpAnswer head = connection.readAnswer(10000, true);
+        QVERIFY(get.status != 0);
+        QVERIFY(!get.body.isEmpty());
+        QCOMPARE(head.status, get.status);
+        QCOMPARE(head.headers, get.headers);
+        const HttpAnswer next = connection.readAnswer();
+        QCOMPARE(next.status, 200);
+        QCOMPARE(next.json(), QJsonObject());
+    }
+
+    // Sent in one write, far more than the socket's buffer holds, and the client reads the answers
+    // as they come.
+    void manyPipelinedReadsAreAllAnsweredInOrder()
+    {
+        RawConnection connection(server->url());
+        QByteArray requests;
+        for (int i = 0; i < 200; ++i) {
+            const QByteArray body
+                = QJsonDocument(QJsonObject { { "path", kPosts + QStringLiteral("/p%1").arg(i) } })
+                      .toJson(QJsonDocument::Compact);
+            requests += request("POST", "/v1/documents/get",
+                { "Authorization: Bearer " + alice.idToken.toUtf8(), "Content-Type: application/json",
+                    "Content-Length: " + QByteArray::number(body.size()) },
+                body);
+        }
+        QVERIFY(requests.size() > 128 * 1024);
+        connection.write(requests);
+        for (int i = 0; i < 200; ++i) {
+            const HttpAnswer answer = connection.readAnswer();
+            QCOMPARE(answer.status, 200);
+            QCOMPARE(answer.json().value("document").toObject().value("path").toString(),
+                kPosts + QStringLiteral("/p%1").arg(i));
+        }
+        QCOMPARE(connection.socket().state(), QAbstractSocket::ConnectedState);
+    }
+
+    // A client that pipelines requests and reads none of their answers holds about a window of them:
+    // the connection takes the next request only while little of the answers waits to be sent.
+    void aClientThatReadsNoAnswersHoldsAWindow()
+    {
+        constexpr qsizetype kAnswer = 512 * 1024;
+        constexpr int kRequests = 40;
+        LargeAnswers handler(kAnswer);
+        server::HttpTransport transport(handler, {});
+        handler.transport = &transport;
+        QVERIFY(transport.listen(QHostAddress::LocalHost));
+        RawConnection connection(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(transport.serverPort())));
+        connection.setReading(false);
+        QByteArray requests;
+        for (int i = 0; i < kRequests; ++i)
+            requests += request("GET", "/answer/" + QByteArray::number(i), {});
+        connection.write(requests);
+        // Once the system's buffers are full, answers wait in the server.
+        QTRY_VERIFY_WITH_TIMEOUT(handler.waiting() > 128 * 1024, 20000);
+        QVERIFY2(handler.taken < kRequests, qPrintable(QString::number(handler.taken)));
+        QVERIFY2(handler.waiting() < 2 * kAnswer, qPrintable(QString::number(handler.waiting())));
+        connection.setReading(true);
+        for (int i = 0; i < kRequests; ++i) {
+            const HttpAnswer answer = connection.readAnswer(20000);
+            QCOMPARE(answer.status, 200);
+            QCOMPARE(answer.body.size(), kAnswer);
+            QVERIFY(answer.body.startsWith("/answer/" + QByteArray::number(i) + '.'));
+        }
+        QVERIFY2(handler.mostWaiting < kAnswer, qPrintable(QString::number(handler.mostWaiting)));
+    }
+
+    // Its client's address is still known when a streamed answer fails after its handler has run.
+    void aCutDownloadIsLoggedWithItsClient()
+    {
+        const qsizetype size = 10 * 1024 * 1024 - 3;
+        const QByteArray download = storedObject(QStringLiteral("poems/cut.m4a"), QByteArray(size, 'c'));
+        QVERIFY(!download.isEmpty());
+        QString file;
+        for (const QFileInfo &entry :
+            QDir(dir.filePath(QStringLiteral("objects"))).entryInfoList(QDir::Files))
+            if (entry.size() == size)
+                file = entry.filePath();
+        QVERIFY(!file.isEmpty());
+        static_cast<void>(server->output()); // what it logged before
+        QByteArray log;
+        RawConnection reader(server->url());
+        reader.setReading(false);
+        reader.write(request("GET", download, {}));
+        QTRY_VERIFY_WITH_TIMEOUT(reader.socket().bytesAvailable() > 0, 20000);
+        // The rest of the file is gone while the answer is on its way.
+        QVERIFY(QFile::resize(file, 1024 * 1024));
+        reader.setReading(true);
+        QVERIFY(reader.waitClosed(20000));
+        QVERIFY(reader.received() < size);
+        QVERIFY(logged(*server, log, "a streamed answer to 127.0.0.1 ended early"));
     }
 
     void aBodyOverTheLimitIsRefusedAtOnce_data()
@@ -263,23 +558,15 @@ private Q_SLOTS:
         QByteArray object(10 * 1024 * 1024, Qt::Uninitialized);
         for (qsizetype i = 0; i < object.size(); ++i)
             object[i] = char(i * 13 % 251);
-        QCOMPARE(http.send("PUT", server->url().resolved(QUrl("/v1/storage/o/poems/long.m4a")), object,
-                         { { "Authorization", "Bearer " + alice.idToken.toUtf8() } })
-                     .status,
-            200);
-        const QUrl link(
-            http.post(server->url(), "/v1/storage/url", { { "path", "poems/long.m4a" } }, alice.idToken)
-                .json()
-                .value("url")
-                .toString());
+        const QByteArray download = storedObject(QStringLiteral("poems/long.m4a"), object);
+        QVERIFY(!download.isEmpty());
         const qint64 before = procFigure(server->processId(), "status", "VmRSS:");
         QVERIFY(before > 0);
         std::vector<std::unique_ptr<RawConnection>> readers;
         for (int i = 0; i < 20; ++i) {
             readers.push_back(std::make_unique<RawConnection>(server->url()));
             readers.back()->setReading(false);
-            readers.back()->write(
-                request("GET", link.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority), {}));
+            readers.back()->write(request("GET", download, {}));
         }
         // Each has its answer started.
         QTRY_VERIFY_WITH_TIMEOUT(std::all_of(readers.begin(), readers.end(),
@@ -323,6 +610,74 @@ private Q_SLOTS:
         QVERIFY(connection.waitClosed());
         QVERIFY2(
             connection.received() < 16 * 1024 * 1024, qPrintable(QString::number(connection.received())));
+    }
+
+    // A client that reads more slowly than the changes come is sent each listener's newest snapshot
+    // once it reads on, not every one in between, and stays connected.
+    void aSlowClientGetsTheNewestSnapshotNotABacklog()
+    {
+        const QString content(10000, QLatin1Char('n'));
+        for (int i = 0; i < 40; ++i)
+            QCOMPARE(
+                http.post(server->url(), "/v1/documents/write",
+                        postWrite(QStringLiteral("newest%1").arg(i), alice.email, content), alice.idToken)
+                    .status,
+                200);
+        // A page of 400 kB, listened to by a client that reads and by one that reads nothing until
+        // the page has changed 30 times: 12 MB of snapshots, three times what the system holds for
+        // a connection (and under the instance's bound of untaken messages).
+        const auto roomy = startInstance({ "--websocket-queue-bytes", "67108864" });
+        const QJsonObject page { { "collection", kPosts },
+            { "order", QJsonObject { { "field", "createdAt" }, { "descending", true } } }, { "limit", 40 } };
+        const auto holds = [](const QJsonObject &message, const QString &id) {
+            return message.value("type") == "snapshot"
+                && QJsonDocument(message.value("documents").toArray())
+                       .toJson()
+                       .contains("/" + id.toUtf8() + '"');
+        };
+        const auto listen = [&](auto &client) {
+            client.sendJson({ { "type", "auth" }, { "token", alice.idToken } });
+            client.sendJson({ { "type", "listen" }, { "id", 1 }, { "query", page } });
+        };
+        ListenClient reader(roomy->url());
+        RawConnection slow(roomy->url());
+        QVERIFY(slow.upgrade());
+        slow.setReading(false);
+        listen(reader);
+        listen(slow);
+        QVERIFY(reader.waitFor([&](const QJsonObject &m) { return holds(m, "newest39"); }));
+        constexpr int kChanges = 30;
+        for (int i = 0; i < kChanges; ++i) {
+            const QString id = QStringLiteral("change%1").arg(i);
+            QCOMPARE(http.post(roomy->url(), "/v1/documents/write", postWrite(id, alice.email, content),
+                             alice.idToken)
+                         .status,
+                200);
+            // Both listeners of the page have been handed the page with it.
+            QVERIFY(reader.waitFor([&](const QJsonObject &m) { return holds(m, id); }));
+        }
+        slow.setReading(true);
+        const QString newest = QStringLiteral("change%1").arg(kChanges - 1);
+        int snapshots = 0;
+        bool caughtUp = false;
+        while (const auto frame = slow.readFrame()) {
+            if (frame->opcode != 0x1)
+                continue;
+            ++snapshots;
+            caughtUp = holds(QJsonDocument::fromJson(frame->payload).object(), newest);
+            if (caughtUp)
+                break;
+        }
+        QVERIFY(caughtUp);
+        QVERIFY2(snapshots < kChanges / 2, qPrintable(QString::number(snapshots)));
+        QVERIFY2(slow.received() < 8 * 1000 * 1000, qPrintable(QString::number(slow.received())));
+        // Still connected: the next change comes as it happens.
+        QCOMPARE(http.post(roomy->url(), "/v1/documents/write", postWrite("after", alice.email, content),
+                         alice.idToken)
+                     .status,
+            200);
+        const auto next = slow.readFrame();
+        QVERIFY(next && holds(QJsonDocument::fromJson(next->payload).object(), "after"));
     }
 
     void onlyAnAnswerToItsOwnPingKeepsAWebSocket_data()
@@ -372,6 +727,108 @@ private Q_SLOTS:
         const auto frame = connection.readFrame();
         QVERIFY(frame);
         QCOMPARE(RawConnection::closeCode(*frame), 1002);
+        QVERIFY(connection.waitClosed());
+    }
+
+    void aWebSocketHandshakeIsCheckedBeforeItIsAccepted_data()
+    {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<int>("status");
+        // A header the answer carries ("name: value"), or empty.
+        QTest::addColumn<QByteArray>("header");
+        const QByteArray accepted = "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=";
+        QTest::newRow("as real clients send it") << upgrade({ kUpgrade, kKey, kVersion }) << 101 << accepted;
+        QTest::newRow("upgrade in a list, in lower case")
+            << upgrade({ "Connection: keep-alive, upgrade", kKey, kVersion }) << 101 << accepted;
+        QTest::newRow("upgrade on a second Connection line")
+            << upgrade({ "Connection: keep-alive", "Connection: Upgrade", kKey, kVersion }) << 101
+            << accepted;
+        QTest::newRow("no Connection") << upgrade({ kKey, kVersion }) << 400 << QByteArray();
+        QTest::newRow("a Connection without upgrade")
+            << upgrade({ "Connection: keep-alive", kKey, kVersion }) << 400 << QByteArray();
+        QTest::newRow("a Connection token that only contains upgrade")
+            << upgrade({ "Connection: upgraded", kKey, kVersion }) << 400 << QByteArray();
+        QTest::newRow("no key") << upgrade({ kUpgrade, kVersion }) << 400 << QByteArray();
+        QTest::newRow("a key with characters outside base64")
+            << upgrade({ kUpgrade, "Sec-WebSocket-Key: dGhlIHNhbXBs*ZSBub25jZQ==", kVersion }) << 400
+            << QByteArray();
+        QTest::newRow("a key without its padding")
+            << upgrade({ kUpgrade, "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ", kVersion }) << 400
+            << QByteArray();
+        QTest::newRow("a key of 15 bytes")
+            << upgrade({ kUpgrade, "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25j", kVersion }) << 400
+            << QByteArray();
+        QTest::newRow("a key of 17 bytes")
+            << upgrade({ kUpgrade, "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZXM=", kVersion }) << 400
+            << QByteArray();
+        QTest::newRow("two keys") << upgrade({ kUpgrade, kKey, kKey, kVersion }) << 400 << QByteArray();
+        QTest::newRow("no version") << upgrade({ kUpgrade, kKey }) << 400 << QByteArray();
+        QTest::newRow("version 8") << upgrade({ kUpgrade, kKey, "Sec-WebSocket-Version: 8" }) << 426
+                                   << QByteArray("Sec-WebSocket-Version: 13");
+        QTest::newRow("a POST") << upgrade({ kUpgrade, kKey, kVersion }, "POST /v1/listen HTTP/1.1") << 400
+                                << QByteArray();
+        // An HTTP/1.0 request's Upgrade is ignored: it is a plain request (and its connection ends).
+        QTest::newRow("HTTP/1.0 of the listening path")
+            << upgrade({ kUpgrade, kKey, kVersion }, "GET /v1/listen HTTP/1.0") << 404 << QByteArray();
+        QTest::newRow("HTTP/1.0 of the health check")
+            << upgrade({ kUpgrade, kKey, kVersion }, "GET /v1/health HTTP/1.0") << 200 << QByteArray();
+    }
+
+    // Only a whole handshake opens a WebSocket; every other answer closes the connection.
+    void aWebSocketHandshakeIsCheckedBeforeItIsAccepted()
+    {
+        QFETCH(QByteArray, sent);
+        QFETCH(int, status);
+        QFETCH(QByteArray, header);
+        RawConnection connection(server->url());
+        connection.write(sent);
+        const HttpAnswer answer = connection.readAnswer();
+        QCOMPARE(answer.status, status);
+        if (!header.isEmpty()) {
+            const qsizetype colon = header.indexOf(':');
+            QVERIFY2(answer.headers.contains(
+                         QNetworkReply::RawHeaderPair(header.left(colon), header.mid(colon + 1).trimmed())),
+                header.constData());
+        }
+        if (status != 101) {
+            QVERIFY(connection.waitClosed());
+            return;
+        }
+        // A WebSocket: it answers a ping.
+        connection.sendFrame(0x9, "are you there");
+        const auto pong = connection.readFrame();
+        QVERIFY(pong);
+        QCOMPARE(pong->opcode, quint8(0xA));
+        QCOMPARE(pong->payload, QByteArray("are you there"));
+    }
+
+    void aCloseFrameIsCheckedBeforeItIsAnswered_data()
+    {
+        QTest::addColumn<QByteArray>("payload"); // of the client's close frame
+        QTest::addColumn<int>("code"); // of the server's answer
+        QTest::newRow("no code") << QByteArray() << 1000;
+        for (const int code : { 1000, 1001, 1003, 1007, 1011, 1014, 3000, 4000, 4999 })
+            QTest::addRow("%d, answered with it", code) << closePayload(quint16(code)) << code;
+        QTest::newRow("1000 with a reason") << closePayload(1000, "good bye \xd0\x94") << 1000;
+        QTest::newRow("one byte") << QByteArray(1, char(0x03)) << 1002;
+        for (const int code : { 0, 999, 1004, 1005, 1006, 1015, 1016, 1100, 2000, 2999, 5000, 65535 })
+            QTest::addRow("%d, never sent", code) << closePayload(quint16(code)) << 1002;
+        QTest::newRow("a reason that is not UTF-8") << closePayload(1000, "bye \xff") << 1007;
+        QTest::newRow("a reason cut inside a character") << closePayload(1001, "\xd0") << 1007;
+        QTest::newRow("a reason with an encoded surrogate") << closePayload(1000, "\xed\xa0\x80") << 1007;
+    }
+
+    // The server answers a close with its own close frame and ends the connection.
+    void aCloseFrameIsCheckedBeforeItIsAnswered()
+    {
+        QFETCH(QByteArray, payload);
+        QFETCH(int, code);
+        RawConnection connection(server->url());
+        QVERIFY(connection.upgrade());
+        connection.sendFrame(0x8, payload);
+        const auto frame = connection.readFrame();
+        QVERIFY(frame);
+        QCOMPARE(RawConnection::closeCode(*frame), code);
         QVERIFY(connection.waitClosed());
     }
 

@@ -17,6 +17,9 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <memory>
+#include <mutex>
+
 namespace norvind::docstore {
 
 namespace {
@@ -30,7 +33,7 @@ constexpr qsizetype kMaxPayload = 7000;
 constexpr int kReconnectIntervalMs = 500;
 // Notifications a session keeps while it cannot send them, before one empty one replaces them.
 constexpr qsizetype kMaxUnsent = 500;
-// Stored bytes of the documents a session keeps parsed, before it starts again from none.
+// Stored bytes of the documents a store keeps parsed, before it starts again from none.
 constexpr qsizetype kMaxDecodedBytes = qsizetype(4) * 1024 * 1024;
 
 // An ordered query walks its field's index backwards or forwards and sorts only texts that share
@@ -133,14 +136,51 @@ QuerySql storableQuery(const QuerySpec &query, bool countOnly)
     return sql;
 }
 
+// The documents a store's sessions have read, parsed. The same documents come back round after round
+// (a page many listen to, the published messages every instance follows), on whichever session runs
+// the read: one that has not changed is not parsed again, and is kept once for all the sessions.
+class DecodedDocuments {
+public:
+    DocumentData decoded(const QString &path, const QByteArray &stored)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            const auto known = documents_.constFind(path);
+            if (known != documents_.cend() && known->first == stored)
+                return known->second;
+        }
+        DocumentData data = codec::decode(stored);
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const auto known = documents_.constFind(path);
+        if (known != documents_.cend()) {
+            bytes_ -= known->first.size();
+            documents_.erase(known);
+        }
+        if (bytes_ + stored.size() > kMaxDecodedBytes) {
+            documents_.clear();
+            bytes_ = 0;
+        }
+        bytes_ += stored.size();
+        documents_.insert(path, { stored, data });
+        return data;
+    }
+
+private:
+    std::mutex mutex_;
+    QHash<QString, std::pair<QByteArray, DocumentData>> documents_; // by path: as stored, as read
+    qsizetype bytes_ = 0;
+};
+
 // A store's first engine keeps the schema up to date, holds the instance key and follows the change
 // channel; further engines of the same store only run requests, with the same key.
 enum class Role { Listening, Requests };
 
 class PostgresEngine final : public StorageEngine {
 public:
-    PostgresEngine(const QString &conninfo, qint64 owner, Role role, int statementTimeoutMs)
+    PostgresEngine(const QString &conninfo, qint64 owner, Role role, int statementTimeoutMs,
+        std::shared_ptr<DecodedDocuments> decoded)
         : db_(conninfo, sessionSetup(statementTimeoutMs))
+        , decoded_(std::move(decoded))
         , statementTimeoutMs_(qMax(0, statementTimeoutMs))
         , owner_(owner)
         , role_(role)
@@ -335,7 +375,7 @@ public:
         docs.reserve(result.rows());
         for (int row = 0; row < result.rows(); ++row)
             docs.append(RawDocument {
-                result.text(row, 0), true, decoded(result.text(row, 0), result.bytes(row, 1)) });
+                result.text(row, 0), true, decoded_->decoded(result.text(row, 0), result.bytes(row, 1)) });
         return docs;
     }
 
@@ -524,26 +564,6 @@ private:
         return false;
     }
 
-    // A document as read. The same documents come back round after round (a page many listen to, the
-    // published messages every instance follows): one that has not changed is not parsed again.
-    DocumentData decoded(const QString &path, const QByteArray &stored)
-    {
-        const auto known = decoded_.constFind(path);
-        if (known != decoded_.cend()) {
-            if (known->first == stored)
-                return known->second;
-            decodedBytes_ -= known->first.size();
-        }
-        if (decodedBytes_ + stored.size() > kMaxDecodedBytes) {
-            decoded_.clear();
-            decodedBytes_ = 0;
-        }
-        DocumentData data = codec::decode(stored);
-        decodedBytes_ += stored.size();
-        decoded_.insert(path, { stored, data });
-        return data;
-    }
-
     // Sent after the commit: a rolled back write wakes nobody.
     void notify(const QString &path, const QString &parent)
     {
@@ -555,11 +575,10 @@ private:
     }
 
     Connection db_;
+    std::shared_ptr<DecodedDocuments> decoded_; // shared by the store's engines
     int statementTimeoutMs_;
     qint64 owner_;
     Role role_;
-    QHash<QString, std::pair<QByteArray, DocumentData>> decoded_; // by path: as stored, as read
-    qsizetype decodedBytes_ = 0;
     QStringList notes_; // of the open transaction
     QStringList unsent_; // of committed transactions
     bool watching_ = false;
@@ -587,14 +606,17 @@ std::shared_ptr<DocumentStore> openPostgresStore(
 {
     // The instance's key: its trigger work is its own while its first session lives.
     const qint64 owner = qint64(QRandomGenerator::system()->generate64() >> 1);
+    const auto decoded = std::make_shared<DecodedDocuments>();
     return DocumentStore::create(
         QStringLiteral("document store (PostgreSQL)"), QStringLiteral("postgresql"),
-        [conninfo, owner, statementTimeoutMs] {
-            return std::make_unique<PostgresEngine>(conninfo, owner, Role::Listening, statementTimeoutMs);
+        [conninfo, owner, statementTimeoutMs, decoded] {
+            return std::make_unique<PostgresEngine>(
+                conninfo, owner, Role::Listening, statementTimeoutMs, decoded);
         },
         connections,
-        [conninfo, owner, statementTimeoutMs] {
-            return std::make_unique<PostgresEngine>(conninfo, owner, Role::Requests, statementTimeoutMs);
+        [conninfo, owner, statementTimeoutMs, decoded] {
+            return std::make_unique<PostgresEngine>(
+                conninfo, owner, Role::Requests, statementTimeoutMs, decoded);
         });
 }
 

@@ -676,8 +676,14 @@ private Q_SLOTS:
                          alice.idToken)
                      .status,
             200);
-        const auto next = slow.readFrame();
-        QVERIFY(next && holds(QJsonDocument::fromJson(next->payload).object(), "after"));
+        // A snapshot held back while the client was behind may still come first.
+        bool after = false;
+        while (const auto frame = slow.readFrame(60000)) {
+            after = frame->opcode == 0x1 && holds(QJsonDocument::fromJson(frame->payload).object(), "after");
+            if (after)
+                break;
+        }
+        QVERIFY(after);
     }
 
     void onlyAnAnswerToItsOwnPingKeepsAWebSocket_data()

@@ -132,16 +132,25 @@ void UserStore::updateDisplayName(
 
 namespace {
 
-UserStore::Revocation revoke(
-    docstore::postgres::Connection &db, const QString &subject, qint64 validAfter, const QDateTime &now)
+// beyondEarlier: the tokens issued from an earlier revocation's second on are revoked too. Claims
+// changed twice within a second: the tokens issued after the first change count from the second
+// after it and carry the claims it set, so the second change must revoke them as well.
+UserStore::Revocation revoke(docstore::postgres::Connection &db, const QString &subject, qint64 validAfter,
+    const QDateTime &now, bool beyondEarlier = false)
 {
+    const char *const sql = beyondEarlier
+        ? "INSERT INTO server_token_revocations(subject, valid_after, expires_at) VALUES($1, $2, $3) "
+          "ON CONFLICT(subject) DO UPDATE SET "
+          "valid_after = GREATEST(server_token_revocations.valid_after + 1, EXCLUDED.valid_after), "
+          "expires_at = GREATEST(server_token_revocations.expires_at, EXCLUDED.expires_at) "
+          "RETURNING valid_after"
+        : "INSERT INTO server_token_revocations(subject, valid_after, expires_at) VALUES($1, $2, $3) "
+          "ON CONFLICT(subject) DO UPDATE SET "
+          "valid_after = GREATEST(server_token_revocations.valid_after, EXCLUDED.valid_after), "
+          "expires_at = GREATEST(server_token_revocations.expires_at, EXCLUDED.expires_at) "
+          "RETURNING valid_after";
     const docstore::postgres::Result r
-        = db.exec("INSERT INTO server_token_revocations(subject, valid_after, expires_at) VALUES($1, $2, $3) "
-                  "ON CONFLICT(subject) DO UPDATE SET "
-                  "valid_after = GREATEST(server_token_revocations.valid_after, EXCLUDED.valid_after), "
-                  "expires_at = GREATEST(server_token_revocations.expires_at, EXCLUDED.expires_at) "
-                  "RETURNING valid_after",
-            { subject, validAfter, now.toMSecsSinceEpoch() + TokenRevocations::kKeptMs });
+        = db.exec(sql, { subject, validAfter, now.toMSecsSinceEpoch() + TokenRevocations::kKeptMs });
     const qint64 stored = r.int64(0, 0);
     // Sent at the commit: no instance hears of a revocation that did not happen.
     db.exec(
@@ -184,7 +193,7 @@ void UserStore::setCustomClaims(
         if (r.affected() == 0)
             throw std::invalid_argument("no such user");
         // Tokens of this second may carry the old claims: the new ones are issued from the next.
-        revoke(db, TokenRevocations::userSubject(uid), now.toSecsSinceEpoch() + 1, now);
+        revoke(db, TokenRevocations::userSubject(uid), now.toSecsSinceEpoch() + 1, now, true);
         return true;
     });
 }

@@ -267,6 +267,25 @@ private Q_SLOTS:
         }
     }
 
+    // Two role changes close together (often within one second): the token renewed between them
+    // carries the first change's role, and the second change revokes it too.
+    void aSecondRoleChangeRevokesTheTokensOfTheFirst()
+    {
+        const QString email = QStringLiteral("ivy@example.org");
+        const SignedInUser ivy = signIn(http, a->url(), *google, QStringLiteral("g-ivy"), email);
+        setRole(email, "admin");
+        SignedInUser admin = ivy;
+        admin.idToken = refresh(ivy.refreshToken, *a).json().value("idToken").toString();
+        QCOMPARE(firebase::jwt::parse(admin.idToken.toUtf8())->payload.value("role"), QJsonValue("admin"));
+        setRole(email, QString());
+        QTRY_COMPARE_WITH_TIMEOUT(readWith(admin, *a), QStringLiteral("unauthenticated"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(readWith(admin, *b), QStringLiteral("unauthenticated"), 10000);
+        SignedInUser renewed = ivy;
+        renewed.idToken = refresh(ivy.refreshToken, *b).json().value("idToken").toString();
+        QVERIFY(!firebase::jwt::parse(renewed.idToken.toUtf8())->payload.contains("role"));
+        QCOMPARE(readWith(renewed, *a), QString());
+    }
+
     void anInstanceStartedAfterASignOutRefusesItsTokensAtOnce()
     {
         const SignedInUser kim

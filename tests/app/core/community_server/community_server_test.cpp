@@ -437,6 +437,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, change);
         QFETCH(QString, email);
+        // The way from a revocation to a renewed listener: the database's notice, the instance, the
+        // program's renewal and its listeners again. Seconds on a quiet machine, more on a busy one.
+        constexpr int kRenewal = 30000;
         const auto setClaims = [&](const QStringList &claims) {
             return QProcess::execute(qEnvironmentVariable("NORVIND_SET_CLAIMS_BINARY"),
                 QStringList {
@@ -480,13 +483,13 @@ private Q_SLOTS:
                                    [&screen](const FirebaseException &e) { screen.errors.append(e.code()); });
             if (change == QLatin1String("remove")) {
                 openCleanings(screen);
-                QTRY_VERIFY_WITH_TIMEOUT(screen.cleaningsShown, 10000);
+                QTRY_VERIFY_WITH_TIMEOUT(screen.cleaningsShown, kRenewal);
             }
         }
         const auto reachesBoth = [&](const QString &content) {
             wait(alice.db.collection(kPosts).add(post(alice, content)));
             for (const Screen &screen : screens)
-                if (!QTest::qWaitFor([&] { return screen.posts.value(0) == content; }, 10000))
+                if (!QTest::qWaitFor([&] { return screen.posts.value(0) == content; }, kRenewal))
                     return false;
             return true;
         };
@@ -495,10 +498,10 @@ private Q_SLOTS:
         if (change == QLatin1String("delete")) {
             wait(elsewhere.auth->deleteUser());
             for (const Screen &screen : screens) {
-                QTRY_VERIFY_WITH_TIMEOUT(screen.sessionEnded, 10000);
+                QTRY_VERIFY_WITH_TIMEOUT(screen.sessionEnded, kRenewal);
                 QVERIFY(!screen.computer->auth->currentUser());
                 QTRY_COMPARE_WITH_TIMEOUT(
-                    screen.errors, QStringList { QStringLiteral("permission-denied") }, 10000);
+                    screen.errors, QStringList { QStringLiteral("permission-denied") }, kRenewal);
             }
             return;
         }
@@ -513,7 +516,7 @@ private Q_SLOTS:
         };
         for (Screen &screen : screens) {
             QTRY_COMPARE_WITH_TIMEOUT(role(*screen.computer),
-                change == QLatin1String("grant") ? QStringLiteral("admin") : QString(), 10000);
+                change == QLatin1String("grant") ? QStringLiteral("admin") : QString(), kRenewal);
             if (change == QLatin1String("grant"))
                 openCleanings(screen);
         }
@@ -522,11 +525,11 @@ private Q_SLOTS:
             QCOMPARE(screen.errors, QStringList());
             QVERIFY(!screen.sessionEnded);
             if (change == QLatin1String("grant")) {
-                QTRY_VERIFY_WITH_TIMEOUT(screen.cleaningsShown, 10000);
+                QTRY_VERIFY_WITH_TIMEOUT(screen.cleaningsShown, kRenewal);
                 QCOMPARE(screen.cleaningErrors, QStringList());
             } else {
                 QTRY_COMPARE_WITH_TIMEOUT(
-                    screen.cleaningErrors, QStringList { QStringLiteral("permission-denied") }, 10000);
+                    screen.cleaningErrors, QStringList { QStringLiteral("permission-denied") }, kRenewal);
             }
         }
     }

@@ -138,19 +138,14 @@ namespace {
 UserStore::Revocation revoke(docstore::postgres::Connection &db, const QString &subject, qint64 validAfter,
     const QDateTime &now, bool beyondEarlier = false)
 {
-    const char *const sql = beyondEarlier
-        ? "INSERT INTO server_token_revocations(subject, valid_after, expires_at) VALUES($1, $2, $3) "
-          "ON CONFLICT(subject) DO UPDATE SET "
-          "valid_after = GREATEST(server_token_revocations.valid_after + 1, EXCLUDED.valid_after), "
-          "expires_at = GREATEST(server_token_revocations.expires_at, EXCLUDED.expires_at) "
-          "RETURNING valid_after"
-        : "INSERT INTO server_token_revocations(subject, valid_after, expires_at) VALUES($1, $2, $3) "
-          "ON CONFLICT(subject) DO UPDATE SET "
-          "valid_after = GREATEST(server_token_revocations.valid_after, EXCLUDED.valid_after), "
-          "expires_at = GREATEST(server_token_revocations.expires_at, EXCLUDED.expires_at) "
-          "RETURNING valid_after";
     const docstore::postgres::Result r
-        = db.exec(sql, { subject, validAfter, now.toMSecsSinceEpoch() + TokenRevocations::kKeptMs });
+        = db.exec("INSERT INTO server_token_revocations(subject, valid_after, expires_at) VALUES($1, $2, $3) "
+                  "ON CONFLICT(subject) DO UPDATE SET "
+                  "valid_after = GREATEST(server_token_revocations.valid_after + $4, EXCLUDED.valid_after), "
+                  "expires_at = GREATEST(server_token_revocations.expires_at, EXCLUDED.expires_at) "
+                  "RETURNING valid_after",
+            { subject, validAfter, now.toMSecsSinceEpoch() + TokenRevocations::kKeptMs,
+                qint64(beyondEarlier ? 1 : 0) });
     const qint64 stored = r.int64(0, 0);
     // Sent at the commit: no instance hears of a revocation that did not happen.
     db.exec(

@@ -263,8 +263,9 @@ void ListenSession::listen(qint64 id, const QJsonObject &message)
         throw FirebaseException(QStringLiteral("resource-exhausted"),
             QStringLiteral("At most %1 listeners per connection.")
                 .arg(services_.limits.maxListenersPerConnection));
-    // A listener ends with unlisten or with its connection, not through "abandoned".
-    const firebase::RequestContext context { caller_, false, nullptr };
+    // A listener ends with unlisten or with its connection, not through "abandoned". Its query's
+    // runs take turns per caller as queries do (per verified caller, else per client address).
+    const firebase::RequestContext context { caller_, false, nullptr, caller_ ? caller_->uid : rateKey_ };
     auto onError = [this, id](const FirebaseException &error) {
         listeners_.remove(id);
         dropHeld(id);

@@ -126,8 +126,8 @@ int main(int argc, char **argv)
         QStringLiteral("Requests per second per caller and instance (default 200, bursts of 5 s)."),
         QStringLiteral("n"), QStringLiteral("200"));
     const QCommandLineOption queriesPerCaller(QStringLiteral("queries-per-caller"),
-        QStringLiteral("Queries and counts of one caller that run at once on this instance; the next ones "
-                       "wait their turn (default 2)."),
+        QStringLiteral("Queries and counts of one caller that run at once on this instance, and as many "
+                       "runs of its listened queries; the next ones wait their turn (default 2)."),
         QStringLiteral("n"), QStringLiteral("2"));
     const QCommandLineOption queuedQueries(QStringLiteral("queued-queries-per-caller"),
         QStringLiteral("Queries and counts of one caller that may wait for their turn; more are refused "
@@ -245,8 +245,11 @@ int main(int argc, char **argv)
     // listeners of the others.
     std::shared_ptr<firebase::FirestoreBackend> store;
     try {
-        store = docstore::openPostgresStore(conninfo, qBound(1, parser.value(connections).toInt(), 64),
-            qMax(0, parser.value(statementTimeout).toInt()));
+        const auto opened
+            = docstore::openPostgresStore(conninfo, qBound(1, parser.value(connections).toInt(), 64),
+                qMax(0, parser.value(statementTimeout).toInt()));
+        opened->setListenedRunsPerCaller(qMax(1, parser.value(queriesPerCaller).toInt()));
+        store = opened;
     } catch (const std::exception &e) {
         err << "norvind-server: the document store cannot be opened: " << e.what() << "\n";
         return 1;

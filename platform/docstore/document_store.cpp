@@ -275,4 +275,10 @@ void DocumentStore::setAccessRule(AccessRule rule)
     onEverySession([&rule](Session &session) { session.rule = rule; });
 }
 
+void DocumentStore::setListenedRunsPerCaller(int runs)
+{
+    checkCaller();
+    worker_->post([this, runs] { impl_->runsPerCaller = qMax(0, runs); });
+}
+
 } // namespace norvind::docstore

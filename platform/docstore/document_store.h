@@ -48,6 +48,9 @@ public:
     bool isListenerActive(quint64 id) const override;
 
     void setAccessRule(AccessRule rule) override;
+    // Runs of listened queries each caller (RequestContext::turnsOf) may have at once on the further
+    // sessions; the next ones wait their turn (0, the default: no bound).
+    void setListenedRunsPerCaller(int runs);
     void addTrigger(QString pattern, Trigger trigger) override;
     void addTransactionTrigger(QString pattern, TransactionTrigger trigger) override;
     QCoro::Task<void> waitForTriggers() override;

@@ -127,9 +127,20 @@ struct DocumentStore::Impl : DocumentStore::Session {
         bool running = false;
         bool again = false; // a change came while it ran (or waited for the last snapshots' taking)
         int timeouts = 0; // in a row
+        QString turnOf; // whose turn it runs in; empty: none
+        quint64 waitingSince = 0; // while it waits for a turn: its place in the line (0: not waiting)
     };
     QHash<QString, QList<QueryRun>> queryRuns; // by collection
     bool runsWaiting = false; // some ended with a change to run again for
+
+    // Each caller's listened queries run at most runsPerCaller at once (0: no bound), so that one
+    // caller listening to many costly queries keeps only a few of the database's processors busy on
+    // every change. A run takes a turn of one of its listeners' callers; when none has one free, it
+    // waits, and turns come free to the runs that waited longest. A waiting run reads the newest
+    // state when it goes: its listeners get every change, later.
+    int runsPerCaller = 0;
+    QHash<QString, int> turnsTaken; // by caller
+    quint64 waitingRuns = 0; // runs that have waited for a turn so far
     // Hands a job to a further session's thread; none without further sessions, false once the
     // store is closing.
     std::function<bool(std::function<void(Session &)>)> runAside;
@@ -172,7 +183,11 @@ struct DocumentStore::Impl : DocumentStore::Session {
 
     // Asks for a run of a listened query on a further session.
     void requestRun(const QuerySpec &query);
+    // Starts the run, or lets it wait for a turn.
     void startRun(QueryRun &run);
+    bool takeTurn(QueryRun &run);
+    // Gives back the run's turn; with handOn, the caller's run that waited longest starts in it.
+    void releaseTurn(QueryRun &run, bool handOn = true);
 
     void finishRun(const QuerySpec &query, std::optional<QList<RawDocument>> docs,
         std::optional<FirebaseException> error);

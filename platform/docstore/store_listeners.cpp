@@ -169,8 +169,14 @@ void DocumentStore::Impl::requestRun(const QuerySpec &query)
 
 void DocumentStore::Impl::startRun(QueryRun &run)
 {
-    run.running = true;
     run.again = false;
+    if (!takeTurn(run)) {
+        if (!run.waitingSince)
+            run.waitingSince = ++waitingRuns;
+        return;
+    }
+    run.waitingSince = 0;
+    run.running = true;
     const QuerySpec query = run.query;
     const bool handed = runAside([this, query](Session &session) {
         std::optional<QList<RawDocument>> docs;
@@ -186,20 +192,73 @@ void DocumentStore::Impl::startRun(QueryRun &run)
             finishRun(query, std::move(docs), std::move(error));
         });
     });
-    if (!handed)
+    if (!handed) {
         run.running = false;
+        releaseTurn(run, false); // the store closes: nothing more starts
+    }
+}
+
+bool DocumentStore::Impl::takeTurn(QueryRun &run)
+{
+    if (runsPerCaller <= 0)
+        return true;
+    QString free;
+    const QList<quint64> ids = listenersOf(run.query);
+    for (quint64 id : ids) {
+        const QString &caller = listeners.constFind(id)->context.turnsOf;
+        if (caller.isEmpty())
+            return true; // a listener that is not counted
+        if (free.isEmpty() && turnsTaken.value(caller) < runsPerCaller)
+            free = caller;
+    }
+    if (ids.isEmpty())
+        return true; // it ends unread (finishRun)
+    if (free.isEmpty())
+        return false;
+    ++turnsTaken[free];
+    run.turnOf = free;
+    return true;
+}
+
+void DocumentStore::Impl::releaseTurn(QueryRun &run, bool handOn)
+{
+    if (run.turnOf.isEmpty())
+        return;
+    const QString caller = std::exchange(run.turnOf, {});
+    const auto taken = turnsTaken.find(caller);
+    if (--*taken <= 0)
+        turnsTaken.erase(taken);
+    // The caller's turn goes to its run that has waited longest (which may take another of its
+    // callers' turns instead, so the next one is looked for while a turn is free).
+    while (handOn && turnsTaken.value(caller) < runsPerCaller) {
+        QueryRun *next = nullptr;
+        for (const Listener &listener : std::as_const(listeners)) {
+            if (!listener.isQuery || listener.context.turnsOf != caller)
+                continue;
+            QueryRun *waiting = queryRun(listener.query);
+            if (waiting && waiting->waitingSince && (!next || waiting->waitingSince < next->waitingSince))
+                next = waiting;
+        }
+        if (!next)
+            return;
+        startRun(*next); // changes no list of runs
+    }
 }
 
 void DocumentStore::Impl::finishRun(
     const QuerySpec &query, std::optional<QList<RawDocument>> docs, std::optional<FirebaseException> error)
 {
     QueryRun *run = queryRun(query);
+    if (run) {
+        // Its turn goes on at once to the runs waiting for one, before this one may run again.
+        run->running = false;
+        releaseTurn(*run);
+    }
     const QList<quint64> ids = listenersOf(query);
     if (!run || ids.isEmpty()) {
         forgetQueryRun(query);
         return;
     }
-    run->running = false;
     if (error) {
         if (error->code() == QLatin1String("unavailable")) {
             // An unreachable database ends no listening: the query runs again after a pause.

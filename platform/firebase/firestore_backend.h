@@ -40,6 +40,9 @@ struct RequestContext {
     // Set once no one waits for the answer any more (the client's connection closed): a read not
     // yet started is then not run, and fails with "cancelled".
     std::shared_ptr<const std::atomic<bool>> abandoned;
+    // Whom a listener's query runs count against (its caller, or the client's address), where the
+    // store lets each run a few at once; empty: not counted.
+    QString turnsOf;
 };
 
 // What a stored write changed; before and after are none for a missing document.

@@ -633,6 +633,73 @@ private Q_SLOTS:
         }
     }
 
+    // A caller's listened queries take turns too (here one runs at once): of three listened queries
+    // the caller's first runs are held in the database one at a time, while another caller's runs
+    // beside them; once the database lets go, each listener gets its snapshot, and then one after a
+    // write.
+    void aCallersListenedQueriesTakeTurns()
+    {
+        const auto instance = startInstance({ "--queries-per-caller", "1", "--statement-timeout", "60000" });
+        docstore::postgres::Connection locker(database->conninfo());
+        locker.execScript("BEGIN; LOCK TABLE fields IN ACCESS EXCLUSIVE MODE");
+        auto unlock = qScopeGuard([&locker] { locker.execScript("ROLLBACK"); });
+        // Alice's queries have further filters (EXISTS in their statements), bob's has none.
+        docstore::postgres::Connection probe(database->conninfo());
+        const auto held = [&probe](const char *whose) {
+            return probe
+                .exec(QByteArray("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                 "AND wait_event_type = 'Lock' AND query ")
+                    + whose + " LIKE '%EXISTS%'")
+                .int64(0, 0);
+        };
+        ListenClient alices(instance->url());
+        ListenClient bobs(instance->url());
+        QVERIFY(alices.connected() && bobs.connected());
+        alices.sendJson({ { "type", "auth" }, { "token", alice.idToken } });
+        bobs.sendJson({ { "type", "auth" }, { "token", bob.idToken } });
+        const QList<int> ids { 2, 3, 4 }; // each listens to a query of that many filters
+        for (int id : ids) {
+            QJsonArray filters;
+            for (int i = 0; i < id; ++i)
+                filters.append(QJsonObject { { "field", "language" }, { "value", "chechen" } });
+            alices.sendJson({ { "type", "listen" }, { "id", id },
+                { "query", QJsonObject { { "collection", kPosts }, { "filters", filters } } } });
+        }
+        QTRY_COMPARE(held(""), 1);
+        bobs.sendJson({ { "type", "listen" }, { "id", 1 },
+            { "query",
+                QJsonObject { { "collection", kPosts },
+                    { "order", QJsonObject { { "field", "createdAt" }, { "descending", true } } },
+                    { "limit", 5 } } } });
+        QTRY_COMPARE(held("NOT"), 1);
+        QCOMPARE(held(""), 1);
+        unlock.dismiss();
+        locker.execScript("ROLLBACK");
+
+        const auto shows = [](ListenClient &client, int id, const QString &post) {
+            return client.waitFor([id, post](const QJsonObject &m) {
+                if (m.value("id") != id || m.value("type") != "snapshot")
+                    return false;
+                for (const QJsonValue &doc : m.value("documents").toArray())
+                    if (doc.toObject().value("path") == kPosts + '/' + post)
+                        return true;
+                return false;
+            });
+        };
+        QVERIFY(shows(bobs, 1, "p1"));
+        for (int id : ids)
+            QVERIFY(shows(alices, id, "p1"));
+        QCOMPARE(http.post(instance->url(), "/v1/documents/write",
+                         postWrite("taking-turns", bob.email, "new"), bob.idToken)
+                     .status,
+            200);
+        QVERIFY(shows(bobs, 1, "taking-turns"));
+        for (int id : ids)
+            QVERIFY(shows(alices, id, "taking-turns"));
+        for (const QJsonObject &m : alices.messages())
+            QVERIFY2(m.value("type") == "snapshot", QJsonDocument(m).toJson().constData());
+    }
+
     void objectsAreStoredServedByRangeAndKeptFromOtherUsers()
     {
         QByteArray recording(300000, Qt::Uninitialized);

@@ -11,14 +11,13 @@ namespace norvind::server {
 MessageHub::MessageHub(const firebase::FirebaseFirestore &store, QObject *parent)
     : QObject(parent)
 {
-    registration_
-        = firebase::followPublishedMessages(store, this, [this](const firebase::RemoteMessage &message) {
-              const QJsonObject json { { QStringLiteral("type"), QStringLiteral("message") },
-                  { QStringLiteral("message"), firebase::encodeMessage(message) } };
-              // Encoded once for every subscriber.
-              publish(firebase::topicOf(message),
-                  QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)));
-          });
+    firebase::followPublishedMessages(store, this, [this](const firebase::RemoteMessage &message) {
+        const QJsonObject json { { QStringLiteral("type"), QStringLiteral("message") },
+            { QStringLiteral("message"), firebase::encodeMessage(message) } };
+        // Encoded once for every subscriber.
+        publish(firebase::topicOf(message),
+            QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)));
+    });
 }
 
 MessageHub::~MessageHub() = default;

@@ -33,7 +33,6 @@ public:
 private:
     void publish(const QString &topic, const QString &text);
 
-    firebase::ListenerRegistration registration_;
     QHash<const QObject *, Sink> sinks_;
     QHash<const QObject *, QSet<QString>> topicsOf_;
     QHash<QString, QSet<const QObject *>> subscribers_;

@@ -150,7 +150,7 @@ void FirebaseMessaging::start()
         connectToServer();
         return;
     }
-    registration_ = followPublishedMessages(messages_, this, [this](const RemoteMessage &message) {
+    followPublishedMessages(messages_, this, [this](const RemoteMessage &message) {
         if (topics_.contains(topicOf(message)))
             Q_EMIT messageReceived(message);
     });

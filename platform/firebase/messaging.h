@@ -87,7 +87,6 @@ private:
     QStringList deliveredOrder_; // the same, oldest first, to forget the oldest
     bool recordPending_ = false;
     ListenerRegistration topicsRegistration_;
-    ListenerRegistration registration_;
     bool started_ = false;
     AuthorizationStatus permissionAnswer_ = AuthorizationStatus::Authorized;
     std::optional<RemoteMessage> initialMessage_;

@@ -8,6 +8,7 @@
 
 #include <QRandomGenerator>
 #include <QSet>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -105,46 +106,77 @@ void addToTopic(
     batch.set(store.admin().collection(kMessages).doc(orderedMessageId()), messageDocument(topic, message));
 }
 
-ListenerRegistration followPublishedMessages(
-    const FirebaseFirestore &store, QObject *receiver, std::function<void(const RemoteMessage &)> onMessage)
-{
-    struct Follower {
-        QSet<QString> seen;
-        bool first = true;
-        // Only messages sent from now on are news; after the first look, any message not seen is.
-        QDateTime since = QDateTime::currentDateTimeUtc().addMSecs(-1);
-    };
-    auto follower = std::make_shared<Follower>();
-    return store.admin()
-        .collection(kMessages)
-        .orderBy(QStringLiteral("sentTime"), true)
-        .limit(kFollowedWindow)
-        .addSnapshotListener(
-            receiver,
-            [follower, onMessage = std::move(onMessage)](const QuerySnapshot &snapshot) {
-                QSet<QString> window;
-                QList<RemoteMessage> news;
-                // Newest first in the snapshot; delivered oldest first.
-                for (qsizetype i = snapshot.size() - 1; i >= 0; --i) {
-                    const DocumentSnapshot &doc = snapshot.docs().at(i);
-                    window.insert(doc.id());
-                    if (follower->seen.contains(doc.id())
-                        || (follower->first
-                            && doc.get(QStringLiteral("sentTime")).toDateTime() < follower->since))
-                        continue;
-                    news.append(messageOf(doc));
-                }
-                // A message that left the window never comes back to it.
-                follower->seen = window;
-                follower->first = false;
-                for (const RemoteMessage &message : std::as_const(news))
-                    onMessage(message);
-            },
-            [](const FirebaseException &error) {
+namespace {
+
+// One follow of the published messages, a child of its receiver. A look at the store that fails
+// (the database refused a statement) ends that listener, not the follow: it listens again after a
+// pause, and what was published meanwhile arrives with the first snapshot of the new listener.
+class Following : public QObject {
+public:
+    Following(Query window, QObject *receiver, std::function<void(const RemoteMessage &)> onMessage)
+        : QObject(receiver)
+        , window_(std::move(window))
+        , onMessage_(std::move(onMessage))
+    {
+        listen();
+    }
+
+private:
+    void listen()
+    {
+        registration_ = window_.addSnapshotListener(
+            this, [this](const QuerySnapshot &snapshot) { take(snapshot); },
+            [this](const FirebaseException &error) {
                 qCWarning(lcFirebase).noquote()
                     << "messaging: the published messages cannot be followed:" << error.code()
-                    << error.message();
+                    << error.message() << "- looking again in" << pauseMs_ << "ms";
+                QTimer::singleShot(pauseMs_, this, [this] { listen(); });
+                pauseMs_ = qMin(pauseMs_ * 2, kMaxRefollowPauseMs);
             });
+    }
+
+    void take(const QuerySnapshot &snapshot)
+    {
+        pauseMs_ = kFirstRefollowPauseMs;
+        QSet<QString> window;
+        QList<RemoteMessage> news;
+        // Newest first in the snapshot; delivered oldest first.
+        for (qsizetype i = snapshot.size() - 1; i >= 0; --i) {
+            const DocumentSnapshot &doc = snapshot.docs().at(i);
+            window.insert(doc.id());
+            if (seen_.contains(doc.id())
+                || (first_ && doc.get(QStringLiteral("sentTime")).toDateTime() < since_))
+                continue;
+            news.append(messageOf(doc));
+        }
+        // A message that left the window never comes back to it.
+        seen_ = window;
+        first_ = false;
+        for (const RemoteMessage &message : std::as_const(news))
+            onMessage_(message);
+    }
+
+    static constexpr int kFirstRefollowPauseMs = 250;
+    static constexpr int kMaxRefollowPauseMs = 30000;
+
+    Query window_;
+    std::function<void(const RemoteMessage &)> onMessage_;
+    ListenerRegistration registration_;
+    int pauseMs_ = kFirstRefollowPauseMs;
+    QSet<QString> seen_;
+    bool first_ = true;
+    // Only messages sent from now on are news; after the first look, any message not seen is.
+    QDateTime since_ = QDateTime::currentDateTimeUtc().addMSecs(-1);
+};
+
+} // namespace
+
+void followPublishedMessages(
+    const FirebaseFirestore &store, QObject *receiver, std::function<void(const RemoteMessage &)> onMessage)
+{
+    new Following(
+        store.admin().collection(kMessages).orderBy(QStringLiteral("sentTime"), true).limit(kFollowedWindow),
+        receiver, std::move(onMessage));
 }
 
 QCoro::Task<QList<RemoteMessage>> recentMessages(FirebaseFirestore store, QStringList topics, QDateTime since)

@@ -26,10 +26,10 @@ QCoro::Task<QString> sendToTopic(const FirebaseFirestore &store, QString topic, 
 // "invalid-argument" for an empty or malformed topic name.
 void addToTopic(
     WriteBatch &batch, const FirebaseFirestore &store, const QString &topic, const RemoteMessage &message);
-// Follows the messages published to the store from now on: each reaches onMessage once, oldest
-// first, on the receiver's thread. A burst of more than a hundred messages between two looks of the
-// store may lose its oldest.
-ListenerRegistration followPublishedMessages(
+// Follows the messages published to the store from now on, for as long as the receiver lives: each
+// reaches onMessage once, oldest first, on the receiver's thread. A burst of more than a hundred
+// messages between two looks of the store may lose its oldest.
+void followPublishedMessages(
     const FirebaseFirestore &store, QObject *receiver, std::function<void(const RemoteMessage &)> onMessage);
 // How long published messages are kept and how many a returning device catches up on.
 constexpr qint64 kMessageLifetimeMs = qint64(24) * 3600 * 1000;

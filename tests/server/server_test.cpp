@@ -990,6 +990,36 @@ private Q_SLOTS:
             QStringLiteral("user-token-expired"));
     }
 
+    // A look at the published messages that the database refuses (its documents away while an
+    // instance that went makes every listened query run again) leaves no instance deaf to them.
+    void anInstanceFollowsTheMessagesAgainAfterAFailedLook()
+    {
+        static_cast<void>(b->output());
+        auto gone = startInstance();
+        {
+            database->execute(QStringLiteral("ALTER TABLE documents RENAME TO documents_away"));
+            const auto restore = qScopeGuard(
+                [&] { database->execute(QStringLiteral("ALTER TABLE documents_away RENAME TO documents")); });
+            gone->kill();
+            QByteArray log;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (log += b->output()).contains("the published messages cannot be followed"), 30000);
+        }
+        ListenClient forum(b->url());
+        forum.sendJson({ { "type", "subscribe" }, { "topics", QJsonArray { "chechen" } } });
+        QVERIFY(forum.waitFor([](const QJsonObject &m) { return m.value("type") == "subscribed"; }));
+        QCOMPARE(http.post(a->url(), "/v1/documents/write",
+                         postWrite("refollowed", alice.email, "after the failure"), alice.idToken)
+                     .status,
+            200);
+        QVERIFY(forum.waitFor(
+            [](const QJsonObject &m) {
+                return m.value("message").toObject().value("notification").toObject().value("body")
+                    == QLatin1String("after the failure");
+            },
+            30000));
+    }
+
     void topicMessagesReachEverySubscribedDeviceOnce()
     {
         using firebase::FirebaseMessaging;

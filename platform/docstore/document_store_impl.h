@@ -127,7 +127,7 @@ struct DocumentStore::Impl : DocumentStore::Session {
         bool running = false;
         bool again = false; // a change came while it ran (or waited for the last snapshots' taking)
         int timeouts = 0; // in a row
-        QString turnOf; // whose turn it runs in; empty: none
+        QString turnOf {}; // whose turn it runs in; empty: none
         quint64 waitingSince = 0; // while it waits for a turn: its place in the line (0: not waiting)
     };
     QHash<QString, QList<QueryRun>> queryRuns; // by collection

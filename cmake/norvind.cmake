@@ -89,6 +89,11 @@ function(norvind_add_feature_module target)
     QML_FILES ${qml_files}
     DEPENDENCIES QtQuick ${M_DEPENDS})
   target_link_libraries(${target} PUBLIC ${M_USES})
+  # Each QML file compiles to a generated C++ file whose cost is mostly Qt's headers: in batches
+  # (CMake's unity build) a module's files cost about a sixth of the processor time they cost one by
+  # one, a tenth of a cold build. The module's own C++ sources are still compiled one by one.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  set_source_files_properties(${sources} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   # The generated type registration includes each registered header by its bare name.
   set(header_dirs "")
   foreach(file ${sources})
